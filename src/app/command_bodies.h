@@ -1,0 +1,101 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "base/json.h"
+#include "base/result.h"
+#include "diagnostics/event_kind.h"
+
+namespace tarn::app {
+
+// A command's answer: the JSON text of its result, or its error text for the page.
+using Reply = Result<std::string>;
+
+inline Reply reply_null() { return std::string("null"); }
+inline Reply reply_json(const base::Json& value) { return value.dump(); }
+inline Reply reply_json(const base::OrderedJson& value) { return value.dump(); }
+
+// The window whose page made the call; always taken from the host, never from the page.
+struct CallingWindow {
+    std::string label;
+};
+
+struct CaptureScreenArgs {
+    std::string mode;
+    bool copy_to_cb = false;
+    bool restore_window = false;
+};
+
+struct RegionArgs {
+    int32_t x = 0;
+    int32_t y = 0;
+    uint32_t width = 0;
+    uint32_t height = 0;
+    bool copy_to_cb = false;
+};
+
+struct AutoSaveImageArgs {
+    std::optional<std::string> source_path;
+    std::optional<std::vector<uint8_t>> bytes;
+    std::string dir;
+    std::string file_stem;
+    std::string format;
+    uint8_t quality = 0;
+};
+
+struct ScrollingCaptureArgs {
+    int32_t x = 0;
+    int32_t y = 0;
+    uint32_t width = 0;
+    uint32_t height = 0;
+    std::optional<uint32_t> window_id;
+};
+
+struct ScreenPoint {
+    int32_t x = 0;
+    int32_t y = 0;
+};
+
+// The bodies the router hands decoded calls to. main.cpp fills in what the build provides; a body
+// left empty answers that its command is not available yet.
+struct CommandBodies {
+    std::function<Reply()> quit_app;
+    std::function<Reply()> get_windows;
+    std::function<Reply()> get_app_info;
+    std::function<Reply()> get_monitors;
+    std::function<Reply()> get_settings;
+    std::function<Reply(const base::Json& settings)> save_settings;
+    std::function<Reply(const CaptureScreenArgs&)> capture_screen;
+    std::function<Reply(const RegionArgs&)> capture_region;
+    std::function<Reply(uint32_t window_id)> capture_window;
+    std::function<Reply(uint64_t monitor_id)> capture_monitor;
+    std::function<Reply(const AutoSaveImageArgs&)> auto_save_image;
+    std::function<Reply()> get_overlay_mode;
+    std::function<Reply(const ScrollingCaptureArgs&)> scrolling_capture;
+    std::function<Reply()> select_save_folder;
+    std::function<Reply(bool window_click_mode)> open_region_overlay;
+    std::function<Reply(const ScreenPoint&)> get_window_at_point;
+    std::function<Reply(const CallingWindow&)> overlay_window_ready;
+    std::function<Reply(const RegionArgs&)> capture_region_to_app;
+    std::function<Reply()> close_overlay_windows;
+    std::function<Reply(const ScreenPoint&)> get_elements_at_point;
+    std::function<Reply(const CallingWindow&)> get_overlay_screenshot;
+    std::function<Reply()> start_region_selection;
+    std::function<Reply(diagnostics::EventKind)> record_diagnostic_event;
+    std::function<Reply()> get_support_diagnostics;
+    std::function<Reply(const CallingWindow&)> get_overlay_window_info;
+    std::function<Reply(const std::vector<uint8_t>& data)> write_image_to_clipboard;
+    std::function<Reply()> start_scrolling_selection;
+    std::function<Reply()> register_global_shortcuts;
+    std::function<Reply()> take_initial_capture_mode;
+    std::function<Reply(const ScreenPoint&)> get_scroll_window_at_point;
+    std::function<Reply()> close_main_window_to_background;
+    std::function<Reply(const ScreenPoint& start)> start_macos_region_drag_tracking;
+    std::function<Reply(bool paused)> set_overlay_hover_detection_paused;
+};
+
+}  // namespace tarn::app

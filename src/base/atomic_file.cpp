@@ -1,0 +1,166 @@
+#include "base/atomic_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <system_error>
+#include <utility>
+
+#include "base/format.h"
+#include "base/uuid.h"
+
+namespace tarn::base {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string describe(int err) {
+    return std::generic_category().message(err);
+}
+
+class FileDescriptor {
+  public:
+    explicit FileDescriptor(int fd = -1) : fd_(fd) {}
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+    ~FileDescriptor() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+
+    int get() const { return fd_; }
+    bool valid() const { return fd_ >= 0; }
+
+    // Closes now so the caller sees close's error (some filesystems report write errors there).
+    int close() { return ::close(std::exchange(fd_, -1)); }
+
+  private:
+    int fd_;
+};
+
+// Removes the temporary file unless the rename has taken it over.
+class TemporaryFile {
+  public:
+    TemporaryFile(fs::path path, int fd) : path_(std::move(path)), fd_(fd) {}
+    TemporaryFile(const TemporaryFile&) = delete;
+    TemporaryFile& operator=(const TemporaryFile&) = delete;
+    ~TemporaryFile() {
+        if (fd_.valid()) fd_.close();
+        if (!committed_) ::unlink(path_.c_str());
+    }
+
+    const fs::path& path() const { return path_; }
+    FileDescriptor& fd() { return fd_; }
+    void commit() { committed_ = true; }
+
+  private:
+    fs::path path_;
+    FileDescriptor fd_;
+    bool committed_ = false;
+};
+
+bool write_all(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        bytes.remove_prefix(static_cast<size_t>(n));
+    }
+    return true;
+}
+
+ssize_t read_some(int fd, char* buffer, size_t size) {
+    ssize_t n;
+    do {
+        n = ::read(fd, buffer, size);
+    } while (n < 0 && errno == EINTR);
+    return n;
+}
+
+}  // namespace
+
+Status write_file_atomically(const fs::path& path, std::string_view bytes) {
+    const auto failed = [&](int err) {
+        return fail(fmt::format("Failed to write {}: {}", path.string(), describe(err)));
+    };
+    if (!path.has_filename()) return failed(EISDIR);
+    const fs::path folder = path.has_parent_path() ? path.parent_path() : fs::path(".");
+
+    mode_t mode = 0600;
+    bool keep_mode = false;
+    if (struct stat st; ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+        mode = st.st_mode & 07777;
+        keep_mode = true;
+    }
+
+    // Same folder, so the rename stays on one filesystem and is atomic. A random name plus
+    // O_EXCL means we never write through a file or link someone else put there.
+    int fd = -1;
+    fs::path temp_path;
+    for (int attempt = 0; fd < 0; ++attempt) {
+        temp_path = folder / fmt::format(".{}.{}.tmp", path.filename().string(), uuid_v4());
+        fd = ::open(temp_path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+        if (fd < 0 && (errno != EEXIST || attempt == 3)) return failed(errno);
+    }
+    TemporaryFile temp(temp_path, fd);
+
+    // The umask may have narrowed the mode at creation.
+    if (keep_mode && ::fchmod(temp.fd().get(), mode) != 0) return failed(errno);
+    if (!write_all(temp.fd().get(), bytes)) return failed(errno);
+    if (::fsync(temp.fd().get()) != 0) return failed(errno);
+    if (temp.fd().close() != 0) return failed(errno);
+    if (::rename(temp.path().c_str(), path.c_str()) != 0) return failed(errno);
+    temp.commit();
+
+    // Makes the rename itself durable.
+    FileDescriptor dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!dir.valid()) return failed(errno);
+    if (::fsync(dir.get()) != 0) return failed(errno);
+    return {};
+}
+
+Result<std::string> read_file(const fs::path& path, size_t max_bytes) {
+    const auto failed = [&](int err) {
+        return fail(fmt::format("Failed to read {}: {}", path.string(), describe(err)));
+    };
+    const auto too_large = [&] {
+        return fail(fmt::format("Failed to read {}: file is larger than {} bytes", path.string(),
+                                max_bytes));
+    };
+
+    FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!fd.valid()) return failed(errno);
+    struct stat st;
+    if (::fstat(fd.get(), &st) != 0) return failed(errno);
+    if (S_ISDIR(st.st_mode)) return failed(EISDIR);
+    if (static_cast<uintmax_t>(st.st_size) > max_bytes) return too_large();
+
+    // st_size is only a hint (zero for many special files; the file may change while we read).
+    std::string out(static_cast<size_t>(st.st_size), '\0');
+    size_t filled = 0;
+    for (;;) {
+        if (filled < out.size()) {
+            const ssize_t n = read_some(fd.get(), out.data() + filled, out.size() - filled);
+            if (n < 0) return failed(errno);
+            if (n == 0) break;
+            filled += static_cast<size_t>(n);
+            continue;
+        }
+        // Buffer full: probe with a small chunk before growing, as the file usually ends here.
+        char chunk[4096];
+        const ssize_t n = read_some(fd.get(), chunk, sizeof chunk);
+        if (n < 0) return failed(errno);
+        if (n == 0) break;
+        if (static_cast<size_t>(n) > max_bytes - filled) return too_large();
+        out.resize(filled);
+        out.append(chunk, static_cast<size_t>(n));
+        filled += static_cast<size_t>(n);
+    }
+    out.resize(filled);
+    return out;
+}
+
+}  // namespace tarn::base

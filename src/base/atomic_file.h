@@ -1,0 +1,22 @@
+#pragma once
+
+#include <cstddef>
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+#include "base/result.h"
+
+namespace tarn::base {
+
+// Replaces `path` with `bytes` so readers see either the old file or the whole new one, also
+// across a crash: writes an exclusive temporary next to it, fsyncs, renames over the target and
+// fsyncs the folder. A new file gets mode 0600; an existing one keeps its mode. On failure the
+// temporary is removed and the error reads "Failed to write {path}: {cause}".
+Status write_file_atomically(const std::filesystem::path& path, std::string_view bytes);
+
+// Reads a whole file, refusing (before allocating) one larger than `max_bytes`, including one that
+// grows past the limit while being read. Errors read "Failed to read {path}: {cause}".
+Result<std::string> read_file(const std::filesystem::path& path, size_t max_bytes);
+
+}  // namespace tarn::base

@@ -1,0 +1,98 @@
+#include "host/file_scope.h"
+
+#include <algorithm>
+#include <optional>
+#include <system_error>
+#include <utility>
+
+#include "base/format.h"
+
+namespace tarn::host {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The canonical form of an absolute path that need not exist: the longest prefix that exists is
+// resolved by the OS (symbolic links, "." and ".."), the rest is appended without "." and empty
+// components. Empty when the rest holds "..", when it starts with a dangling symbolic link, or
+// when the prefix cannot be resolved for another reason than a missing entry.
+std::optional<fs::path> canonical_form(const fs::path& path) {
+    if (!path.is_absolute()) return std::nullopt;
+    const std::vector<fs::path> parts(path.begin(), path.end());
+    for (size_t keep = parts.size(); keep > 0; --keep) {
+        fs::path prefix;
+        for (size_t i = 0; i < keep; ++i) prefix /= parts[i];
+        std::error_code ec;
+        fs::path resolved = fs::canonical(prefix, ec);
+        if (ec) {
+            if (ec != std::errc::no_such_file_or_directory) return std::nullopt;
+            continue;
+        }
+        if (keep < parts.size()) {
+            // The first missing component may still be an entry: a link to nowhere, which a
+            // later write or mkdir would follow.
+            const fs::file_status first = fs::symlink_status(resolved / parts[keep], ec);
+            if (!ec && fs::exists(first)) return std::nullopt;
+        }
+        for (size_t i = keep; i < parts.size(); ++i) {
+            if (parts[i] == "..") return std::nullopt;
+            if (parts[i].empty() || parts[i] == ".") continue;
+            resolved /= parts[i];
+        }
+        return resolved;
+    }
+    return std::nullopt;  // not reached: "/" always resolves
+}
+
+// Both canonical. Whole components: "/home/u/Downloads2" is not inside "/home/u/Downloads".
+bool is_within(const fs::path& path, const fs::path& root) {
+    auto p = path.begin();
+    for (auto r = root.begin(); r != root.end(); ++r, ++p) {
+        if (p == path.end() || *p != *r) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+FileScope::FileScope(std::vector<fs::path> roots) {
+    for (fs::path& root : roots) {
+        if (root.is_absolute()) roots_.push_back(std::move(root));
+    }
+}
+
+Result<fs::path> FileScope::check(const fs::path& path) const {
+    const auto forbidden = [&] { return fail(fmt::format("forbidden path: {}", path.string())); };
+    const std::optional<fs::path> resolved = canonical_form(path);
+    if (!resolved) return forbidden();
+
+    // Roots are resolved on every check: several of them (the captures folder, the library's
+    // folder, ~/TarnScreenshot) come into being while the application runs.
+    for (const fs::path& root : roots_) {
+        const std::optional<fs::path> canonical_root = canonical_form(root);
+        if (canonical_root && is_within(*resolved, *canonical_root)) return *resolved;
+    }
+    std::lock_guard lock(allowed_files_mutex_);
+    if (std::find(allowed_files_.begin(), allowed_files_.end(), *resolved) !=
+        allowed_files_.end()) {
+        return *resolved;
+    }
+    return forbidden();
+}
+
+void FileScope::allow_file(const fs::path& path) {
+    // A file whose folder cannot be resolved now could not be written anyway.
+    std::optional<fs::path> resolved = canonical_form(path);
+    if (!resolved) return;
+    std::lock_guard lock(allowed_files_mutex_);
+    allowed_files_.push_back(std::move(*resolved));
+}
+
+FileScope default_file_scope(const KnownFolders& folders) {
+    std::vector<fs::path> roots = {folders.downloads, folders.pictures, folders.desktop,
+                                   folders.temp_captures, folders.app_local_data};
+    if (!folders.home.empty()) roots.push_back(folders.home / "TarnScreenshot");
+    return FileScope(std::move(roots));
+}
+
+}  // namespace tarn::host

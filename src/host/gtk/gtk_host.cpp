@@ -1,0 +1,474 @@
+#include "host/gtk/gtk_host.h"
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <condition_variable>
+#include <cstdio>
+
+#include "base/format.h"
+#include "host/gtk/bridge_script.h"
+
+namespace tarn::host::gtk {
+
+struct GtkHost::View {
+    GtkHost* host = nullptr;
+    std::string label;
+    GtkWidget* window = nullptr;
+    WebKitWebView* web_view = nullptr;
+    WebKitUserContentManager* content = nullptr;
+    bool minimized = false;
+    bool maximized = false;
+};
+
+namespace {
+
+constexpr const char* kMessageHandler = "tarn";
+
+struct SchemeContext {
+    GtkHost* host;
+    SchemeHandler* handler;
+};
+
+void finish_with(WebKitURISchemeRequest* request, const Result<SchemeResponse>& result) {
+    SchemeResponse response;
+    if (result) {
+        response = *result;
+    } else {
+        response.status = 404;
+        response.content_type = "text/plain";
+        response.body = std::make_shared<const std::string>(result.error());
+    }
+    if (!response.body) response.body = std::make_shared<const std::string>();
+    // The bytes stay owned by the shared body until WebKit has read them.
+    auto* keep = new std::shared_ptr<const std::string>(response.body);
+    GBytes* bytes = g_bytes_new_with_free_func(
+        response.body->data(), response.body->size(),
+        [](gpointer p) { delete static_cast<std::shared_ptr<const std::string>*>(p); }, keep);
+    GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
+    WebKitURISchemeResponse* reply =
+        webkit_uri_scheme_response_new(stream, static_cast<gint64>(response.body->size()));
+    webkit_uri_scheme_response_set_status(reply, static_cast<guint>(response.status), nullptr);
+    if (!response.content_type.empty()) {
+        webkit_uri_scheme_response_set_content_type(reply, response.content_type.c_str());
+    }
+    SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+    for (const auto& [name, value] : response.headers) {
+        soup_message_headers_append(headers, name.c_str(), value.c_str());
+    }
+    webkit_uri_scheme_response_set_http_headers(reply, headers);
+    webkit_uri_scheme_request_finish_with_response(request, reply);
+    g_object_unref(reply);
+    g_object_unref(stream);
+    g_bytes_unref(bytes);
+}
+
+void on_scheme_request(WebKitURISchemeRequest* request, gpointer data) {
+    auto* context = static_cast<SchemeContext*>(data);
+    const char* uri = webkit_uri_scheme_request_get_uri(request);
+    if (!*context->handler) {
+        finish_with(request, fail("no handler for this scheme"));
+        return;
+    }
+    finish_with(request, (*context->handler)(uri ? uri : ""));
+}
+
+std::string escape_json_text(const std::string& text) { return base::Json(text).dump(); }
+
+}  // namespace
+
+struct GtkHostCallbacks {
+    static gboolean on_message_with_reply(WebKitUserContentManager*, JSCValue* value,
+                                          WebKitScriptMessageReply* reply, gpointer data) {
+        auto* view = static_cast<GtkHost::View*>(data);
+        std::string text;
+        if (jsc_value_is_string(value)) {
+            gchar* raw = jsc_value_to_string(value);
+            text = raw;
+            g_free(raw);
+        }
+        webkit_script_message_reply_ref(reply);
+        JSCContext* context = jsc_value_get_context(value);
+        g_object_ref(context);
+        view->host->on_message(view, text, reply, context);
+        return TRUE;
+    }
+
+    static gboolean on_delete(GtkWidget*, GdkEvent*, gpointer data) {
+        auto* view = static_cast<GtkHost::View*>(data);
+        GtkHost* host = view->host;
+        if (host->close_handler_ && host->close_handler_(view->label)) return TRUE;
+        return FALSE;
+    }
+
+    static void on_destroy(GtkWidget* window, gpointer data) {
+        static_cast<GtkHost*>(data)->forget(window);
+    }
+
+    static gboolean on_state(GtkWidget*, GdkEventWindowState* event, gpointer data) {
+        auto* view = static_cast<GtkHost::View*>(data);
+        view->minimized = (event->new_window_state & GDK_WINDOW_STATE_ICONIFIED) != 0;
+        view->maximized = (event->new_window_state & GDK_WINDOW_STATE_MAXIMIZED) != 0;
+        return FALSE;
+    }
+
+    static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
+                                     WebKitPolicyDecisionType type, gpointer data) {
+        auto* host = static_cast<GtkHost*>(data);
+        switch (type) {
+            case WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION: {
+                auto* nav = WEBKIT_NAVIGATION_POLICY_DECISION(decision);
+                WebKitNavigationAction* action =
+                    webkit_navigation_policy_decision_get_navigation_action(nav);
+                WebKitURIRequest* request = webkit_navigation_action_get_request(action);
+                const std::string uri = webkit_uri_request_get_uri(request);
+                const std::string origin = host->page_origin();
+                const bool own = uri == origin || uri.rfind(origin + "/", 0) == 0;
+                if (!own) {
+                    webkit_policy_decision_ignore(decision);
+                    return TRUE;
+                }
+                return FALSE;
+            }
+            case WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION:
+                webkit_policy_decision_ignore(decision);
+                return TRUE;
+            case WEBKIT_POLICY_DECISION_TYPE_RESPONSE: {
+                auto* response = WEBKIT_RESPONSE_POLICY_DECISION(decision);
+                // A response the view cannot show would become a download.
+                if (!webkit_response_policy_decision_is_mime_type_supported(response)) {
+                    webkit_policy_decision_ignore(decision);
+                    return TRUE;
+                }
+                return FALSE;
+            }
+            default: return FALSE;
+        }
+    }
+
+    static GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction*, gpointer) {
+        return nullptr;
+    }
+};
+
+GtkHost::GtkHost(HostOptions options) : options_(std::move(options)) {
+    main_thread_id_ = g_thread_self();
+    WebKitWebsiteDataManager* data = nullptr;
+    if (!options_.data_directory.empty()) {
+        const std::string cache = options_.data_directory + "/cache";
+        data = webkit_website_data_manager_new("base-data-directory",
+                                               options_.data_directory.c_str(),
+                                               "base-cache-directory", cache.c_str(), nullptr);
+        context_ = webkit_web_context_new_with_website_data_manager(data);
+        g_object_unref(data);
+    } else {
+        context_ = webkit_web_context_new();
+    }
+    WebKitSecurityManager* security = webkit_web_context_get_security_manager(context_);
+    for (const std::string* scheme :
+         {&options_.page_scheme, &options_.asset_scheme, &options_.channel_scheme}) {
+        webkit_security_manager_register_uri_scheme_as_secure(security, scheme->c_str());
+        webkit_security_manager_register_uri_scheme_as_cors_enabled(security, scheme->c_str());
+    }
+    const std::pair<const std::string*, SchemeHandler*> schemes[] = {
+        {&options_.page_scheme, &page_handler_},
+        {&options_.asset_scheme, &asset_handler_},
+        {&options_.channel_scheme, &channel_handler_},
+    };
+    for (const auto& [scheme, handler] : schemes) {
+        webkit_web_context_register_uri_scheme(
+            context_, scheme->c_str(), on_scheme_request, new SchemeContext{this, handler},
+            [](gpointer p) { delete static_cast<SchemeContext*>(p); });
+    }
+}
+
+GtkHost::~GtkHost() {
+    for (auto& [label, view] : views_) {
+        if (view->window) {
+            g_signal_handlers_disconnect_by_data(view->window, this);
+            gtk_widget_destroy(view->window);
+        }
+    }
+    views_.clear();
+    if (context_) g_object_unref(context_);
+}
+
+std::string GtkHost::page_origin() const { return options_.page_scheme + "://localhost"; }
+
+GtkHost::View* GtkHost::find(const std::string& label) {
+    auto it = views_.find(label);
+    return it == views_.end() ? nullptr : it->second.get();
+}
+
+Status GtkHost::create(const WindowSpec& spec) {
+    if (find(spec.label)) return fail(fmt::format("a window with label {} already exists", spec.label));
+    auto view = std::make_unique<View>();
+    view->host = this;
+    view->label = spec.label;
+
+    view->content = webkit_user_content_manager_new();
+    WebKitUserScript* script = webkit_user_script_new(
+        bridge_script(spec.label).c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+        WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+    webkit_user_content_manager_add_script(view->content, script);
+    webkit_user_script_unref(script);
+    webkit_user_content_manager_register_script_message_handler_with_reply(view->content,
+                                                                           kMessageHandler, nullptr);
+    g_signal_connect(view->content, "script-message-with-reply-received::tarn",
+                     G_CALLBACK(GtkHostCallbacks::on_message_with_reply), view.get());
+
+    view->web_view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_,
+                                                  "user-content-manager", view->content, nullptr));
+    WebKitSettings* settings = webkit_web_view_get_settings(view->web_view);
+    webkit_settings_set_enable_developer_extras(settings, g_getenv("TARN_DEVTOOLS") != nullptr);
+    webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
+    g_signal_connect(view->web_view, "decide-policy",
+                     G_CALLBACK(GtkHostCallbacks::on_decide_policy), this);
+    g_signal_connect(view->web_view, "create", G_CALLBACK(GtkHostCallbacks::on_create), this);
+    // Files dropped on the window must not navigate the view away from our page.
+    gtk_drag_dest_unset(GTK_WIDGET(view->web_view));
+
+    view->window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    GtkWindow* window = GTK_WINDOW(view->window);
+    gtk_window_set_title(window, spec.title.c_str());
+    gtk_window_set_default_size(window, spec.width, spec.height);
+    gtk_window_set_resizable(window, spec.resizable);
+    gtk_window_set_decorated(window, spec.decorations);
+    gtk_window_set_keep_above(window, spec.always_on_top);
+    gtk_window_set_skip_taskbar_hint(window, spec.skip_taskbar);
+    gtk_window_set_accept_focus(window, spec.focus);
+    if (spec.x && spec.y) gtk_window_move(window, *spec.x, *spec.y);
+    if (spec.transparent) {
+        GdkScreen* screen = gtk_widget_get_screen(view->window);
+        if (GdkVisual* visual = gdk_screen_get_rgba_visual(screen)) {
+            gtk_widget_set_visual(view->window, visual);
+        }
+        gtk_widget_set_app_paintable(view->window, TRUE);
+        GdkRGBA clear{0, 0, 0, 0};
+        webkit_web_view_set_background_color(view->web_view, &clear);
+    }
+    gtk_container_add(GTK_CONTAINER(view->window), GTK_WIDGET(view->web_view));
+    g_signal_connect(view->window, "delete-event", G_CALLBACK(GtkHostCallbacks::on_delete),
+                     view.get());
+    g_signal_connect(view->window, "destroy", G_CALLBACK(GtkHostCallbacks::on_destroy), this);
+    g_signal_connect(view->window, "window-state-event", G_CALLBACK(GtkHostCallbacks::on_state),
+                     view.get());
+
+    const std::string url = page_origin() + "/" + spec.page;
+    webkit_web_view_load_uri(view->web_view, url.c_str());
+    gtk_widget_show(GTK_WIDGET(view->web_view));
+    if (spec.visible) gtk_widget_show(view->window);
+
+    views_[spec.label] = std::move(view);
+    return {};
+}
+
+void GtkHost::forget(GtkWidget* window) {
+    for (auto it = views_.begin(); it != views_.end(); ++it) {
+        if (it->second->window == window) {
+            g_object_unref(it->second->content);
+            views_.erase(it);
+            break;
+        }
+    }
+    if (views_.empty()) quit();
+}
+
+bool GtkHost::exists(const std::string& label) { return find(label) != nullptr; }
+
+std::vector<std::string> GtkHost::labels() {
+    std::vector<std::string> out;
+    for (const auto& [label, view] : views_) out.push_back(label);
+    return out;
+}
+
+namespace {
+Error no_window(const std::string& label) { return fail(fmt::format("window not found: {}", label)); }
+}  // namespace
+
+Status GtkHost::show(const std::string& label) {
+    View* view = find(label);
+    if (!view) return no_window(label);
+    gtk_widget_show(view->window);
+    return {};
+}
+
+Status GtkHost::hide(const std::string& label) {
+    View* view = find(label);
+    if (!view) return no_window(label);
+    gtk_widget_hide(view->window);
+    return {};
+}
+
+Status GtkHost::unminimize(const std::string& label) {
+    View* view = find(label);
+    if (!view) return no_window(label);
+    gtk_window_deiconify(GTK_WINDOW(view->window));
+    return {};
+}
+
+Status GtkHost::minimize(const std::string& label) {
+    View* view = find(label);
+    if (!view) return no_window(label);
+    gtk_window_iconify(GTK_WINDOW(view->window));
+    return {};
+}
+
+Status GtkHost::set_focus(const std::string& label) {
+    View* view = find(label);
+    if (!view) return no_window(label);
+    gtk_window_present(GTK_WINDOW(view->window));
+    return {};
+}
+
+Status GtkHost::toggle_maximize(const std::string& label) {
+    View* view = find(label);
+    if (!view) return no_window(label);
+    if (view->maximized) {
+        gtk_window_unmaximize(GTK_WINDOW(view->window));
+    } else {
+        gtk_window_maximize(GTK_WINDOW(view->window));
+    }
+    return {};
+}
+
+Status GtkHost::start_dragging(const std::string& label) {
+    View* view = find(label);
+    if (!view) return no_window(label);
+    GdkDisplay* display = gdk_display_get_default();
+    GdkSeat* seat = gdk_display_get_default_seat(display);
+    GdkDevice* pointer = gdk_seat_get_pointer(seat);
+    gint x = 0;
+    gint y = 0;
+    gdk_device_get_position(pointer, nullptr, &x, &y);
+    gtk_window_begin_move_drag(GTK_WINDOW(view->window), 1, x, y, GDK_CURRENT_TIME);
+    return {};
+}
+
+Status GtkHost::close(const std::string& label) {
+    View* view = find(label);
+    if (!view) return no_window(label);
+    // Goes through the same path as the frame's close button, so close-to-tray applies.
+    gtk_window_close(GTK_WINDOW(view->window));
+    return {};
+}
+
+Status GtkHost::destroy(const std::string& label) {
+    View* view = find(label);
+    if (!view) return no_window(label);
+    gtk_widget_destroy(view->window);
+    return {};
+}
+
+bool GtkHost::is_visible(const std::string& label) {
+    View* view = find(label);
+    return view && gtk_widget_get_visible(view->window);
+}
+
+bool GtkHost::is_minimized(const std::string& label) {
+    View* view = find(label);
+    return view && view->minimized;
+}
+
+bool GtkHost::is_focused(const std::string& label) {
+    View* view = find(label);
+    return view && gtk_window_is_active(GTK_WINDOW(view->window));
+}
+
+Status GtkHost::emit(const std::string& event, const base::Json& payload) {
+    const std::string script = fmt::format(
+        "window.__TARN_DISPATCH__ && window.__TARN_DISPATCH__({}, {});", escape_json_text(event),
+        escape_json_text(payload.dump(-1, ' ', false, base::Json::error_handler_t::replace)));
+    run_on_main([this, script] {
+        for (const auto& [label, view] : views_) {
+            webkit_web_view_evaluate_javascript(view->web_view, script.c_str(),
+                                                static_cast<gssize>(script.size()), nullptr,
+                                                nullptr, nullptr, nullptr, nullptr);
+        }
+    });
+    return {};
+}
+
+bool GtkHost::is_main_thread() const { return g_thread_self() == main_thread_id_; }
+
+void GtkHost::run_on_main(std::function<void()> fn) {
+    auto* task = new std::function<void()>(std::move(fn));
+    g_main_context_invoke_full(
+        nullptr, G_PRIORITY_DEFAULT,
+        [](gpointer p) -> gboolean {
+            (*static_cast<std::function<void()>*>(p))();
+            return G_SOURCE_REMOVE;
+        },
+        task, [](gpointer p) { delete static_cast<std::function<void()>*>(p); });
+}
+
+void GtkHost::run_on_main_and_wait(std::function<void()> fn) {
+    if (is_main_thread()) {
+        fn();
+        return;
+    }
+    std::mutex mutex;
+    std::condition_variable done_signal;
+    bool done = false;
+    run_on_main([&] {
+        fn();
+        std::lock_guard lock(mutex);
+        done = true;
+        done_signal.notify_one();
+    });
+    std::unique_lock lock(mutex);
+    done_signal.wait(lock, [&] { return done; });
+}
+
+void GtkHost::on_message(View* view, const std::string& text, void* reply_handle,
+                         void* js_context) {
+    auto* reply = static_cast<WebKitScriptMessageReply*>(reply_handle);
+    auto* context = static_cast<JSCContext*>(js_context);
+    const std::string uri = webkit_web_view_get_uri(view->web_view) ? webkit_web_view_get_uri(view->web_view) : "";
+    const std::string origin = page_origin();
+
+    PageCall call;
+    call.window_label = view->label;
+    call.from_own_origin = uri.rfind(origin + "/", 0) == 0;
+    // The reply must reach WebKit on the main thread, exactly once.
+    auto answer = [this, reply, context](Result<std::string> result) {
+        std::string envelope = result ? "{\"ok\":" + *result + "}"
+                                      : "{\"error\":" + escape_json_text(result.error()) + "}";
+        run_on_main([reply, context, envelope = std::move(envelope)] {
+            JSCValue* value = jsc_value_new_string(context, envelope.c_str());
+            webkit_script_message_reply_return_value(reply, value);
+            g_object_unref(value);
+            g_object_unref(context);
+            webkit_script_message_reply_unref(reply);
+        });
+    };
+
+    auto parsed = base::parse_json(text);
+    if (!parsed || !parsed->is_object() || !parsed->contains("command") ||
+        !(*parsed)["command"].is_string()) {
+        answer(fail("malformed command message"));
+        return;
+    }
+    call.command = (*parsed)["command"].get<std::string>();
+    call.args = parsed->contains("args") ? (*parsed)["args"] : base::Json::object();
+    call.reply = std::move(answer);
+    if (!call_handler_) {
+        call.reply(fail(fmt::format("Command {} not found", call.command)));
+        return;
+    }
+    call_handler_(std::move(call));
+}
+
+void GtkHost::run() {
+    auto* loop = g_main_loop_new(nullptr, FALSE);
+    loop_ = loop;
+    g_main_loop_run(loop);
+    loop_ = nullptr;
+    g_main_loop_unref(loop);
+}
+
+void GtkHost::quit() {
+    if (loop_) g_main_loop_quit(static_cast<GMainLoop*>(loop_));
+}
+
+}  // namespace tarn::host::gtk

@@ -1,0 +1,95 @@
+#pragma once
+
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "host/events.h"
+#include "host/main_thread.h"
+#include "host/web_host.h"
+#include "host/windows.h"
+
+typedef struct _GtkWidget GtkWidget;
+typedef struct _WebKitWebView WebKitWebView;
+typedef struct _WebKitWebContext WebKitWebContext;
+typedef struct _WebKitUserContentManager WebKitUserContentManager;
+
+namespace tarn::host::gtk {
+
+struct HostOptions {
+    std::string page_scheme = "tarn";
+    std::string asset_scheme = "asset";
+    std::string channel_scheme = "ipc";
+    // Where the web views keep local storage between runs.
+    std::string data_directory;
+};
+
+// Windows holding WebKitGTK web views, our URI schemes, page calls and back-end events.
+class GtkHost final : public Windows, public Events, public MainThread {
+public:
+    explicit GtkHost(HostOptions options);
+    ~GtkHost() override;
+
+    void set_call_handler(CallHandler handler) { call_handler_ = std::move(handler); }
+    void set_page_handler(SchemeHandler handler) { page_handler_ = std::move(handler); }
+    void set_asset_handler(SchemeHandler handler) { asset_handler_ = std::move(handler); }
+    void set_channel_handler(SchemeHandler handler) { channel_handler_ = std::move(handler); }
+    void set_close_request_handler(CloseRequestHandler handler) {
+        close_handler_ = std::move(handler);
+    }
+
+    // Runs the GTK main loop until quit().
+    void run();
+    void quit();
+
+    // Windows
+    Status create(const WindowSpec& spec) override;
+    bool exists(const std::string& label) override;
+    std::vector<std::string> labels() override;
+    Status show(const std::string& label) override;
+    Status hide(const std::string& label) override;
+    Status unminimize(const std::string& label) override;
+    Status minimize(const std::string& label) override;
+    Status set_focus(const std::string& label) override;
+    Status toggle_maximize(const std::string& label) override;
+    Status close(const std::string& label) override;
+    Status destroy(const std::string& label) override;
+    bool is_visible(const std::string& label) override;
+    bool is_minimized(const std::string& label) override;
+    bool is_focused(const std::string& label) override;
+    Status start_dragging(const std::string& label);
+
+    // Events
+    Status emit(const std::string& event, const base::Json& payload) override;
+
+    // MainThread
+    bool is_main_thread() const override;
+    void run_on_main(std::function<void()> fn) override;
+    void run_on_main_and_wait(std::function<void()> fn) override;
+
+    // The page's origin, e.g. "tarn://localhost".
+    std::string page_origin() const;
+
+    struct View;
+
+private:
+    View* find(const std::string& label);
+    void on_message(View* view, const std::string& text, void* reply, void* js_context);
+    void forget(GtkWidget* window);
+
+    HostOptions options_;
+    WebKitWebContext* context_ = nullptr;
+    std::map<std::string, std::unique_ptr<View>> views_;
+    CallHandler call_handler_;
+    SchemeHandler page_handler_;
+    SchemeHandler asset_handler_;
+    SchemeHandler channel_handler_;
+    CloseRequestHandler close_handler_;
+    void* main_thread_id_ = nullptr;
+    void* loop_ = nullptr;
+
+    friend struct GtkHostCallbacks;
+};
+
+}  // namespace tarn::host::gtk

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <cstddef>
+#include <filesystem>
+
+#include "base/json.h"
+#include "base/result.h"
+#include "host/file_scope.h"
+#include "host/services/service_args.h"
+
+namespace tarn::host::services {
+
+// The file-access service's whole-file commands. Each takes {path, options?: {baseDir, ...}}:
+// an absolute path, or a relative one below a base directory (see resolve_page_path). Every path
+// passes FileScope::check, and the command then works on the canonical path the check returned.
+class FsService {
+  public:
+    // Files larger than this are refused before anything is allocated.
+    static constexpr size_t kMaxReadBytes = size_t{512} << 20;
+
+    FsService(KnownFolders folders, const FileScope& scope);
+
+    // -> bool
+    Result<base::Json> exists(const base::Json& args) const;
+    // options.recursive: make missing parents too, and accept a folder that exists
+    Result<base::Json> mkdir(const base::Json& args) const;
+    // -> [{name, isDirectory, isFile, isSymlink}] sorted by name; links are not followed
+    Result<base::Json> read_dir(const base::Json& args) const;
+    // -> {"$tarnBytes": base64}
+    Result<base::Json> read_file(const base::Json& args) const;
+    // -> {size, isFile, isDirectory, isSymlink, mtime (ms since the epoch)}; links are followed
+    Result<base::Json> stat(const base::Json& args) const;
+    // {path, data: bytes, options?}; replaces the file atomically
+    Result<base::Json> write_file(const base::Json& args) const;
+    // options.recursive: remove a folder with everything in it
+    Result<base::Json> remove(const base::Json& args) const;
+
+  private:
+    struct Target {
+        std::filesystem::path requested;  // as the page named it, base directory applied
+        std::filesystem::path canonical;  // admitted by the scope
+        ServiceArgs options;
+    };
+    Result<Target> target(const ServiceArgs& args) const;
+
+    KnownFolders folders_;
+    const FileScope& scope_;
+};
+
+}  // namespace tarn::host::services

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "base/json.h"
+#include "base/result.h"
+
+namespace tarn::host {
+
+// One call from a page: a command name and its argument object. The label and origin come
+// from the web view that received the message, never from the message itself.
+struct PageCall {
+    std::string window_label;
+    bool from_own_origin = false;
+    std::string command;
+    base::Json args;
+    // Answers with the result's JSON text, or an error text. Callable from any thread, once.
+    std::function<void(Result<std::string>)> reply;
+};
+
+// A response served from one of our URI schemes.
+struct SchemeResponse {
+    int status = 200;
+    std::string content_type;
+    std::vector<std::pair<std::string, std::string>> headers;
+    std::shared_ptr<const std::string> body;
+};
+
+using CallHandler = std::function<void(PageCall)>;
+using SchemeHandler = std::function<Result<SchemeResponse>(const std::string& uri)>;
+// Returns true to keep the window open (for example when it goes to the tray instead).
+using CloseRequestHandler = std::function<bool(const std::string& label)>;
+
+}  // namespace tarn::host

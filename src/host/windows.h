@@ -1,0 +1,49 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "base/result.h"
+
+namespace tarn::host {
+
+struct WindowSpec {
+    std::string label;
+    std::string page = "index.html";
+    std::string title;
+    int width = 800;
+    int height = 600;
+    std::optional<int> x;
+    std::optional<int> y;
+    bool visible = true;
+    bool decorations = true;
+    bool resizable = true;
+    bool always_on_top = false;
+    bool skip_taskbar = false;
+    bool transparent = false;
+    bool focus = true;
+};
+
+// Windows and their web views, addressed by label. Every call runs on the main thread; the
+// implementation carries calls from other threads there.
+class Windows {
+public:
+    virtual ~Windows() = default;
+    virtual Status create(const WindowSpec& spec) = 0;
+    virtual bool exists(const std::string& label) = 0;
+    virtual std::vector<std::string> labels() = 0;
+    virtual Status show(const std::string& label) = 0;
+    virtual Status hide(const std::string& label) = 0;
+    virtual Status unminimize(const std::string& label) = 0;
+    virtual Status minimize(const std::string& label) = 0;
+    virtual Status set_focus(const std::string& label) = 0;
+    virtual Status toggle_maximize(const std::string& label) = 0;
+    virtual Status close(const std::string& label) = 0;
+    virtual Status destroy(const std::string& label) = 0;
+    virtual bool is_visible(const std::string& label) = 0;
+    virtual bool is_minimized(const std::string& label) = 0;
+    virtual bool is_focused(const std::string& label) = 0;
+};
+
+}  // namespace tarn::host

@@ -1,0 +1,83 @@
+#include <gtest/gtest.h>
+
+#include "host_fixture.h"
+
+namespace tarn::testing {
+namespace {
+
+TEST(GtkHost, PageCallsCommandsAndGetsRepliesAndErrorTexts) {
+    HostFixture fixture;
+    fixture.on_call = [](host::PageCall call) {
+        if (call.command == "echo") {
+            call.reply(base::Json{{"label", call.window_label}, {"args", call.args}}.dump());
+        } else if (call.command == "bytes") {
+            call.reply(std::string(R"({"data":{"$tarnBytes":"AAH/"}})"));
+        } else {
+            call.reply(fail("Failed to do " + call.command + ": \"quoted\""));
+        }
+    };
+    auto report = fixture.run_page(R"JS(
+        (async () => {
+          const out = { inlineRan: window.inlineRan === true, label: window.__TARN__.label };
+          out.echo = await window.__TARN__.invoke('echo', { n: 1, bytes: new Uint8Array([7, 8]) });
+          try { await window.__TARN__.invoke('nope'); } catch (e) { out.error = e; out.errorType = typeof e; }
+          const reply = await window.__TARN__.invoke('bytes');
+          out.bytes = { isArray: reply.data instanceof Uint8Array, values: Array.from(reply.data) };
+          await window.__TARN__.invoke('report', out);
+        })();
+    )JS", "overlay-3");
+    ASSERT_TRUE(report) << "the page never reported";
+    EXPECT_EQ((*report)["inlineRan"], false) << "the security policy must block inline scripts";
+    EXPECT_EQ((*report)["label"], "overlay-3");
+    EXPECT_EQ((*report)["echo"]["label"], "overlay-3");
+    EXPECT_EQ((*report)["echo"]["args"]["n"], 1);
+    EXPECT_EQ((*report)["echo"]["args"]["bytes"], (base::Json{{"$tarnBytes", "Bwg="}}));
+    EXPECT_EQ((*report)["error"], "Failed to do nope: \"quoted\"");
+    EXPECT_EQ((*report)["errorType"], "string");
+    EXPECT_EQ((*report)["bytes"]["isArray"], true);
+    EXPECT_EQ((*report)["bytes"]["values"], (base::Json{0, 1, 255}));
+}
+
+TEST(GtkHost, EventsReachListenersAndRepliesMayComeFromOtherThreads) {
+    HostFixture fixture;
+    fixture.on_call = [&](host::PageCall call) {
+        if (call.command == "ready") {
+            // Answer from a worker thread, then emit an event the page waits for.
+            std::thread([&fixture, call = std::move(call)] {
+                call.reply(std::string("\"ok\""));
+                (void)fixture.host().emit("shortcut-triggered", "window");
+            }).detach();
+            return;
+        }
+        call.reply(fail("unexpected"));
+    };
+    auto report = fixture.run_page(R"JS(
+        window.__TARN__.addListener('shortcut-triggered', (e) => {
+          window.__TARN__.invoke('report', { event: e.event, payload: e.payload });
+        });
+        window.__TARN__.invoke('ready');
+    )JS");
+    ASSERT_TRUE(report);
+    EXPECT_EQ((*report)["event"], "shortcut-triggered");
+    EXPECT_EQ((*report)["payload"], "window");
+}
+
+TEST(GtkHost, NavigationToOtherOriginsIsRefused) {
+    HostFixture fixture;
+    auto report = fixture.run_page(R"JS(
+        if (sessionStorage.getItem('tried')) {
+          window.__TARN__.invoke('report', { navigated: true });
+        } else {
+          sessionStorage.setItem('tried', '1');
+          location.href = 'http://127.0.0.1:9/elsewhere';
+          setTimeout(() => window.__TARN__.invoke('report', { navigated: false, href: location.href }), 1500);
+        }
+    )JS");
+    ASSERT_TRUE(report);
+    EXPECT_EQ((*report)["navigated"], false);
+    EXPECT_EQ((*report)["href"], "tarn://localhost/index.html");
+}
+
+}  // namespace
+}  // namespace tarn::testing
+

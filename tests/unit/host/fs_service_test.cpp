@@ -1,0 +1,317 @@
+#include "host/services/fs_service.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "base/base64.h"
+#include "temp_folder.h"
+
+namespace tarn::host::services {
+namespace {
+
+namespace fs = std::filesystem;
+using base::Json;
+
+Json bytes_of(std::string_view text) {
+    const std::vector<uint8_t> raw(text.begin(), text.end());
+    return Json{{"$tarnBytes", base::base64::encode(raw)}};
+}
+
+std::string contents(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+class FsServiceTest : public ::testing::Test {
+  protected:
+    FsServiceTest()
+        : folders_{.downloads = tmp_.mkdir("home/Downloads"),
+                   .pictures = tmp_.path() / "home/Pictures",
+                   .desktop = tmp_.path() / "home/Desktop",
+                   .temp_captures = tmp_.mkdir("run/tarn-screenshot-captures"),
+                   .app_local_data = tmp_.mkdir("home/.local/share/com.tarn.screenshot"),
+                   .home = tmp_.path() / "home"},
+          scope_(default_file_scope(folders_)),
+          fs_(folders_, scope_) {
+        tmp_.put("home/Downloads/a.txt", "alpha");
+        tmp_.put("home/Downloads/sub/b.bin", std::string("\0\1\2", 3));
+        tmp_.put("home/Documents/secret.txt", "secret");
+        tmp_.put("home/.local/share/com.tarn.screenshot/library/manifest.json", "{\"v\":1}");
+        tmp_.put("run/other.png", "png");
+        fs::create_symlink("a.txt", downloads() / "link");
+        fs::create_directory_symlink(tmp_.path() / "home/Documents", downloads() / "docs");
+    }
+
+    fs::path downloads() const { return folders_.downloads; }
+    std::string in_downloads(std::string_view name) const { return (downloads() / name).string(); }
+
+    Result<Json> call(std::string_view command, const Json& args) const {
+        if (command == "exists") return fs_.exists(args);
+        if (command == "mkdir") return fs_.mkdir(args);
+        if (command == "read_dir") return fs_.read_dir(args);
+        if (command == "read_file") return fs_.read_file(args);
+        if (command == "stat") return fs_.stat(args);
+        if (command == "write_file") return fs_.write_file(args);
+        if (command == "remove") return fs_.remove(args);
+        ADD_FAILURE() << "no command " << command;
+        return fail("no command");
+    }
+
+    // Runs one command and expects `expected` back.
+    void expect_value(std::string_view command, const Json& args, const Json& expected) const {
+        const auto result = call(command, args);
+        ASSERT_TRUE(result.ok()) << command << " " << args.dump() << ": " << result.error();
+        EXPECT_EQ(*result, expected) << command << " " << args.dump();
+    }
+    void expect_error(std::string_view command, const Json& args,
+                      const std::string& expected) const {
+        const auto result = call(command, args);
+        ASSERT_FALSE(result.ok()) << command << " " << args.dump() << " gave " << result->dump();
+        EXPECT_EQ(result.error(), expected) << command << " " << args.dump();
+    }
+
+    host::testing::TempFolder tmp_;
+    KnownFolders folders_;
+    FileScope scope_;
+    FsService fs_;
+};
+
+TEST_F(FsServiceTest, AnswersOverTheTree) {
+    struct Case {
+        const char* command;
+        Json args;
+        Json expected;
+    };
+    const Case cases[] = {
+        {"exists", {{"path", in_downloads("a.txt")}}, true},
+        {"exists", {{"path", in_downloads("sub")}}, true},
+        {"exists", {{"path", in_downloads("missing.txt")}}, false},
+        {"exists", {{"path", "a.txt"}, {"options", {{"baseDir", "Download"}}}}, true},
+        {"exists", {{"path", "sub/b.bin"}, {"options", {{"baseDir", "Download"}}}}, true},
+        {"exists", {{"path", in_downloads("a.txt")}, {"options", nullptr}}, true},
+        {"read_file", {{"path", in_downloads("a.txt")}}, bytes_of("alpha")},
+        {"read_file", {{"path", in_downloads("link")}}, bytes_of("alpha")},
+        {"read_file", {{"path", in_downloads("sub/b.bin")}}, bytes_of(std::string("\0\1\2", 3))},
+        {"read_file",
+         {{"path", "library/manifest.json"}, {"options", {{"baseDir", "AppLocalData"}}}},
+         bytes_of("{\"v\":1}")},
+        {"read_dir",
+         {{"path", downloads().string()}},
+         Json::array({
+             {{"name", "a.txt"}, {"isDirectory", false}, {"isFile", true}, {"isSymlink", false}},
+             {{"name", "docs"}, {"isDirectory", false}, {"isFile", false}, {"isSymlink", true}},
+             {{"name", "link"}, {"isDirectory", false}, {"isFile", false}, {"isSymlink", true}},
+             {{"name", "sub"}, {"isDirectory", true}, {"isFile", false}, {"isSymlink", false}},
+         })},
+        {"read_dir",
+         {{"path", "sub"}, {"options", {{"baseDir", "Download"}}}},
+         Json::array({{{"name", "b.bin"},
+                       {"isDirectory", false},
+                       {"isFile", true},
+                       {"isSymlink", false}}})},
+    };
+    for (const Case& c : cases) expect_value(c.command, c.args, c.expected);
+}
+
+TEST_F(FsServiceTest, RefusesPathsOutsideTheScope) {
+    const fs::path home = tmp_.path() / "home";
+    const std::string escape = in_downloads("../Documents/secret.txt");
+    const std::string through_link = in_downloads("docs/secret.txt");
+    const std::string documents = (home / "Documents/secret.txt").string();
+    const std::string other_temp = (tmp_.path() / "run/other.png").string();
+    for (const char* command : {"exists", "read_file", "stat", "read_dir", "remove", "mkdir"}) {
+        for (const std::string& path : {escape, through_link, documents, other_temp}) {
+            expect_error(command, {{"path", path}}, "forbidden path: " + path);
+        }
+        expect_error(command, {{"path", "a.txt"}}, "forbidden path: a.txt");
+    }
+    expect_error("write_file", {{"path", through_link}, {"data", Json::array({1})}},
+                 "forbidden path: " + through_link);
+    expect_error("write_file", {{"path", escape}, {"data", Json::array({1})}},
+                 "forbidden path: " + escape);
+    // Nothing was touched.
+    EXPECT_EQ(contents(home / "Documents/secret.txt"), "secret");
+    EXPECT_TRUE(fs::exists(tmp_.path() / "run/other.png"));
+    // The base directory folder of Temp is not in the scope, only the captures folder in it.
+    expect_error("read_file", {{"path", "other.png"}, {"options", {{"baseDir", "Temp"}}}},
+                 "forbidden path: " + other_temp);
+    expect_error("read_file",
+                 {{"path", "Documents/secret.txt"}, {"options", {{"baseDir", "Home"}}}},
+                 "forbidden path: " + documents);
+}
+
+TEST_F(FsServiceTest, RefusesBadRelativePaths) {
+    expect_error("read_file",
+                 {{"path", "../../Documents/secret.txt"}, {"options", {{"baseDir", "Download"}}}},
+                 "path ../../Documents/secret.txt must not contain \"..\"");
+    expect_error("read_file", {{"path", "/etc/passwd"}, {"options", {{"baseDir", "Download"}}}},
+                 "path /etc/passwd must be relative to the base directory Download");
+    expect_error("read_file", {{"path", "a.txt"}, {"options", {{"baseDir", "Documents"}}}},
+                 "unknown base directory: Documents");
+}
+
+TEST_F(FsServiceTest, FramesArgumentErrors) {
+    expect_error("read_file", Json::object(),
+                 "invalid args `path` for command `read_file`: missing required key path");
+    expect_error("exists", {{"path", 3}},
+                 "invalid args `path` for command `exists`: invalid type: number, expected a "
+                 "string");
+    expect_error("exists", {{"path", "a.txt"}, {"options", "Download"}},
+                 "invalid args `options` for command `exists`: invalid type: string, expected a "
+                 "map");
+    expect_error("mkdir", {{"path", in_downloads("x")}, {"options", {{"recursive", "yes"}}}},
+                 "invalid args `options` for command `mkdir`: field `recursive`: invalid type: "
+                 "string, expected a boolean");
+    expect_error("write_file", {{"path", in_downloads("x")}, {"data", Json::array({1, 256})}},
+                 "invalid args `data` for command `write_file`: invalid value: 256, expected a "
+                 "byte 0..255");
+    expect_error("write_file", {{"path", in_downloads("x")}, {"data", Json::array({-1})}},
+                 "invalid args `data` for command `write_file`: invalid value: -1, expected a "
+                 "byte 0..255");
+    expect_error("write_file", {{"path", in_downloads("x")}, {"data", {{"$tarnBytes", "AB"}}}},
+                 "invalid args `data` for command `write_file`: Invalid base64: length 2 is not "
+                 "a multiple of 4");
+    expect_error("write_file", {{"path", in_downloads("x")}, {"data", "text"}},
+                 "invalid args `data` for command `write_file`: invalid type: string, expected a "
+                 "sequence of bytes");
+    EXPECT_FALSE(fs::exists(downloads() / "x"));
+}
+
+TEST_F(FsServiceTest, ReportsFailuresWithThePathAndCause) {
+    const std::string missing = in_downloads("missing.txt");
+    expect_error(
+        "read_file", {{"path", missing}},
+        "failed to read file at path: " + missing + " with error: No such file or directory");
+    expect_error(
+        "read_file", {{"path", in_downloads("sub")}},
+        "failed to read file at path: " + in_downloads("sub") + " with error: Is a directory");
+    expect_error(
+        "stat", {{"path", missing}},
+        "failed to get metadata of path: " + missing + " with error: No such file or directory");
+    expect_error("read_dir", {{"path", in_downloads("a.txt")}},
+                 "failed to read directory at path: " + in_downloads("a.txt") +
+                     " with error: Not a directory");
+    expect_error("remove", {{"path", missing}},
+                 "failed to remove path: " + missing + " with error: No such file or directory");
+    expect_error("write_file",
+                 {{"path", in_downloads("no/such/folder.png")}, {"data", Json::array()}},
+                 "failed to write file at path: " + in_downloads("no/such/folder.png") +
+                     " with error: No such file or directory");
+}
+
+TEST_F(FsServiceTest, WriteThenReadGivesTheSameBytes) {
+    std::string all_bytes;
+    Json numbers = Json::array();
+    for (int i = 0; i < 256; ++i) {
+        all_bytes.push_back(static_cast<char>(i));
+        numbers.push_back(i);
+    }
+    const std::string as_numbers = in_downloads("numbers.bin");
+    expect_value("write_file", {{"path", as_numbers}, {"data", numbers}}, nullptr);
+    expect_value("read_file", {{"path", as_numbers}}, bytes_of(all_bytes));
+    EXPECT_EQ(contents(as_numbers), all_bytes);
+
+    const Json relative = {{"path", "library/shot.png"},
+                           {"options", {{"baseDir", "AppLocalData"}}}};
+    Json write = relative;
+    write["data"] = bytes_of(all_bytes);
+    expect_value("write_file", write, nullptr);
+    expect_value("read_file", relative, bytes_of(all_bytes));
+    EXPECT_EQ(contents(folders_.app_local_data / "library/shot.png"), all_bytes);
+
+    // Replacing leaves no temporary beside the file.
+    write["data"] = bytes_of("short");
+    expect_value("write_file", write, nullptr);
+    expect_value("read_file", relative, bytes_of("short"));
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(folders_.app_local_data / "library")) {
+        names.push_back(e.path().filename());
+    }
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"manifest.json", "shot.png"}));
+
+    // Empty files too.
+    expect_value("write_file", {{"path", in_downloads("empty")}, {"data", Json::array()}}, nullptr);
+    expect_value("read_file", {{"path", in_downloads("empty")}}, bytes_of(""));
+}
+
+TEST_F(FsServiceTest, WriteThroughAnInsideLinkReplacesItsTarget) {
+    expect_value("write_file", {{"path", in_downloads("link")}, {"data", bytes_of("beta")}},
+                 nullptr);
+    EXPECT_TRUE(fs::is_symlink(downloads() / "link"));
+    EXPECT_EQ(contents(downloads() / "a.txt"), "beta");
+}
+
+TEST_F(FsServiceTest, RefusesOptionsItCannotHonour) {
+    const std::string path = in_downloads("a.txt");
+    expect_error("write_file",
+                 {{"path", path}, {"data", bytes_of("more")}, {"options", {{"append", true}}}},
+                 "failed to write file at path: " + path +
+                     " with error: the option append is not supported");
+    EXPECT_EQ(contents(downloads() / "a.txt"), "alpha");
+}
+
+TEST_F(FsServiceTest, Stat) {
+    const fs::path file = downloads() / "a.txt";
+    const timespec times[2] = {{1700000000, 0}, {1700000000, 123456789}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, file.c_str(), times, 0), 0);
+    expect_value("stat", {{"path", file.string()}},
+                 {{"size", 5},
+                  {"isFile", true},
+                  {"isDirectory", false},
+                  {"isSymlink", false},
+                  {"mtime", 1700000000123}});
+    const auto folder = fs_.stat({{"path", "sub"}, {"options", {{"baseDir", "Download"}}}});
+    ASSERT_TRUE(folder.ok()) << folder.error();
+    EXPECT_EQ((*folder)["isDirectory"], true);
+    EXPECT_EQ((*folder)["isFile"], false);
+    EXPECT_TRUE((*folder)["mtime"].is_number_integer());
+    // A link is followed.
+    const auto link = fs_.stat({{"path", in_downloads("link")}});
+    ASSERT_TRUE(link.ok()) << link.error();
+    EXPECT_EQ((*link)["isFile"], true);
+    EXPECT_EQ((*link)["size"], 5);
+}
+
+TEST_F(FsServiceTest, MkdirMakesFoldersAndParentsWhenRecursive) {
+    const std::string nested = in_downloads("x/y/z");
+    expect_error(
+        "mkdir", {{"path", nested}},
+        "failed to create directory at path: " + nested + " with error: No such file or directory");
+    expect_value("mkdir", {{"path", nested}, {"options", {{"recursive", true}}}}, nullptr);
+    EXPECT_TRUE(fs::is_directory(nested));
+    // An existing folder is fine only when recursive.
+    expect_value("mkdir", {{"path", nested}, {"options", {{"recursive", true}}}}, nullptr);
+    expect_error("mkdir", {{"path", nested}},
+                 "failed to create directory at path: " + nested + " with error: File exists");
+    expect_value("mkdir", {{"path", "library/thumbs"}, {"options", {{"baseDir", "AppLocalData"}}}},
+                 nullptr);
+    EXPECT_TRUE(fs::is_directory(folders_.app_local_data / "library/thumbs"));
+    // A root that does not exist yet can be made.
+    expect_value("mkdir", {{"path", "TarnScreenshot"}, {"options", {{"baseDir", "Home"}}}},
+                 nullptr);
+    EXPECT_TRUE(fs::is_directory(folders_.home / "TarnScreenshot"));
+}
+
+TEST_F(FsServiceTest, Remove) {
+    expect_value("remove", {{"path", in_downloads("a.txt")}}, nullptr);
+    expect_value("exists", {{"path", in_downloads("a.txt")}}, false);
+    const std::string sub = in_downloads("sub");
+    expect_error("remove", {{"path", sub}},
+                 "failed to remove path: " + sub + " with error: Directory not empty");
+    expect_value("exists", {{"path", sub}}, true);
+    expect_value("remove",
+                 {{"path", "sub"}, {"options", {{"baseDir", "Download"}, {"recursive", true}}}},
+                 nullptr);
+    expect_value("exists", {{"path", sub}}, false);
+}
+
+}  // namespace
+}  // namespace tarn::host::services

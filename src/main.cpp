@@ -1,8 +1,11 @@
 // Chooses the implementations that run on this machine and wires them together.
 #include <gtk/gtk.h>
+#include <pthread.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -11,16 +14,41 @@
 #include <vector>
 
 #include "app/app_config.h"
+#include "app/capture_commands.h"
+#include "app/main_window.h"
+#include "app/settings_file.h"
 #include "app/command_router.h"
 #include "app/launch_args.h"
+#include "app/second_instance.h"
+#include "host/asset_protocol.h"
+#include "host/call_dispatcher.h"
+#include "host/file_scope.h"
+#include "host/gtk/gtk_clipboard.h"
+#include "host/gtk/gtk_dialogs.h"
 #include "host/gtk/gtk_host.h"
 #include "host/page_protocol.h"
+#include "host/permissions.h"
+#include "host/service_registry.h"
+#include "host/services/app_service.h"
+#include "host/services/event_service.h"
+#include "host/services/dialog_service.h"
+#include "host/services/file_services.h"
+#include "host/services/image_service.h"
+#include "host/services/resource_table.h"
+#include "host/services/window_service.h"
 #include "host/task_runtime.h"
 #include "platform/linux/single_instance.h"
+#include "platform/linux/xdg_folders.h"
+#include "platform/x11/x11_screen.h"
+#include "platform/x11/x11_window_system.h"
 
 namespace {
 
 using namespace tarn;
+namespace linux_desktop = platform::linux_desktop;
+
+constexpr int kStartupFailure = 101;
+constexpr size_t kContextStackBytes = size_t{8} << 20;
 
 std::string working_directory() {
     std::error_code error;
@@ -28,17 +56,59 @@ std::string working_directory() {
     return error ? std::string() : path.string();
 }
 
-std::string web_data_directory() {
-    const char* data_home = std::getenv("XDG_DATA_HOME");
-    std::filesystem::path base;
-    if (data_home && *data_home == '/') {
-        base = data_home;
-    } else if (const char* home = std::getenv("HOME")) {
-        base = std::filesystem::path(home) / ".local/share";
-    } else {
-        return {};
+// What the pages and their permissions need, built before the event loop starts.
+struct AppContext {
+    std::unique_ptr<host::PageProtocol> pages;
+    host::AccessList access;
+    host::KnownFolders folders;
+};
+
+host::KnownFolders known_folders() {
+    const auto user = linux_desktop::user_folders();
+    host::KnownFolders folders;
+    folders.home = user.home;
+    folders.downloads = user.downloads;
+    folders.pictures = user.pictures;
+    folders.desktop = user.desktop;
+    folders.app_local_data = user.data_home / std::string(app::kIdentifier);
+    if (auto captures = linux_desktop::private_temp_subfolder("tarn-screenshot-captures")) {
+        folders.temp_captures = *captures;
     }
-    return (base / std::string(app::kIdentifier) / "webview").string();
+    return folders;
+}
+
+AppContext build_context() {
+    AppContext context;
+    context.pages = std::make_unique<host::PageProtocol>(
+        host::embedded_assets(), host::embedded_script_digests(), app::page_origin(),
+        app::content_security_policy());
+    context.access = host::default_access_list();
+    context.folders = known_folders();
+    return context;
+}
+
+// The context is built on a short-lived thread with a large stack, as the embedded tables are
+// decoded there; the main thread waits for it.
+Result<AppContext> build_context_on_thread() {
+    struct Job {
+        std::optional<AppContext> context;
+    } job;
+    pthread_attr_t attributes;
+    pthread_attr_init(&attributes);
+    pthread_attr_setstacksize(&attributes, kContextStackBytes);
+    pthread_t thread;
+    const int started = pthread_create(
+        &thread, &attributes,
+        [](void* data) -> void* {
+            static_cast<Job*>(data)->context = build_context();
+            return nullptr;
+        },
+        &job);
+    pthread_attr_destroy(&attributes);
+    if (started != 0) return fail("unable to create thread with 8MiB stack");
+    pthread_join(thread, nullptr);
+    if (!job.context) return fail("the generated application context failed during creation");
+    return std::move(*job.context);
 }
 
 host::SchemeResponse to_scheme_response(host::PageResponse page) {
@@ -46,12 +116,23 @@ host::SchemeResponse to_scheme_response(host::PageResponse page) {
                                 std::move(page.headers), std::move(page.body)};
 }
 
-}  // namespace
+host::WindowSpec main_window_spec() {
+    const auto& entry = app::kMainWindow;
+    host::WindowSpec spec;
+    spec.label = std::string(entry.label);
+    spec.page = std::string(entry.page);
+    spec.title = std::string(entry.title);
+    spec.width = entry.width;
+    spec.height = entry.height;
+    spec.visible = entry.visible;
+    spec.resizable = entry.resizable;
+    spec.decorations = entry.decorations;
+    return spec;
+}
 
-int main(int argc, char** argv) {
+int run_app(int argc, char** argv) {
     const std::vector<std::string> args(argv, argv + argc);
 
-    namespace linux_desktop = platform::linux_desktop;
     std::unique_ptr<linux_desktop::SingleInstance> instance;
     if (auto socket = linux_desktop::default_socket_path()) {
         auto acquired = linux_desktop::SingleInstance::acquire(*socket, {args, working_directory()});
@@ -67,72 +148,114 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "[startup] single instance unavailable: %s\n", socket.error().c_str());
     }
 
-    gtk_init(&argc, &argv);
+    auto built = build_context_on_thread();
+    if (!built) {
+        std::fprintf(stderr, "%s\n", built.error().c_str());
+        return kStartupFailure;
+    }
+    AppContext context = std::move(built).value();
 
-    host::PageProtocol pages(host::embedded_assets(), host::embedded_script_digests(),
-                             app::page_origin(), app::content_security_policy());
+    if (!gtk_init_check(&argc, &argv)) {
+        std::fprintf(stderr, "Failed to build the application: no display\n");
+        return kStartupFailure;
+    }
 
     host::gtk::HostOptions options;
     options.page_scheme = std::string(app::kSchemes.pages);
     options.asset_scheme = std::string(app::kSchemes.assets);
     options.channel_scheme = std::string(app::kSchemes.channel);
-    options.data_directory = web_data_directory();
+    options.data_directory = (linux_desktop::user_folders().data_home /
+                              std::string(app::kIdentifier) / "webview")
+                                 .string();
     host::gtk::GtkHost gtk_host(options);
+
+    host::FileScope file_scope = host::default_file_scope(context.folders);
+    host::services::FsService fs(context.folders, file_scope);
+    host::services::PathService path(context.folders);
+    bool restart_requested = false;
+
+    host::gtk::GtkClipboardService clipboard(gtk_host);
+    host::services::ResourceTable resources;
+
+    host::ServiceRegistry services;
+    host::services::register_image_services(services, resources, clipboard);
+    host::gtk::GtkDialogs dialogs(gtk_host, [&gtk_host](const std::string& label) {
+        return gtk_host.native_window(label);
+    });
+    host::services::register_dialog_service(services, dialogs, file_scope);
+    host::services::register_event_service(services, gtk_host);
+    host::services::register_window_service(services, gtk_host);
+    host::services::register_file_services(services, fs, path);
+    host::services::register_app_services(
+        services,
+        {std::string(app::kProductName), std::string(app::kVersion),
+         std::string(app::kIdentifier)},
+        [&] {
+            restart_requested = true;
+            gtk_host.quit();
+        });
+
+    base::SystemClock clock;
+    base::ThreadSleeper sleeper;
+    platform::x11::X11Screen screen;
+    platform::x11::X11WindowSystem window_system;
+    const capture::CaptureContext capture_context{screen, window_system, clock};
+    app::CaptureCommands capture_commands({capture_context, gtk_host, clipboard, sleeper, clock,
+                                           {context.folders.temp_captures,
+                                            context.folders.app_local_data / "library"}});
 
     host::ThreadPoolRuntime runtime(4);
     app::CommandBodies bodies;
+    capture_commands.add_to(bodies);
     bodies.quit_app = [&] {
         gtk_host.quit();
         return app::reply_null();
     };
     app::CommandRouter router(std::move(bodies), runtime);
 
-    gtk_host.set_page_handler([&](const std::string& uri) -> Result<host::SchemeResponse> {
-        auto page = pages.serve(uri);
-        if (!page) return std::move(page).take_error();
-        return to_scheme_response(std::move(page).value());
-    });
-    gtk_host.set_call_handler([&](host::PageCall call) {
+    host::CallDispatcher dispatcher(context.access, services, [&](host::PageCall& call) {
         app::Invocation invocation;
         invocation.command = call.command;
         invocation.args = std::move(call.args);
         invocation.window_label = call.window_label;
         invocation.resolve = call.reply;
-        if (!call.from_own_origin || !router.dispatch_command(std::move(invocation))) {
-            call.reply(fail(app::command_not_found(call.command)));
-        }
+        return router.dispatch_command(std::move(invocation));
     });
 
-    const auto& entry = app::kMainWindow;
-    host::WindowSpec main_window;
-    main_window.label = std::string(entry.label);
-    main_window.page = std::string(entry.page);
-    main_window.title = std::string(entry.title);
-    main_window.width = entry.width;
-    main_window.height = entry.height;
-    main_window.visible = entry.visible;
-    if (auto created = gtk_host.create(main_window); !created) {
-        std::fprintf(stderr, "Failed to create the main window: %s\n", created.error().c_str());
-        return 101;
+    host::AssetProtocol assets({context.folders.temp_captures,
+                                context.folders.app_local_data / "library"});
+    gtk_host.set_page_handler([&](const std::string& uri) -> Result<host::SchemeResponse> {
+        auto page = context.pages->serve(uri);
+        if (!page) return std::move(page).take_error();
+        return to_scheme_response(std::move(page).value());
+    });
+    gtk_host.set_asset_handler([&](const std::string& uri) { return assets.serve(uri); });
+    gtk_host.set_call_handler([&](host::PageCall call) { dispatcher.dispatch(std::move(call)); });
+
+    if (auto created = gtk_host.create(main_window_spec()); !created) {
+        std::fprintf(stderr, "Failed to build the application: %s\n", created.error().c_str());
+        return kStartupFailure;
     }
 
     if (instance) {
-        instance->listen([&](linux_desktop::SecondLaunch launch) {
+        instance->listen([&gtk_host](linux_desktop::SecondLaunch launch) {
             gtk_host.run_on_main([&gtk_host, launch = std::move(launch)] {
-                if (auto mode = app::capture_mode_from_args(launch.args)) {
-                    if (auto sent = gtk_host.emit("shortcut-triggered", *mode); !sent) {
-                        std::fprintf(stderr, "Failed to dispatch capture command: %s\n",
-                                     sent.error().c_str());
-                    }
-                    return;
-                }
-                (void)gtk_host.show("main");
-                (void)gtk_host.unminimize("main");
-                (void)gtk_host.set_focus("main");
+                app::on_second_instance(gtk_host, gtk_host, launch.args);
             });
         });
     }
 
     gtk_host.run();
+
+    if (restart_requested) {
+        instance.reset();  // let the new process become the running instance
+        execv("/proc/self/exe", argv);
+        std::fprintf(stderr, "Failed to restart: %s\n", std::strerror(errno));
+        return 1;
+    }
     return 0;
 }
+
+}  // namespace
+
+int main(int argc, char** argv) { return run_app(argc, argv); }

@@ -82,19 +82,19 @@ ssize_t read_some(int fd, char* buffer, size_t size) {
 
 }  // namespace
 
-Status write_file_atomically(const fs::path& path, std::string_view bytes) {
+namespace {
+
+enum class Commit { replace, no_replace };
+
+// Writes `bytes` to an exclusive temporary beside `path`, fsyncs it and moves it into place:
+// over the target, or only where no file has that name yet (answers false then).
+Result<bool> write_via_temporary(const fs::path& path, std::string_view bytes, mode_t mode,
+                                 bool keep_mode, Commit commit) {
     const auto failed = [&](int err) {
         return fail(fmt::format("Failed to write {}: {}", path.string(), describe(err)));
     };
     if (!path.has_filename()) return failed(EISDIR);
     const fs::path folder = path.has_parent_path() ? path.parent_path() : fs::path(".");
-
-    mode_t mode = 0600;
-    bool keep_mode = false;
-    if (struct stat st; ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
-        mode = st.st_mode & 07777;
-        keep_mode = true;
-    }
 
     // Same folder, so the rename stays on one filesystem and is atomic. A random name plus
     // O_EXCL means we never write through a file or link someone else put there.
@@ -112,14 +112,40 @@ Status write_file_atomically(const fs::path& path, std::string_view bytes) {
     if (!write_all(temp.fd().get(), bytes)) return failed(errno);
     if (::fsync(temp.fd().get()) != 0) return failed(errno);
     if (temp.fd().close() != 0) return failed(errno);
-    if (::rename(temp.path().c_str(), path.c_str()) != 0) return failed(errno);
-    temp.commit();
+    if (commit == Commit::replace) {
+        if (::rename(temp.path().c_str(), path.c_str()) != 0) return failed(errno);
+        temp.commit();
+    } else {
+        // link() never replaces: it fails when the name is taken, so two writers cannot collide.
+        if (::link(temp.path().c_str(), path.c_str()) != 0) {
+            if (errno == EEXIST) return false;
+            return failed(errno);
+        }
+    }
 
     // Makes the rename itself durable.
     FileDescriptor dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!dir.valid()) return failed(errno);
     if (::fsync(dir.get()) != 0) return failed(errno);
+    return true;
+}
+
+}  // namespace
+
+Status write_file_atomically(const fs::path& path, std::string_view bytes) {
+    mode_t mode = 0600;
+    bool keep_mode = false;
+    if (struct stat st; ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+        mode = st.st_mode & 07777;
+        keep_mode = true;
+    }
+    auto written = write_via_temporary(path, bytes, mode, keep_mode, Commit::replace);
+    if (!written) return std::move(written).take_error();
     return {};
+}
+
+Result<bool> create_file_atomically(const fs::path& path, std::string_view bytes, unsigned mode) {
+    return write_via_temporary(path, bytes, static_cast<mode_t>(mode), true, Commit::no_replace);
 }
 
 Result<std::string> read_file(const fs::path& path, size_t max_bytes) {

@@ -15,6 +15,11 @@ namespace tarn::base {
 // temporary is removed and the error reads "Failed to write {path}: {cause}".
 Status write_file_atomically(const std::filesystem::path& path, std::string_view bytes);
 
+// Writes a new file at `path` the same way, but never over an existing one: answers false,
+// writing nothing, when the name is taken. `mode` is applied exactly (the umask is not).
+Result<bool> create_file_atomically(const std::filesystem::path& path, std::string_view bytes,
+                                    unsigned mode);
+
 // Reads a whole file, refusing (before allocating) one larger than `max_bytes`, including one that
 // grows past the limit while being read. Errors read "Failed to read {path}: {cause}".
 Result<std::string> read_file(const std::filesystem::path& path, size_t max_bytes);

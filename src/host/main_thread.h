@@ -9,7 +9,7 @@ class MainThread {
 public:
     virtual ~MainThread() = default;
     virtual bool is_main_thread() const = 0;
-    // Queues fn on the main loop and returns at once.
+    // Queues fn on the main loop and returns at once (it never runs inline).
     virtual void run_on_main(std::function<void()> fn) = 0;
     // Runs fn on the main loop and waits for it; runs it inline when already there.
     virtual void run_on_main_and_wait(std::function<void()> fn) = 0;

@@ -9,3 +9,19 @@ add_library(tarn_host_services STATIC
 )
 target_include_directories(tarn_host_services PUBLIC ${PROJECT_SOURCE_DIR}/src)
 target_link_libraries(tarn_host_services PUBLIC tarn_base)
+
+# The host's service table and the small services that work through the host interfaces.
+target_sources(tarn_host_services PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/service_registry.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/call_dispatcher.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/services/window_service.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/services/event_service.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/services/resource_table.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/services/image_service.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/services/app_service.cpp
+)
+target_sources(tarn_host_services PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/services/file_services.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/asset_protocol.cpp
+)
+target_sources(tarn_host_services PRIVATE ${CMAKE_CURRENT_LIST_DIR}/services/dialog_service.cpp)

@@ -39,6 +39,8 @@ public:
     virtual Status minimize(const std::string& label) = 0;
     virtual Status set_focus(const std::string& label) = 0;
     virtual Status toggle_maximize(const std::string& label) = 0;
+    virtual Status start_dragging(const std::string& label) = 0;
+    virtual bool is_maximized(const std::string& label) = 0;
     virtual Status close(const std::string& label) = 0;
     virtual Status destroy(const std::string& label) = 0;
     virtual bool is_visible(const std::string& label) = 0;

@@ -2,12 +2,12 @@ import { expect, test } from '@playwright/test';
 
 test.describe('built page', () => {
   const cases = [
-    { name: 'without a host', host: undefined, label: 'browser' },
-    { name: 'with a host-injected label', host: { label: 'main' }, label: 'main' },
+    { name: 'without a host', host: undefined },
+    { name: 'with a host-injected label', host: { label: 'main' } },
   ];
 
-  for (const { name, host, label } of cases) {
-    test(`renders ${name}`, async ({ page }) => {
+  for (const { name, host } of cases) {
+    test(`renders the main page ${name}`, async ({ page }) => {
       const errors: string[] = [];
       page.on('console', (msg) => {
         if (msg.type() === 'error') errors.push(msg.text());
@@ -27,9 +27,19 @@ test.describe('built page', () => {
 
       const response = await page.goto('/');
       expect(response?.status()).toBe(200);
-      await expect(page.getByRole('heading', { level: 1 })).toHaveText('Tarn Screenshot');
-      await expect(page.getByTestId('window-label')).toHaveText(label);
+      await expect(page).toHaveTitle('Tarn Screenshot');
+      await expect(page.getByRole('banner')).toContainText('TarnScreenshot');
+      await expect(page.getByRole('complementary', { name: 'Capture sidebar' })).toBeVisible();
       expect(errors).toEqual([]);
     });
   }
+
+  test('renders nothing of the main page in an overlay window', async ({ page }) => {
+    await page.addInitScript(() => {
+      window.__TARN__ = { label: 'overlay-2' };
+    });
+    await page.goto('/');
+    await expect(page.locator('#root')).toBeEmpty();
+    expect(await page.evaluate(() => getComputedStyle(document.body).backgroundColor)).toBe('rgba(0, 0, 0, 0)');
+  });
 });

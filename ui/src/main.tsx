@@ -1,13 +1,16 @@
 import { StrictMode } from 'react';
 import { createRoot } from 'react-dom/client';
-import { App } from './app/App.tsx';
+import { AppRoot } from './app/AppRoot.tsx';
+import { installPageHooks } from './app/boot.ts';
 import './styles/index.css';
+
+installPageHooks();
 
 const root = document.getElementById('root');
 if (!root) throw new Error('missing #root element');
 
 createRoot(root).render(
   <StrictMode>
-    <App />
+    <AppRoot />
   </StrictMode>,
 );

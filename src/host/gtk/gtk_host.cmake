@@ -7,3 +7,9 @@ add_library(tarn_host_gtk STATIC
 )
 target_include_directories(tarn_host_gtk PUBLIC ${PROJECT_SOURCE_DIR}/src)
 target_link_libraries(tarn_host_gtk PUBLIC tarn_base PkgConfig::GTK3 PkgConfig::WEBKIT)
+
+# Clipboard and dialogs of the host.
+target_sources(tarn_host_gtk PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/gtk_clipboard.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/gtk_dialogs.cpp
+)

@@ -201,6 +201,11 @@ GtkHost::View* GtkHost::find(const std::string& label) {
 }
 
 Status GtkHost::create(const WindowSpec& spec) {
+    if (!is_main_thread()) {
+        Status result;
+        run_on_main_and_wait([&] { result = create(spec); });
+        return result;
+    }
     if (find(spec.label)) return fail(fmt::format("a window with label {} already exists", spec.label));
     auto view = std::make_unique<View>();
     view->host = this;
@@ -212,6 +217,13 @@ Status GtkHost::create(const WindowSpec& spec) {
         WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
     webkit_user_content_manager_add_script(view->content, script);
     webkit_user_script_unref(script);
+    if (!options_.extra_user_script.empty()) {
+        WebKitUserScript* extra = webkit_user_script_new(
+            options_.extra_user_script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+            WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+        webkit_user_content_manager_add_script(view->content, extra);
+        webkit_user_script_unref(extra);
+    }
     webkit_user_content_manager_register_script_message_handler_with_reply(view->content,
                                                                            kMessageHandler, nullptr);
     g_signal_connect(view->content, "script-message-with-reply-received::tarn",
@@ -274,9 +286,26 @@ void GtkHost::forget(GtkWidget* window) {
     if (views_.empty()) quit();
 }
 
-bool GtkHost::exists(const std::string& label) { return find(label) != nullptr; }
+bool GtkHost::exists(const std::string& label) {
+    if (!is_main_thread()) {
+        bool result = false;
+        run_on_main_and_wait([&] { result = exists(label); });
+        return result;
+    }
+    return find(label) != nullptr;
+}
+
+GtkWidget* GtkHost::native_window(const std::string& label) {
+    View* view = find(label);
+    return view ? view->window : nullptr;
+}
 
 std::vector<std::string> GtkHost::labels() {
+    if (!is_main_thread()) {
+        std::vector<std::string> result;
+        run_on_main_and_wait([&] { result = labels(); });
+        return result;
+    }
     std::vector<std::string> out;
     for (const auto& [label, view] : views_) out.push_back(label);
     return out;
@@ -287,6 +316,11 @@ Error no_window(const std::string& label) { return fail(fmt::format("window not 
 }  // namespace
 
 Status GtkHost::show(const std::string& label) {
+    if (!is_main_thread()) {
+        Status result;
+        run_on_main_and_wait([&] { result = show(label); });
+        return result;
+    }
     View* view = find(label);
     if (!view) return no_window(label);
     gtk_widget_show(view->window);
@@ -294,13 +328,25 @@ Status GtkHost::show(const std::string& label) {
 }
 
 Status GtkHost::hide(const std::string& label) {
+    if (!is_main_thread()) {
+        Status result;
+        run_on_main_and_wait([&] { result = hide(label); });
+        return result;
+    }
     View* view = find(label);
     if (!view) return no_window(label);
     gtk_widget_hide(view->window);
+    // The unmap must reach the X server before a caller captures the screen.
+    gdk_display_flush(gtk_widget_get_display(view->window));
     return {};
 }
 
 Status GtkHost::unminimize(const std::string& label) {
+    if (!is_main_thread()) {
+        Status result;
+        run_on_main_and_wait([&] { result = unminimize(label); });
+        return result;
+    }
     View* view = find(label);
     if (!view) return no_window(label);
     gtk_window_deiconify(GTK_WINDOW(view->window));
@@ -308,6 +354,11 @@ Status GtkHost::unminimize(const std::string& label) {
 }
 
 Status GtkHost::minimize(const std::string& label) {
+    if (!is_main_thread()) {
+        Status result;
+        run_on_main_and_wait([&] { result = minimize(label); });
+        return result;
+    }
     View* view = find(label);
     if (!view) return no_window(label);
     gtk_window_iconify(GTK_WINDOW(view->window));
@@ -315,6 +366,11 @@ Status GtkHost::minimize(const std::string& label) {
 }
 
 Status GtkHost::set_focus(const std::string& label) {
+    if (!is_main_thread()) {
+        Status result;
+        run_on_main_and_wait([&] { result = set_focus(label); });
+        return result;
+    }
     View* view = find(label);
     if (!view) return no_window(label);
     gtk_window_present(GTK_WINDOW(view->window));
@@ -322,6 +378,11 @@ Status GtkHost::set_focus(const std::string& label) {
 }
 
 Status GtkHost::toggle_maximize(const std::string& label) {
+    if (!is_main_thread()) {
+        Status result;
+        run_on_main_and_wait([&] { result = toggle_maximize(label); });
+        return result;
+    }
     View* view = find(label);
     if (!view) return no_window(label);
     if (view->maximized) {
@@ -333,6 +394,11 @@ Status GtkHost::toggle_maximize(const std::string& label) {
 }
 
 Status GtkHost::start_dragging(const std::string& label) {
+    if (!is_main_thread()) {
+        Status result;
+        run_on_main_and_wait([&] { result = start_dragging(label); });
+        return result;
+    }
     View* view = find(label);
     if (!view) return no_window(label);
     GdkDisplay* display = gdk_display_get_default();
@@ -346,6 +412,11 @@ Status GtkHost::start_dragging(const std::string& label) {
 }
 
 Status GtkHost::close(const std::string& label) {
+    if (!is_main_thread()) {
+        Status result;
+        run_on_main_and_wait([&] { result = close(label); });
+        return result;
+    }
     View* view = find(label);
     if (!view) return no_window(label);
     // Goes through the same path as the frame's close button, so close-to-tray applies.
@@ -354,6 +425,11 @@ Status GtkHost::close(const std::string& label) {
 }
 
 Status GtkHost::destroy(const std::string& label) {
+    if (!is_main_thread()) {
+        Status result;
+        run_on_main_and_wait([&] { result = destroy(label); });
+        return result;
+    }
     View* view = find(label);
     if (!view) return no_window(label);
     gtk_widget_destroy(view->window);
@@ -361,40 +437,79 @@ Status GtkHost::destroy(const std::string& label) {
 }
 
 bool GtkHost::is_visible(const std::string& label) {
+    if (!is_main_thread()) {
+        bool result = false;
+        run_on_main_and_wait([&] { result = is_visible(label); });
+        return result;
+    }
     View* view = find(label);
     return view && gtk_widget_get_visible(view->window);
 }
 
 bool GtkHost::is_minimized(const std::string& label) {
+    if (!is_main_thread()) {
+        bool result = false;
+        run_on_main_and_wait([&] { result = is_minimized(label); });
+        return result;
+    }
     View* view = find(label);
     return view && view->minimized;
 }
 
 bool GtkHost::is_focused(const std::string& label) {
+    if (!is_main_thread()) {
+        bool result = false;
+        run_on_main_and_wait([&] { result = is_focused(label); });
+        return result;
+    }
     View* view = find(label);
     return view && gtk_window_is_active(GTK_WINDOW(view->window));
 }
 
-Status GtkHost::emit(const std::string& event, const base::Json& payload) {
-    const std::string script = fmt::format(
-        "window.__TARN_DISPATCH__ && window.__TARN_DISPATCH__({}, {});", escape_json_text(event),
-        escape_json_text(payload.dump(-1, ' ', false, base::Json::error_handler_t::replace)));
-    run_on_main([this, script] {
+Status GtkHost::emit_json(const std::string& event, std::string payload_json) {
+    deliver({}, event, payload_json);
+    return {};
+}
+
+Status GtkHost::emit_json_to(const std::string& label, const std::string& event,
+                             std::string payload_json) {
+    deliver(label, event, payload_json);
+    return {};
+}
+
+void GtkHost::deliver(const std::string& only_label, const std::string& event,
+                      const std::string& payload_json) {
+    const std::string script =
+        fmt::format("window.__TARN_DISPATCH__ && window.__TARN_DISPATCH__({}, {});",
+                    escape_json_text(event), escape_json_text(payload_json));
+    run_on_main([this, only_label, script] {
         for (const auto& [label, view] : views_) {
+            if (!only_label.empty() && label != only_label) continue;
             webkit_web_view_evaluate_javascript(view->web_view, script.c_str(),
                                                 static_cast<gssize>(script.size()), nullptr,
                                                 nullptr, nullptr, nullptr, nullptr);
         }
     });
-    return {};
+}
+
+bool GtkHost::is_maximized(const std::string& label) {
+    if (!is_main_thread()) {
+        bool result = false;
+        run_on_main_and_wait([&] { result = is_maximized(label); });
+        return result;
+    }
+    View* view = find(label);
+    return view && view->maximized;
 }
 
 bool GtkHost::is_main_thread() const { return g_thread_self() == main_thread_id_; }
 
 void GtkHost::run_on_main(std::function<void()> fn) {
     auto* task = new std::function<void()>(std::move(fn));
-    g_main_context_invoke_full(
-        nullptr, G_PRIORITY_DEFAULT,
+    // Always queued: g_main_context_invoke would run fn at once on whichever thread can
+    // acquire the context, which is not necessarily the main thread.
+    g_idle_add_full(
+        G_PRIORITY_DEFAULT,
         [](gpointer p) -> gboolean {
             (*static_cast<std::function<void()>*>(p))();
             return G_SOURCE_REMOVE;

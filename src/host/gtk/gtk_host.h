@@ -23,6 +23,8 @@ struct HostOptions {
     std::string channel_scheme = "ipc";
     // Where the web views keep local storage between runs.
     std::string data_directory;
+    // Runs after the bridge in every web view; tests use it to drive the real pages.
+    std::string extra_user_script;
 };
 
 // Windows holding WebKitGTK web views, our URI schemes, page calls and back-end events.
@@ -58,10 +60,17 @@ public:
     bool is_visible(const std::string& label) override;
     bool is_minimized(const std::string& label) override;
     bool is_focused(const std::string& label) override;
-    Status start_dragging(const std::string& label);
+    Status start_dragging(const std::string& label) override;
+    bool is_maximized(const std::string& label) override;
+    // The GtkWindow of a label, or nullptr; for dialogs that belong to a window.
+    GtkWidget* native_window(const std::string& label);
 
     // Events
-    Status emit(const std::string& event, const base::Json& payload) override;
+    Status emit_json(const std::string& event, std::string payload_json) override;
+    Status emit_json_to(const std::string& label, const std::string& event,
+                        std::string payload_json) override;
+    using Events::emit;
+    using Events::emit_to;
 
     // MainThread
     bool is_main_thread() const override;
@@ -75,6 +84,7 @@ public:
 
 private:
     View* find(const std::string& label);
+    void deliver(const std::string& only_label, const std::string& event, const std::string& payload_json);
     void on_message(View* view, const std::string& text, void* reply, void* js_context);
     void forget(GtkWidget* window);
 

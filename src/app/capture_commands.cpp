@@ -1,0 +1,166 @@
+#include "app/capture_commands.h"
+
+#include <chrono>
+#include <cstdio>
+
+#include "app/main_window.h"
+#include "base/format.h"
+#include "base/image_decode.h"
+#include "capture/auto_save.h"
+#include "capture/capture_payload.h"
+#include "capture/clipboard_output.h"
+#include "capture/fullscreen_capture.h"
+#include "capture/image_output.h"
+#include "capture/monitor_capture.h"
+#include "capture/monitor_list.h"
+#include "capture/rect_capture.h"
+#include "capture/window_capture.h"
+#include "capture/window_list.h"
+
+namespace tarn::app {
+namespace {
+
+Reply payload_reply(const capture::CaptureDataPayload& payload) {
+    return capture::capture_payload_text(capture::CapturePayload(payload));
+}
+
+void out_line(const std::string& line) {
+    std::fprintf(stdout, "%s\n", line.c_str());
+    std::fflush(stdout);
+}
+
+void err_line(const std::string& line) { std::fprintf(stderr, "%s\n", line.c_str()); }
+
+}  // namespace
+
+Reply CaptureCommands::capture_screen(const CaptureScreenArgs& args) {
+    out_line(fmt::format("📸 [DEBUG/capture] capture_screen: mode={}, copy_to_cb={}, restore={}",
+                         args.mode, args.copy_to_cb, args.restore_window));
+    bool whole_desktop = false;
+    if (args.mode == "fullscreen") {
+        whole_desktop = true;
+    } else if (args.mode == "monitor") {
+        whole_desktop = false;
+    } else if (args.mode == "region") {
+        return fail("Use capture_region for region mode");
+    } else if (args.mode == "window") {
+        return fail("Use capture_window for window mode");
+    } else if (args.mode == "scrolling") {
+        return fail("Scrolling capture coming soon! The engine is being built.");
+    } else {
+        return fail(fmt::format("Unknown capture mode: {}", args.mode));
+    }
+
+    hide_main_window(deps_.windows, "capture");
+    deps_.sleeper.sleep_for(std::chrono::milliseconds(160));
+    auto captured = whole_desktop ? capture::capture_fullscreen(deps_.capture)
+                                  : capture::capture_cursor_monitor(deps_.capture);
+    if (!captured || args.restore_window) show_main_window(deps_.windows);
+    if (!captured) return std::move(captured).take_error();
+
+    if (args.copy_to_cb) {
+        out_line("[DEBUG/capture] Triggering copy_to_clipboard");
+        if (auto copied = capture::write_clipboard_image(deps_.clipboard, *captured); !copied) {
+            out_line(fmt::format("[DEBUG/capture] ERROR: copy_to_clipboard failed: {}",
+                                 copied.error()));
+            err_line(fmt::format("Backend clipboard copy failed: {}", copied.error()));
+        }
+    }
+    auto payload = capture::to_data_payload(std::move(captured).value(), capture::kFilteredCapturePng);
+    if (!payload) {
+        show_main_window(deps_.windows);
+        return std::move(payload).take_error();
+    }
+    return payload_reply(*payload);
+}
+
+Reply CaptureCommands::capture_region(const RegionArgs& args) {
+    if (args.width == 0 || args.height == 0) return fail("Invalid region size");
+    return capture_region_png(args);
+}
+
+Reply CaptureCommands::capture_region_png(const RegionArgs& args) {
+    auto captured = capture::capture_rect(deps_.capture, {args.x, args.y, args.width, args.height});
+    if (!captured) return std::move(captured).take_error();
+    auto payload = capture::to_data_payload(*captured, capture::kUnfilteredCapturePng);
+    if (!payload) return std::move(payload).take_error();
+    if (args.copy_to_cb) {
+        if (auto copied = capture::write_clipboard_image(deps_.clipboard, *captured); !copied) {
+            err_line(fmt::format("[capture/region] clipboard copy failed: {}", copied.error()));
+        }
+    }
+    return payload_reply(*payload);
+}
+
+Reply CaptureCommands::capture_window(uint32_t window_id) {
+    const auto started = deps_.clock.now();
+    auto captured = capture::capture_window_image(deps_.capture, window_id);
+    if (!captured) return std::move(captured).take_error();
+    auto payload = capture::encode_capture_png(std::move(captured).value(), "window", started,
+                                               deps_.clock);
+    if (!payload) return std::move(payload).take_error();
+    return payload_reply(*payload);
+}
+
+Reply CaptureCommands::capture_monitor(uint64_t monitor_id) {
+    const auto started = deps_.clock.now();
+    auto captured = capture::capture_monitor_image(deps_.capture, monitor_id);
+    if (!captured) return std::move(captured).take_error();
+    auto payload = capture::encode_capture_png(std::move(captured).value(), "monitor", started,
+                                               deps_.clock);
+    if (!payload) return std::move(payload).take_error();
+    return payload_reply(*payload);
+}
+
+Reply CaptureCommands::get_monitors() {
+    auto monitors = capture::list_monitors(deps_.capture);
+    if (!monitors) return std::move(monitors).take_error();
+    return reply_json(capture::monitors_json(*monitors));
+}
+
+Reply CaptureCommands::get_windows() {
+    auto windows = capture::list_windows(deps_.capture);
+    if (!windows) return std::move(windows).take_error();
+    return reply_json(capture::windows_json(*windows));
+}
+
+Reply CaptureCommands::auto_save_image(const AutoSaveImageArgs& args) {
+    capture::AutoSaveRequest request;
+    if (args.source_path) request.source_path = *args.source_path;
+    if (args.bytes) request.bytes = std::span<const uint8_t>(*args.bytes);
+    request.dir = args.dir;
+    request.file_stem = args.file_stem;
+    request.format = args.format;
+    request.quality = args.quality;
+    auto written = capture::auto_save_image(request, deps_.source_roots);
+    if (!written) return std::move(written).take_error();
+    return reply_json(base::Json(*written));
+}
+
+Reply CaptureCommands::write_image_to_clipboard(const std::vector<uint8_t>& data) {
+    auto decoded = base::decode_image(data);
+    if (!decoded) return fail(fmt::format("Failed to load image from memory: {}", decoded.error()));
+    capture::RawCapture picture;
+    picture.width = decoded->image.width;
+    picture.height = decoded->image.height;
+    picture.rgba = std::move(decoded->image.rgba);
+    if (auto written = capture::write_clipboard_image(deps_.clipboard, picture); !written) {
+        return std::move(written).take_error();
+    }
+    return reply_null();
+}
+
+void CaptureCommands::add_to(CommandBodies& bodies) {
+    bodies.capture_screen = [this](const CaptureScreenArgs& a) { return capture_screen(a); };
+    bodies.capture_region = [this](const RegionArgs& a) { return capture_region(a); };
+    bodies.capture_window = [this](uint32_t id) { return capture_window(id); };
+    bodies.capture_monitor = [this](uint64_t id) { return capture_monitor(id); };
+    bodies.get_monitors = [this] { return get_monitors(); };
+    bodies.get_windows = [this] { return get_windows(); };
+    bodies.auto_save_image = [this](const AutoSaveImageArgs& a) { return auto_save_image(a); };
+    bodies.write_image_to_clipboard = [this](const std::vector<uint8_t>& d) {
+        return write_image_to_clipboard(d);
+    };
+}
+
+}  // namespace tarn::app

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <filesystem>
+#include <vector>
+
+#include "app/command_bodies.h"
+#include "base/clock.h"
+#include "capture/capture_context.h"
+#include "host/clipboard.h"
+#include "host/windows.h"
+
+namespace tarn::app {
+
+// The bodies of the page commands that take a screenshot and answer it.
+class CaptureCommands {
+public:
+    struct Deps {
+        const capture::CaptureContext& capture;
+        host::Windows& windows;
+        host::Clipboard& clipboard;
+        base::Sleeper& sleeper;
+        base::Clock& clock;
+        // Folders whose files "auto_save_image" may read by path.
+        std::vector<std::filesystem::path> source_roots;
+    };
+
+    explicit CaptureCommands(Deps deps) : deps_(std::move(deps)) {}
+
+    Reply capture_screen(const CaptureScreenArgs& args);
+    Reply capture_region(const RegionArgs& args);
+    // Shared by the region commands and the native region selector.
+    Reply capture_region_png(const RegionArgs& args);
+    Reply capture_window(uint32_t window_id);
+    Reply capture_monitor(uint64_t monitor_id);
+    Reply get_monitors();
+    Reply get_windows();
+    Reply auto_save_image(const AutoSaveImageArgs& args);
+    Reply write_image_to_clipboard(const std::vector<uint8_t>& data);
+
+    // Wires every body above into the router's table.
+    void add_to(CommandBodies& bodies);
+
+private:
+    Deps deps_;
+};
+
+}  // namespace tarn::app

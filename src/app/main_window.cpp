@@ -1,0 +1,57 @@
+#include "app/main_window.h"
+
+#include <chrono>
+#include <cstdio>
+
+#include "app/app_config.h"
+
+namespace tarn::app {
+namespace {
+
+const std::string& main_label() {
+    static const std::string label(kMainWindowLabel);
+    return label;
+}
+
+}  // namespace
+
+void show_main_window(host::Windows& windows) {
+    if (!windows.exists(main_label())) return;
+    (void)windows.show(main_label());
+    (void)windows.unminimize(main_label());
+    (void)windows.set_focus(main_label());
+}
+
+void hide_main_window(host::Windows& windows, const std::string& reason) {
+    if (!windows.exists(main_label())) return;
+    if (auto hidden = windows.hide(main_label()); !hidden) {
+        std::fprintf(stderr, "[dock] failed to hide main window for %s: %s\n", reason.c_str(),
+                     hidden.error().c_str());
+    }
+}
+
+void prepare_main_window_for_capture(host::Windows& windows, base::Sleeper& sleeper) {
+    if (windows.exists(main_label())) {
+        const bool stays = windows.is_visible(main_label()) &&
+                           !windows.is_minimized(main_label()) &&
+                           windows.is_focused(main_label());
+        if (stays) {
+            std::fprintf(stderr,
+                         "[capture/window] keeping main window visible \u2014 Tarn is in the "
+                         "foreground\n");
+            return;
+        }
+        hide_main_window(windows, "capture");
+    }
+    sleeper.sleep_for(std::chrono::milliseconds(160));
+}
+
+bool on_close_requested(host::Windows& windows, const std::string& label,
+                        const std::function<bool()>& minimize_to_tray_enabled) {
+    if (label != main_label()) return false;
+    if (!minimize_to_tray_enabled()) return false;
+    hide_main_window(windows, "main window close");
+    return true;
+}
+
+}  // namespace tarn::app

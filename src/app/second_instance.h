@@ -1,0 +1,16 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "host/events.h"
+#include "host/windows.h"
+
+namespace tarn::app {
+
+// A second launch's command line: a capture request becomes "shortcut-triggered" for the pages;
+// anything else brings the main window back.
+void on_second_instance(host::Events& events, host::Windows& windows,
+                        const std::vector<std::string>& args);
+
+}  // namespace tarn::app

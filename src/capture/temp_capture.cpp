@@ -1,0 +1,139 @@
+#include "capture/temp_capture.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <system_error>
+#include <utility>
+
+#include "base/format.h"
+#include "base/utf8.h"
+#include "base/uuid.h"
+
+namespace tarn::capture {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string describe(int err) {
+    return std::generic_category().message(err);
+}
+
+class Descriptor {
+  public:
+    explicit Descriptor(int fd) : fd_(fd) {}
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    ~Descriptor() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    int get() const { return fd_; }
+    int close() { return ::close(std::exchange(fd_, -1)); }
+
+  private:
+    int fd_;
+};
+
+bool write_all(int fd, std::span<const uint8_t> bytes) {
+    while (!bytes.empty()) {
+        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        bytes = bytes.subspan(static_cast<size_t>(n));
+    }
+    return true;
+}
+
+bool is_one_component(std::string_view name) {
+    return !name.empty() && name != "." && name != ".." &&
+           name.find_first_of(std::string_view("/\\\0", 3)) == std::string_view::npos;
+}
+
+}  // namespace
+
+Result<fs::path> user_temp_folder() {
+    if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && runtime[0] == '/') {
+        return fs::path(runtime);
+    }
+    const fs::path folder = fmt::format("/tmp/tarn-screenshot-{}", ::geteuid());
+    if (auto made = ensure_private_folder(folder); !made) return std::move(made).take_error();
+    return folder;
+}
+
+Status ensure_private_folder(const fs::path& folder) {
+    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
+        return fail(fmt::format("{}: {}", folder.string(), describe(errno)));
+    }
+    // Opened without following a link, then checked and tightened through the same descriptor,
+    // so what is checked is what is used.
+    Descriptor dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (dir.get() < 0) {
+        const int err = errno;
+        if (err == ELOOP || err == ENOTDIR) {
+            return fail(fmt::format("{} is not a folder", folder.string()));
+        }
+        return fail(fmt::format("{}: {}", folder.string(), describe(err)));
+    }
+    struct stat info {};
+    if (::fstat(dir.get(), &info) != 0) {
+        return fail(fmt::format("{}: {}", folder.string(), describe(errno)));
+    }
+    if (info.st_uid != ::geteuid()) {
+        return fail(fmt::format("{} belongs to another user", folder.string()));
+    }
+    if ((info.st_mode & 077) != 0 && ::fchmod(dir.get(), 0700) != 0) {
+        return fail(fmt::format("{}: {}", folder.string(), describe(errno)));
+    }
+    return {};
+}
+
+Result<fs::path> private_temp_folder(std::string_view name) {
+    if (!is_one_component(name)) return fail("invalid folder name");
+    auto base = user_temp_folder();
+    if (!base) return base;
+    // The page is told this path as text; a path it cannot spell would name no file.
+    if (!base::is_valid_utf8(base->native())) {
+        return fail("the temporary folder's path is not valid UTF-8");
+    }
+    fs::path folder = *base / name;
+    if (auto made = ensure_private_folder(folder); !made) return std::move(made).take_error();
+    return folder;
+}
+
+Result<fs::path> write_private_file(const fs::path& folder, std::string_view name,
+                                    std::span<const uint8_t> bytes) {
+    if (!is_one_component(name)) return fail("file name must be one path component");
+    Descriptor dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (dir.get() < 0) return fail(fmt::format("{}: {}", folder.string(), describe(errno)));
+    const std::string file_name(name);
+    const fs::path path = folder / file_name;
+    Descriptor file(::openat(dir.get(), file_name.c_str(),
+                             O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    if (file.get() < 0) return fail(fmt::format("{}: {}", path.string(), describe(errno)));
+    const bool written = ::fchmod(file.get(), 0600) == 0 && write_all(file.get(), bytes);
+    const int write_error = errno;
+    if (!written || file.close() != 0) {
+        const int err = written ? errno : write_error;
+        ::unlinkat(dir.get(), file_name.c_str(), 0);
+        return fail(fmt::format("{}: {}", path.string(), describe(err)));
+    }
+    return path;
+}
+
+Result<std::string> write_temp_capture(std::string_view prefix, std::span<const uint8_t> png) {
+    auto folder = private_temp_folder(kTempCapturesFolderName);
+    if (!folder) return fail(fmt::format("Failed to create capture temp dir: {}", folder.error()));
+    if (!is_one_component(prefix)) {
+        return fail("Failed to write temp capture: the name prefix must be one path component");
+    }
+    auto path = write_private_file(*folder, fmt::format("{}-{}.png", prefix, base::uuid_v4()), png);
+    if (!path) return fail(fmt::format("Failed to write temp capture: {}", path.error()));
+    return path->string();
+}
+
+}  // namespace tarn::capture

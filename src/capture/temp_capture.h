@@ -1,0 +1,38 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "base/result.h"
+
+namespace tarn::capture {
+
+inline constexpr std::string_view kTempCapturesFolderName = "tarn-screenshot-captures";
+
+// The per-user temporary folder: $XDG_RUNTIME_DIR when it is an absolute path, else
+// /tmp/tarn-screenshot-{uid}, made private to this user.
+Result<std::filesystem::path> user_temp_folder();
+
+// Makes `folder` (its parent must exist) with mode 0700 when missing. Refused unless it is a real
+// folder, not a symbolic link, owned by this user; group and other permissions are removed.
+Status ensure_private_folder(const std::filesystem::path& folder);
+
+// The folder `name` inside user_temp_folder(), made private as above: "tarn-screenshot-captures"
+// for captures and overlay bitmaps, "tarn-scroll-debug" for scrolling debug output.
+Result<std::filesystem::path> private_temp_folder(std::string_view name);
+
+// Creates `folder`/`name` exclusively (never through an existing file or link) with mode 0600 and
+// writes `bytes`. `name` must be one path component. A failed write leaves no file behind.
+Result<std::filesystem::path> write_private_file(const std::filesystem::path& folder,
+                                                 std::string_view name,
+                                                 std::span<const uint8_t> bytes);
+
+// Writes PNG bytes as "{prefix}-{uuid v4}.png" in the temporary captures folder and answers the
+// full path. Failures: "Failed to create capture temp dir: {}", "Failed to write temp capture: {}".
+// Nothing here deletes capture files.
+Result<std::string> write_temp_capture(std::string_view prefix, std::span<const uint8_t> png);
+
+}  // namespace tarn::capture

@@ -1,0 +1,87 @@
+#include "host/services/dialog_service.h"
+
+#include "host/services/service_args.h"
+
+namespace tarn::host::services {
+namespace {
+
+std::string text_or_empty(const base::Json& args, const char* key) {
+    if (!args.is_object()) return {};
+    auto it = args.find(key);
+    return it != args.end() && it->is_string() ? it->get<std::string>() : std::string();
+}
+
+MessageKind kind_of(const base::Json& args) {
+    const std::string kind = text_or_empty(args, "kind");
+    if (kind == "warning") return MessageKind::warning;
+    if (kind == "error") return MessageKind::error;
+    return MessageKind::info;
+}
+
+Result<MessageDialogOptions> message_options(const ServiceCall& call) {
+    auto message = ServiceArgs(call.command, call.args).text("message");
+    if (!message) return std::move(message).take_error();
+    MessageDialogOptions options;
+    options.message = *message;
+    options.title = text_or_empty(call.args, "title");
+    options.kind = kind_of(call.args);
+    options.ok_label = text_or_empty(call.args, "okLabel");
+    options.cancel_label = text_or_empty(call.args, "cancelLabel");
+    options.parent = call.window_label;
+    return options;
+}
+
+}  // namespace
+
+void register_dialog_service(ServiceRegistry& registry, Dialogs& dialogs, FileScope& scope) {
+    registry.add("dialog.save", [&dialogs, &scope](const ServiceCall& call, ServiceReply reply) {
+        SaveDialogOptions options;
+        options.title = text_or_empty(call.args, "title");
+        options.default_path = text_or_empty(call.args, "defaultPath");
+        options.parent = call.window_label;
+        if (call.args.is_object() && call.args.contains("filters") &&
+            call.args["filters"].is_array()) {
+            for (const auto& filter : call.args["filters"]) {
+                if (!filter.is_object()) continue;
+                FileFilter entry;
+                entry.name = text_or_empty(filter, "name");
+                if (filter.contains("extensions") && filter["extensions"].is_array()) {
+                    for (const auto& ext : filter["extensions"]) {
+                        if (ext.is_string()) entry.extensions.push_back(ext.get<std::string>());
+                    }
+                }
+                options.filters.push_back(std::move(entry));
+            }
+        }
+        dialogs.save_file(options, [&scope, reply](Result<std::optional<std::string>> picked) {
+            if (!picked) {
+                reply(std::move(picked).take_error());
+                return;
+            }
+            if (!*picked) {
+                reply(std::string("null"));
+                return;
+            }
+            scope.allow_file(**picked);
+            reply(base::Json(**picked).dump());
+        });
+    });
+    registry.add("dialog.ask", [&dialogs](const ServiceCall& call, ServiceReply reply) {
+        auto options = message_options(call);
+        if (!options) {
+            reply(std::move(options).take_error());
+            return;
+        }
+        dialogs.ask(*options, [reply](bool yes) { reply(std::string(yes ? "true" : "false")); });
+    });
+    registry.add("dialog.message", [&dialogs](const ServiceCall& call, ServiceReply reply) {
+        auto options = message_options(call);
+        if (!options) {
+            reply(std::move(options).take_error());
+            return;
+        }
+        dialogs.message(*options, [reply] { reply(std::string("null")); });
+    });
+}
+
+}  // namespace tarn::host::services

@@ -1,0 +1,13 @@
+#pragma once
+
+#include "host/dialogs.h"
+#include "host/file_scope.h"
+#include "host/service_registry.h"
+
+namespace tarn::host::services {
+
+// dialog.save / dialog.ask / dialog.message. A file the user picks in the save dialog joins the
+// file-access scope for the rest of the run, so the page may write the picture there.
+void register_dialog_service(ServiceRegistry& registry, Dialogs& dialogs, FileScope& scope);
+
+}  // namespace tarn::host::services

@@ -1,0 +1,24 @@
+#include "host/services/file_services.h"
+
+namespace tarn::host::services {
+
+void register_file_services(ServiceRegistry& registry, const FsService& fs,
+                            const PathService& path) {
+    using FsCommand = Result<base::Json> (FsService::*)(const base::Json&) const;
+    const std::pair<const char*, FsCommand> fs_commands[] = {
+        {"fs.exists", &FsService::exists},       {"fs.mkdir", &FsService::mkdir},
+        {"fs.read_dir", &FsService::read_dir},   {"fs.read_file", &FsService::read_file},
+        {"fs.stat", &FsService::stat},           {"fs.write_file", &FsService::write_file},
+        {"fs.remove", &FsService::remove},
+    };
+    for (const auto& [name, command] : fs_commands) {
+        registry.add_sync(name, [&fs, command](const ServiceCall& call) {
+            return (fs.*command)(call.args);
+        });
+    }
+    registry.add_sync("path.resolve_directory",
+                      [&path](const ServiceCall& call) { return path.resolve_directory(call.args); });
+    registry.add_sync("path.join", [&path](const ServiceCall& call) { return path.join(call.args); });
+}
+
+}  // namespace tarn::host::services

@@ -1,0 +1,248 @@
+#include "platform/x11/x11_windows.h"
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+#include <string>
+
+#include "base/format.h"
+#include "platform/x11/x11_error_trap.h"
+#include "platform/x11/x11_text.h"
+#include "platform/x11/xlib.h"
+
+namespace tarn::platform::x11 {
+
+namespace {
+
+// A generous bound on a property's length; anything longer is cut off rather than allocated.
+constexpr long kMaxPropertyLongs = 1 << 20;
+
+struct Atoms {
+    Atom client_list_stacking;
+    Atom client_list;
+    Atom wm_name;
+    Atom utf8_string;
+    Atom wm_pid;
+    Atom wm_state;
+    Atom state_hidden;
+    Atom window_type;
+    Atom type_desktop;
+    Atom type_dock;
+    Atom frame_extents;
+};
+
+Atoms intern_atoms(Display* display) {
+    const char* names[] = {
+        "_NET_CLIENT_LIST_STACKING",
+        "_NET_CLIENT_LIST",
+        "_NET_WM_NAME",
+        "UTF8_STRING",
+        "_NET_WM_PID",
+        "_NET_WM_STATE",
+        "_NET_WM_STATE_HIDDEN",
+        "_NET_WM_WINDOW_TYPE",
+        "_NET_WM_WINDOW_TYPE_DESKTOP",
+        "_NET_WM_WINDOW_TYPE_DOCK",
+        "_NET_FRAME_EXTENTS",
+    };
+    Atom values[std::size(names)] = {};
+    XInternAtoms(display, const_cast<char**>(names), static_cast<int>(std::size(names)), False,
+                 values);
+    return Atoms{values[0], values[1], values[2], values[3], values[4], values[5],
+                 values[6], values[7], values[8], values[9], values[10]};
+}
+
+// The raw bytes of a property of the expected type, or nothing.
+std::optional<std::string> read_bytes(Display* display, ::Window window, Atom property, Atom type) {
+    Atom actual_type = None;
+    int format = 0;
+    unsigned long count = 0;
+    unsigned long remaining = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(display, window, property, 0, kMaxPropertyLongs, False, type,
+                           &actual_type, &format, &count, &remaining, &data) != Success) {
+        return std::nullopt;
+    }
+    std::optional<std::string> bytes;
+    if (data != nullptr && actual_type == type && format == 8) {
+        bytes.emplace(reinterpret_cast<const char*>(data), count);
+    }
+    if (data != nullptr) XFree(data);
+    return bytes;
+}
+
+// A property of 32-bit items (CARDINAL, ATOM, WINDOW); Xlib hands each one over as a long.
+std::vector<unsigned long> read_longs(Display* display, ::Window window, Atom property, Atom type) {
+    Atom actual_type = None;
+    int format = 0;
+    unsigned long count = 0;
+    unsigned long remaining = 0;
+    unsigned char* data = nullptr;
+    std::vector<unsigned long> values;
+    if (XGetWindowProperty(display, window, property, 0, kMaxPropertyLongs, False, type,
+                           &actual_type, &format, &count, &remaining, &data) != Success) {
+        return values;
+    }
+    if (data != nullptr && actual_type == type && format == 32) {
+        const auto* items = reinterpret_cast<const unsigned long*>(data);
+        values.assign(items, items + count);
+    }
+    if (data != nullptr) XFree(data);
+    return values;
+}
+
+bool contains(const std::vector<unsigned long>& values, Atom atom) {
+    return std::find(values.begin(), values.end(), atom) != values.end();
+}
+
+std::string legacy_title(Display* display, ::Window window, const Atoms& atoms) {
+    XTextProperty property{};
+    if (!XGetWMName(display, window, &property) || property.value == nullptr) return {};
+    std::string title;
+    const std::string_view raw(reinterpret_cast<const char*>(property.value), property.nitems);
+    if (property.encoding == XA_STRING) {
+        title = latin1_to_utf8(raw);
+    } else if (property.encoding == atoms.utf8_string) {
+        title = to_valid_utf8(raw);
+    } else {
+        char** list = nullptr;
+        int count = 0;
+        if (Xutf8TextPropertyToTextList(display, &property, &list, &count) >= Success &&
+            list != nullptr) {
+            if (count > 0 && list[0] != nullptr) title = to_valid_utf8(list[0]);
+            XFreeStringList(list);
+        }
+    }
+    XFree(property.value);
+    return title;
+}
+
+std::string window_title(Display* display, ::Window window, const Atoms& atoms) {
+    if (auto name = read_bytes(display, window, atoms.wm_name, atoms.utf8_string)) {
+        if (!name->empty()) return to_valid_utf8(*name);
+    }
+    return legacy_title(display, window, atoms);
+}
+
+int32_t clamp_i32(int64_t value) {
+    return static_cast<int32_t>(std::clamp<int64_t>(value, std::numeric_limits<int32_t>::min(),
+                                                    std::numeric_limits<int32_t>::max()));
+}
+
+uint32_t clamp_u32(int64_t value) {
+    return static_cast<uint32_t>(
+        std::clamp<int64_t>(value, 0, std::numeric_limits<uint32_t>::max()));
+}
+
+struct Described {
+    TopLevelWindow window;
+    std::optional<pid_t> pid;
+    bool desktop_or_dock = false;
+};
+
+// Nothing when the window has gone away meanwhile.
+std::optional<Described> describe(Display* display, ::Window root, ::Window window,
+                                  const Atoms& atoms) {
+    ErrorTrap trap(display);
+    XWindowAttributes attributes{};
+    if (!XGetWindowAttributes(display, window, &attributes) || trap.take_error()) {
+        return std::nullopt;
+    }
+    int root_x = 0;
+    int root_y = 0;
+    ::Window child = 0;
+    if (!XTranslateCoordinates(display, window, root, 0, 0, &root_x, &root_y, &child)) {
+        return std::nullopt;
+    }
+
+    Described described;
+    TopLevelWindow& entry = described.window;
+    entry.id = static_cast<uint32_t>(window);
+    entry.title = window_title(display, window, atoms);
+
+    // The frame the window manager draws around the client belongs to the window as users see it.
+    int64_t left = attributes.border_width;
+    int64_t right = attributes.border_width;
+    int64_t top = attributes.border_width;
+    int64_t bottom = attributes.border_width;
+    const auto extents = read_longs(display, window, atoms.frame_extents, XA_CARDINAL);
+    if (extents.size() == 4) {
+        left = static_cast<int64_t>(std::min<unsigned long>(extents[0], 1 << 16));
+        right = static_cast<int64_t>(std::min<unsigned long>(extents[1], 1 << 16));
+        top = static_cast<int64_t>(std::min<unsigned long>(extents[2], 1 << 16));
+        bottom = static_cast<int64_t>(std::min<unsigned long>(extents[3], 1 << 16));
+    }
+    entry.x = clamp_i32(int64_t{root_x} - left);
+    entry.y = clamp_i32(int64_t{root_y} - top);
+    entry.width = clamp_u32(int64_t{attributes.width} + left + right);
+    entry.height = clamp_u32(int64_t{attributes.height} + top + bottom);
+
+    const auto state = read_longs(display, window, atoms.wm_state, XA_ATOM);
+    entry.minimized = attributes.map_state != IsViewable || contains(state, atoms.state_hidden);
+
+    const auto pid = read_longs(display, window, atoms.wm_pid, XA_CARDINAL);
+    if (!pid.empty()) described.pid = static_cast<pid_t>(pid.front());
+    const auto types = read_longs(display, window, atoms.window_type, XA_ATOM);
+    described.desktop_or_dock =
+        contains(types, atoms.type_desktop) || contains(types, atoms.type_dock);
+
+    if (trap.take_error()) return std::nullopt;
+    return described;
+}
+
+// Bottom to top, as the window manager keeps them; without one, the root's mapped children.
+std::vector<unsigned long> client_windows(Display* display, ::Window root, const Atoms& atoms) {
+    auto clients = read_longs(display, root, atoms.client_list_stacking, XA_WINDOW);
+    if (clients.empty()) clients = read_longs(display, root, atoms.client_list, XA_WINDOW);
+    if (!clients.empty()) return clients;
+
+    ::Window root_return = 0;
+    ::Window parent = 0;
+    ::Window* children = nullptr;
+    unsigned count = 0;
+    if (XQueryTree(display, root, &root_return, &parent, &children, &count) && children) {
+        for (unsigned i = 0; i < count; ++i) {
+            XWindowAttributes attributes{};
+            if (XGetWindowAttributes(display, children[i], &attributes) &&
+                !attributes.override_redirect && attributes.c_class == InputOutput) {
+                clients.push_back(children[i]);
+            }
+        }
+    }
+    if (children != nullptr) XFree(children);
+    return clients;
+}
+
+}  // namespace
+
+Result<std::vector<TopLevelWindow>> list_x11_windows(Display* display,
+                                                     std::optional<pid_t> excluded_pid) {
+    const ::Window root = DefaultRootWindow(display);
+    const Atoms atoms = intern_atoms(display);
+    std::vector<unsigned long> clients;
+    {
+        ErrorTrap trap(display);
+        clients = client_windows(display, root, atoms);
+        if (auto error = trap.take_error()) {
+            return fail(fmt::format("Reading the window list failed: {}", *error));
+        }
+    }
+
+    std::vector<TopLevelWindow> windows;
+    for (auto it = clients.rbegin(); it != clients.rend(); ++it) {
+        auto described = describe(display, root, *it, atoms);
+        if (!described || described->desktop_or_dock) continue;
+        if (excluded_pid && described->pid == excluded_pid) continue;
+        windows.push_back(std::move(described->window));
+    }
+    return windows;
+}
+
+Result<TopLevelWindow> describe_x11_window(Display* display, uint32_t id) {
+    const Atoms atoms = intern_atoms(display);
+    auto described = describe(display, DefaultRootWindow(display), id, atoms);
+    if (!described) return fail(fmt::format("Window {} does not exist", id));
+    return std::move(described->window);
+}
+
+}  // namespace tarn::platform::x11

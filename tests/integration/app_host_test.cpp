@@ -1,0 +1,300 @@
+// The host as the program wires it: the real embedded pages, the permission record, the services
+// and the command router, driven by a script injected into the real page.
+#include <gtest/gtest.h>
+#include <gtk/gtk.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+
+#include "app/app_config.h"
+#include "app/command_router.h"
+#include "app/second_instance.h"
+#include "host/call_dispatcher.h"
+#include "host/file_scope.h"
+#include "host/gtk/gtk_host.h"
+#include "host/page_protocol.h"
+#include "host/service_registry.h"
+#include "host/services/event_service.h"
+#include "host/services/file_services.h"
+#include "host/services/window_service.h"
+#include "host/task_runtime.h"
+#include "platform/linux/single_instance.h"
+
+namespace tarn::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+class AppHost {
+public:
+    explicit AppHost(std::string script, fs::path root)
+        : root_(std::move(root)),
+          gtk_host_(options(std::move(script))),
+          pages_(host::embedded_assets(), host::embedded_script_digests(), app::page_origin(),
+                 app::content_security_policy()),
+          access_(host::default_access_list()),
+          folders_(folders_under(root_)),
+          scope_(host::default_file_scope(folders_)),
+          fs_(folders_, scope_),
+          path_(folders_),
+          runtime_(2),
+          router_(bodies(), runtime_),
+          dispatcher_(access_, services_, [this](host::PageCall& call) {
+              app::Invocation invocation{call.command, std::move(call.args), false,
+                                         call.window_label, call.reply};
+              return router_.dispatch_command(std::move(invocation));
+          }) {
+        host::services::register_event_service(services_, gtk_host_);
+        host::services::register_window_service(services_, gtk_host_);
+        host::services::register_file_services(services_, fs_, path_);
+        gtk_host_.set_page_handler([this](const std::string& uri) -> Result<host::SchemeResponse> {
+            auto page = pages_.serve(uri);
+            if (!page) return std::move(page).take_error();
+            return host::SchemeResponse{page->status, page->content_type, page->headers,
+                                        page->body};
+        });
+        gtk_host_.set_call_handler([this](host::PageCall call) {
+            if (call.command == "test_report") {
+                reports_.push_back(call.args);
+                call.reply(std::string("null"));
+                if (on_report) on_report(reports_.back());
+                return;
+            }
+            dispatcher_.dispatch(std::move(call));
+        });
+    }
+
+    void open(const std::string& label) {
+        host::WindowSpec spec;
+        spec.label = label;
+        spec.title = "Tarn Screenshot";
+        spec.width = 800;
+        spec.height = 600;
+        ASSERT_TRUE(gtk_host_.create(spec).ok());
+    }
+
+    // Pumps the main loop until `count` reports arrived or the time is up.
+    const std::vector<base::Json>& wait_for_reports(size_t count, int timeout_ms = 20000) {
+        const gint64 deadline = g_get_monotonic_time() + gint64{timeout_ms} * 1000;
+        while (reports_.size() < count && g_get_monotonic_time() < deadline) {
+            g_main_context_iteration(nullptr, FALSE);
+            g_usleep(1000);
+        }
+        return reports_;
+    }
+
+    host::gtk::GtkHost& host() { return gtk_host_; }
+    const host::KnownFolders& folders() const { return folders_; }
+    std::function<void(const base::Json&)> on_report;
+
+private:
+    static host::gtk::HostOptions options(std::string script) {
+        host::gtk::HostOptions options;
+        options.extra_user_script = std::move(script);
+        return options;
+    }
+    static host::KnownFolders folders_under(const fs::path& root) {
+        host::KnownFolders folders;
+        folders.home = root / "home";
+        folders.downloads = root / "home/Downloads";
+        folders.pictures = root / "home/Pictures";
+        folders.desktop = root / "home/Desktop";
+        folders.temp_captures = root / "run/tarn-screenshot-captures";
+        folders.app_local_data = root / "home/.local/share/com.tarn.screenshot";
+        for (const auto* folder : {&folders.downloads, &folders.temp_captures, &folders.app_local_data}) {
+            fs::create_directories(*folder);
+        }
+        return folders;
+    }
+    static app::CommandBodies bodies() {
+        app::CommandBodies bodies;
+        bodies.get_settings = [] { return app::reply_json(base::Json{{"autoSave", true}}); };
+        bodies.get_monitors = [] { return app::Reply(fail("No monitors found")); };
+        return bodies;
+    }
+
+    fs::path root_;
+    host::gtk::GtkHost gtk_host_;
+    host::PageProtocol pages_;
+    host::AccessList access_;
+    host::KnownFolders folders_;
+    host::FileScope scope_;
+    host::services::FsService fs_;
+    host::services::PathService path_;
+    host::ServiceRegistry services_;
+    host::ThreadPoolRuntime runtime_;
+    app::CommandRouter router_;
+    host::CallDispatcher dispatcher_;
+    std::vector<base::Json> reports_;
+};
+
+// Runs `body` (an async function body using `tarn` = window.__TARN__) once the real page loaded.
+std::string page_script(const std::string& body) {
+    return "window.addEventListener('load', async () => { const tarn = window.__TARN__; "
+           "const report = (value) => tarn.invoke('test_report', value); "
+           "const attempt = async (command, args) => { try { return { ok: await "
+           "tarn.invoke(command, args) }; } catch (e) { return { error: e }; } }; try { " +
+           body + " } catch (e) { report({ label: tarn.label, scriptError: String(e) }); } });";
+}
+
+class AppHostTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/tarn-apphost-XXXXXX";
+        root = mkdtemp(pattern);
+    }
+    void TearDown() override { fs::remove_all(root); }
+    fs::path root;
+};
+
+TEST_F(AppHostTest, MainWindowLoadsTheEmbeddedPageWithItsSecurityPolicy) {
+    AppHost app(page_script(R"JS(
+        const response = await fetch('/index.html');
+        report({
+          label: tarn.label,
+          root: document.getElementById('root') !== null,
+          policy: response.headers.get('Content-Security-Policy'),
+          styles: document.styleSheets.length,
+          settings: await attempt('get_settings', {}),
+          monitors: await attempt('get_monitors', {}),
+          missing: await attempt('capture_window', {}),
+          unknown: await attempt('capture_screens', {}),
+          unavailable: await attempt('get_windows', {}),
+        });
+    )JS"), root);
+    app.open("main");
+    const auto& reports = app.wait_for_reports(1);
+    ASSERT_EQ(reports.size(), 1u) << "the page never reported";
+    const auto& r = reports[0];
+    EXPECT_EQ(r["label"], "main");
+    EXPECT_EQ(r["root"], true);
+    const std::string policy = r["policy"].get<std::string>();
+    EXPECT_EQ(policy.rfind("default-src 'self'; script-src 'self' 'sha256-", 0), 0u) << policy;
+    EXPECT_GE(r["styles"], 1);
+    EXPECT_EQ(r["settings"]["ok"], (base::Json{{"autoSave", true}}));
+    EXPECT_EQ(r["monitors"]["error"], "No monitors found");
+    EXPECT_EQ(r["missing"]["error"],
+              "invalid args `windowId` for command `capture_window`: command capture_window "
+              "missing required key windowId");
+    EXPECT_EQ(r["unknown"]["error"], "Command capture_screens not found");
+    EXPECT_EQ(r["unavailable"]["error"], "Command get_windows is not available in this build yet");
+}
+
+TEST_F(AppHostTest, ServiceCommandsFollowThePermissionRecordAndTheFileScope) {
+    AppHost app(page_script(R"JS(
+        const downloads = await tarn.invoke('path.resolve_directory', { directory: 'Download' });
+        await tarn.invoke('fs.mkdir', { path: 'library', options: { baseDir: 'AppLocalData', recursive: true } });
+        await tarn.invoke('fs.write_file', { path: 'library/manifest.json', data: new TextEncoder().encode('[]'), options: { baseDir: 'AppLocalData' } });
+        report({
+          label: tarn.label,
+          listen: await attempt('event.listen', { event: 'shortcut-triggered' }),
+          hide: await attempt('window.hide', {}),
+          show: await attempt('window.show', {}),
+          settings: await attempt('get_settings', {}),
+          manifest: await attempt('fs.read_file', { path: 'library/manifest.json', options: { baseDir: 'AppLocalData' } }),
+          inside: await attempt('fs.exists', { path: downloads + '/a.png' }),
+          dotdot: await attempt('fs.read_file', { path: downloads + '/../secret.txt' }),
+          symlink: await attempt('fs.read_file', { path: downloads + '/link.txt' }),
+          documents: await attempt('fs.read_file', { path: downloads + '/../Documents/notes.txt' }),
+        });
+    )JS"), root);
+    fs::create_directories(root / "home/Documents");
+    std::ofstream(root / "home/secret.txt") << "secret";
+    std::ofstream(root / "home/Documents/notes.txt") << "notes";
+    fs::create_symlink(root / "home/secret.txt", root / "home/Downloads/link.txt");
+    for (const char* label : {"main", "overlay-9"}) app.open(label);
+    const auto& reports = app.wait_for_reports(2);
+    ASSERT_EQ(reports.size(), 2u);
+    for (const auto& r : reports) {
+        const std::string label = r["label"];
+        SCOPED_TRACE(label);
+        ASSERT_FALSE(r.contains("scriptError")) << r["scriptError"];
+        EXPECT_EQ(r["listen"]["ok"], nullptr);
+        EXPECT_EQ(r["hide"]["error"], "Command window.hide not allowed by ACL");
+        EXPECT_EQ(r["show"]["ok"], nullptr);
+        EXPECT_EQ(r["settings"]["ok"], (base::Json{{"autoSave", true}}));
+        EXPECT_EQ(r["manifest"]["ok"], (base::Json{{"$tarnBytes", "W10="}}));
+        EXPECT_EQ(r["inside"]["ok"], false);
+        const std::string downloads = (root / "home/Downloads").string();
+        EXPECT_EQ(r["dotdot"]["error"], "forbidden path: " + downloads + "/../secret.txt");
+        EXPECT_EQ(r["symlink"]["error"], "forbidden path: " + downloads + "/link.txt");
+        EXPECT_EQ(r["documents"]["error"],
+                  "forbidden path: " + downloads + "/../Documents/notes.txt");
+    }
+}
+
+TEST_F(AppHostTest, WindowWithoutAGrantIsRefusedServicesButKeepsAppCommands) {
+    AppHost app(page_script(R"JS(
+        report({
+          label: tarn.label,
+          listen: await attempt('event.listen', { event: 'shortcut-triggered' }),
+          settings: await attempt('get_settings', {}),
+        });
+    )JS"), root);
+    app.open("popup");
+    const auto& reports = app.wait_for_reports(1);
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports[0]["listen"]["error"], "Command event.listen not allowed by ACL");
+    EXPECT_EQ(reports[0]["settings"]["ok"], (base::Json{{"autoSave", true}}));
+}
+
+int run_program(const std::vector<std::string>& args, const fs::path& runtime_dir) {
+    const pid_t child = fork();
+    if (child == 0) {
+        setenv("XDG_RUNTIME_DIR", runtime_dir.c_str(), 1);
+        std::vector<char*> argv;
+        for (const auto& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+        argv.push_back(nullptr);
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    int status = 0;
+    // Keep our main loop turning while the child talks to our socket.
+    while (waitpid(child, &status, WNOHANG) == 0) {
+        g_main_context_iteration(nullptr, FALSE);
+        g_usleep(1000);
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST_F(AppHostTest, SecondLaunchHandsOverItsCaptureRequestOrShowsTheMainWindow) {
+    AppHost app(page_script(R"JS(
+        await tarn.invoke('event.listen', { event: 'shortcut-triggered' });
+        tarn.addListener('shortcut-triggered', (e) => report({ event: e.event, mode: e.payload }));
+        report({ ready: true });
+    )JS"), root);
+    const fs::path runtime_dir = root / "run";
+    auto instance = platform::linux_desktop::SingleInstance::acquire(
+        runtime_dir / "com.tarn.screenshot.sock", {{"tarn"}, "/"});
+    ASSERT_TRUE(instance.ok() && *instance) << (instance.ok() ? "" : instance.error());
+    (*instance)->listen([&app](platform::linux_desktop::SecondLaunch launch) {
+        app.host().run_on_main([&app, launch = std::move(launch)] {
+            app::on_second_instance(app.host(), app.host(), launch.args);
+        });
+    });
+    app.open("main");
+    ASSERT_EQ(app.wait_for_reports(1).size(), 1u);
+
+    EXPECT_EQ(run_program({TARN_PROGRAM_PATH, "--capture=window"}, runtime_dir), 0);
+    const auto& reports = app.wait_for_reports(2);
+    ASSERT_EQ(reports.size(), 2u);
+    EXPECT_EQ(reports[1]["event"], "shortcut-triggered");
+    EXPECT_EQ(reports[1]["mode"], "window");
+
+    ASSERT_TRUE(app.host().hide("main").ok());
+    EXPECT_FALSE(app.host().is_visible("main"));
+    EXPECT_EQ(run_program({TARN_PROGRAM_PATH}, runtime_dir), 0);
+    const gint64 deadline = g_get_monotonic_time() + 5'000'000;
+    while (!app.host().is_visible("main") && g_get_monotonic_time() < deadline) {
+        g_main_context_iteration(nullptr, FALSE);
+        g_usleep(1000);
+    }
+    EXPECT_TRUE(app.host().is_visible("main"));
+}
+
+}  // namespace
+}  // namespace tarn::testing

@@ -1,0 +1,66 @@
+#include "app/main_window.h"
+
+#include <gtest/gtest.h>
+
+#include "fakes/fake_clock.h"
+#include "fakes/fake_host.h"
+
+namespace tarn::app {
+namespace {
+
+using State = fakes::FakeWindows::State;
+
+TEST(MainWindow, PrepareForCaptureKeepsOnlyAWindowInUse) {
+    struct Case {
+        const char* name;
+        std::optional<State> main;
+        bool hidden;
+        size_t sleeps;
+    };
+    const Case cases[] = {
+        {"focused in front", State{true, false, true, false}, false, 0},
+        {"visible, other app focused", State{true, false, false, false}, true, 1},
+        {"minimized though focused", State{true, true, true, false}, true, 1},
+        {"already in the tray", State{false, false, false, false}, true, 1},
+        {"no main window", std::nullopt, false, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fakes::FakeWindows windows;
+        if (c.main) windows.windows["main"] = *c.main;
+        base::FakeSleeper sleeper;
+        prepare_main_window_for_capture(windows, sleeper);
+        const bool hid = std::find(windows.calls.begin(), windows.calls.end(), "hide main") !=
+                         windows.calls.end();
+        EXPECT_EQ(hid, c.hidden);
+        ASSERT_EQ(sleeper.sleeps.size(), c.sleeps);
+        if (c.sleeps) {
+            EXPECT_EQ(sleeper.sleeps[0], std::chrono::milliseconds(160));
+        }
+    }
+}
+
+TEST(MainWindow, CloseGoesToTheTrayOnlyForMainWithTheSettingOn) {
+    fakes::FakeWindows windows;
+    windows.windows["main"] = State{};
+    windows.windows["overlay"] = State{};
+    EXPECT_TRUE(on_close_requested(windows, "main", [] { return true; }));
+    EXPECT_FALSE(windows.windows["main"].visible);
+    EXPECT_FALSE(on_close_requested(windows, "overlay", [] { return true; }));
+    EXPECT_TRUE(windows.windows["overlay"].visible);
+    windows.windows["main"].visible = true;
+    EXPECT_FALSE(on_close_requested(windows, "main", [] { return false; }));
+    EXPECT_TRUE(windows.windows["main"].visible);
+}
+
+TEST(MainWindow, ShowRestoresAHiddenMinimizedWindowInOneCall) {
+    fakes::FakeWindows windows;
+    windows.windows["main"] = State{false, true, false, false};
+    show_main_window(windows);
+    EXPECT_TRUE(windows.windows["main"].visible);
+    EXPECT_FALSE(windows.windows["main"].minimized);
+    EXPECT_TRUE(windows.windows["main"].focused);
+}
+
+}  // namespace
+}  // namespace tarn::app

@@ -1,0 +1,62 @@
+#include "capture/capture_payload.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "base/base64.h"
+
+namespace tarn::capture {
+namespace {
+
+const std::vector<uint8_t> kPngStart = {137, 80, 78, 71, 13, 10, 26, 10};
+
+TEST(CapturePayloadJson, DataFormWithoutPagesHasThreeKeysInOrder) {
+    const CaptureDataPayload payload{kPngStart, 1920, 1080, std::nullopt};
+    EXPECT_EQ(capture_payload_text(payload),
+              R"({"data":{"$tarnBytes":"iVBORw0KGgo="},"width":1920,"height":1080})");
+}
+
+TEST(CapturePayloadJson, StackedCaptureListsPagesAfterHeight) {
+    const CaptureDataPayload payload{
+        kPngStart, 2560, 2520, std::vector<CapturePage>{{0, 0, 2560, 1440}, {0, 1440, 1920, 1080}}};
+    EXPECT_EQ(capture_payload_text(payload),
+              R"({"data":{"$tarnBytes":"iVBORw0KGgo="},"width":2560,"height":2520,"pages":[)"
+              R"({"x":0,"y":0,"width":2560,"height":1440},)"
+              R"({"x":0,"y":1440,"width":1920,"height":1080}]})");
+}
+
+TEST(CapturePayloadJson, EmptyPageListIsLeftOutRatherThanWrittenEmpty) {
+    const CaptureDataPayload payload{kPngStart, 4, 4, std::vector<CapturePage>{}};
+    EXPECT_FALSE(capture_payload_json(payload).contains("pages"));
+}
+
+TEST(CapturePayloadJson, DataIsTheWholeFileAsBase64) {
+    std::vector<uint8_t> bytes(1000);
+    for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<uint8_t>(i * 31);
+    const auto json = capture_payload_json(CaptureDataPayload{bytes, 1, 1, std::nullopt});
+    auto decoded = base::base64::decode(json["data"]["$tarnBytes"].get<std::string>());
+    ASSERT_TRUE(decoded.ok());
+    EXPECT_EQ(*decoded, bytes);
+}
+
+TEST(CapturePayloadJson, PathFormKeepsThePathExactlyWithEscapes) {
+    const CapturePayload payload =
+        CapturePathPayload{R"(C:\Temp\tarn "x"\scroll-1.png)", 800, 12000};
+    EXPECT_EQ(capture_payload_text(payload),
+              R"({"path":"C:\\Temp\\tarn \"x\"\\scroll-1.png","width":800,"height":12000})");
+}
+
+TEST(CapturePayloadJson, InvalidUtf8IsReplacedInsteadOfFailing) {
+    const std::string bad_path = "/run/user/1000/\xff\xfe.png";
+    EXPECT_EQ(path_text(bad_path), "/run/user/1000/\xEF\xBF\xBD\xEF\xBF\xBD.png");
+    EXPECT_EQ(path_text("/tmp/ok ü.png"), "/tmp/ok ü.png");
+    EXPECT_NO_THROW({
+        const std::string text = capture_payload_text(CapturePathPayload{bad_path, 1, 1});
+        EXPECT_THAT(text, testing::HasSubstr("\xEF\xBF\xBD"));
+    });
+}
+
+}  // namespace
+}  // namespace tarn::capture

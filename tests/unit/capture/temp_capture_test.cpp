@@ -1,0 +1,137 @@
+#include "capture/temp_capture.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "base/format.h"
+#include "host/temp_folder.h"
+
+namespace tarn::capture {
+namespace {
+
+namespace fs = std::filesystem;
+using ::testing::HasSubstr;
+using ::testing::StartsWith;
+
+mode_t mode_of(const fs::path& path) {
+    struct stat st {};
+    EXPECT_EQ(::lstat(path.c_str(), &st), 0) << path;
+    return st.st_mode & 07777;
+}
+
+std::string contents(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+// Points $XDG_RUNTIME_DIR at a fresh folder for the test and restores it afterwards.
+class TempCaptureTest : public testing::Test {
+  protected:
+    void SetUp() override {
+        if (const char* old = std::getenv("XDG_RUNTIME_DIR")) saved_ = old;
+        ::setenv("XDG_RUNTIME_DIR", tmp_.path().c_str(), 1);
+    }
+    void TearDown() override {
+        if (saved_) {
+            ::setenv("XDG_RUNTIME_DIR", saved_->c_str(), 1);
+        } else {
+            ::unsetenv("XDG_RUNTIME_DIR");
+        }
+    }
+    fs::path captures() const { return tmp_.path() / "tarn-screenshot-captures"; }
+
+    host::testing::TempFolder tmp_;
+    std::optional<std::string> saved_;
+    const std::vector<uint8_t> png_ = {137, 80, 78, 71, 13, 10, 26, 10, 0, 42};
+};
+
+TEST_F(TempCaptureTest, WritesPrivateUniquelyNamedFilesInAPrivateFolder) {
+    auto first = write_temp_capture("scroll", png_);
+    auto second = write_temp_capture("scroll", png_);
+    ASSERT_TRUE(first.ok()) << first.error();
+    ASSERT_TRUE(second.ok()) << second.error();
+    EXPECT_NE(*first, *second);
+
+    const fs::path path(*first);
+    EXPECT_EQ(path.parent_path(), captures());
+    EXPECT_THAT(
+        path.filename().string(),
+        testing::MatchesRegex("scroll-[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-"
+                              "[0-9a-f]{12}\\.png"));
+    EXPECT_EQ(contents(path), std::string(png_.begin(), png_.end()));
+    EXPECT_EQ(mode_of(path), 0600u);
+    EXPECT_EQ(mode_of(captures()), 0700u);
+}
+
+TEST_F(TempCaptureTest, LooseFolderOfOursIsTightened) {
+    fs::create_directory(captures());
+    fs::permissions(captures(), fs::perms(0777));
+    ASSERT_TRUE(write_temp_capture("native-selector", png_).ok());
+    EXPECT_EQ(mode_of(captures()), 0700u);
+}
+
+TEST_F(TempCaptureTest, FolderThatIsALinkOrAFileIsRefused) {
+    const fs::path elsewhere = tmp_.mkdir("elsewhere");
+    fs::create_directory_symlink(elsewhere, captures());
+    auto linked = write_temp_capture("scroll", png_);
+    ASSERT_FALSE(linked.ok());
+    EXPECT_THAT(linked.error(), StartsWith("Failed to create capture temp dir: "));
+    EXPECT_THAT(linked.error(), HasSubstr("is not a folder"));
+    EXPECT_TRUE(fs::is_empty(elsewhere));
+
+    fs::remove(captures());
+    tmp_.put("tarn-screenshot-captures", "a file");
+    EXPECT_THAT(write_temp_capture("scroll", png_).error(),
+                StartsWith("Failed to create capture temp dir: "));
+}
+
+TEST_F(TempCaptureTest, PrefixMustBeOneComponent) {
+    for (std::string_view prefix : {"../x", "a/b", "", ".."}) {
+        auto written = write_temp_capture(prefix, png_);
+        ASSERT_FALSE(written.ok()) << prefix;
+        EXPECT_THAT(written.error(), StartsWith("Failed to write temp capture: "));
+    }
+    EXPECT_TRUE(fs::is_empty(captures()));
+    EXPECT_FALSE(fs::exists(tmp_.path() / "x-"));
+}
+
+TEST_F(TempCaptureTest, PrivateFileIsCreatedExclusivelyNeverThroughALink) {
+    const fs::path folder = *private_temp_folder("tarn-screenshot-captures");
+    const fs::path victim = tmp_.put("victim.txt", "keep me");
+    fs::create_symlink(victim, folder / "overlay-1-overlay.bmp");
+    tmp_.put("tarn-screenshot-captures/taken.bmp", "old");
+
+    for (const char* name : {"overlay-1-overlay.bmp", "taken.bmp"}) {
+        auto written = write_private_file(folder, name, png_);
+        ASSERT_FALSE(written.ok()) << name;
+        EXPECT_THAT(written.error(), HasSubstr("File exists"));
+    }
+    EXPECT_EQ(contents(victim), "keep me");
+    EXPECT_EQ(contents(folder / "taken.bmp"), "old");
+
+    auto fresh = write_private_file(folder, "overlay-2-overlay-1.bmp", png_);
+    ASSERT_TRUE(fresh.ok()) << fresh.error();
+    EXPECT_EQ(*fresh, folder / "overlay-2-overlay-1.bmp");
+    EXPECT_EQ(mode_of(*fresh), 0600u);
+}
+
+TEST_F(TempCaptureTest, WithoutAnAbsoluteRuntimeFolderUsesAPrivateFolderInTmp) {
+    ::setenv("XDG_RUNTIME_DIR", "relative/run", 1);
+    auto folder = user_temp_folder();
+    ASSERT_TRUE(folder.ok()) << folder.error();
+    EXPECT_EQ(*folder, fs::path(fmt::format("/tmp/tarn-screenshot-{}", ::geteuid())));
+    EXPECT_EQ(mode_of(*folder), 0700u);
+}
+
+}  // namespace
+}  // namespace tarn::capture

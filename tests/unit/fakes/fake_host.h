@@ -1,0 +1,92 @@
+#pragma once
+
+#include <map>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "host/events.h"
+#include "host/windows.h"
+
+namespace tarn::fakes {
+
+// Records emitted events.
+class FakeEvents final : public host::Events {
+public:
+    Status emit_json(const std::string& event, std::string payload_json) override {
+        emitted.emplace_back(event, base::Json::parse(payload_json));
+        return fail_with.empty() ? Status{} : Status(fail(fail_with));
+    }
+    Status emit_json_to(const std::string& label, const std::string& event,
+                        std::string payload_json) override {
+        emitted.emplace_back(label + ":" + event, base::Json::parse(payload_json));
+        return {};
+    }
+    std::vector<std::pair<std::string, base::Json>> emitted;
+    std::string fail_with;
+};
+
+// Windows as flags, with a log of every call.
+class FakeWindows final : public host::Windows {
+public:
+    struct State {
+        bool visible = true;
+        bool minimized = false;
+        bool focused = false;
+        bool maximized = false;
+    };
+
+    Status create(const host::WindowSpec& spec) override {
+        windows[spec.label] = State{spec.visible};
+        return log("create", spec.label);
+    }
+    bool exists(const std::string& label) override { return windows.count(label) > 0; }
+    std::vector<std::string> labels() override {
+        std::vector<std::string> out;
+        for (const auto& [label, state] : windows) out.push_back(label);
+        return out;
+    }
+    Status show(const std::string& l) override { return set(l, "show", &State::visible, true); }
+    Status hide(const std::string& l) override { return set(l, "hide", &State::visible, false); }
+    Status unminimize(const std::string& l) override {
+        return set(l, "unminimize", &State::minimized, false);
+    }
+    Status minimize(const std::string& l) override {
+        return set(l, "minimize", &State::minimized, true);
+    }
+    Status set_focus(const std::string& l) override {
+        return set(l, "set_focus", &State::focused, true);
+    }
+    Status toggle_maximize(const std::string& l) override {
+        if (!exists(l)) return fail("window not found: " + l);
+        windows[l].maximized = !windows[l].maximized;
+        return log("toggle_maximize", l);
+    }
+    Status start_dragging(const std::string& l) override { return log("start_dragging", l); }
+    Status close(const std::string& l) override { return log("close", l); }
+    Status destroy(const std::string& l) override {
+        windows.erase(l);
+        return log("destroy", l);
+    }
+    bool is_visible(const std::string& l) override { return exists(l) && windows[l].visible; }
+    bool is_minimized(const std::string& l) override { return exists(l) && windows[l].minimized; }
+    bool is_focused(const std::string& l) override { return exists(l) && windows[l].focused; }
+    bool is_maximized(const std::string& l) override { return exists(l) && windows[l].maximized; }
+
+    std::map<std::string, State> windows;
+    std::vector<std::string> calls;
+
+private:
+    Status log(const char* what, const std::string& label) {
+        calls.push_back(std::string(what) + " " + label);
+        return {};
+    }
+    Status set(const std::string& label, const char* what, bool State::*field, bool value) {
+        if (!exists(label)) return fail("window not found: " + label);
+        windows[label].*field = value;
+        return log(what, label);
+    }
+};
+
+}  // namespace tarn::fakes

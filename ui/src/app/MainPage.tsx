@@ -1,0 +1,17 @@
+import { UpdateBanner } from './placeholders/UpdateBanner.tsx';
+import { MainViewRouter } from './MainViewRouter.tsx';
+import { AppProvider } from './store/AppProvider.tsx';
+import { TitleBar } from './titleBar/TitleBar.tsx';
+
+/** The main window: title bar, update banner and the views, in one column filling the window. */
+export function MainPage() {
+  return (
+    <AppProvider>
+      <div className="flex h-full w-full flex-col overflow-hidden bg-surface-elevated">
+        <TitleBar />
+        <UpdateBanner />
+        <MainViewRouter />
+      </div>
+    </AppProvider>
+  );
+}

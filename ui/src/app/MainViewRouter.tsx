@@ -1,0 +1,41 @@
+import { useCallback, useState } from 'react';
+import { LibraryView } from './placeholders/LibraryView.tsx';
+import { SettingsPanel } from './placeholders/SettingsPanel.tsx';
+import { WorkspaceView } from './placeholders/WorkspaceView.tsx';
+import type { MainView } from './mainView.ts';
+import { CaptureSidebar } from './sidebar/CaptureSidebar.tsx';
+import { useApp } from './store/useApp.ts';
+import { useOutsideWorkspaceCaptures } from './useOutsideWorkspaceCaptures.ts';
+
+/** The sidebar beside the workspace, library or settings view. */
+export function MainViewRouter() {
+  const [view, setView] = useState<MainView>('workspace');
+  const { screenshots, setActiveScreenshot } = useApp();
+  const openWorkspace = useCallback(() => setView('workspace'), []);
+
+  useOutsideWorkspaceCaptures(view, openWorkspace);
+
+  const openScreenshot = (id: string) => {
+    setActiveScreenshot(screenshots.find((screenshot) => screenshot.id === id) ?? null);
+    setView('workspace');
+  };
+
+  return (
+    <div className="flex min-h-0 w-full flex-1">
+      <CaptureSidebar
+        onOpenWorkspace={openWorkspace}
+        onOpenLibrary={() => setView('library')}
+        onOpenSettings={() => setView('settings')}
+        isLibraryOpen={view === 'library'}
+      />
+      <div className="flex min-h-0 min-w-0 flex-1 flex-col">
+        {/* Always mounted, only hidden, so the canvas and its capture flow keep their state. */}
+        <div className={view === 'workspace' ? 'flex min-h-0 flex-1 flex-col' : 'hidden'}>
+          <WorkspaceView isActiveView={view === 'workspace'} />
+        </div>
+        {view === 'settings' && <SettingsPanel onClose={openWorkspace} />}
+        {view === 'library' && <LibraryView onStartCapture={openWorkspace} onOpenScreenshot={openScreenshot} />}
+      </div>
+    </div>
+  );
+}

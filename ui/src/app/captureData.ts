@@ -1,0 +1,36 @@
+// Capture results as they arrive from the back end and the quick editor.
+
+/** The bytes of a capture value: bytes, a byte buffer, numbers, base64 (or a data URL), or {data}. */
+export function captureDataBytes(value: unknown): Uint8Array | undefined {
+  if (value instanceof Uint8Array) return value;
+  if (value instanceof ArrayBuffer) return new Uint8Array(value);
+  if (Array.isArray(value)) return Uint8Array.from(value as number[]);
+  if (typeof value === 'string') return base64Bytes(value);
+  if (typeof value === 'object' && value !== null && 'data' in value) return captureDataBytes(value.data);
+  return undefined;
+}
+
+function base64Bytes(text: string): Uint8Array | undefined {
+  const comma = text.indexOf(',');
+  const encoded = comma >= 0 ? text.slice(comma + 1) : text;
+  try {
+    return Uint8Array.from(atob(encoded), (c) => c.charCodeAt(0));
+  } catch {
+    return undefined;
+  }
+}
+
+/** A width or height that a picture can have. */
+export function isPictureSize(value: unknown): value is number {
+  return typeof value === 'number' && Number.isFinite(value) && value > 0;
+}
+
+/** An object URL for PNG bytes, so the picture is shown without building a base64 text. */
+export function pngObjectUrl(bytes: Uint8Array): string {
+  return URL.createObjectURL(new Blob([bytes as Uint8Array<ArrayBuffer>], { type: 'image/png' }));
+}
+
+/** "Screenshot " and the local time of day, as new captures are named. */
+export function screenshotName(now: Date): string {
+  return `Screenshot ${now.toLocaleTimeString()}`;
+}

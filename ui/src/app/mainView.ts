@@ -1,0 +1,2 @@
+/** The main window's views; every page load starts on the workspace. */
+export type MainView = 'workspace' | 'library' | 'settings';

@@ -1,0 +1,110 @@
+import { useEffect, useMemo, useState } from 'react';
+import { FolderOpen, Plus, Settings } from 'lucide-react';
+import { invoke } from '../../bridge/index.ts';
+import { captureModeOptions } from '../../settings/captureModeOptions.ts';
+import { defaultCaptureHotkeys, hotkeysFromSettings } from '../../settings/hotkeys.ts';
+import { useApp } from '../store/useApp.ts';
+import { CaptureModeButton } from './CaptureModeButton.tsx';
+import { RecentCaptureCard } from './RecentCaptureCard.tsx';
+import { SidebarSection } from './SidebarSection.tsx';
+
+export interface CaptureSidebarProps {
+  onOpenSettings(): void;
+  onOpenLibrary(): void;
+  onOpenWorkspace?: () => void;
+  isLibraryOpen?: boolean;
+}
+
+const switchButton = 'flex-1 gap-1.5 rounded-lg px-3 py-2 text-xs font-semibold';
+
+/** Chooses the capture mode, lists recent captures, and switches to the library and settings. */
+export function CaptureSidebar({ onOpenSettings, onOpenLibrary, onOpenWorkspace, isLibraryOpen = false }: CaptureSidebarProps) {
+  const { captureMode, setCaptureMode, screenshots, setActiveScreenshot } = useApp();
+  // Read once per page load; the tooltips keep these texts after a settings save.
+  const [hotkeys, setHotkeys] = useState(defaultCaptureHotkeys);
+  const options = useMemo(() => captureModeOptions(hotkeys), [hotkeys]);
+
+  useEffect(() => {
+    let mounted = true;
+    invoke('get_settings').then(
+      (settings) => mounted && setHotkeys(hotkeysFromSettings(settings)),
+      (error: unknown) => console.warn('Failed to load capture hotkeys for sidebar:', error),
+    );
+    return () => {
+      mounted = false;
+    };
+  }, []);
+
+  return (
+    <aside aria-label="Capture sidebar" className="flex w-[304px] shrink-0 flex-col border-r border-surface-border bg-surface">
+      <div className="min-h-0 flex-1 overflow-y-auto px-6 pt-6 pb-4">
+        <SidebarSection title="Capture">
+          {options.map((option) => (
+            <CaptureModeButton
+              key={option.mode}
+              option={option}
+              isActive={!isLibraryOpen && option.mode === captureMode}
+              onClick={() => {
+                onOpenWorkspace?.();
+                setCaptureMode(option.mode);
+              }}
+            />
+          ))}
+        </SidebarSection>
+        <SidebarSection
+          title="Recent"
+          count={screenshots.length}
+          action={
+            <button
+              type="button"
+              className="tarn-tool-button text-text-muted hover:bg-surface-hover hover:text-secondary"
+              title="New Capture"
+              aria-label="New Capture"
+              onClick={() => {
+                onOpenWorkspace?.();
+                setActiveScreenshot(null);
+              }}
+            >
+              <Plus size={14} />
+            </button>
+          }
+        >
+          {screenshots.length === 0 ? (
+            <p className="py-4 text-center text-xs text-text-muted">Recent captures will appear here.</p>
+          ) : (
+            <div className="flex flex-col gap-2.5">
+              {screenshots.map((screenshot) => (
+                <RecentCaptureCard
+                  key={screenshot.id}
+                  screenshot={screenshot}
+                  onOpen={() => {
+                    onOpenWorkspace?.();
+                    setActiveScreenshot(screenshot);
+                  }}
+                />
+              ))}
+            </div>
+          )}
+        </SidebarSection>
+      </div>
+      <div className="border-t border-surface-border px-6 py-4">
+        <div className="flex gap-1 rounded-xl bg-surface-elevated p-1">
+          <button
+            type="button"
+            title="Library"
+            aria-pressed={isLibraryOpen}
+            onClick={onOpenLibrary}
+            className={`${switchButton} ${isLibraryOpen ? 'bg-white text-accent shadow-sm' : 'text-text-secondary hover:text-text'}`}
+          >
+            <FolderOpen size={14} />
+            Library
+          </button>
+          <button type="button" title="Settings" onClick={onOpenSettings} className={`${switchButton} text-text-secondary hover:text-text`}>
+            <Settings size={14} />
+            Settings
+          </button>
+        </div>
+      </div>
+    </aside>
+  );
+}

@@ -1,0 +1,25 @@
+import type { Screenshot } from '../screenshot.ts';
+import { RecentCapturePicture } from './RecentCapturePicture.tsx';
+
+export interface RecentCaptureCardProps {
+  screenshot: Screenshot;
+  onOpen(): void;
+}
+
+export function RecentCaptureCard({ screenshot, onOpen }: RecentCaptureCardProps) {
+  const firstSource = screenshot.thumbnailDataUrl || screenshot.dataUrl;
+  return (
+    <button
+      type="button"
+      onClick={onOpen}
+      className="animate-fadeIn group relative block aspect-[16/10] w-full overflow-hidden rounded-xl border border-surface-border p-0 hover:border-accent/30"
+    >
+      {/* Keyed by the first choice, so a thumbnail that arrives later starts the fallbacks anew. */}
+      <RecentCapturePicture key={firstSource} screenshot={screenshot} firstSource={firstSource} />
+      {/* Repeats the picture's alternative text for sighted users on hover. */}
+      <span aria-hidden="true" className="absolute inset-x-0 bottom-0 truncate bg-white/95 px-2.5 py-1.5 text-left text-[11px] font-semibold text-text opacity-0 transition-opacity group-hover:opacity-100">
+        {screenshot.name}
+      </span>
+    </button>
+  );
+}

@@ -1,0 +1,47 @@
+import { useEffect, useMemo, useState, useSyncExternalStore, type ReactNode } from 'react';
+import { AppContext, type AppContextValue } from './appContext.ts';
+import { canRedo, canUndo, createAppStore, type AppStore } from './appStore.ts';
+import type { ScreenshotLibrary } from './screenshotLibrary.ts';
+
+export interface AppProviderProps {
+  children: ReactNode;
+  /** The saved library; without one the store starts empty and keeps nothing. */
+  library?: ScreenshotLibrary;
+}
+
+function operationsOf(store: AppStore) {
+  const { getState, subscribe, mergeLoadedScreenshots, markLibraryLoaded, releaseAll, ...operations } = store;
+  return operations;
+}
+
+export function AppProvider({ children, library }: AppProviderProps) {
+  const [store] = useState(() =>
+    createAppStore({
+      revokeObjectUrl: (url) => URL.revokeObjectURL?.(url),
+      ...(library && { deleteImage: (id: string) => library.deleteImage(id) }),
+    }),
+  );
+  const state = useSyncExternalStore(store.subscribe, store.getState);
+  const operations = useMemo(() => operationsOf(store), [store]);
+
+  useEffect(() => {
+    if (!library) return;
+    let gone = false;
+    library.load().then(
+      (loaded) => !gone && store.mergeLoadedScreenshots(loaded),
+      (error: unknown) => !gone && console.error('Failed to restore screenshot library:', error),
+    ).finally(() => !gone && store.markLibraryLoaded());
+    return () => {
+      gone = true;
+    };
+  }, [store, library]);
+
+  // The store owns the object URLs of its records.
+  useEffect(() => () => store.releaseAll(), [store]);
+
+  const value = useMemo<AppContextValue>(
+    () => ({ ...state, ...operations, canUndo: canUndo(state), canRedo: canRedo(state) }),
+    [state, operations],
+  );
+  return <AppContext value={value}>{children}</AppContext>;
+}

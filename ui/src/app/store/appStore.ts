@@ -1,0 +1,223 @@
+import { cloneAnnotations, nextStepNumber, patchAnnotation } from '../../editor/annotations.ts';
+import type { Annotation, AnnotationPatch, EditorTool, LineStyle, StageRef } from '../../editor/types.ts';
+import type { NewScreenshot, Screenshot } from '../screenshot.ts';
+
+export interface AppState {
+  /** Newest first. */
+  screenshots: Screenshot[];
+  /** A copy of its list entry, kept equal to it. */
+  activeScreenshot: Screenshot | null;
+  /** Any text; the capture flow starts only the five modes. */
+  captureMode: string;
+  activeTool: EditorTool;
+  strokeColor: string;
+  strokeWidth: number;
+  fillColor: string;
+  fontSize: number;
+  lineStyle: LineStyle;
+  stepCounter: number;
+  stageRef: StageRef | null;
+  /** The active screenshot's annotations as the editor shows them. */
+  annotations: Annotation[];
+  history: Annotation[][];
+  historyStep: number;
+  /** Whether the saved library has been read (successfully or not); nothing is written before. */
+  libraryLoaded: boolean;
+}
+
+export function initialAppState(): AppState {
+  return {
+    screenshots: [],
+    activeScreenshot: null,
+    captureMode: 'region',
+    activeTool: 'arrow',
+    strokeColor: '#ef4444',
+    strokeWidth: 3,
+    fillColor: 'transparent',
+    fontSize: 20,
+    lineStyle: 'solid',
+    stepCounter: 1,
+    stageRef: null,
+    annotations: [],
+    history: [[]],
+    historyStep: 0,
+    libraryLoaded: false,
+  };
+}
+
+/** What the store does outside itself; replaced in tests. */
+export interface AppStoreEffects {
+  revokeObjectUrl(url: string): void;
+  /** Removes a deleted screenshot's picture from the library folder. */
+  deleteImage?(id: string): Promise<void>;
+}
+
+export interface AppStore {
+  getState(): AppState;
+  subscribe(listener: () => void): () => void;
+  addScreenshot(screenshot: NewScreenshot): void;
+  setActiveScreenshot(screenshot: Screenshot | null): void;
+  updateScreenshotThumbnail(id: string, dataUrl: string): void;
+  deleteScreenshot(id: string): void;
+  /** Adds the saved library behind whatever arrived while it loaded. */
+  mergeLoadedScreenshots(loaded: readonly Screenshot[]): void;
+  markLibraryLoaded(): void;
+  setCaptureMode(mode: string): void;
+  setActiveTool(tool: EditorTool): void;
+  setStrokeColor(color: string): void;
+  setStrokeWidth(width: number): void;
+  setFontSize(size: number): void;
+  setLineStyle(style: LineStyle): void;
+  incrementStepCounter(): void;
+  setStageRef(ref: StageRef | null): void;
+  addAnnotation(annotation: Annotation): void;
+  updateAnnotation(id: string, patch: AnnotationPatch): void;
+  deleteAnnotation(id: string): void;
+  undo(): void;
+  redo(): void;
+  /** Frees every object URL the records hold; the store is going away. */
+  releaseAll(): void;
+}
+
+const defaultEffects: AppStoreEffects = {
+  // Absent outside a browser (and in jsdom); then there is nothing to free.
+  revokeObjectUrl: (url) => URL.revokeObjectURL?.(url),
+};
+
+/** Loads a screenshot into the editor when the active id changes; a new version of the same one only replaces the record. */
+function activate(state: AppState, next: Screenshot | null): AppState {
+  if ((next?.id ?? null) === (state.activeScreenshot?.id ?? null)) return { ...state, activeScreenshot: next };
+  const annotations = next?.annotations ?? [];
+  return {
+    ...state,
+    activeScreenshot: next,
+    annotations,
+    history: [annotations],
+    historyStep: 0,
+    stepCounter: nextStepNumber(annotations),
+  };
+}
+
+/** The editor's list becomes the annotations of the active record and of its list entry. */
+function writeBack(state: AppState): AppState {
+  const active = state.activeScreenshot;
+  if (!active) return state;
+  const stored = () => cloneAnnotations(state.annotations) ?? [];
+  return {
+    ...state,
+    activeScreenshot: { ...active, annotations: stored() },
+    screenshots: state.screenshots.map((entry) => (entry.id === active.id ? { ...entry, annotations: stored() } : entry)),
+  };
+}
+
+/** Drops the redo tail, appends the new list as a snapshot and writes it back. */
+function recordChange(state: AppState, annotations: Annotation[]): AppState {
+  const history = [...state.history.slice(0, state.historyStep + 1), [...annotations]];
+  return writeBack({ ...state, annotations, history, historyStep: history.length - 1 });
+}
+
+function moveInHistory(state: AppState, step: number): AppState {
+  const snapshot = state.history[step];
+  if (!snapshot) return state;
+  return writeBack({ ...state, annotations: snapshot, historyStep: step });
+}
+
+export function canUndo(state: AppState): boolean {
+  return state.historyStep > 0;
+}
+
+export function canRedo(state: AppState): boolean {
+  return state.historyStep < state.history.length - 1;
+}
+
+export function createAppStore(effects: AppStoreEffects = defaultEffects): AppStore {
+  let state = initialAppState();
+  const listeners = new Set<() => void>();
+  // Every operation applies to the latest state, so calls made before a redraw all take effect.
+  const update = (change: (current: AppState) => AppState) => {
+    const next = change(state);
+    if (next === state) return;
+    state = next;
+    for (const listener of [...listeners]) listener();
+  };
+  const setField = <K extends keyof AppState>(key: K) => (value: AppState[K]) =>
+    update((s) => (s[key] === value ? s : { ...s, [key]: value }));
+
+  const releaseUrls = (screenshot: Screenshot) => {
+    for (const url of [screenshot.dataUrl, screenshot.thumbnailDataUrl]) {
+      if (url?.startsWith('blob:')) effects.revokeObjectUrl(url);
+    }
+  };
+
+  return {
+    getState: () => state,
+    subscribe(listener) {
+      listeners.add(listener);
+      return () => void listeners.delete(listener);
+    },
+    addScreenshot(screenshot) {
+      const record: Screenshot = { ...screenshot, annotations: screenshot.annotations ?? [] };
+      update((s) => activate({ ...s, screenshots: [record, ...s.screenshots] }, record));
+    },
+    setActiveScreenshot(screenshot) {
+      update((s) => activate(s, screenshot));
+    },
+    updateScreenshotThumbnail(id, dataUrl) {
+      update((s) => ({
+        ...s,
+        screenshots: s.screenshots.map((entry) => (entry.id === id ? { ...entry, thumbnailDataUrl: dataUrl } : entry)),
+        activeScreenshot:
+          s.activeScreenshot?.id === id ? { ...s.activeScreenshot, thumbnailDataUrl: dataUrl } : s.activeScreenshot,
+      }));
+    },
+    deleteScreenshot(id) {
+      const removed = state.screenshots.filter((entry) => entry.id === id);
+      update((s) => {
+        const screenshots = s.screenshots.filter((entry) => entry.id !== id);
+        const next = { ...s, screenshots };
+        return s.activeScreenshot?.id === id ? activate(next, screenshots[0] ?? null) : next;
+      });
+      for (const entry of removed) {
+        releaseUrls(entry);
+        effects.deleteImage?.(entry.id).catch((error: unknown) => {
+          console.error('Failed to remove persisted screenshot asset:', error);
+        });
+      }
+    },
+    mergeLoadedScreenshots(loaded) {
+      update((s) => {
+        const present = new Set(s.screenshots.map((entry) => entry.id));
+        const screenshots =
+          s.screenshots.length === 0 ? [...loaded] : [...s.screenshots, ...loaded.filter((entry) => !present.has(entry.id))];
+        const next = { ...s, screenshots };
+        return s.activeScreenshot ? next : activate(next, loaded[0] ?? null);
+      });
+    },
+    markLibraryLoaded: () => setField('libraryLoaded')(true),
+    setCaptureMode: setField('captureMode'),
+    setActiveTool: setField('activeTool'),
+    setStrokeColor: setField('strokeColor'),
+    setStrokeWidth: setField('strokeWidth'),
+    setFontSize: setField('fontSize'),
+    setLineStyle: setField('lineStyle'),
+    incrementStepCounter: () => update((s) => ({ ...s, stepCounter: s.stepCounter + 1 })),
+    setStageRef: setField('stageRef'),
+    addAnnotation(annotation) {
+      update((s) => recordChange(s, [...s.annotations, annotation]));
+    },
+    updateAnnotation(id, patch) {
+      update((s) => recordChange(s, s.annotations.map((a) => (a.id === id ? patchAnnotation(a, patch) : a))));
+    },
+    deleteAnnotation(id) {
+      update((s) => recordChange(s, s.annotations.filter((a) => a.id !== id)));
+    },
+    undo: () => update((s) => (canUndo(s) ? moveInHistory(s, s.historyStep - 1) : s)),
+    redo: () => update((s) => (canRedo(s) ? moveInHistory(s, s.historyStep + 1) : s)),
+    releaseAll() {
+      for (const entry of state.screenshots) releaseUrls(entry);
+      // The active record may be one that was never put in the list.
+      const active = state.activeScreenshot;
+      if (active && !state.screenshots.some((entry) => entry.id === active.id)) releaseUrls(active);
+    },
+  };
+}

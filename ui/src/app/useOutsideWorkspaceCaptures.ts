@@ -1,0 +1,95 @@
+import { useEffect } from 'react';
+import { invoke, listen, type UnlistenFn } from '../bridge/index.ts';
+import { recordDiagnosticEvent } from '../settings/diagnostics.ts';
+import { isPictureSize } from './captureData.ts';
+import type { MainView } from './mainView.ts';
+import { acceptOutsideWorkspaceCapture } from './outsideWorkspaceIntake.ts';
+import { OPEN_WINDOW_SELECTOR_EVENT, SCREENSHOT_CAPTURED_EVENT } from './pageEvents.ts';
+import { restoreMainWindow } from './restoreMainWindow.ts';
+import type { Screenshot } from './screenshot.ts';
+import { useApp } from './store/useApp.ts';
+
+function isCompleteScreenshot(detail: unknown): detail is Screenshot {
+  if (typeof detail !== 'object' || detail === null) return false;
+  const { dataUrl, width, height } = detail as Partial<Screenshot>;
+  return typeof dataUrl === 'string' && dataUrl !== '' && isPictureSize(width) && isPictureSize(height);
+}
+
+/**
+ * Answers capture hotkeys and capture results while the library or settings view is shown; in
+ * the workspace the capture flow does, so nothing is subscribed then.
+ */
+export function useOutsideWorkspaceCaptures(view: MainView, openWorkspace: () => void): void {
+  const { setCaptureMode, addScreenshot } = useApp();
+
+  useEffect(() => {
+    if (view === 'workspace') return;
+    let active = true;
+    const stops: UnlistenFn[] = [];
+    // A registration that completes after the view changed is removed at once.
+    const keep = (stop: UnlistenFn) => (active ? stops.push(stop) : stop());
+
+    const showCapture = () => {
+      openWorkspace();
+      restoreMainWindow();
+    };
+    const intake = (payload: unknown, source: string) =>
+      acceptOutsideWorkspaceCapture(payload, source, { addScreenshot, showCapture });
+
+    const handleMode = (mode: unknown) => {
+      if (typeof mode !== 'string') return;
+      setCaptureMode(mode);
+      const fail = (error: unknown) => {
+        recordDiagnosticEvent('capture_failed');
+        console.error(`Failed to handle ${mode} shortcut outside workspace:`, error);
+      };
+      switch (mode) {
+        case 'fullscreen':
+        case 'monitor':
+          invoke('capture_screen', { mode, copyToCb: true, restoreWindow: true })
+            .then((reply) => intake(reply, mode))
+            .catch(fail);
+          break;
+        case 'region':
+          invoke('start_region_selection').catch(fail);
+          break;
+        case 'scrolling':
+          invoke('start_scrolling_selection').catch(fail);
+          break;
+        case 'window':
+          // The workspace's capture flow opens the picker once it is active again.
+          openWorkspace();
+          requestAnimationFrame(() => window.dispatchEvent(new CustomEvent(OPEN_WINDOW_SELECTOR_EVENT)));
+          break;
+      }
+    };
+
+    const onScreenshotCaptured = (event: Event) => {
+      const detail: unknown = (event as CustomEvent).detail;
+      if (!isCompleteScreenshot(detail)) {
+        console.error('Invalid screenshot-captured payload outside workspace:', detail);
+        return;
+      }
+      addScreenshot(detail);
+      showCapture();
+    };
+    window.addEventListener(SCREENSHOT_CAPTURED_EVENT, onScreenshotCaptured);
+
+    // Failures to subscribe are left to the page's unhandled-rejection counter.
+    void (async () => {
+      keep(await listen<unknown>('shortcut-triggered', (e) => handleMode(e.payload)));
+      if (!active) return;
+      keep(await listen<unknown>('native-screenshot-captured', (e) => intake(e.payload, 'native-selector')));
+      if (!active) return;
+      const initial = await invoke<unknown>('take_initial_capture_mode');
+      // The back end hands this request out only once, so it is served even if the view changed meanwhile.
+      if (initial !== null && initial !== undefined) handleMode(initial);
+    })();
+
+    return () => {
+      active = false;
+      window.removeEventListener(SCREENSHOT_CAPTURED_EVENT, onScreenshotCaptured);
+      for (const stop of stops.splice(0)) stop();
+    };
+  }, [view, openWorkspace, setCaptureMode, addScreenshot]);
+}

@@ -1,0 +1,123 @@
+import { afterEach, describe, expect, it, vi } from 'vitest';
+import { act, cleanup, fireEvent, render, screen, within } from '@testing-library/react';
+import { CaptureSidebar, type CaptureSidebarProps } from '../../src/app/sidebar/CaptureSidebar.tsx';
+import { AppProvider } from '../../src/app/store/AppProvider.tsx';
+import type { AppContextValue } from '../../src/app/store/appContext.ts';
+import { useApp } from '../../src/app/store/useApp.ts';
+import type { NewScreenshot } from '../../src/app/screenshot.ts';
+import { useFakeHost } from '../bridge/useFakeHost.ts';
+
+const settle = () => act(() => new Promise((done) => setTimeout(done)));
+const shot = (id: string, extra: Partial<NewScreenshot> = {}): NewScreenshot => ({
+  id,
+  name: `Shot ${id}`,
+  dataUrl: `blob:tarn/${id}`,
+  timestamp: 1,
+  width: 4,
+  height: 3,
+  ...extra,
+});
+
+afterEach(cleanup);
+
+describe('CaptureSidebar', () => {
+  const host = useFakeHost();
+
+  async function renderSidebar(props: Partial<CaptureSidebarProps> = {}, screenshots: NewScreenshot[] = [], settings: unknown = {}) {
+    host().handle('get_settings', settings);
+    let store: AppContextValue | undefined;
+    function Seed() {
+      store = useApp();
+      return null;
+    }
+    const handlers = { onOpenSettings: vi.fn(), onOpenLibrary: vi.fn(), onOpenWorkspace: vi.fn() };
+    render(
+      <AppProvider>
+        <Seed />
+        <CaptureSidebar {...handlers} {...props} />
+      </AppProvider>,
+    );
+    act(() => [...screenshots].reverse().forEach((s) => store?.addScreenshot(s)));
+    await settle();
+    return { handlers, store: () => store as AppContextValue };
+  }
+  const recent = () => screen.getByRole('region', { name: 'Recent' });
+
+  it('shows an empty Recent group without a badge', async () => {
+    await renderSidebar();
+    expect(within(recent()).getByText('Recent captures will appear here.')).toBeDefined();
+    expect(within(recent()).queryByText('0')).toBeNull();
+  });
+
+  it('lists every screenshot newest first with the count', async () => {
+    await renderSidebar({}, [shot('c'), shot('b'), shot('a')]);
+    expect(within(recent()).getByText('3')).toBeDefined();
+    expect(within(recent()).getAllByRole('img').map((img) => img.getAttribute('alt'))).toEqual(['Shot c', 'Shot b', 'Shot a']);
+  });
+
+  it('shows the stored shortcuts in the mode tooltips', async () => {
+    await renderSidebar({}, [], { hotkeyRegion: 'Control+Shift+A / Win+PrtSc' });
+    expect(screen.getByRole('button', { name: 'Region' }).getAttribute('title')).toBe('Region (Ctrl+Shift+A, Win+PrtSc)');
+    expect(screen.getByRole('button', { name: 'All Screens' }).getAttribute('title')).toBe('All Screens (PrtSc, Ctrl+Shift+F)');
+  });
+
+  it('a mode button returns to the workspace and sets the mode', async () => {
+    const { handlers, store } = await renderSidebar();
+    expect(screen.getByRole('button', { name: 'Region' }).getAttribute('aria-pressed')).toBe('true');
+    fireEvent.click(screen.getByRole('button', { name: 'Window' }));
+    expect(handlers.onOpenWorkspace).toHaveBeenCalledTimes(1);
+    expect(store().captureMode).toBe('window');
+    expect(screen.getByRole('button', { name: 'Window' }).getAttribute('aria-pressed')).toBe('true');
+    expect(host().calls.map((c) => c.command)).toEqual(['get_settings']);
+  });
+
+  it('highlights no mode while the library is shown', async () => {
+    await renderSidebar({ isLibraryOpen: true });
+    const modes = within(screen.getByRole('region', { name: 'Capture' })).getAllByRole('button');
+    expect(modes.map((b) => b.getAttribute('aria-pressed'))).toEqual(['false', 'false', 'false', 'false', 'false']);
+    expect(screen.getByRole('button', { name: 'Library' }).getAttribute('aria-pressed')).toBe('true');
+  });
+
+  it('New Capture empties the workspace; a recent card opens its screenshot', async () => {
+    const { handlers, store } = await renderSidebar({}, [shot('new'), shot('old')]);
+    fireEvent.click(screen.getByRole('button', { name: 'Shot old' }));
+    expect(store().activeScreenshot?.id).toBe('old');
+    fireEvent.click(screen.getByRole('button', { name: 'New Capture' }));
+    expect(store().activeScreenshot).toBeNull();
+    expect(handlers.onOpenWorkspace).toHaveBeenCalledTimes(2);
+  });
+
+  it.each([
+    ['Library', 'onOpenLibrary'],
+    ['Settings', 'onOpenSettings'],
+  ] as const)('%s switches the view', async (name, handler) => {
+    const { handlers } = await renderSidebar();
+    fireEvent.click(screen.getByRole('button', { name }));
+    expect(handlers[handler]).toHaveBeenCalledTimes(1);
+  });
+
+  it('falls back from a broken thumbnail to the picture, then to a placeholder', async () => {
+    await renderSidebar({}, [shot('a', { thumbnailDataUrl: 'data:image/png;base64,broken' })]);
+    const img = () => within(recent()).getByRole('img');
+    expect(img().getAttribute('src')).toBe('data:image/png;base64,broken');
+    fireEvent.error(img());
+    expect(img().getAttribute('src')).toBe('blob:tarn/a');
+    fireEvent.error(img());
+    expect(within(recent()).queryByRole('img')).toBeNull();
+    expect(screen.getByTestId('recent-capture-placeholder')).toBeDefined();
+  });
+
+  it('keeps the default shortcuts when the settings cannot be read', async () => {
+    const warn = vi.spyOn(console, 'warn').mockImplementation(() => undefined);
+    host().handle('get_settings', () => Promise.reject('denied'));
+    render(
+      <AppProvider>
+        <CaptureSidebar onOpenSettings={vi.fn()} onOpenLibrary={vi.fn()} />
+      </AppProvider>,
+    );
+    await settle();
+    expect(warn).toHaveBeenCalledWith('Failed to load capture hotkeys for sidebar:', 'denied');
+    expect(screen.getByRole('button', { name: 'Monitor' }).getAttribute('title')).toBe('Monitor (Ctrl+Shift+M)');
+    warn.mockRestore();
+  });
+});

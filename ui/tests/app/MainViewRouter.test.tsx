@@ -1,0 +1,202 @@
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { act, cleanup, fireEvent, screen } from '@testing-library/react';
+import type { LibraryViewProps } from '../../src/app/placeholders/LibraryView.tsx';
+import type { Annotation } from '../../src/editor/types.ts';
+import { useFakeHost } from '../bridge/useFakeHost.ts';
+import { renderMainRouter } from './renderMainRouter.tsx';
+
+// The library view is built elsewhere; this stand-in exposes what the router hands it.
+let libraryProps: LibraryViewProps | undefined;
+vi.mock('../../src/app/placeholders/LibraryView.tsx', () => ({
+  LibraryView: (props: LibraryViewProps) => {
+    libraryProps = props;
+    return <section aria-label="Library" />;
+  },
+}));
+
+const settle = () => act(() => new Promise((done) => setTimeout(done)));
+const PNG = [137, 80, 78, 71];
+const commands = (host: ReturnType<ReturnType<typeof useFakeHost>>) => host.calls.map((c) => c.command);
+const openView = async (name: 'Library' | 'Settings') => {
+  fireEvent.click(screen.getByRole('button', { name }));
+  await settle();
+};
+const isWorkspaceShown = () => !screen.getByRole('region', { name: 'Workspace', hidden: true }).parentElement?.classList.contains('hidden');
+
+describe('MainViewRouter', () => {
+  const host = useFakeHost();
+  let errors: ReturnType<typeof vi.spyOn>;
+
+  beforeEach(() => {
+    libraryProps = undefined;
+    URL.createObjectURL = vi.fn(() => 'blob:tarn/capture');
+    errors = vi.spyOn(console, 'error').mockImplementation(() => undefined);
+    for (const [command, reply] of [
+      ['get_settings', {}],
+      ['take_initial_capture_mode', null],
+      ['window.show', null],
+      ['window.unminimize', null],
+      ['window.set_focus', null],
+      ['start_region_selection', null],
+      ['record_diagnostic_event', null],
+    ] as const) {
+      host().handle(command, reply);
+    }
+  });
+
+  afterEach(() => {
+    cleanup();
+    errors.mockRestore();
+    delete (URL as { createObjectURL?: unknown }).createObjectURL;
+  });
+
+  it('leaves hotkeys to the capture flow while the workspace is shown', async () => {
+    renderMainRouter();
+    await settle();
+    host().emitFromBackend('shortcut-triggered', 'fullscreen');
+    await settle();
+    expect(commands(host())).not.toContain('capture_screen');
+    expect(commands(host())).not.toContain('event.listen');
+  });
+
+  it('starts the first launch request from the library and shows its result', async () => {
+    host().handle('take_initial_capture_mode', 'region');
+    const { store } = renderMainRouter();
+    await openView('Library');
+    expect(store().captureMode).toBe('region');
+    expect(commands(host())).toContain('start_region_selection');
+
+    host().emitFromBackend('native-screenshot-captured', { path: '/run/user/1000/tarn-screenshot-captures/a.png', width: 640, height: 480 });
+    await settle();
+    expect(store().activeScreenshot).toMatchObject({
+      dataUrl: 'asset://localhost/%2Frun%2Fuser%2F1000%2Ftarn-screenshot-captures%2Fa.png',
+      originalFilePath: '/run/user/1000/tarn-screenshot-captures/a.png',
+      width: 640,
+      height: 480,
+    });
+    expect(isWorkspaceShown()).toBe(true);
+    expect(commands(host()).filter((c) => c.startsWith('window.'))).toEqual(['window.show', 'window.unminimize', 'window.set_focus']);
+  });
+
+  it('captures a full screen at once, without the capture flow extras', async () => {
+    host().handle('capture_screen', { data: PNG, width: 1920, height: 1080 });
+    const { store } = renderMainRouter();
+    await openView('Library');
+    host().emitFromBackend('shortcut-triggered', 'fullscreen');
+    await settle();
+
+    expect(host().calls.find((c) => c.command === 'capture_screen')?.args).toEqual({ mode: 'fullscreen', copyToCb: true, restoreWindow: true });
+    const added = store().activeScreenshot;
+    expect(added).toMatchObject({ dataUrl: 'blob:tarn/capture', width: 1920, height: 1080, annotations: [] });
+    expect(Array.from(added?.originalBytes ?? [])).toEqual(PNG);
+    expect(added).not.toHaveProperty('captureMode');
+    expect(added).not.toHaveProperty('capturePlatform');
+    expect(commands(host())).not.toContain('auto_save_image');
+    expect(isWorkspaceShown()).toBe(true);
+  });
+
+  it('keeps a quick-editor hand-off in the background, with its annotations', async () => {
+    const arrow: Annotation = { id: 'a1', type: 'arrow', x: 10, y: 10, points: [10, 10, 50, 50] };
+    const { store } = renderMainRouter();
+    await openView('Library');
+    host().emitFromBackend('native-screenshot-captured', {
+      data: 'data:image/png;base64,iVBORw==',
+      width: 200,
+      height: 100,
+      annotations: [arrow],
+      annotationCoordinateSpace: 'image-local',
+      skipInitialClipboardCopy: true,
+      suppressMainWindowRestore: true,
+    });
+    await settle();
+
+    expect(store().activeScreenshot?.annotations).toEqual([arrow]);
+    expect(store().annotations).toEqual([arrow]);
+    expect(screen.getByRole('region', { name: 'Library' })).toBeDefined();
+    expect(commands(host())).not.toContain('window.show');
+  });
+
+  it('hands the window hotkey to the workspace, which opens the picker next frame', async () => {
+    const opened = vi.fn();
+    window.addEventListener('tarn-open-window-selector', opened);
+    const { store } = renderMainRouter();
+    await openView('Settings');
+    host().emitFromBackend('shortcut-triggered', 'window');
+    await settle();
+    await act(() => new Promise((done) => requestAnimationFrame(() => done(undefined))));
+
+    expect(store().captureMode).toBe('window');
+    expect(screen.queryByRole('region', { name: 'Settings' })).toBeNull();
+    expect(isWorkspaceShown()).toBe(true);
+    expect(opened).toHaveBeenCalledTimes(1);
+    window.removeEventListener('tarn-open-window-selector', opened);
+  });
+
+  it('counts a failed shortcut capture and shows no message', async () => {
+    host().handle('capture_screen', () => {
+      throw 'Failed to capture screen: no display';
+    });
+    renderMainRouter();
+    await openView('Library');
+    host().emitFromBackend('shortcut-triggered', 'monitor');
+    await settle();
+    expect(host().calls.find((c) => c.command === 'record_diagnostic_event')?.args).toEqual({ event: 'capture_failed' });
+    expect(errors).toHaveBeenCalledWith('Failed to handle monitor shortcut outside workspace:', 'Failed to capture screen: no display');
+    expect(commands(host())).not.toContain('dialog.message');
+  });
+
+  it.each([
+    ['no size', { path: '/tmp/a.png', width: 0, height: 10 }, 'Capture result was invalid while native-selector completed outside workspace:'],
+    ['no data', { width: 10, height: 10 }, 'Capture result was missing image data while native-selector completed outside workspace:'],
+    ['data that is no base64', { data: 'data:image/png;base64,@@@', width: 10, height: 10 }, 'Capture result was invalid while native-selector completed outside workspace:'],
+    ['empty data', { data: [], width: 10, height: 10 }, 'Capture result was invalid while native-selector completed outside workspace:'],
+  ])('drops a result with %s', async (_name, payload, message) => {
+    const { store } = renderMainRouter();
+    await openView('Library');
+    host().emitFromBackend('native-screenshot-captured', payload);
+    await settle();
+    expect(errors).toHaveBeenCalledWith(message, payload);
+    expect(store().screenshots).toEqual([]);
+    expect(screen.getByRole('region', { name: 'Library' })).toBeDefined();
+  });
+
+  it('takes a finished scrolling capture from the page event', async () => {
+    const { store } = renderMainRouter();
+    await openView('Settings');
+    const detail = { id: 'scroll-1', name: 'Scroll Editor - 10:00', dataUrl: 'asset://localhost/x', timestamp: 5, width: 800, height: 5000, captureMode: 'scrolling' };
+    act(() => void window.dispatchEvent(new CustomEvent('screenshot-captured', { detail: { ...detail, width: 0 } })));
+    expect(store().screenshots).toEqual([]);
+    act(() => void window.dispatchEvent(new CustomEvent('screenshot-captured', { detail })));
+    expect(store().activeScreenshot).toMatchObject(detail);
+    expect(isWorkspaceShown()).toBe(true);
+    await settle();
+  });
+
+  it('opens a screenshot from the library, or none for an unknown id', async () => {
+    const { store } = renderMainRouter();
+    act(() => store().addScreenshot({ id: 'known', name: 'n', dataUrl: 'blob:k', timestamp: 1, width: 4, height: 3 }));
+    await openView('Library');
+    act(() => libraryProps?.onOpenScreenshot('missing'));
+    expect(store().activeScreenshot).toBeNull();
+    expect(isWorkspaceShown()).toBe(true);
+
+    await openView('Library');
+    act(() => libraryProps?.onOpenScreenshot('known'));
+    expect(store().activeScreenshot?.id).toBe('known');
+  });
+
+  it('removes a subscription whose registration completes after the view changed', async () => {
+    let grant: (value: null) => void = () => undefined;
+    host().handle('event.listen', () => new Promise<null>((done) => (grant = done)));
+    renderMainRouter();
+    await openView('Library');
+    fireEvent.click(screen.getByRole('button', { name: 'Region' }));
+    grant(null);
+    await settle();
+    host().handle('capture_screen', { data: PNG, width: 10, height: 10 });
+    host().emitFromBackend('shortcut-triggered', 'fullscreen');
+    await settle();
+    expect(commands(host())).not.toContain('capture_screen');
+    expect(commands(host())).toContain('event.unlisten');
+  });
+});

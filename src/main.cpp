@@ -183,6 +183,7 @@ int run_app(int argc, char** argv) {
         return gtk_host.native_window(label);
     });
     host::services::register_dialog_service(services, dialogs, file_scope);
+    gtk_host.set_script_dialogs(&dialogs);
     host::services::register_event_service(services, gtk_host);
     host::services::register_window_service(services, gtk_host);
     host::services::register_file_services(services, fs, path);

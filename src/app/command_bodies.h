@@ -76,7 +76,8 @@ struct CommandBodies {
     std::function<Reply(const AutoSaveImageArgs&)> auto_save_image;
     std::function<Reply()> get_overlay_mode;
     std::function<Reply(const ScrollingCaptureArgs&)> scrolling_capture;
-    std::function<Reply()> select_save_folder;
+    // Answers later, when the user closes the folder picker; the main loop keeps running.
+    std::function<void(std::function<void(Reply)> resolve)> select_save_folder;
     std::function<Reply(bool window_click_mode)> open_region_overlay;
     std::function<Reply(const ScreenPoint&)> get_window_at_point;
     std::function<Reply(const CallingWindow&)> overlay_window_ready;

@@ -123,10 +123,7 @@ const std::array<Route, 33> kRoutes = {{
          return call("get_overlay_mode", b.get_overlay_mode);
      }},
     {"scrolling_capture", false, scrolling_capture},
-    {"select_save_folder", false,
-     [](const CommandBodies& b, const ArgReader&, const Invocation&) {
-         return call("select_save_folder", b.select_save_folder);
-     }},
+    {"select_save_folder", false, nullptr},
     {"open_region_overlay", true,
      [](const CommandBodies& b, const ArgReader& r, const Invocation&) -> Reply {
          TARN_TRY_ARG(click_mode, r.optional_bool("windowClickMode"));
@@ -229,6 +226,15 @@ const Route* find_route(std::string_view name) {
 }
 
 void run_route(const Route& route, const CommandBodies& bodies, const Invocation& invocation) {
+    // The one body that answers through its resolver instead of returning.
+    if (route.handler == nullptr) {
+        if (!bodies.select_save_folder) {
+            invocation.resolve(call("select_save_folder", std::function<Reply()>()));
+            return;
+        }
+        bodies.select_save_folder(invocation.resolve);
+        return;
+    }
     const ArgReader reader(invocation.command, invocation.args, invocation.bytes_payload);
     invocation.resolve(route.handler(bodies, reader, invocation));
 }

@@ -13,6 +13,7 @@
 #include "app/app_config.h"
 #include "app/command_router.h"
 #include "app/second_instance.h"
+#include "host/asset_protocol.h"
 #include "host/call_dispatcher.h"
 #include "host/file_scope.h"
 #include "host/gtk/gtk_host.h"
@@ -43,6 +44,7 @@ public:
           path_(folders_),
           runtime_(2),
           router_(bodies(), runtime_),
+          assets_({folders_.temp_captures, folders_.app_local_data / "library"}),
           dispatcher_(access_, services_, [this](host::PageCall& call) {
               app::Invocation invocation{call.command, std::move(call.args), false,
                                          call.window_label, call.reply};
@@ -57,6 +59,7 @@ public:
             return host::SchemeResponse{page->status, page->content_type, page->headers,
                                         page->body};
         });
+        gtk_host_.set_asset_handler([this](const std::string& uri) { return assets_.serve(uri); });
         gtk_host_.set_call_handler([this](host::PageCall call) {
             if (call.command == "test_report") {
                 reports_.push_back(call.args);
@@ -128,6 +131,7 @@ private:
     host::ServiceRegistry services_;
     host::ThreadPoolRuntime runtime_;
     app::CommandRouter router_;
+    host::AssetProtocol assets_;
     host::CallDispatcher dispatcher_;
     std::vector<base::Json> reports_;
 };
@@ -240,6 +244,41 @@ TEST_F(AppHostTest, WindowWithoutAGrantIsRefusedServicesButKeepsAppCommands) {
     ASSERT_EQ(reports.size(), 1u);
     EXPECT_EQ(reports[0]["listen"]["error"], "Command event.listen not allowed by ACL");
     EXPECT_EQ(reports[0]["settings"]["ok"], (base::Json{{"autoSave", true}}));
+}
+
+// A 1x1 PNG picture.
+const unsigned char kPixelPng[] = {
+    0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a, 0x00, 0x00, 0x00, 0x0d, 0x49, 0x48, 0x44,
+    0x52, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x01, 0x08, 0x06, 0x00, 0x00, 0x00, 0x1f,
+    0x15, 0xc4, 0x89, 0x00, 0x00, 0x00, 0x0d, 0x49, 0x44, 0x41, 0x54, 0x78, 0x9c, 0x63, 0xf8,
+    0xcf, 0xc0, 0xf0, 0x1f, 0x00, 0x05, 0x00, 0x01, 0xff, 0x89, 0x99, 0x3d, 0x1d, 0x00, 0x00,
+    0x00, 0x00, 0x49, 0x45, 0x4e, 0x44, 0xae, 0x42, 0x60, 0x82};
+
+TEST_F(AppHostTest, AssetUrlsShowOnlyPicturesOfOurOwnFolders) {
+    const fs::path captures = root / "run/tarn-screenshot-captures";
+    const fs::path home = root / "home";
+    fs::create_directories(captures);
+    for (const fs::path& file : {captures / "region one.png", home / "outside.png"}) {
+        std::ofstream(file, std::ios::binary)
+            .write(reinterpret_cast<const char*>(kPixelPng), sizeof(kPixelPng));
+    }
+    fs::create_symlink(home / "outside.png", captures / "link.png");
+    const std::string script = page_script(
+        "const load = (path) => new Promise((done) => { const img = new Image(); "
+        "img.onload = () => done(img.naturalWidth); img.onerror = () => done('refused'); "
+        "img.src = 'asset://localhost/' + encodeURIComponent(path); }); "
+        "report({ inside: await load('" + (captures / "region one.png").string() + "'), "
+        "outside: await load('" + (home / "outside.png").string() + "'), "
+        "escape: await load('" + (captures / "../../home/outside.png").string() + "'), "
+        "link: await load('" + (captures / "link.png").string() + "') });");
+    AppHost app(script, root);
+    app.open("main");
+    const auto& reports = app.wait_for_reports(1);
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports[0]["inside"], 1);
+    EXPECT_EQ(reports[0]["outside"], "refused");
+    EXPECT_EQ(reports[0]["escape"], "refused");
+    EXPECT_EQ(reports[0]["link"], "refused");
 }
 
 int run_program(const std::vector<std::string>& args, const fs::path& runtime_dir) {

@@ -149,6 +149,34 @@ struct GtkHostCallbacks {
     static GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction*, gpointer) {
         return nullptr;
     }
+
+    static gboolean on_script_dialog(WebKitWebView*, WebKitScriptDialog* dialog, gpointer data) {
+        auto* view = static_cast<GtkHost::View*>(data);
+        Dialogs* dialogs = view->host->script_dialogs_;
+        const WebKitScriptDialogType type = webkit_script_dialog_get_dialog_type(dialog);
+        if (!dialogs || (type != WEBKIT_SCRIPT_DIALOG_ALERT && type != WEBKIT_SCRIPT_DIALOG_CONFIRM)) {
+            return FALSE;
+        }
+        MessageDialogOptions options;
+        options.title = "Tarn Screenshot";
+        options.message = webkit_script_dialog_get_message(dialog);
+        options.parent = view->label;
+        // The page waits until the dialog is closed; the main loop keeps running meanwhile.
+        webkit_script_dialog_ref(dialog);
+        if (type == WEBKIT_SCRIPT_DIALOG_ALERT) {
+            dialogs->message(options, [dialog] {
+                webkit_script_dialog_close(dialog);
+                webkit_script_dialog_unref(dialog);
+            });
+        } else {
+            dialogs->ask(options, [dialog](bool confirmed) {
+                webkit_script_dialog_confirm_set_confirmed(dialog, confirmed);
+                webkit_script_dialog_close(dialog);
+                webkit_script_dialog_unref(dialog);
+            });
+        }
+        return TRUE;
+    }
 };
 
 GtkHost::GtkHost(HostOptions options) : options_(std::move(options)) {
@@ -237,6 +265,8 @@ Status GtkHost::create(const WindowSpec& spec) {
     g_signal_connect(view->web_view, "decide-policy",
                      G_CALLBACK(GtkHostCallbacks::on_decide_policy), this);
     g_signal_connect(view->web_view, "create", G_CALLBACK(GtkHostCallbacks::on_create), this);
+    g_signal_connect(view->web_view, "script-dialog",
+                     G_CALLBACK(GtkHostCallbacks::on_script_dialog), view.get());
     // Files dropped on the window must not navigate the view away from our page.
     gtk_drag_dest_unset(GTK_WIDGET(view->web_view));
 

@@ -5,6 +5,7 @@
 #include <mutex>
 #include <string>
 
+#include "host/dialogs.h"
 #include "host/events.h"
 #include "host/main_thread.h"
 #include "host/web_host.h"
@@ -37,6 +38,8 @@ public:
     void set_page_handler(SchemeHandler handler) { page_handler_ = std::move(handler); }
     void set_asset_handler(SchemeHandler handler) { asset_handler_ = std::move(handler); }
     void set_channel_handler(SchemeHandler handler) { channel_handler_ = std::move(handler); }
+    // alert() and confirm() of the pages are shown as the desktop's own message boxes.
+    void set_script_dialogs(Dialogs* dialogs) { script_dialogs_ = dialogs; }
     void set_close_request_handler(CloseRequestHandler handler) {
         close_handler_ = std::move(handler);
     }
@@ -96,6 +99,7 @@ private:
     SchemeHandler asset_handler_;
     SchemeHandler channel_handler_;
     CloseRequestHandler close_handler_;
+    Dialogs* script_dialogs_ = nullptr;
     void* main_thread_id_ = nullptr;
     void* loop_ = nullptr;
 

@@ -13,7 +13,9 @@
 #include <string>
 #include <vector>
 
+#include "app/app_commands.h"
 #include "app/app_config.h"
+#include "app/launch_at_login.h"
 #include "app/capture_commands.h"
 #include "app/main_window.h"
 #include "app/settings_file.h"
@@ -38,6 +40,7 @@
 #include "host/services/window_service.h"
 #include "host/task_runtime.h"
 #include "platform/linux/single_instance.h"
+#include "platform/linux/xdg_autostart.h"
 #include "platform/linux/xdg_folders.h"
 #include "platform/x11/x11_screen.h"
 #include "platform/x11/x11_window_system.h"
@@ -205,13 +208,20 @@ int run_app(int argc, char** argv) {
                                            {context.folders.temp_captures,
                                             context.folders.app_local_data / "library"}});
 
+    auto program = linux_desktop::running_program_path();
+    if (!program) std::fprintf(stderr, "[startup] %s\n", program.error().c_str());
+    linux_desktop::XdgAutostart autostart(
+        linux_desktop::user_folders().config_home,
+        {std::string(app::kIdentifier), std::string(app::kLoginItemName),
+         program ? *program : std::filesystem::path(argv[0]),
+         {std::string(app::kStartupArgument)}});
+    app::AppCommands app_commands(
+        {gtk_host, dialogs, autostart, [&gtk_host] { gtk_host.quit(); }, args});
+
     host::ThreadPoolRuntime runtime(4);
     app::CommandBodies bodies;
     capture_commands.add_to(bodies);
-    bodies.quit_app = [&] {
-        gtk_host.quit();
-        return app::reply_null();
-    };
+    app_commands.add_to(bodies);
     app::CommandRouter router(std::move(bodies), runtime);
 
     host::CallDispatcher dispatcher(context.access, services, [&](host::PageCall& call) {

@@ -1,0 +1,173 @@
+#include "app/app_commands.h"
+
+#include <cstdio>
+#include <system_error>
+
+#include "app/app_config.h"
+#include "app/launch_args.h"
+#include "app/launch_at_login.h"
+#include "app/main_window.h"
+#include "base/atomic_file.h"
+#include "base/format.h"
+#include "base/utf8.h"
+
+namespace tarn::app {
+namespace {
+
+// The architecture this binary was built for, in the names the pages know.
+constexpr std::string_view kArch =
+#if defined(__x86_64__)
+    "x86_64";
+#elif defined(__aarch64__)
+    "aarch64";
+#elif defined(__i386__)
+    "x86";
+#elif defined(__arm__)
+    "arm";
+#elif defined(__riscv) && __riscv_xlen == 64
+    "riscv64";
+#elif defined(__powerpc64__)
+    "powerpc64";
+#elif defined(__s390x__)
+    "s390x";
+#elif defined(__loongarch64)
+    "loongarch64";
+#else
+    "unknown";
+#endif
+
+// Settings are a few hundred bytes; anything far larger is not ours to parse.
+constexpr size_t kMaxSettingsBytes = 4 << 20;
+
+bool launch_wish(const base::Json& settings) {
+    if (!settings.is_object()) return true;
+    auto it = settings.find("launchAtStartup");
+    if (it == settings.end() || !it->is_boolean()) return true;
+    return it->get<bool>();
+}
+
+}  // namespace
+
+Reply AppCommands::quit_app() {
+    if (deps_.quit) deps_.quit();
+    return reply_null();
+}
+
+Reply AppCommands::get_app_info() {
+    base::Json info = {{"appImage", false},
+                       {"arch", kArch},
+                       {"name", "Tarn Screenshot"},
+                       {"platform", "linux"},
+                       {"version", kVersion}};
+    return reply_json(info);
+}
+
+Reply AppCommands::get_settings() {
+    auto path = deps_.settings_file();
+    if (!path) return std::move(path).take_error();
+    // No file yet (or none we can see): the page starts from its defaults.
+    std::error_code error;
+    const auto status = std::filesystem::status(*path, error);
+    if (error || status.type() == std::filesystem::file_type::not_found) {
+        return reply_json(base::Json::object());
+    }
+
+    auto text = base::read_file(*path, kMaxSettingsBytes);
+    if (!text) return fail(fmt::format("Failed to read settings: {}", text.error()));
+    if (!base::is_valid_utf8(*text)) {
+        return fail("Failed to read settings: stream did not contain valid UTF-8");
+    }
+    auto parsed = base::parse_json(*text);
+    if (!parsed) return fail(fmt::format("Failed to parse settings: {}", parsed.error()));
+    return reply_json(*parsed);
+}
+
+Reply AppCommands::save_settings(const base::Json& settings) {
+    auto path = deps_.settings_file();
+    if (!path) return std::move(path).take_error();
+    if (!path->has_parent_path()) return fail("Failed to resolve settings directory");
+    std::error_code error;
+    std::filesystem::create_directories(path->parent_path(), error);
+    if (error) return fail(fmt::format("Failed to create config directory: {}", error.message()));
+
+    const bool wanted = launch_wish(settings);
+    std::string text;
+    try {
+        // Json objects keep their keys in ascending byte order, so the file does too.
+        text = settings.dump(2);
+    } catch (const base::Json::exception& e) {
+        return fail(fmt::format("Failed to serialize settings: {}", e.what()));
+    }
+    // Replaced atomically: the back end's readers and a crash never see half a file.
+    if (auto written = base::write_file_atomically(*path, text); !written) {
+        return fail(fmt::format("Failed to write settings: {}", written.error()));
+    }
+    // The file stays written when this fails; the page learns of it from the error.
+    if (auto applied = apply_launch_at_login(deps_.login_items, wanted); !applied) {
+        return std::move(applied).take_error();
+    }
+    return reply_null();
+}
+
+void AppCommands::select_save_folder(std::function<void(Reply)> resolve) {
+    deps_.dialogs.pick_folder(
+        host::FolderDialogOptions{},
+        [resolve = std::move(resolve)](Result<std::optional<std::string>> picked) {
+            if (!picked) return resolve(std::move(picked).take_error());
+            if (!*picked) return resolve(fail("No folder selected"));
+            const std::string& folder = **picked;
+            // A name the page could only get with replacement characters would name
+            // another folder; refuse it rather than save somewhere else.
+            if (!base::is_valid_utf8(folder)) {
+                return resolve(fail("Invalid folder path: the folder's name is not valid UTF-8"));
+            }
+            if (!std::filesystem::path(folder).is_absolute()) {
+                return resolve(
+                    fail(fmt::format("Invalid folder path: {} is not an absolute path", folder)));
+            }
+            resolve(reply_json(base::Json(folder)));
+        });
+}
+
+Reply AppCommands::take_initial_capture_mode() {
+    if (initial_capture_mode_taken_.exchange(true)) return reply_null();
+    auto mode = capture_mode_from_args(deps_.args);
+    if (!mode) return reply_null();
+    return reply_json(base::Json(*mode));
+}
+
+Reply AppCommands::close_main_window_to_background() {
+    hide_main_window(deps_.windows, "main window close");
+    return reply_null();
+}
+
+Reply AppCommands::start_macos_region_drag_tracking(const ScreenPoint&) {
+    // Only the argument check applies on this platform; the router has done it.
+    return reply_null();
+}
+
+void AppCommands::add_to(CommandBodies& bodies) {
+    bodies.quit_app = [this] { return quit_app(); };
+    bodies.get_app_info = [this] { return get_app_info(); };
+    bodies.get_settings = [this] { return get_settings(); };
+    bodies.save_settings = [this](const base::Json& s) { return save_settings(s); };
+    bodies.select_save_folder = [this](std::function<void(Reply)> resolve) {
+        select_save_folder(std::move(resolve));
+    };
+    bodies.take_initial_capture_mode = [this] { return take_initial_capture_mode(); };
+    bodies.close_main_window_to_background = [this] { return close_main_window_to_background(); };
+    bodies.start_macos_region_drag_tracking = [this](const ScreenPoint& p) {
+        return start_macos_region_drag_tracking(p);
+    };
+}
+
+std::function<Reply(const ScreenPoint&)> with_point_log(
+    std::function<Reply(const ScreenPoint&)> lookup) {
+    return [lookup = std::move(lookup)](const ScreenPoint& point) -> Reply {
+        // Both commands write the same text.
+        std::fprintf(stderr, "get_window_at_point called with x=%d, y=%d\n", point.x, point.y);
+        return lookup(point);
+    };
+}
+
+}  // namespace tarn::app

@@ -19,6 +19,7 @@
 #include "app/capture_commands.h"
 #include "app/main_window.h"
 #include "app/settings_file.h"
+#include "app/setup_app.h"
 #include "app/command_router.h"
 #include "app/launch_args.h"
 #include "app/second_instance.h"
@@ -245,6 +246,16 @@ int run_app(int argc, char** argv) {
 
     if (auto created = gtk_host.create(main_window_spec()); !created) {
         std::fprintf(stderr, "Failed to build the application: %s\n", created.error().c_str());
+        return kStartupFailure;
+    }
+
+    app::SetupSteps setup;
+    setup.apply_launch_at_login = [&autostart] {
+        return app::apply_launch_at_login(autostart, app::launch_at_startup_enabled());
+    };
+    setup.minimize_to_tray_enabled = [] { return app::minimize_to_tray_enabled(); };
+    if (auto ready = app::setup_app(setup, gtk_host, args); !ready) {
+        std::fprintf(stderr, "Failed to setup app: %s\n", ready.error().c_str());
         return kStartupFailure;
     }
 

@@ -23,6 +23,9 @@
 #include "app/command_router.h"
 #include "app/launch_args.h"
 #include "app/second_instance.h"
+#include "diagnostics/diagnostics_commands.h"
+#include "diagnostics/diagnostics_state.h"
+#include "diagnostics/panic_hook.h"
 #include "host/asset_protocol.h"
 #include "host/call_dispatcher.h"
 #include "host/file_scope.h"
@@ -219,8 +222,15 @@ int run_app(int argc, char** argv) {
     app::AppCommands app_commands(
         {gtk_host, dialogs, autostart, [&gtk_host] { gtk_host.quit(); }, args});
 
+    // Counted from here on: the run record, every recorded event and any fatal error.
+    auto diagnostics = diagnostics::init_diagnostics(
+        {context.folders.app_local_data / "diagnostics", std::string(app::kVersion)});
+    diagnostics::install_panic_hook(diagnostics);
+    diagnostics::DiagnosticsCommands diagnostics_commands(diagnostics);
+
     host::ThreadPoolRuntime runtime(4);
     app::CommandBodies bodies;
+    diagnostics_commands.add_to(bodies);
     capture_commands.add_to(bodies);
     app_commands.add_to(bodies);
     app::CommandRouter router(std::move(bodies), runtime);
@@ -255,6 +265,7 @@ int run_app(int argc, char** argv) {
     };
     setup.minimize_to_tray_enabled = [] { return app::minimize_to_tray_enabled(); };
     if (auto ready = app::setup_app(setup, gtk_host, args); !ready) {
+        diagnostics->record_panic();
         std::fprintf(stderr, "Failed to setup app: %s\n", ready.error().c_str());
         return kStartupFailure;
     }
@@ -267,7 +278,9 @@ int run_app(int argc, char** argv) {
         });
     }
 
+    gtk_host.run_on_main([diagnostics] { diagnostics->mark_native_ready(); });
     gtk_host.run();
+    diagnostics->mark_clean_exit();
 
     if (restart_requested) {
         instance.reset();  // let the new process become the running instance

@@ -1,7 +1,7 @@
 import { useCallback, useState } from 'react';
-import { LibraryView } from './placeholders/LibraryView.tsx';
-import { SettingsPanel } from './placeholders/SettingsPanel.tsx';
-import { WorkspaceView } from './placeholders/WorkspaceView.tsx';
+import { LibraryView } from '../library/LibraryView.tsx';
+import { WorkspaceView } from '../workspace/WorkspaceView.tsx';
+import { SettingsPanel } from '../settings/SettingsPanel.tsx';
 import type { MainView } from './mainView.ts';
 import { CaptureSidebar } from './sidebar/CaptureSidebar.tsx';
 import { useApp } from './store/useApp.ts';

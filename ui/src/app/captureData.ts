@@ -1,5 +1,7 @@
 // Capture results as they arrive from the back end and the quick editor.
 
+import type { Screenshot } from './screenshot.ts';
+
 /** The bytes of a capture value: bytes, a byte buffer, numbers, base64 (or a data URL), or {data}. */
 export function captureDataBytes(value: unknown): Uint8Array | undefined {
   if (value instanceof Uint8Array) return value;
@@ -33,4 +35,11 @@ export function pngObjectUrl(bytes: Uint8Array): string {
 /** "Screenshot " and the local time of day, as new captures are named. */
 export function screenshotName(now: Date): string {
   return `Screenshot ${now.toLocaleTimeString()}`;
+}
+
+/** A "screenshot-captured" detail that can be shown: a picture URL and a usable size. */
+export function isCompleteScreenshot(detail: unknown): detail is Screenshot {
+  if (typeof detail !== 'object' || detail === null) return false;
+  const { dataUrl, width, height } = detail as Partial<Screenshot>;
+  return typeof dataUrl === 'string' && dataUrl !== '' && isPictureSize(width) && isPictureSize(height);
 }

@@ -1,4 +1,5 @@
 import { convertFileSrc } from '../bridge/index.ts';
+import { autoSaveCapture } from '../capture/autoSave.ts';
 import { annotationsFromCapture, defaultCanvasSize } from '../editor/placement.ts';
 import type { Annotation } from '../editor/types.ts';
 import { captureDataBytes, isPictureSize, pngObjectUrl, screenshotName } from './captureData.ts';
@@ -14,7 +15,8 @@ type Payload = Record<string, unknown>;
 
 /**
  * Takes in a capture result while the library or settings view is shown: the record gets the
- * picture, size, pages and the quick editor's annotations, no capture mode and no platform.
+ * picture, size, pages and the quick editor's annotations, no capture mode and no platform. It is
+ * saved automatically like a capture taken in the workspace; the back end has copied it already.
  */
 export function acceptOutsideWorkspaceCapture(payload: unknown, source: string, deps: OutsideWorkspaceIntakeDeps): void {
   const p: Payload = typeof payload === 'object' && payload !== null ? (payload as Payload) : {};
@@ -35,6 +37,7 @@ export function acceptOutsideWorkspaceCapture(payload: unknown, source: string, 
     ...(Array.isArray(p.pages) && { pages: p.pages as CapturePage[] }),
   };
   const finish = (screenshot: NewScreenshot) => {
+    void autoSaveCapture(screenshot, screenshot.originalBytes);
     deps.addScreenshot(screenshot);
     if (p.suppressMainWindowRestore !== true) deps.showCapture();
   };

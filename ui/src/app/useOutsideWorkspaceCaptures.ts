@@ -1,19 +1,13 @@
 import { useEffect } from 'react';
 import { invoke, listen, type UnlistenFn } from '../bridge/index.ts';
+import { autoSaveCapture } from '../capture/autoSave.ts';
 import { recordDiagnosticEvent } from '../settings/diagnostics.ts';
-import { isPictureSize } from './captureData.ts';
+import { captureDataBytes, isCompleteScreenshot } from './captureData.ts';
 import type { MainView } from './mainView.ts';
 import { acceptOutsideWorkspaceCapture } from './outsideWorkspaceIntake.ts';
 import { OPEN_WINDOW_SELECTOR_EVENT, SCREENSHOT_CAPTURED_EVENT } from './pageEvents.ts';
 import { restoreMainWindow } from './restoreMainWindow.ts';
-import type { Screenshot } from './screenshot.ts';
 import { useApp } from './store/useApp.ts';
-
-function isCompleteScreenshot(detail: unknown): detail is Screenshot {
-  if (typeof detail !== 'object' || detail === null) return false;
-  const { dataUrl, width, height } = detail as Partial<Screenshot>;
-  return typeof dataUrl === 'string' && dataUrl !== '' && isPictureSize(width) && isPictureSize(height);
-}
 
 /**
  * Answers capture hotkeys and capture results while the library or settings view is shown; in
@@ -70,6 +64,8 @@ export function useOutsideWorkspaceCaptures(view: MainView, openWorkspace: () =>
         console.error('Invalid screenshot-captured payload outside workspace:', detail);
         return;
       }
+      // Saved like a capture taken in the workspace, so the view shown does not decide what is kept.
+      void autoSaveCapture(detail, captureDataBytes(detail.originalBytes));
       addScreenshot(detail);
       showCapture();
     };

@@ -2,6 +2,7 @@
 // the form in which the pages record, store and compare them and the back end registers them.
 
 import { captureModeOrder, type CaptureMode } from './captureMode.ts';
+import { isWindowsPlatform } from './platform.ts';
 
 /** Each mode's bindings; after normalisation every list is non-empty. */
 export type CaptureHotkeys = Record<CaptureMode, string[]>;
@@ -103,8 +104,6 @@ const modifierNames: Readonly<Record<string, string>> = {
   shift: 'Shift',
   cmd: 'Cmd',
   command: 'Command',
-  super: 'Win',
-  win: 'Win',
   meta: 'Meta',
 };
 
@@ -123,11 +122,13 @@ const isSingleCharacter = (text: string) => [...text].length === 1;
 
 /** Display text of a binding: "ctrl+shift+a" shows as "Ctrl+Shift+A". */
 export function formatHotkey(binding: string): string {
+  const platformKeyName = isWindowsPlatform() ? 'Win' : 'Super';
   return binding
     .split('+')
     .map((token) => {
       const trimmed = token.trim();
       const t = trimmed.toLowerCase();
+      if (t === 'super' || t === 'win') return platformKeyName;
       const named = modifierNames[t] ?? keyNames[t];
       if (named) return named;
       if (functionKey.test(t) || isSingleCharacter(t)) return t.toUpperCase();

@@ -57,8 +57,16 @@ describe('CaptureSidebar', () => {
 
   it('shows the stored shortcuts in the mode tooltips', async () => {
     await renderSidebar({}, [], { hotkeyRegion: 'Control+Shift+A / Win+PrtSc' });
-    expect(screen.getByRole('button', { name: 'Region' }).getAttribute('title')).toBe('Region (Ctrl+Shift+A, Win+PrtSc)');
+    expect(screen.getByRole('button', { name: 'Region' }).getAttribute('title')).toBe('Region (Ctrl+Shift+A, Super+PrtSc)');
     expect(screen.getByRole('button', { name: 'All Screens' }).getAttribute('title')).toBe('All Screens (PrtSc, Ctrl+Shift+F)');
+  });
+
+  it('shows the saved shortcuts after a settings save', async () => {
+    await renderSidebar();
+    host().handle('get_settings', { captureHotkeys: { monitor: ['ctrl+f9'] } });
+    window.dispatchEvent(new Event('tarn-settings-saved'));
+    await settle();
+    expect(screen.getByRole('button', { name: 'Monitor' }).getAttribute('title')).toBe('Monitor (Ctrl+F9)');
   });
 
   it('a mode button returns to the workspace and sets the mode', async () => {

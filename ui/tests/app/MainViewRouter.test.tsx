@@ -1,17 +1,21 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { act, cleanup, fireEvent, screen } from '@testing-library/react';
-import type { LibraryViewProps } from '../../src/app/placeholders/LibraryView.tsx';
+import type { LibraryViewProps } from '../../src/library/LibraryView.tsx';
 import type { Annotation } from '../../src/editor/types.ts';
 import { useFakeHost } from '../bridge/useFakeHost.ts';
 import { renderMainRouter } from './renderMainRouter.tsx';
 
-// The library view is built elsewhere; this stand-in exposes what the router hands it.
+// The library view is tested on its own; this stand-in exposes what the router hands it.
 let libraryProps: LibraryViewProps | undefined;
-vi.mock('../../src/app/placeholders/LibraryView.tsx', () => ({
+vi.mock('../../src/library/LibraryView.tsx', () => ({
   LibraryView: (props: LibraryViewProps) => {
     libraryProps = props;
     return <section aria-label="Library" />;
   },
+}));
+// The workspace's own capture flow is tested on its own; here only the router may answer captures.
+vi.mock('../../src/workspace/WorkspaceView.tsx', () => ({
+  WorkspaceView: () => <section aria-label="Workspace" />,
 }));
 
 const settle = () => act(() => new Promise((done) => setTimeout(done)));

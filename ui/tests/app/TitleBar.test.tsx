@@ -35,13 +35,16 @@ describe('TitleBar', () => {
     expect(lastCommand()).toBe(command);
   });
 
-  it('reads the settings once, at mount', async () => {
+  it('takes the saved setting after a settings save', async () => {
     await renderWith({ minimizeToTray: false });
+    expect(screen.getByRole('button', { name: 'Quit TarnScreenshot' })).toBeDefined();
     host().handle('get_settings', { minimizeToTray: true });
     window.dispatchEvent(new Event('tarn-settings-saved'));
     await settle();
-    expect(screen.getByRole('button', { name: 'Quit TarnScreenshot' })).toBeDefined();
-    expect(host().calls.filter((c) => c.command === 'get_settings')).toHaveLength(1);
+    fireEvent.click(screen.getByRole('button', { name: 'Close window to tray' }));
+    await settle();
+    expect(lastCommand()).toBe('close_main_window_to_background');
+    expect(host().calls.filter((c) => c.command === 'get_settings')).toHaveLength(2);
   });
 
   it.each([

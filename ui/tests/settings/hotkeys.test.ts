@@ -1,4 +1,4 @@
-import { describe, expect, it } from 'vitest';
+import { afterEach, describe, expect, it, vi } from 'vitest';
 import { captureModeOptions } from '../../src/settings/captureModeOptions.ts';
 import {
   canonicalHotkey,
@@ -25,7 +25,6 @@ describe('formatHotkey', () => {
   it.each([
     ['ctrl+shift+a', 'Ctrl+Shift+A'],
     ['alt+printscreen', 'Alt+PrtSc'],
-    ['super+arrowleft', 'Win+←'],
     ['ctrl+pageup', 'Ctrl+pageup'],
     ['control+option+cmd+f12', 'Ctrl+Option+Cmd+F12'],
     ['meta+space', 'Meta+Space'],
@@ -33,6 +32,20 @@ describe('formatHotkey', () => {
     ['ctrl+PageDown', 'Ctrl+PageDown'],
   ])('%s shows as %s', (binding, shown) => {
     expect(formatHotkey(binding)).toBe(shown);
+  });
+
+  describe('the platform key', () => {
+    afterEach(() => vi.restoreAllMocks());
+
+    it.each([
+      ['Win32', 'super+arrowleft', 'Win+←'],
+      ['Win32', 'win+a', 'Win+A'],
+      ['Linux x86_64', 'super+arrowleft', 'Super+←'],
+      ['Linux x86_64', 'win+a', 'Super+A'],
+    ])('on %s %s shows as %s', (platform, binding, shown) => {
+      vi.spyOn(navigator, 'platform', 'get').mockReturnValue(platform);
+      expect(formatHotkey(binding)).toBe(shown);
+    });
   });
 
   it('joins a list with commas', () => {

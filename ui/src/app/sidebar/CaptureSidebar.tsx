@@ -3,6 +3,7 @@ import { FolderOpen, Plus, Settings } from 'lucide-react';
 import { invoke } from '../../bridge/index.ts';
 import { captureModeOptions } from '../../settings/captureModeOptions.ts';
 import { defaultCaptureHotkeys, hotkeysFromSettings } from '../../settings/hotkeys.ts';
+import { SETTINGS_SAVED_EVENT } from '../../settings/useCaptureHotkeys.ts';
 import { useApp } from '../store/useApp.ts';
 import { CaptureModeButton } from './CaptureModeButton.tsx';
 import { RecentCaptureCard } from './RecentCaptureCard.tsx';
@@ -20,18 +21,23 @@ const switchButton = 'flex-1 gap-1.5 rounded-lg px-3 py-2 text-xs font-semibold'
 /** Chooses the capture mode, lists recent captures, and switches to the library and settings. */
 export function CaptureSidebar({ onOpenSettings, onOpenLibrary, onOpenWorkspace, isLibraryOpen = false }: CaptureSidebarProps) {
   const { captureMode, setCaptureMode, screenshots, setActiveScreenshot } = useApp();
-  // Read once per page load; the tooltips keep these texts after a settings save.
+  // Reloaded after every settings save, so the tooltips show the saved shortcuts.
   const [hotkeys, setHotkeys] = useState(defaultCaptureHotkeys);
   const options = useMemo(() => captureModeOptions(hotkeys), [hotkeys]);
 
   useEffect(() => {
     let mounted = true;
-    invoke('get_settings').then(
-      (settings) => mounted && setHotkeys(hotkeysFromSettings(settings)),
-      (error: unknown) => console.warn('Failed to load capture hotkeys for sidebar:', error),
-    );
+    const load = () => {
+      invoke('get_settings').then(
+        (settings) => mounted && setHotkeys(hotkeysFromSettings(settings)),
+        (error: unknown) => console.warn('Failed to load capture hotkeys for sidebar:', error),
+      );
+    };
+    load();
+    window.addEventListener(SETTINGS_SAVED_EVENT, load);
     return () => {
       mounted = false;
+      window.removeEventListener(SETTINGS_SAVED_EVENT, load);
     };
   }, []);
 

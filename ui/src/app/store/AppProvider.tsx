@@ -1,6 +1,7 @@
 import { useEffect, useMemo, useState, useSyncExternalStore, type ReactNode } from 'react';
 import { AppContext, type AppContextValue } from './appContext.ts';
 import { canRedo, canUndo, createAppStore, type AppStore } from './appStore.ts';
+import { useLibraryPersistence } from '../../library/useLibraryPersistence.ts';
 import type { ScreenshotLibrary } from './screenshotLibrary.ts';
 
 export interface AppProviderProps {
@@ -10,7 +11,7 @@ export interface AppProviderProps {
 }
 
 function operationsOf(store: AppStore) {
-  const { getState, subscribe, mergeLoadedScreenshots, markLibraryLoaded, releaseAll, ...operations } = store;
+  const { getState, subscribe, mergeLoadedScreenshots, markLibraryLoaded, setOriginalFilePaths, releaseAll, ...operations } = store;
   return operations;
 }
 
@@ -35,6 +36,8 @@ export function AppProvider({ children, library }: AppProviderProps) {
       gone = true;
     };
   }, [store, library]);
+
+  useLibraryPersistence(store, library);
 
   // The store owns the object URLs of its records.
   useEffect(() => () => store.releaseAll(), [store]);

@@ -1,6 +1,7 @@
 import { cloneAnnotations, nextStepNumber, patchAnnotation } from '../../editor/annotations.ts';
 import type { Annotation, AnnotationPatch, EditorTool, LineStyle, StageRef } from '../../editor/types.ts';
 import type { NewScreenshot, Screenshot } from '../screenshot.ts';
+import type { LibraryPathChange } from './screenshotLibrary.ts';
 
 export interface AppState {
   /** Newest first. */
@@ -62,6 +63,8 @@ export interface AppStore {
   /** Adds the saved library behind whatever arrived while it loaded. */
   mergeLoadedScreenshots(loaded: readonly Screenshot[]): void;
   markLibraryLoaded(): void;
+  /** Points screenshots at the library's copies of their pictures after a write. */
+  setOriginalFilePaths(changes: readonly LibraryPathChange[]): void;
   setCaptureMode(mode: string): void;
   setActiveTool(tool: EditorTool): void;
   setStrokeColor(color: string): void;
@@ -194,6 +197,19 @@ export function createAppStore(effects: AppStoreEffects = defaultEffects): AppSt
       });
     },
     markLibraryLoaded: () => setField('libraryLoaded')(true),
+    setOriginalFilePaths(changes) {
+      if (changes.length === 0) return;
+      const paths = new Map(changes.map((change) => [change.id, change.path]));
+      const moved = (entry: Screenshot): Screenshot => {
+        const path = paths.get(entry.id);
+        return path === undefined ? entry : { ...entry, originalFilePath: path };
+      };
+      update((s) => ({
+        ...s,
+        screenshots: s.screenshots.map(moved),
+        activeScreenshot: s.activeScreenshot && moved(s.activeScreenshot),
+      }));
+    },
     setCaptureMode: setField('captureMode'),
     setActiveTool: setField('activeTool'),
     setStrokeColor: setField('strokeColor'),

@@ -1,6 +1,7 @@
 import { useEffect, useState } from 'react';
 import { Minus, Square, X } from 'lucide-react';
 import { getCurrentWindow, invoke } from '../../bridge/index.ts';
+import { SETTINGS_SAVED_EVENT } from '../../settings/useCaptureHotkeys.ts';
 import { dragRegionProps, handleDragRegionMouseDown } from './dragRegion.ts';
 import { Logo } from './Logo.tsx';
 
@@ -9,25 +10,30 @@ const buttonClass =
 
 /** Logo, wordmark and window buttons; the bar itself is the window's drag handle. */
 export function TitleBar() {
-  // Read once per page load: the close button keeps what the settings said at mount.
+  // Reloaded after every settings save, so the close button follows the saved choice at once.
   const [minimizeToTray, setMinimizeToTray] = useState(true);
 
   useEffect(() => {
     let mounted = true;
-    invoke<unknown>('get_settings').then(
-      (settings) => {
-        if (settings === null) {
-          console.info('Using default settings:', settings);
-          return;
-        }
-        if (typeof settings !== 'object' || !mounted) return;
-        const stored = (settings as { minimizeToTray?: unknown }).minimizeToTray;
-        setMinimizeToTray(typeof stored === 'boolean' ? stored : true);
-      },
-      (error: unknown) => console.info('Using default settings:', error),
-    );
+    const load = () => {
+      invoke<unknown>('get_settings').then(
+        (settings) => {
+          if (settings === null) {
+            console.info('Using default settings:', settings);
+            return;
+          }
+          if (typeof settings !== 'object' || !mounted) return;
+          const stored = (settings as { minimizeToTray?: unknown }).minimizeToTray;
+          setMinimizeToTray(typeof stored === 'boolean' ? stored : true);
+        },
+        (error: unknown) => console.info('Using default settings:', error),
+      );
+    };
+    load();
+    window.addEventListener(SETTINGS_SAVED_EVENT, load);
     return () => {
       mounted = false;
+      window.removeEventListener(SETTINGS_SAVED_EVENT, load);
     };
   }, []);
 

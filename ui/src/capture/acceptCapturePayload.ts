@@ -1,0 +1,90 @@
+import { convertFileSrc } from '../bridge/index.ts';
+import { captureDataBytes, isPictureSize, pngObjectUrl, screenshotName } from '../app/captureData.ts';
+import { restoreMainWindow } from '../app/restoreMainWindow.ts';
+import type { CapturePage, NewScreenshot } from '../app/screenshot.ts';
+import { annotationsFromCapture } from '../editor/placement.ts';
+import type { Annotation, Size } from '../editor/types.ts';
+import { capturePolicy } from './capturePolicy.ts';
+import { captureModeFromSource } from './captureSource.ts';
+import { finishCapture } from './finishCapture.ts';
+import { showErrorBox } from './showErrorBox.ts';
+
+export interface CaptureIntakeDeps {
+  /** The canvas area's current size, where a capture's stage-placed annotations are taken from. */
+  dimensions: Size;
+  addScreenshot(screenshot: NewScreenshot): void;
+}
+
+type Payload = Record<string, unknown>;
+
+const ms = (from: number, to: number) => (to - from).toFixed(1);
+
+function reject(consoleText: string, payload: unknown, boxText: string): void {
+  console.error(consoleText, payload);
+  showErrorBox(boxText);
+}
+
+/**
+ * Takes in a capture result (data form, path form, or the quick editor's hand-off), makes its
+ * screenshot and finishes it. Invalid results are refused with a message box.
+ */
+export async function acceptCapturePayload(payload: unknown, source: string, deps: CaptureIntakeDeps): Promise<void> {
+  const started = performance.now();
+  const p: Payload = typeof payload === 'object' && payload !== null ? (payload as Payload) : {};
+  const { width, height } = p;
+  if (!isPictureSize(width) || !isPictureSize(height)) {
+    reject('Capture returned invalid dimensions:', payload, 'Capture failed: invalid image dimensions.');
+    return;
+  }
+  const restore = () => {
+    if (p.suppressMainWindowRestore !== true) restoreMainWindow();
+  };
+  const options = { skipInitialClipboardCopy: p.skipInitialClipboardCopy === true };
+  const base = () => {
+    const now = new Date();
+    const captureMode = captureModeFromSource(source);
+    return {
+      id: crypto.randomUUID(),
+      name: screenshotName(now),
+      timestamp: now.getTime(),
+      width,
+      height,
+      ...(captureMode && { captureMode }),
+      capturePlatform: capturePolicy.platform,
+      ...(Array.isArray(p.pages) && { pages: p.pages as CapturePage[] }),
+      annotations: annotationsOf(p, width, height, deps.dimensions),
+    };
+  };
+
+  if (typeof p.path === 'string' && p.path !== '') {
+    restore();
+    const screenshot: NewScreenshot = { ...base(), dataUrl: convertFileSrc(p.path), originalFilePath: p.path };
+    console.log(`[capture/${source}] frontend file_preview size=${width}x${height} preview_ready=${ms(started, performance.now())}ms`);
+    await finishCapture(screenshot, source, undefined, options, deps.addScreenshot);
+    return;
+  }
+  if (p.data === undefined || p.data === null) {
+    reject('Capture returned no image payload:', payload, 'Capture failed: missing image data.');
+    return;
+  }
+  const bytes = captureDataBytes(p.data);
+  const decoded = performance.now();
+  if (!bytes || bytes.length === 0) {
+    reject('Capture returned invalid/empty bytes:', payload, 'Capture failed: received empty image data.');
+    return;
+  }
+  const dataUrl = pngObjectUrl(bytes);
+  const blobbed = performance.now();
+  restore();
+  const screenshot: NewScreenshot = { ...base(), dataUrl, originalBytes: bytes };
+  console.log(
+    `[capture/${source}] frontend bytes=${bytes.length} size=${width}x${height} decode_bytes=${ms(started, decoded)}ms blob=${ms(decoded, blobbed)}ms preview_ready=${ms(started, performance.now())}ms`,
+  );
+  await finishCapture(screenshot, source, bytes, options, deps.addScreenshot);
+}
+
+// Screenshots keep their annotations image-local, so the quick editor's list is taken as it is.
+function annotationsOf(p: Payload, width: number, height: number, dimensions: Size): Annotation[] {
+  const list = Array.isArray(p.annotations) ? (p.annotations as Annotation[]) : undefined;
+  return annotationsFromCapture(list, p.annotationCoordinateSpace, width, height, dimensions);
+}

@@ -1,0 +1,117 @@
+import { invoke } from '../bridge/index.ts';
+import { captureDataBytes, isCompleteScreenshot } from '../app/captureData.ts';
+import { restoreMainWindow } from '../app/restoreMainWindow.ts';
+import type { NewScreenshot } from '../app/screenshot.ts';
+import type { Size } from '../editor/types.ts';
+import { loadCaptureSettings } from '../settings/appSettings.ts';
+import { monitorModePhrase } from '../settings/captureMode.ts';
+import { recordDiagnosticEvent } from '../settings/diagnostics.ts';
+import { acceptCapturePayload } from './acceptCapturePayload.ts';
+import { describeError } from './describeError.ts';
+import { finishCapture } from './finishCapture.ts';
+import { showErrorBox } from './showErrorBox.ts';
+
+export interface CaptureActionDeps {
+  getDimensions(): Size;
+  addScreenshot(screenshot: NewScreenshot): void;
+  openWindowSelector(): void;
+  /** A wait the owner cancels when it goes away. */
+  wait(ms: number): Promise<void>;
+}
+
+export interface CaptureActions {
+  /** Starts a capture in the given mode; other texts do nothing. */
+  startMode(mode: string): void;
+  captureWindow(windowId: number): Promise<void>;
+  acceptPayload(payload: unknown, source: string): Promise<void>;
+  /** The scrolling hand-over's finished screenshot. */
+  acceptScreenshotEvent(detail: unknown): Promise<void>;
+}
+
+type ScreenMode = 'fullscreen' | 'monitor';
+
+const screenPhrases: Readonly<Record<ScreenMode, string>> = { fullscreen: 'all screens', monitor: monitorModePhrase };
+
+const selections = {
+  region: { command: 'start_region_selection', consoleText: 'Failed to start region selection:', boxText: 'Failed to open region selector: ' },
+  scrolling: { command: 'start_scrolling_selection', consoleText: 'Failed to start scrolling selection:', boxText: 'Failed to open scrolling selector: ' },
+} as const;
+
+function sizeOf(reply: unknown): string {
+  const { width, height } = (typeof reply === 'object' && reply !== null ? reply : {}) as Record<string, unknown>;
+  return `${String(width)}x${String(height)}`;
+}
+
+export function createCaptureActions(deps: CaptureActionDeps): CaptureActions {
+  const acceptPayload = (payload: unknown, source: string) =>
+    acceptCapturePayload(payload, source, { dimensions: deps.getDimensions(), addScreenshot: deps.addScreenshot });
+
+  async function captureScreen(mode: ScreenMode): Promise<void> {
+    try {
+      const { captureDelay } = await loadCaptureSettings();
+      if (captureDelay > 0) await deps.wait(captureDelay * 1000);
+    } catch (error) {
+      console.warn('Failed to apply capture delay:', error);
+    }
+    console.log(`[capture/${mode}] invoke_start`);
+    const started = performance.now();
+    try {
+      const reply = await invoke('capture_screen', { mode, copyToCb: true, restoreWindow: true });
+      console.log(`[capture/${mode}] backend_roundtrip=${(performance.now() - started).toFixed(1)}ms size=${sizeOf(reply)}`);
+      await acceptPayload(reply, mode);
+    } catch (error) {
+      recordDiagnosticEvent('capture_failed');
+      console.error(`${mode} capture failed:`, error);
+      showErrorBox(`Failed to capture ${screenPhrases[mode]}: ${describeError(error)}`);
+    }
+  }
+
+  async function startSelection(kind: keyof typeof selections): Promise<void> {
+    const { command, consoleText, boxText } = selections[kind];
+    try {
+      await invoke(command);
+    } catch (error) {
+      recordDiagnosticEvent('capture_failed');
+      console.error(consoleText, error);
+      showErrorBox(boxText + describeError(error));
+    }
+  }
+
+  return {
+    startMode(mode) {
+      switch (mode) {
+        case 'fullscreen':
+        case 'monitor':
+          void captureScreen(mode);
+          break;
+        case 'region':
+        case 'scrolling':
+          void startSelection(mode);
+          break;
+        case 'window':
+          deps.openWindowSelector();
+          break;
+      }
+    },
+    async captureWindow(windowId) {
+      try {
+        const reply = await invoke('capture_window', { windowId });
+        await acceptPayload(reply, 'window');
+      } catch (error) {
+        recordDiagnosticEvent('capture_failed');
+        console.error('Window capture failed:', error);
+        showErrorBox(`Window capture failed: ${describeError(error)}`);
+      }
+    },
+    acceptPayload,
+    async acceptScreenshotEvent(detail) {
+      if (!isCompleteScreenshot(detail)) {
+        console.error('Invalid screenshot-captured payload:', detail);
+        return;
+      }
+      const source = typeof detail.captureMode === 'string' ? detail.captureMode : 'capture';
+      restoreMainWindow();
+      await finishCapture(detail, source, captureDataBytes(detail.originalBytes), {}, deps.addScreenshot);
+    },
+  };
+}

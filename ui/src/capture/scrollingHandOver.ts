@@ -1,0 +1,69 @@
+import { convertFileSrc, invoke } from '../bridge/index.ts';
+import { SCREENSHOT_CAPTURED_EVENT } from '../app/pageEvents.ts';
+import type { NewScreenshot } from '../app/screenshot.ts';
+import { capturePolicy } from './capturePolicy.ts';
+import { describeError } from './describeError.ts';
+import { showErrorBox } from './showErrorBox.ts';
+
+/** Lets the overlays disappear before the target window is looked up and scrolled. */
+const AFTER_CLOSE_MS = 220;
+const LOOKUP_RETRY_MS = 260;
+
+interface CapturableWindow {
+  id: number;
+  title: string;
+  x: number;
+  y: number;
+  width: number;
+  height: number;
+}
+
+const sleep = (ms: number) => new Promise<void>((resolve) => setTimeout(resolve, ms));
+
+async function windowAt(point: unknown): Promise<CapturableWindow> {
+  const args = point as object;
+  try {
+    return await invoke<CapturableWindow>('get_window_at_point', args);
+  } catch (error) {
+    console.warn('Initial scroll target detection failed, retrying once...', error);
+    await sleep(LOOKUP_RETRY_MS);
+    return invoke<CapturableWindow>('get_window_at_point', args);
+  }
+}
+
+/**
+ * The click on a scrolling target: closes the overlays, finds the clicked window, runs the
+ * scrolling capture and hands the stitched picture to the main page as a finished screenshot.
+ * A refused overlay close ends it silently (the page counts the rejection).
+ */
+export async function runScrollingHandOver(point: unknown): Promise<void> {
+  await invoke('close_overlay_windows');
+  try {
+    await sleep(AFTER_CLOSE_MS);
+    const target = await windowAt(point);
+    const reply = await invoke<{ path?: unknown; width: number; height: number }>('scrolling_capture', {
+      x: target.x,
+      y: target.y,
+      width: target.width,
+      height: target.height,
+      windowId: target.id,
+    });
+    if (typeof reply?.path !== 'string' || reply.path === '') throw new Error('the capture named no picture file');
+    const now = new Date();
+    const screenshot: NewScreenshot = {
+      id: crypto.randomUUID(),
+      name: `Scroll ${target.title} - ${now.toLocaleTimeString()}`,
+      dataUrl: convertFileSrc(reply.path),
+      timestamp: now.getTime(),
+      width: reply.width,
+      height: reply.height,
+      captureMode: 'scrolling',
+      capturePlatform: capturePolicy.platform,
+      originalFilePath: reply.path,
+    };
+    window.dispatchEvent(new CustomEvent(SCREENSHOT_CAPTURED_EVENT, { detail: screenshot }));
+  } catch (error) {
+    console.error('Scrolling capture failed:', error);
+    showErrorBox(`Scrolling capture failed: ${describeError(error)}`);
+  }
+}

@@ -1,0 +1,100 @@
+// Renders what the workspace stage shows into a picture. The stage is typed structurally so this
+// module does not depend on the canvas library; the canvas's stage satisfies it as it is.
+
+export interface ExportArea {
+  x: number;
+  y: number;
+  width: number;
+  height: number;
+}
+
+export interface ExportEncoding {
+  mimeType?: string;
+  /** 0.01 … 1; the encoder's default when left out. */
+  quality?: number;
+}
+
+export interface ExportStageNode {
+  getClientRect(config?: { skipShadow?: boolean; skipStroke?: boolean }): ExportArea;
+  visible(): boolean;
+  visible(value: boolean): unknown;
+}
+
+export interface StageRenderOptions extends ExportEncoding, Partial<ExportArea> {
+  pixelRatio: number;
+}
+
+export interface ExportStage {
+  find(selector: string): ExportStageNode[];
+  toDataURL(options: StageRenderOptions): string;
+  batchDraw(): unknown;
+}
+
+/** Every node that shows screenshot pixels carries this name. */
+export const CAPTURE_SURFACE_SELECTOR = '.capture-surface';
+
+/** Nodes that only show the selection: transform handles, a blur or pixelate outline, a speech bubble's tip handle. */
+export const SELECTION_AID_SELECTORS: readonly string[] = ['Transformer', '.selection-outline', '.speech-tip-handle'];
+
+const THUMBNAIL_RATIO_MIN = 0.2;
+const THUMBNAIL_RATIO_MAX = 2;
+const WHOLE_STAGE_THUMBNAIL_RATIO = 0.5;
+
+/** The stage behind a published reference, when it is one. */
+export function asExportStage(value: unknown): ExportStage | undefined {
+  if (typeof value !== 'object' || value === null) return undefined;
+  const candidate = value as Partial<Record<keyof ExportStage, unknown>>;
+  const ok = [candidate.find, candidate.toDataURL, candidate.batchDraw].every((member) => typeof member === 'function');
+  return ok ? (value as ExportStage) : undefined;
+}
+
+/** The box around every screenshot node in the view's pixels, or nothing while no picture is shown. */
+export function captureSurfaceBounds(stage: ExportStage): ExportArea | undefined {
+  const nodes = stage.find(CAPTURE_SURFACE_SELECTOR);
+  if (nodes.length === 0) return undefined;
+  let left = Infinity;
+  let top = Infinity;
+  let right = -Infinity;
+  let bottom = -Infinity;
+  for (const node of nodes) {
+    const rect = node.getClientRect({ skipShadow: true, skipStroke: true });
+    left = Math.min(left, rect.x);
+    top = Math.min(top, rect.y);
+    right = Math.max(right, rect.x + rect.width);
+    bottom = Math.max(bottom, rect.y + rect.height);
+  }
+  if (![left, top, right, bottom].every(Number.isFinite)) return undefined;
+  return { x: left, y: top, width: Math.max(1, right - left), height: Math.max(1, bottom - top) };
+}
+
+/** Runs synchronous work with the selection aids hidden, and gives them back their visibility afterwards. */
+export function withSelectionAidsHidden<T>(stage: ExportStage, work: () => T): T {
+  const aids = SELECTION_AID_SELECTORS.flatMap((selector) => stage.find(selector));
+  if (aids.length === 0) return work();
+  const visibility = aids.map((node) => node.visible());
+  for (const node of aids) node.visible(false);
+  stage.batchDraw();
+  try {
+    return work();
+  } finally {
+    aids.forEach((node, i) => node.visible(visibility[i] ?? true));
+    stage.batchDraw();
+  }
+}
+
+/** A data URL of the stage, or of one area of it; empty when the picture cannot be read back. */
+export function exportStage(stage: ExportStage, pixelRatio = 2, area?: ExportArea, encoding?: ExportEncoding): string {
+  const options: StageRenderOptions = { pixelRatio, ...area };
+  if (encoding?.mimeType !== undefined) options.mimeType = encoding.mimeType;
+  if (encoding?.quality !== undefined) options.quality = encoding.quality;
+  const url = withSelectionAidsHidden(stage, () => stage.toDataURL(options));
+  return typeof url === 'string' ? url : '';
+}
+
+/** PNG data URL of the screenshot area, about `targetWidth` pixels wide. */
+export function exportThumbnail(stage: ExportStage, targetWidth = 360): string {
+  const area = captureSurfaceBounds(stage);
+  if (!area) return exportStage(stage, WHOLE_STAGE_THUMBNAIL_RATIO);
+  const ratio = Math.max(THUMBNAIL_RATIO_MIN, Math.min(THUMBNAIL_RATIO_MAX, targetWidth / area.width));
+  return exportStage(stage, ratio, area);
+}

@@ -1,0 +1,49 @@
+import { Clock, FolderOpen, Image, Scaling } from 'lucide-react';
+import type { Screenshot } from '../app/screenshot.ts';
+import { captureTimeText, titleCase } from './captureTimeText.ts';
+
+export interface LibraryCardProps {
+  screenshot: Screenshot;
+  onOpen(): void;
+}
+
+export function LibraryCard({ screenshot, onOpen }: LibraryCardProps) {
+  const { name, thumbnailDataUrl, captureMode, width, height, timestamp } = screenshot;
+  return (
+    <button
+      type="button"
+      onClick={onOpen}
+      className="tarn-card group flex flex-col items-stretch gap-0 border border-surface-border bg-white p-0 text-left hover:border-accent/30"
+    >
+      <div className="flex aspect-[16/10] items-center justify-center overflow-hidden bg-surface-elevated">
+        {thumbnailDataUrl ? (
+          <img
+            src={thumbnailDataUrl}
+            alt={name}
+            draggable={false}
+            className="size-full object-cover transition-transform duration-500 group-hover:scale-[1.03]"
+          />
+        ) : (
+          <Image size={24} className="text-text-muted" />
+        )}
+      </div>
+      <div className="flex flex-col gap-1.5 px-3.5 py-3">
+        <span className="truncate text-[13px] font-semibold text-text">{name}</span>
+        <span className="flex items-center gap-1.5 text-[11px] font-semibold text-accent">
+          {titleCase(captureMode ?? 'capture')}
+          <FolderOpen size={12} className="text-text-muted" />
+        </span>
+        <span className="flex flex-wrap items-center gap-2 text-[11px] text-text-secondary">
+          <span className="flex items-center gap-1">
+            <Scaling size={12} />
+            {width} x {height}
+          </span>
+          <span className="flex items-center gap-1">
+            <Clock size={12} />
+            {captureTimeText(timestamp)}
+          </span>
+        </span>
+      </div>
+    </button>
+  );
+}

@@ -1,0 +1,78 @@
+import type { Screenshot } from '../app/screenshot.ts';
+import type { Annotation } from '../editor/types.ts';
+import { imageRelativePath, isSafeScreenshotId } from './libraryPaths.ts';
+
+/** One screenshot as the manifest keeps it, keys in file order. */
+export interface ManifestEntry {
+  id: string;
+  name: string;
+  timestamp: number;
+  width: number;
+  height: number;
+  captureMode?: string;
+  capturePlatform?: string;
+  annotations: Annotation[];
+  thumbnailDataUrl?: string;
+  imageRelativePath: string;
+}
+
+export function manifestEntry(screenshot: Screenshot): ManifestEntry {
+  const { id, name, timestamp, width, height, captureMode, capturePlatform, annotations, thumbnailDataUrl } = screenshot;
+  return {
+    id,
+    name,
+    timestamp,
+    width,
+    height,
+    ...(captureMode !== undefined && { captureMode }),
+    ...(capturePlatform !== undefined && { capturePlatform }),
+    annotations: annotations ?? [],
+    // Object URLs die with the page; only data URLs are worth keeping.
+    ...(thumbnailDataUrl?.startsWith('data:') && { thumbnailDataUrl }),
+    imageRelativePath: imageRelativePath(id),
+  };
+}
+
+export function serializeManifest(entries: readonly ManifestEntry[]): string {
+  return JSON.stringify({ version: 1, screenshots: entries }, null, 2);
+}
+
+const isRecord = (value: unknown): value is Record<string, unknown> => typeof value === 'object' && value !== null;
+
+/** The manifest's entry list; null for a blank file; throws for text that is no manifest. */
+export function parseManifest(text: string): unknown[] | null {
+  if (text.trim() === '') return null;
+  const parsed: unknown = JSON.parse(text);
+  if (!isRecord(parsed) || !Array.isArray(parsed.screenshots)) throw new Error('the manifest holds no screenshot list');
+  return parsed.screenshots;
+}
+
+const finiteOr = (value: unknown, fallback: number) => (typeof value === 'number' && Number.isFinite(value) ? value : fallback);
+const text = (value: unknown) => (typeof value === 'string' ? value : undefined);
+
+/**
+ * A stored entry the page can use, or undefined. The id must be safe, and the entry must name no
+ * picture other than the one derived from it, so a changed manifest cannot point the page at
+ * files outside the library.
+ */
+export function readManifestEntry(raw: unknown): ManifestEntry | undefined {
+  if (!isRecord(raw) || !isSafeScreenshotId(raw.id)) return undefined;
+  const id = raw.id;
+  const path = imageRelativePath(id);
+  if (raw.imageRelativePath !== undefined && raw.imageRelativePath !== path) return undefined;
+  const captureMode = text(raw.captureMode);
+  const capturePlatform = text(raw.capturePlatform);
+  const thumbnailDataUrl = text(raw.thumbnailDataUrl);
+  return {
+    id,
+    name: text(raw.name) ?? `Recovered ${id}`,
+    timestamp: finiteOr(raw.timestamp, 0),
+    width: finiteOr(raw.width, 0),
+    height: finiteOr(raw.height, 0),
+    ...(captureMode !== undefined && { captureMode }),
+    ...(capturePlatform !== undefined && { capturePlatform }),
+    annotations: Array.isArray(raw.annotations) ? (raw.annotations.filter(isRecord) as unknown as Annotation[]) : [],
+    ...(thumbnailDataUrl?.startsWith('data:') && { thumbnailDataUrl }),
+    imageRelativePath: path,
+  };
+}

@@ -1,0 +1,97 @@
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { act, cleanup, fireEvent, render, screen, within } from '@testing-library/react';
+import { SettingsPanel } from '../../src/settings/SettingsPanel.tsx';
+import { useFakeHost } from '../bridge/useFakeHost.ts';
+
+const settle = () => act(() => new Promise((done) => setTimeout(done)));
+const editor = (title: string) => within(screen.getByRole('group', { name: title }));
+const chips = (title: string) => editor(title).queryAllByRole('listitem').map((chip) => chip.textContent);
+const message = (title: string) => editor(title).queryByRole('alert');
+const startRecording = (title: string) => fireEvent.click(editor(title).getByRole('button', { name: 'Add shortcut' }));
+const press = (key: string, mods: Partial<KeyboardEventInit> = {}) => fireEvent.keyDown(document.body, { key, ...mods });
+const ctrlShiftX = () => press('X', { ctrlKey: true, shiftKey: true });
+
+// The editors inside the panel, so conflicts are tested against the panel's unsaved copy.
+describe('HotkeyEditor', () => {
+  const host = useFakeHost();
+
+  beforeEach(async () => {
+    host().handle('get_settings', {});
+    host().handle('app.version', '0.1.37');
+    render(<SettingsPanel />);
+    await settle();
+    fireEvent.click(screen.getByRole('tab', { name: 'Hotkeys' }));
+  });
+
+  afterEach(cleanup);
+
+  it('records a combination and appends it', () => {
+    startRecording('Region Selection');
+    expect(editor('Region Selection').getByRole('button', { name: 'Press keys…' })).toHaveProperty('disabled', true);
+    expect(editor('Region Selection').getByText('Press a key combination now. Esc cancels.')).toBeDefined();
+    press('Shift', { shiftKey: true });
+    expect(editor('Region Selection').queryByRole('button', { name: 'Press keys…' })).not.toBeNull();
+    ctrlShiftX();
+    expect(chips('Region Selection')).toEqual(['Ctrl+Shift+A', 'Ctrl+Alt+A', 'Ctrl+Shift+X']);
+    expect(editor('Region Selection').queryByRole('button', { name: 'Add shortcut' })).not.toBeNull();
+    expect(message('Region Selection')).toBeNull();
+  });
+
+  it.each([
+    ['another mode holds it', 'All Screens', 'Already used for Region Selection (Ctrl+Shift+X).'],
+    ['its own mode holds it', 'Region Selection', 'That shortcut is already assigned to this capture mode.'],
+  ])('refuses a combination that %s', (_name, title, text) => {
+    startRecording('Region Selection');
+    ctrlShiftX();
+    const before = chips(title);
+    startRecording(title);
+    ctrlShiftX();
+    expect(message(title)?.textContent).toBe(text);
+    expect(chips(title)).toEqual(before);
+    expect(editor(title).queryByRole('button', { name: 'Add shortcut' })).not.toBeNull();
+  });
+
+  it('takes the key press before the rest of the page, and Escape cancels', () => {
+    const pageHandler = vi.fn();
+    document.addEventListener('keydown', pageHandler);
+    startRecording('Scrolling Capture');
+    const event = new KeyboardEvent('keydown', { key: 'Escape', bubbles: true, cancelable: true });
+    act(() => void document.body.dispatchEvent(event));
+    expect(event.defaultPrevented).toBe(true);
+    expect(pageHandler).not.toHaveBeenCalled();
+    expect(chips('Scrolling Capture')).toEqual(['Ctrl+Shift+S']);
+    expect(message('Scrolling Capture')).toBeNull();
+
+    // Not recording any more: presses reach the page again.
+    ctrlShiftX();
+    expect(pageHandler).toHaveBeenCalledTimes(1);
+    document.removeEventListener('keydown', pageHandler);
+  });
+
+  it('keeps at least one shortcut per mode', () => {
+    fireEvent.click(editor('Monitor Capture').getByRole('button', { name: 'Remove Ctrl+Shift+M' }));
+    expect(message('Monitor Capture')?.textContent).toBe('Each capture mode needs at least one shortcut.');
+    expect(chips('Monitor Capture')).toEqual(['Ctrl+Shift+M']);
+
+    fireEvent.click(editor('Window Capture').getByRole('button', { name: 'Remove Alt+PrtSc' }));
+    expect(chips('Window Capture')).toEqual(['Ctrl+Shift+W']);
+    fireEvent.click(editor('Window Capture').getByRole('button', { name: 'Remove Ctrl+Shift+W' }));
+    expect(chips('Window Capture')).toEqual(['Ctrl+Shift+W']);
+    expect(message('Window Capture')?.textContent).toBe('Each capture mode needs at least one shortcut.');
+  });
+});
+
+describe('HotkeyEditor with a stored duplicate', () => {
+  const host = useFakeHost();
+  afterEach(cleanup);
+
+  it('removes only the binding at that position', async () => {
+    host().handle('get_settings', { captureHotkeys: { monitor: ['f9', 'ctrl+f9', 'f9'] } });
+    host().handle('app.version', '0.1.37');
+    render(<SettingsPanel />);
+    await settle();
+    fireEvent.click(screen.getByRole('tab', { name: 'Hotkeys' }));
+    fireEvent.click(editor('Monitor Capture').getAllByRole('button', { name: 'Remove F9' })[1] as HTMLElement);
+    expect(chips('Monitor Capture')).toEqual(['F9', 'Ctrl+F9']);
+  });
+});

@@ -1,0 +1,227 @@
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { act, cleanup, fireEvent, render, screen, within } from '@testing-library/react';
+import { defaultAppSettings } from '../../src/settings/appSettings.ts';
+import { SettingsPanel } from '../../src/settings/SettingsPanel.tsx';
+import { useFakeHost } from '../bridge/useFakeHost.ts';
+
+const settle = () => act(() => new Promise((done) => setTimeout(done)));
+const save = () => screen.getByRole('button', { name: /^Sav/ });
+const banner = () => screen.queryByText(/^(Settings saved|Failed to)/);
+const openTab = (name: string) => fireEvent.click(screen.getByRole('tab', { name }));
+const switchOf = (name: string) => screen.getByRole('switch', { name });
+
+describe('SettingsPanel', () => {
+  const host = useFakeHost();
+  const calls = (command: string) => host().calls.filter((c) => c.command === command);
+  const consoleSpies: Array<ReturnType<typeof vi.spyOn>> = [];
+  let savedEvents: number;
+  const countSaved = () => void savedEvents++;
+
+  beforeEach(() => {
+    savedEvents = 0;
+    window.addEventListener('tarn-settings-saved', countSaved);
+    for (const method of ['error', 'warn'] as const) consoleSpies.push(vi.spyOn(console, method).mockImplementation(() => undefined));
+    for (const [command, reply] of [
+      ['get_settings', {}],
+      ['app.version', '0.1.37'],
+      ['save_settings', null],
+      ['register_global_shortcuts', 'Active global shortcuts: 8'],
+      ['record_diagnostic_event', null],
+      ['clipboard.write_text', null],
+    ] as const) {
+      host().handle(command, reply);
+    }
+  });
+
+  afterEach(() => {
+    cleanup();
+    window.removeEventListener('tarn-settings-saved', countSaved);
+    for (const spy of consoleSpies.splice(0)) spy.mockRestore();
+    vi.useRealTimers();
+  });
+
+  async function renderPanel(props: { onClose?: () => void } = {}) {
+    render(<SettingsPanel {...props} />);
+    await settle();
+  }
+
+  it('shows the defaults without a settings file', async () => {
+    await renderPanel();
+    expect(switchOf('Open at login').getAttribute('aria-checked')).toBe('true');
+    expect(switchOf('Minimize to system tray').getAttribute('aria-checked')).toBe('true');
+    expect(screen.getByText('v0.1.37')).toBeDefined();
+
+    openTab('Capture');
+    const location = screen.getByRole('textbox', { name: 'Save location' }) as HTMLInputElement;
+    expect([location.value, location.placeholder]).toEqual(['', 'Choose a folder…']);
+    expect(switchOf('Auto-save screenshots').getAttribute('aria-checked')).toBe('false');
+    expect(screen.getByRole('button', { name: 'PNG' }).getAttribute('aria-pressed')).toBe('true');
+    const quality = screen.getByRole('slider', { name: 'Image quality' }) as HTMLInputElement;
+    expect([quality.value, quality.disabled]).toEqual(['100', true]);
+    expect(screen.getByText('Quality only applies to JPG and WebP.')).toBeDefined();
+    expect(screen.getByText('0s')).toBeDefined();
+    expect(switchOf('Windows element detection').getAttribute('aria-checked')).toBe('false');
+
+    openTab('Hotkeys');
+    const allScreens = screen.getByRole('group', { name: 'All Screens' });
+    expect(within(allScreens).getAllByRole('listitem').map((chip) => chip.textContent)).toEqual(['PrtSc', 'Ctrl+Shift+F']);
+  });
+
+  it('offers Back only when it can close', async () => {
+    const onClose = vi.fn();
+    await renderPanel({ onClose });
+    fireEvent.click(screen.getByRole('button', { name: 'Back' }));
+    expect(onClose).toHaveBeenCalledTimes(1);
+    cleanup();
+    await renderPanel();
+    expect(screen.queryByRole('button', { name: 'Back' })).toBeNull();
+  });
+
+  it('keeps Save disabled until the stored settings have arrived', async () => {
+    let answer: (settings: unknown) => void = () => undefined;
+    host().handle('get_settings', () => new Promise((done) => (answer = done)));
+    await renderPanel();
+    expect((save() as HTMLButtonElement).disabled).toBe(true);
+    fireEvent.click(save());
+    await settle();
+    expect(calls('save_settings')).toEqual([]);
+
+    answer({ minimizeToTray: false });
+    await settle();
+    expect((save() as HTMLButtonElement).disabled).toBe(false);
+    expect(switchOf('Minimize to system tray').getAttribute('aria-checked')).toBe('false');
+  });
+
+  it('never saves the defaults over a file it could not read', async () => {
+    host().handle('get_settings', () => Promise.reject('Failed to parse settings: EOF'));
+    await renderPanel();
+    expect((save() as HTMLButtonElement).disabled).toBe(true);
+    expect(screen.getByText('Failed to load settings. Saving is turned off so your settings file is not overwritten.')).toBeDefined();
+    fireEvent.click(switchOf('Open at login'));
+    fireEvent.click(save());
+    await settle();
+    expect(calls('save_settings')).toEqual([]);
+  });
+
+  it('saves the whole edited copy, re-registers the hotkeys and tells the page', async () => {
+    host().handle('get_settings', { hotkeyRegion: 'Control+Shift+A / Win+PrtSc', savePath: '/home/me/Shots', theme: 'dark' });
+    await renderPanel();
+    fireEvent.click(switchOf('Open at login'));
+    openTab('Capture');
+    fireEvent.click(screen.getByRole('button', { name: 'JPG' }));
+    fireEvent.change(screen.getByRole('slider', { name: 'Image quality' }), { target: { value: '80' } });
+    fireEvent.change(screen.getByRole('slider', { name: 'Capture delay' }), { target: { value: '3' } });
+    fireEvent.click(save());
+    await settle();
+
+    expect(calls('save_settings').map((c) => c.args)).toEqual([
+      {
+        settings: {
+          ...defaultAppSettings(),
+          captureHotkeys: { ...defaultAppSettings().captureHotkeys, region: ['ctrl+shift+a', 'super+printscreen'] },
+          launchAtStartup: false,
+          savePath: '/home/me/Shots',
+          imageFormat: 'jpg',
+          imageQuality: 80,
+          captureDelay: 3,
+        },
+      },
+    ]);
+    expect(calls('register_global_shortcuts')).toHaveLength(1);
+    expect(savedEvents).toBe(1);
+    expect(banner()?.textContent).toBe('Settings saved successfully!');
+    openTab('Hotkeys');
+    expect(screen.getByText('Active global shortcuts: 8').className).toContain('text-accent');
+  });
+
+  it.each<[string, string, string, boolean]>([
+    ['the file cannot be written', 'Failed to write settings: disk full', 'Failed to save settings', false],
+    [
+      'only the login entry fails',
+      'Failed to enable launch at login: read-only autostart folder',
+      'Settings saved, but launch at login could not be updated: Failed to enable launch at login: read-only autostart folder',
+      true,
+    ],
+  ])('a save where %s', async (_name, error, message, written) => {
+    host().handle('save_settings', () => Promise.reject(error));
+    await renderPanel();
+    fireEvent.click(save());
+    await settle();
+
+    expect(banner()?.textContent).toBe(message);
+    expect(calls('record_diagnostic_event').map((c) => c.args)).toEqual([{ event: 'settings_failed' }]);
+    expect(consoleSpies[0]).toHaveBeenCalledWith('Save error:', error);
+    // What follows a save applies exactly when the file holds the new settings.
+    expect(calls('register_global_shortcuts')).toHaveLength(written ? 1 : 0);
+    expect(savedEvents).toBe(written ? 1 : 0);
+    expect((save() as HTMLButtonElement).disabled).toBe(false);
+  });
+
+  it('reports a failed registration after a saved file, and on Sync', async () => {
+    host().handle('register_global_shortcuts', () => Promise.reject('No global shortcuts are active. Errors: busy'));
+    await renderPanel();
+    fireEvent.click(save());
+    await settle();
+    expect(banner()?.textContent).toBe('Settings saved successfully!');
+    expect(savedEvents).toBe(1);
+    openTab('Hotkeys');
+    expect(screen.getByText('No global shortcuts are active. Errors: busy').className).toContain('text-error');
+
+    host().handle('register_global_shortcuts', 'Active global shortcuts: 2');
+    fireEvent.click(screen.getByRole('button', { name: 'Sync System Hotkeys' }));
+    await settle();
+    expect(screen.getByText('Active global shortcuts: 2').className).toContain('text-accent');
+    expect(calls('save_settings')).toHaveLength(1);
+  });
+
+  it('clears a banner after three seconds, never earlier because of an older one', async () => {
+    vi.useFakeTimers();
+    const step = (ms: number) => act(() => vi.advanceTimersByTimeAsync(ms));
+    host().handle('select_save_folder', () => Promise.reject('No folder selected'));
+    render(<SettingsPanel />);
+    await step(0);
+    fireEvent.click(save());
+    await step(2000);
+    expect(banner()?.textContent).toBe('Settings saved successfully!');
+
+    openTab('Capture');
+    fireEvent.click(screen.getByRole('button', { name: 'Browse' }));
+    await step(2999);
+    expect(banner()?.textContent).toBe('Failed to select folder');
+    await step(1);
+    expect(banner()).toBeNull();
+    expect(consoleSpies[0]).toHaveBeenCalledWith('Failed to select folder:', 'No folder selected');
+  });
+
+  it('Browse puts the chosen folder in place and warns about auto-save without one', async () => {
+    host().handle('select_save_folder', '/home/me/Pictures');
+    await renderPanel();
+    openTab('Capture');
+    fireEvent.click(switchOf('Auto-save screenshots'));
+    expect(screen.getByText('Choose a save folder above to enable auto-save.')).toBeDefined();
+    fireEvent.click(screen.getByRole('button', { name: 'Browse' }));
+    await settle();
+    expect((screen.getByRole('textbox', { name: 'Save location' }) as HTMLInputElement).value).toBe('/home/me/Pictures');
+    expect(screen.queryByText('Choose a save folder above to enable auto-save.')).toBeNull();
+  });
+
+  it.each<[string, unknown, string]>([
+    ['copies the diagnostics text unchanged', 'appVersion: 0.1.37\nruns: 3', 'Diagnostics copied. You can review the text before sharing it with support.'],
+    ['reports a failed read', new Error('Failed to read diagnostics'), 'Unable to copy diagnostics. Please try again.'],
+  ])('%s', async (_name, reply, status) => {
+    host().handle('get_support_diagnostics', reply instanceof Error ? () => Promise.reject(reply.message) : reply);
+    await renderPanel();
+    fireEvent.click(screen.getByRole('button', { name: 'Copy diagnostics' }));
+    expect(screen.getByRole('button', { name: 'Copying…' })).toHaveProperty('disabled', true);
+    await settle();
+    expect(screen.getByText(status)).toBeDefined();
+    expect(calls('clipboard.write_text').map((c) => c.args)).toEqual(typeof reply === 'string' ? [{ text: reply }] : []);
+  });
+
+  it('shows Unavailable when the version cannot be read', async () => {
+    host().handle('app.version', () => Promise.reject('denied'));
+    await renderPanel();
+    expect(screen.getByText('Unavailable')).toBeDefined();
+    expect(consoleSpies[0]).toHaveBeenCalledWith('Failed to read installed app version:', 'denied');
+  });
+});

@@ -14,12 +14,15 @@
 #include <vector>
 
 #include "app/app_commands.h"
+#include "base/format.h"
 #include "app/app_config.h"
 #include "app/launch_at_login.h"
 #include "app/capture_commands.h"
 #include "app/main_window.h"
 #include "app/settings_file.h"
 #include "app/setup_app.h"
+#include "app/tray_icon.h"
+#include "app/tray_menu.h"
 #include "app/command_router.h"
 #include "app/launch_args.h"
 #include "app/second_instance.h"
@@ -32,6 +35,7 @@
 #include "host/gtk/gtk_clipboard.h"
 #include "host/gtk/gtk_dialogs.h"
 #include "host/gtk/gtk_host.h"
+#include "host/gtk/gtk_tray.h"
 #include "host/page_protocol.h"
 #include "host/permissions.h"
 #include "host/service_registry.h"
@@ -43,6 +47,10 @@
 #include "host/services/resource_table.h"
 #include "host/services/window_service.h"
 #include "host/task_runtime.h"
+#include "host/updater/soup_http_client.h"
+#include "host/updater/staged_package.h"
+#include "host/updater/updater.h"
+#include "host/updater/updater_service.h"
 #include "platform/linux/single_instance.h"
 #include "platform/linux/xdg_autostart.h"
 #include "platform/linux/xdg_folders.h"
@@ -139,6 +147,8 @@ host::WindowSpec main_window_spec() {
 
 int run_app(int argc, char** argv) {
     const std::vector<std::string> args(argv, argv + argc);
+    // Read before an update can replace the file, so a restart starts the new program.
+    const auto program_file = host::updater::running_program();
 
     std::unique_ptr<linux_desktop::SingleInstance> instance;
     if (auto socket = linux_desktop::default_socket_path()) {
@@ -228,7 +238,28 @@ int run_app(int argc, char** argv) {
     diagnostics::install_panic_hook(diagnostics);
     diagnostics::DiagnosticsCommands diagnostics_commands(diagnostics);
 
+    std::function<Result<std::string>()> refresh_shortcuts = []() -> Result<std::string> {
+        return fail("Global shortcuts are not available in this build yet");
+    };
+
+    const app::UpdaterConfig update_config = app::updater_config();
+    host::updater::SoupHttpClient update_http(
+        fmt::format("{}/{}", app::kProductName, app::kVersion));
+    host::updater::UpdaterSettings update_settings;
+    update_settings.endpoint = update_config.endpoint;
+    update_settings.public_key = update_config.public_key;
+    update_settings.current_version = std::string(app::kVersion);
+    if (program_file) update_settings.program = *program_file;
+    host::updater::Updater updater(update_settings, update_http);
+
     host::ThreadPoolRuntime runtime(4);
+    host::updater::register_updater_service(
+        services, updater, runtime, gtk_host, resources, [&](const std::filesystem::path&) {
+            gtk_host.run_on_main([&] {
+                restart_requested = true;
+                gtk_host.quit();
+            });
+        });
     app::CommandBodies bodies;
     diagnostics_commands.add_to(bodies);
     capture_commands.add_to(bodies);
@@ -253,13 +284,34 @@ int run_app(int argc, char** argv) {
     });
     gtk_host.set_asset_handler([&](const std::string& uri) { return assets.serve(uri); });
     gtk_host.set_call_handler([&](host::PageCall call) { dispatcher.dispatch(std::move(call)); });
+    gtk_host.set_close_request_handler([&gtk_host](const std::string& label) {
+        return app::on_close_requested(gtk_host, label, [] { return app::minimize_to_tray_enabled(); });
+    });
 
     if (auto created = gtk_host.create(main_window_spec()); !created) {
         std::fprintf(stderr, "Failed to build the application: %s\n", created.error().c_str());
         return kStartupFailure;
     }
 
+    // Lives until the process ends; pending quick captures finish before it goes.
+    host::gtk::GtkTray tray;
+    app::TrayDeps tray_deps{
+        .windows = gtk_host,
+        .events = gtk_host,
+        .tasks = runtime,
+        .refresh_global_shortcuts = refresh_shortcuts,
+        .capture_screen = [&capture_commands](const app::CaptureScreenArgs& a) {
+            return capture_commands.capture_screen(a);
+        },
+        .quit = [&gtk_host] { gtk_host.quit(); },
+    };
+
     app::SetupSteps setup;
+    setup.create_tray = [&]() -> Status {
+        auto png = app::tray_icon_png();
+        if (!png) return std::move(png).take_error();
+        return tray.create(app::tray_spec(tray_deps, std::move(*png)));
+    };
     setup.apply_launch_at_login = [&autostart] {
         return app::apply_launch_at_login(autostart, app::launch_at_startup_enabled());
     };
@@ -284,7 +336,7 @@ int run_app(int argc, char** argv) {
 
     if (restart_requested) {
         instance.reset();  // let the new process become the running instance
-        execv("/proc/self/exe", argv);
+        execv(program_file ? program_file->c_str() : "/proc/self/exe", argv);
         std::fprintf(stderr, "Failed to restart: %s\n", std::strerror(errno));
         return 1;
     }

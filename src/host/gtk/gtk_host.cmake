@@ -13,3 +13,8 @@ target_sources(tarn_host_gtk PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/gtk_clipboard.cpp
   ${CMAKE_CURRENT_LIST_DIR}/gtk_dialogs.cpp
 )
+
+# Tray icon and menu of the host.
+pkg_check_modules(AYATANA_APPINDICATOR REQUIRED IMPORTED_TARGET ayatana-appindicator3-0.1)
+target_sources(tarn_host_gtk PRIVATE ${CMAKE_CURRENT_LIST_DIR}/gtk_tray.cpp)
+target_link_libraries(tarn_host_gtk PRIVATE PkgConfig::AYATANA_APPINDICATOR PUBLIC tarn_platform_linux)

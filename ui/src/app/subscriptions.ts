@@ -1,8 +1,8 @@
-import { listen, type EventHandler, type UnlistenFn } from '../bridge/index.ts';
+import { isHostAvailable, listen, type EventHandler, type UnlistenFn } from '../bridge/index.ts';
 
 /** Host event subscriptions that end together; one whose registration completes after the end is removed at once. */
 export interface Subscriptions {
-  /** Resolves true once the handler is live, false when the set was closed meanwhile. */
+  /** Resolves true once the handler is live; false when the set was closed meanwhile, or outside the host. */
   add<T>(event: string, handler: EventHandler<T>): Promise<boolean>;
   readonly isOpen: boolean;
   close(): void;
@@ -13,6 +13,8 @@ export function createSubscriptions(): Subscriptions {
   const stops: UnlistenFn[] = [];
   return {
     async add(event, handler) {
+      // A plain browser (the dev server) has no back end to hear from.
+      if (!isHostAvailable()) return false;
       const stop = await listen(event, handler);
       if (!open) {
         stop();

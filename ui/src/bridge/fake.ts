@@ -21,9 +21,13 @@ export interface FakeHost extends Host {
 // Same wire format as the host, so anything that does not survive JSON fails here too.
 const BYTES_TAG = '$tarnBytes';
 
+// By tag, not instanceof: under test, bytes may come from another realm (TextEncoder's, for one).
+const isTagged = (value: unknown, tag: string) => Object.prototype.toString.call(value) === `[object ${tag}]`;
+
 function toWire(_key: string, value: unknown): unknown {
-  if (!(value instanceof Uint8Array || value instanceof ArrayBuffer)) return value;
-  const bytes = value instanceof Uint8Array ? value : new Uint8Array(value);
+  const isBytes = isTagged(value, 'Uint8Array');
+  if (!isBytes && !isTagged(value, 'ArrayBuffer')) return value;
+  const bytes = new Uint8Array(value as ArrayBufferLike);
   let binary = '';
   for (const byte of bytes) binary += String.fromCharCode(byte);
   return { [BYTES_TAG]: btoa(binary) };

@@ -40,15 +40,17 @@ function firstOfEachId<T extends { id: string }>(list: readonly T[]): T[] {
 
 /** The screenshot library in the application's local data folder: "library/manifest.json" and one PNG per capture. */
 export function createScreenshotLibrary(deps: ScreenshotLibraryDeps = { decodeSize: decodePictureSize }): ScreenshotLibrary {
-  // Set when an unreadable manifest could not be copied aside: it is then never replaced.
-  let keepUnreadableManifest = false;
+  // The manifest is replaced only after a load has read it (or rebuilt it safely): after a failed
+  // load, an empty list written over it would lose every saved screenshot.
+  let mayReplaceManifest = false;
 
   async function rebuild(base: string): Promise<Screenshot[]> {
     let listed: DirEntry[] = [];
     try {
-      listed = await readDir(IMAGES_DIR, local);
+      const entries: unknown = await readDir(IMAGES_DIR, local);
+      if (Array.isArray(entries)) listed = entries as DirEntry[];
     } catch {
-      listed = [];
+      // An unreadable folder holds nothing to recover.
     }
     const files = listed
       .filter((entry) => entry.isFile && PNG_NAME.test(entry.name))
@@ -75,50 +77,59 @@ export function createScreenshotLibrary(deps: ScreenshotLibraryDeps = { decodeSi
   }
 
   /** Keeps an unreadable manifest's bytes beside the new one instead of overwriting them. */
-  async function setAside(bytes: Uint8Array): Promise<void> {
+  async function setAside(bytes: Uint8Array): Promise<boolean> {
     try {
       await writeFile(setAsideManifestPath(Date.now()), bytes, local);
     } catch (error) {
-      keepUnreadableManifest = true;
       console.error('Failed to set aside unreadable screenshot library manifest:', error);
-      return;
+      return false;
     }
     await remove(MANIFEST_PATH, local).catch((error: unknown) => {
       console.warn('Failed to remove unreadable screenshot library manifest:', error);
     });
+    return true;
+  }
+
+  /** The saved list, and whether a later write may replace what is on disk. */
+  async function read(): Promise<{ list: Screenshot[]; mayReplace: boolean }> {
+    await mkdir(IMAGES_DIR, { ...local, recursive: true });
+    const base = await appLocalDataDir();
+    if (!(await exists(MANIFEST_PATH, local))) return { list: await rebuild(base), mayReplace: true };
+
+    const bytes = await readFile(MANIFEST_PATH, local);
+    let stored: unknown[] | null;
+    try {
+      stored = parseManifest(new TextDecoder().decode(bytes));
+    } catch (error) {
+      console.error('Failed to parse screenshot library manifest:', error);
+      // Offered again either way; replaced only once its bytes are safe beside it.
+      const keptAside = await setAside(bytes);
+      return { list: await rebuild(base), mayReplace: keptAside };
+    }
+    // A blank manifest lists nothing, so the pictures are offered again rather than orphaned.
+    if (stored === null) return { list: await rebuild(base), mayReplace: true };
+
+    const entries: ManifestEntry[] = [];
+    for (const raw of stored) {
+      const entry = readManifestEntry(raw);
+      if (entry) entries.push(entry);
+      else console.warn('Skipped an unusable screenshot library entry:', raw);
+    }
+    const list = await Promise.all(
+      firstOfEachId(entries).map(async (entry) => loadedScreenshot(entry, await join(base, entry.imageRelativePath))),
+    );
+    return { list, mayReplace: true };
   }
 
   return {
     async load() {
-      await mkdir(IMAGES_DIR, { ...local, recursive: true });
-      const base = await appLocalDataDir();
-      if (!(await exists(MANIFEST_PATH, local))) return rebuild(base);
-
-      const bytes = await readFile(MANIFEST_PATH, local);
-      let stored: unknown[] | null;
-      try {
-        stored = parseManifest(new TextDecoder().decode(bytes));
-      } catch (error) {
-        console.error('Failed to parse screenshot library manifest:', error);
-        await setAside(bytes);
-        return rebuild(base);
-      }
-      // A blank manifest lists nothing, so the pictures are offered again rather than orphaned.
-      if (stored === null) return rebuild(base);
-
-      const entries: ManifestEntry[] = [];
-      for (const raw of stored) {
-        const entry = readManifestEntry(raw);
-        if (entry) entries.push(entry);
-        else console.warn('Skipped an unusable screenshot library entry:', raw);
-      }
-      return Promise.all(
-        firstOfEachId(entries).map(async (entry) => loadedScreenshot(entry, await join(base, entry.imageRelativePath))),
-      );
+      const { list, mayReplace } = await read();
+      mayReplaceManifest = mayReplace;
+      return list;
     },
 
     async write(screenshots) {
-      if (keepUnreadableManifest) throw new Error('the unreadable manifest could not be set aside, so it is not replaced');
+      if (!mayReplaceManifest) throw new Error('the saved library could not be read, so its manifest is not replaced');
       await mkdir(IMAGES_DIR, { ...local, recursive: true });
       const base = await appLocalDataDir();
       const changes: LibraryPathChange[] = [];

@@ -61,7 +61,7 @@ export function WorkspaceCanvas({ isActiveView }: WorkspaceCanvasProps) {
     <div ref={areaRef} className="relative min-h-0 flex-1 overflow-auto" style={dotGrid}>
       {activeScreenshot && placement ? (
         <>
-          <div className="pointer-events-none sticky top-4 z-10 px-5 animate-slideUp">
+          <div className="pointer-events-none sticky top-4 z-10 h-0 px-5 animate-slideUp">
             <div className="pointer-events-auto flex justify-end">
               {/* The editor's zoom controls and a divider go before the capture button. */}
               <div className={`flex items-center gap-0.5 ${floatingBar}`}>

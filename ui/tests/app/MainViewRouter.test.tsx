@@ -120,6 +120,18 @@ describe('MainViewRouter', () => {
     expect(commands(host())).not.toContain('window.show');
   });
 
+  it('saves a capture taken outside the workspace automatically, like any other', async () => {
+    host().handle('get_settings', { autoSave: true, savePath: '/shots' });
+    host().handle('auto_save_image', '/shots/tarnscreenshot.png');
+    renderMainRouter();
+    await openView('Settings');
+    host().emitFromBackend('native-screenshot-captured', { data: new Uint8Array(PNG), width: 4, height: 3 });
+    await settle();
+    const args = host().calls.find((c) => c.command === 'auto_save_image')?.args;
+    expect(args).toMatchObject({ sourcePath: null, dir: '/shots', format: 'png', quality: 100 });
+    expect(Array.from(args?.bytes as Uint8Array)).toEqual(PNG);
+  });
+
   it('hands the window hotkey to the workspace, which opens the picker next frame', async () => {
     const opened = vi.fn();
     window.addEventListener('tarn-open-window-selector', opened);

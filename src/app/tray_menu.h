@@ -1,0 +1,54 @@
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "app/command_bodies.h"
+#include "host/events.h"
+#include "host/task_runtime.h"
+#include "host/tray.h"
+#include "host/windows.h"
+
+namespace tarn::app {
+
+inline constexpr const char* kTrayTooltip = "Tarn Screenshot";
+
+using TrayLogLine = std::function<void(const std::string& line)>;
+
+void write_stdout_line(const std::string& line);
+void write_stderr_line(const std::string& line);
+
+// What the tray's handlers act on. Copied into each quick-capture task, so everything referred
+// to must live until the process ends.
+struct TrayDeps {
+    host::Windows& windows;
+    host::Events& events;
+    host::TaskRuntime& tasks;
+    // The hotkey refresh pass: its summary text or its error.
+    std::function<Result<std::string>()> refresh_global_shortcuts;
+    // The body of "capture_screen".
+    std::function<Reply(const CaptureScreenArgs&)> capture_screen;
+    // Asks the event loop to end with exit code 0.
+    std::function<void()> quit;
+    TrayLogLine out_line = write_stdout_line;
+    TrayLogLine err_line = write_stderr_line;
+};
+
+// The menu, top to bottom.
+std::vector<host::TrayMenuEntry> tray_menu_entries();
+
+// A menu choice, by the entry's id; on the main thread.
+void on_tray_menu_event(const TrayDeps& deps, const std::string& id);
+
+// A left click released on the icon; on the main thread.
+void on_tray_icon_event(const TrayDeps& deps);
+
+// Refreshes the hotkeys, captures the monitor under the cursor into the clipboard and hands the
+// result to the pages. Runs on the task runtime.
+void tray_quick_capture(const TrayDeps& deps);
+
+// The tray as the setup step creates it, with both handlers bound to `deps`.
+host::TraySpec tray_spec(const TrayDeps& deps, std::vector<uint8_t> icon_png);
+
+}  // namespace tarn::app

@@ -1,0 +1,120 @@
+#include "host/gtk/gtk_tray.h"
+
+#include <fcntl.h>
+#include <gtk/gtk.h>
+#include <libayatana-appindicator/app-indicator.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "base/format.h"
+#include "platform/linux/xdg_folders.h"
+
+namespace tarn::host::gtk {
+
+// What a menu item's signal needs; freed with the item.
+struct GtkTray::Entry {
+    const TraySpec* spec;
+    std::string id;
+};
+
+namespace {
+
+constexpr const char* kIndicatorId = "tarn-screenshot";
+constexpr const char* kIconFolder = "tarn-screenshot-icons";
+constexpr const char* kIconFile = "tray-icon.png";
+
+Status write_private_file(const std::filesystem::path& path, const std::vector<uint8_t>& bytes) {
+    // O_NOFOLLOW: a planted link must not redirect the write.
+    const int fd =
+        ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        return fail(
+            fmt::format("cannot write tray icon {}: {}", path.string(), std::strerror(errno)));
+    }
+    // An older file may have been created with wider access.
+    Status result;
+    if (::fchmod(fd, 0600) != 0) {
+        result = fail(
+            fmt::format("cannot restrict tray icon {}: {}", path.string(), std::strerror(errno)));
+    }
+    size_t written = 0;
+    while (result && written < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            result = fail(
+                fmt::format("cannot write tray icon {}: {}", path.string(), std::strerror(errno)));
+            break;
+        }
+        written += static_cast<size_t>(n);
+    }
+    if (::close(fd) != 0 && result) {
+        result =
+            fail(fmt::format("cannot write tray icon {}: {}", path.string(), std::strerror(errno)));
+    }
+    return result;
+}
+
+void on_item_activate(GtkMenuItem*, gpointer data) {
+    const auto* entry = static_cast<const GtkTray::Entry*>(data);
+    if (entry->spec->on_menu) entry->spec->on_menu(entry->id);
+}
+
+void free_entry(gpointer data, GClosure*) {
+    delete static_cast<GtkTray::Entry*>(data);
+}
+
+}  // namespace
+
+GtkTray::~GtkTray() {
+    if (indicator_) g_object_unref(indicator_);
+    if (menu_) {
+        gtk_widget_destroy(menu_);
+        g_object_unref(menu_);
+    }
+}
+
+Status GtkTray::create(TraySpec spec) {
+    if (indicator_) return fail("the tray icon exists already");
+    if (spec.icon_png.empty()) return fail("the tray icon has no picture");
+
+    auto folder = platform::linux_desktop::private_temp_subfolder(kIconFolder);
+    if (!folder) return std::move(folder).take_error();
+    const std::filesystem::path icon_path = *folder / kIconFile;
+    if (auto written = write_private_file(icon_path, spec.icon_png); !written) return written;
+
+    spec_ = std::move(spec);
+    icon_path_ = icon_path;
+
+    // Held by us as well, so it outlives the indicator during teardown.
+    menu_ = gtk_menu_new();
+    g_object_ref_sink(menu_);
+    GtkWidget* activate_target = nullptr;
+    for (const TrayMenuEntry& entry : spec_.menu) {
+        GtkWidget* item = entry.is_separator() ? gtk_separator_menu_item_new()
+                                               : gtk_menu_item_new_with_label(entry.label.c_str());
+        if (!entry.is_separator()) {
+            g_signal_connect_data(item, "activate", G_CALLBACK(on_item_activate),
+                                  new Entry{&spec_, entry.id}, free_entry, GConnectFlags{});
+            if (entry.id == spec_.activate_entry) activate_target = item;
+        }
+        gtk_menu_shell_append(GTK_MENU_SHELL(menu_), item);
+    }
+    gtk_widget_show_all(menu_);
+
+    indicator_ = app_indicator_new(kIndicatorId, icon_path_.c_str(),
+                                   APP_INDICATOR_CATEGORY_APPLICATION_STATUS);
+    if (!indicator_) return fail("cannot create the tray icon");
+    app_indicator_set_icon_full(indicator_, icon_path_.c_str(), spec_.tooltip.c_str());
+    // Tray hosts show the title as the icon's tooltip.
+    app_indicator_set_title(indicator_, spec_.tooltip.c_str());
+    app_indicator_set_menu(indicator_, GTK_MENU(menu_));
+    if (activate_target) app_indicator_set_secondary_activate_target(indicator_, activate_target);
+    app_indicator_set_status(indicator_, APP_INDICATOR_STATUS_ACTIVE);
+    return {};
+}
+
+}  // namespace tarn::host::gtk

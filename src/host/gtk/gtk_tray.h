@@ -1,0 +1,38 @@
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "host/tray.h"
+
+typedef struct _AppIndicator AppIndicator;
+typedef struct _GtkWidget GtkWidget;
+
+namespace tarn::host::gtk {
+
+// The tray icon as a status-notifier indicator; with no tray host on the bus the indicator
+// library falls back to a classic status icon by itself. Indicator hosts report no plain left
+// click, so `on_activate` is never called here; clicks reach `activate_entry` through the menu.
+class GtkTray final : public Tray {
+  public:
+    GtkTray() = default;
+    ~GtkTray() override;
+    GtkTray(const GtkTray&) = delete;
+    GtkTray& operator=(const GtkTray&) = delete;
+
+    Status create(TraySpec spec) override;
+
+    // Where the icon was written; empty before create().
+    const std::filesystem::path& icon_path() const { return icon_path_; }
+
+    struct Entry;
+
+  private:
+    TraySpec spec_;
+    AppIndicator* indicator_ = nullptr;
+    GtkWidget* menu_ = nullptr;
+    std::filesystem::path icon_path_;
+};
+
+}  // namespace tarn::host::gtk

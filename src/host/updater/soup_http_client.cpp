@@ -1,0 +1,179 @@
+#include "host/updater/soup_http_client.h"
+
+#include <libsoup/soup.h>
+
+#include <memory>
+#include <vector>
+
+#include "base/format.h"
+#include "host/updater/url_policy.h"
+
+namespace tarn::host::updater {
+namespace {
+
+constexpr size_t kChunkBytes = 64 * 1024;
+
+struct ObjectUnref {
+    void operator()(gpointer object) const { g_object_unref(object); }
+};
+template <class T>
+using Owned = std::unique_ptr<T, ObjectUnref>;
+
+// Makes a fresh main context the thread's default for one request, so libsoup's callbacks run
+// here, while this thread waits, and nowhere else.
+class PrivateContext {
+  public:
+    PrivateContext() : context_(g_main_context_new()) {
+        g_main_context_push_thread_default(context_);
+    }
+    ~PrivateContext() {
+        while (g_main_context_iteration(context_, FALSE)) {
+        }
+        g_main_context_pop_thread_default(context_);
+        g_main_context_unref(context_);
+    }
+    PrivateContext(const PrivateContext&) = delete;
+    PrivateContext& operator=(const PrivateContext&) = delete;
+
+    GMainContext* get() const { return context_; }
+
+  private:
+    GMainContext* context_;
+};
+
+// One asynchronous step, awaited by iterating the private context.
+struct Pending {
+    GAsyncResult* result = nullptr;
+
+    static void ready(GObject*, GAsyncResult* result, gpointer data) {
+        static_cast<Pending*>(data)->result = G_ASYNC_RESULT(g_object_ref(result));
+    }
+    void wait(GMainContext* context) {
+        while (result == nullptr) g_main_context_iteration(context, TRUE);
+    }
+    ~Pending() {
+        if (result != nullptr) g_object_unref(result);
+    }
+};
+
+// Shared by the deadline timer and the redirect check: either may end the request.
+struct Abort {
+    GCancellable* cancellable = nullptr;
+    bool timed_out = false;
+    std::string refused;
+
+    static gboolean on_deadline(gpointer data) {
+        auto* abort = static_cast<Abort*>(data);
+        abort->timed_out = true;
+        g_cancellable_cancel(abort->cancellable);
+        return G_SOURCE_REMOVE;
+    }
+    // A redirect must not lead from https to plain http (or anywhere else refused).
+    static void on_restarted(SoupMessage* message, gpointer data) {
+        auto* abort = static_cast<Abort*>(data);
+        gchar* uri = g_uri_to_string(soup_message_get_uri(message));
+        if (auto allowed = check_update_url(uri); !allowed) {
+            abort->refused = allowed.error();
+            g_cancellable_cancel(abort->cancellable);
+        }
+        g_free(uri);
+    }
+};
+
+std::string take_message(GError* error) {
+    std::string text = error != nullptr ? error->message : "unknown error";
+    g_clear_error(&error);
+    return text;
+}
+
+}  // namespace
+
+SoupHttpClient::SoupHttpClient(std::string user_agent, std::chrono::seconds stall_timeout)
+    : user_agent_(std::move(user_agent)), stall_timeout_(stall_timeout) {}
+
+Status SoupHttpClient::get(const std::string& url,
+                           std::optional<std::chrono::milliseconds> deadline, BodySink& sink) {
+    if (auto allowed = check_update_url(url); !allowed) return allowed;
+
+    PrivateContext context;
+    Owned<SoupSession> session(
+        soup_session_new_with_options("user-agent", user_agent_.c_str(), "timeout",
+                                      static_cast<guint>(stall_timeout_.count()), nullptr));
+    // Lengths and signatures are about the bytes as served; no transparent decompression.
+    soup_session_remove_feature_by_type(session.get(), SOUP_TYPE_CONTENT_DECODER);
+
+    Owned<SoupMessage> message(soup_message_new("GET", url.c_str()));
+    if (!message) return fail(fmt::format("\"{}\" is not a valid URL", url));
+    Owned<GCancellable> cancellable(g_cancellable_new());
+    Abort abort;
+    abort.cancellable = cancellable.get();
+    g_signal_connect(message.get(), "restarted", G_CALLBACK(Abort::on_restarted), &abort);
+
+    GSource* timer = nullptr;
+    if (deadline) {
+        timer = g_timeout_source_new(static_cast<guint>(deadline->count()));
+        g_source_set_callback(timer, Abort::on_deadline, &abort, nullptr);
+        g_source_attach(timer, context.get());
+    }
+
+    auto outcome = [&]() -> Status {
+        auto failure = [&](GError* error) -> Status {
+            std::string cause = take_message(error);
+            if (abort.timed_out) {
+                return fail(fmt::format("no answer within {} ms", deadline->count()));
+            }
+            if (!abort.refused.empty()) return fail(abort.refused);
+            return fail(cause);
+        };
+
+        Pending sent;
+        soup_session_send_async(session.get(), message.get(), G_PRIORITY_DEFAULT, cancellable.get(),
+                                Pending::ready, &sent);
+        sent.wait(context.get());
+        GError* error = nullptr;
+        Owned<GInputStream> stream(soup_session_send_finish(session.get(), sent.result, &error));
+        if (!stream) return failure(error);
+
+        const guint status = soup_message_get_status(message.get());
+        if (status < 200 || status > 299) {
+            return fail(fmt::format("the server answered {} {}", status,
+                                    soup_message_get_reason_phrase(message.get())));
+        }
+        SoupMessageHeaders* headers = soup_message_get_response_headers(message.get());
+        std::optional<uint64_t> length;
+        if (soup_message_headers_get_encoding(headers) == SOUP_ENCODING_CONTENT_LENGTH) {
+            length = static_cast<uint64_t>(soup_message_headers_get_content_length(headers));
+        }
+        if (auto accepted = sink.started(length); !accepted) return accepted;
+
+        std::vector<uint8_t> buffer(kChunkBytes);
+        while (true) {
+            Pending read;
+            g_input_stream_read_all_async(stream.get(), buffer.data(), buffer.size(),
+                                          G_PRIORITY_DEFAULT, cancellable.get(), Pending::ready,
+                                          &read);
+            read.wait(context.get());
+            gsize count = 0;
+            if (!g_input_stream_read_all_finish(stream.get(), read.result, &count, &error)) {
+                return failure(error);
+            }
+            if (count > 0) {
+                if (auto taken = sink.chunk({buffer.data(), count}); !taken) return taken;
+            }
+            if (count < buffer.size()) return {};
+        }
+    }();
+
+    if (timer != nullptr) {
+        g_source_destroy(timer);
+        g_source_unref(timer);
+    }
+    if (!outcome) {
+        g_cancellable_cancel(cancellable.get());
+        soup_session_abort(session.get());
+    }
+    g_signal_handlers_disconnect_by_data(message.get(), &abort);
+    return outcome;
+}
+
+}  // namespace tarn::host::updater

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+
+#include "app/command_bodies.h"
+#include "host/events.h"
+#include "host/global_shortcuts.h"
+#include "host/task_runtime.h"
+#include "host/windows.h"
+#include "shortcuts/mode_handlers.h"
+#include "shortcuts/output.h"
+
+namespace tarn::shortcuts {
+
+struct HotkeyDeps {
+    host::TaskRuntime& runtime;
+    host::Events& events;
+    host::Windows& windows;
+    // The body of "capture_screen".
+    std::function<app::Reply(const app::CaptureScreenArgs&)> capture_screen;
+    // The body of "start_region_selection"; empty while the build has no region selection.
+    std::function<app::Reply()> start_region_selection;
+    LineWriter err = write_stderr_line;
+};
+
+inline constexpr const char* kRegionSelectionUnavailable =
+    "Region selection is not available in this build yet";
+
+// What each capture hotkey does when its key goes down. The full-screen, monitor and region
+// hotkeys start a one-shot task, so the main loop is free again at once; the window and
+// scrolling hotkeys tell the main page, which runs those captures itself.
+class HotkeyHandlers {
+  public:
+    explicit HotkeyHandlers(HotkeyDeps deps)
+        : deps_(std::make_shared<const HotkeyDeps>(std::move(deps))) {}
+
+    void on_fullscreen_shortcut(const host::Shortcut& shortcut, host::KeyState state);
+    void on_monitor_shortcut(const host::Shortcut& shortcut, host::KeyState state);
+    void on_region_shortcut(const host::Shortcut& shortcut, host::KeyState state);
+    void on_window_shortcut(const host::Shortcut& shortcut, host::KeyState state);
+    void on_scrolling_shortcut(const host::Shortcut& shortcut, host::KeyState state);
+
+    // The five handlers in mode order; they refer to this object.
+    ModeHandlers mode_handlers();
+
+  private:
+    // Tasks share the dependencies rather than this object: the task runtime may still run a
+    // pending task while the program tears down.
+    std::shared_ptr<const HotkeyDeps> deps_;
+};
+
+}  // namespace tarn::shortcuts

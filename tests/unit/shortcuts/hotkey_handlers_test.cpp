@@ -1,0 +1,150 @@
+#include "shortcuts/hotkey_handlers.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "fakes/fake_host.h"
+#include "fakes/fake_task_runtime.h"
+
+namespace tarn::shortcuts {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+using ::testing::Pair;
+
+const char* const kPayload = R"({"data":[137,80],"height":1,"width":2})";
+
+class HotkeyHandlersTest : public ::testing::Test {
+  protected:
+    HotkeyHandlersTest() { windows.windows["main"] = {.visible = false}; }
+
+    HotkeyHandlers& handlers() {
+        if (!handlers_) {
+            handlers_.emplace(HotkeyDeps{runtime, events, windows,
+                                         [this](const app::CaptureScreenArgs& args) -> app::Reply {
+                                             captures.push_back(args);
+                                             if (!capture_error.empty()) {
+                                                 return fail(capture_error);
+                                             }
+                                             return std::string(kPayload);
+                                         },
+                                         start_region_selection,
+                                         [this](const std::string& line) { err.push_back(line); }});
+        }
+        return *handlers_;
+    }
+
+    void press(size_t mode, host::KeyState state = host::KeyState::pressed) {
+        handlers().mode_handlers()[mode](host::Shortcut{host::kControl, "a"}, state);
+    }
+
+    fakes::FakeTaskRuntime runtime;
+    fakes::FakeEvents events;
+    fakes::FakeWindows windows;
+    std::vector<app::CaptureScreenArgs> captures;
+    std::string capture_error;
+    std::function<app::Reply()> start_region_selection;
+    std::vector<std::string> err;
+
+  private:
+    std::optional<HotkeyHandlers> handlers_;
+};
+
+constexpr size_t kFullscreen = 0, kMonitor = 1, kRegion = 2, kWindow = 3, kScrolling = 4;
+
+TEST_F(HotkeyHandlersTest, OnlyThePressActs) {
+    for (size_t mode = 0; mode < 5; ++mode) press(mode, host::KeyState::released);
+    EXPECT_THAT(runtime.tasks, IsEmpty());
+    EXPECT_THAT(events.emitted, IsEmpty());
+
+    // Capture modes start a task and leave the main loop at once; the others tell the page.
+    for (size_t mode = 0; mode < 5; ++mode) press(mode);
+    EXPECT_EQ(runtime.tasks.size(), 3u);
+    EXPECT_THAT(captures, IsEmpty());
+    EXPECT_THAT(events.emitted, ElementsAre(Pair("shortcut-triggered", "window"),
+                                            Pair("shortcut-triggered", "scrolling")));
+}
+
+TEST_F(HotkeyHandlersTest, FullScreenAndMonitorPublishTheirCaptureEachPress) {
+    press(kFullscreen);
+    press(kFullscreen);
+    press(kMonitor);
+    runtime.run_all();
+
+    ASSERT_EQ(captures.size(), 3u);
+    for (size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(captures[i].mode, i < 2 ? "fullscreen" : "monitor");
+        EXPECT_TRUE(captures[i].copy_to_cb);
+        EXPECT_FALSE(captures[i].restore_window);
+    }
+    const auto payload = base::Json::parse(kPayload);
+    EXPECT_THAT(events.emitted, ElementsAre(Pair("native-screenshot-captured", payload),
+                                            Pair("native-screenshot-captured", payload),
+                                            Pair("native-screenshot-captured", payload)));
+    EXPECT_THAT(windows.calls, IsEmpty());  // the page shows the window when it takes the capture
+    EXPECT_THAT(err, IsEmpty());
+}
+
+TEST_F(HotkeyHandlersTest, AFailedCaptureIsReportedAndOnlyMonitorAsksThePage) {
+    capture_error = "No monitors found";
+    press(kFullscreen);
+    press(kMonitor);
+    runtime.run_all();
+
+    EXPECT_THAT(err, ElementsAre("Fullscreen capture failed: No monitors found",
+                                 "Monitor capture failed: No monitors found"));
+    EXPECT_THAT(events.emitted, ElementsAre(Pair("shortcut-triggered", "monitor")));
+    EXPECT_THAT(windows.calls, IsEmpty());
+}
+
+TEST_F(HotkeyHandlersTest, AnUndeliveredCaptureBringsTheMainWindowBack) {
+    events.fail_with = "no web view";
+    press(kMonitor);
+    runtime.run_all();
+    EXPECT_THAT(err, ElementsAre("Failed to emit native-screenshot-captured: no web view"));
+    EXPECT_THAT(windows.calls, ElementsAre("show main", "unminimize main", "set_focus main"));
+}
+
+TEST_F(HotkeyHandlersTest, EveryUndeliveredModeEventIsReported) {
+    events.fail_with = "no web view";
+    capture_error = "boom";
+    press(kWindow);
+    press(kScrolling);
+    press(kMonitor);
+    runtime.run_all();
+    EXPECT_THAT(err, ElementsAre("Failed to emit window shortcut event: no web view",
+                                 "Failed to emit scrolling shortcut event: no web view",
+                                 "Monitor capture failed: boom",
+                                 "Failed to emit monitor shortcut event: no web view"));
+    EXPECT_THAT(windows.calls, IsEmpty());
+}
+
+TEST_F(HotkeyHandlersTest, RegionStartsTheSelectionOrSaysWhyNot) {
+    press(kRegion);
+    runtime.run_all();
+    EXPECT_THAT(err, ElementsAre("[selector/start] failed to start region selection from "
+                                 "shortcut: Region selection is not available in this build yet"));
+    err.clear();
+
+    int starts = 0;
+    start_region_selection = [&]() -> app::Reply {
+        ++starts;
+        return starts == 1 ? app::Reply(fail("No monitors found")) : app::reply_null();
+    };
+    HotkeyHandlers with_selection(HotkeyDeps{
+        runtime, events, windows, {}, start_region_selection, [this](const std::string& l) {
+            err.push_back(l);
+        }});
+    with_selection.on_region_shortcut({}, host::KeyState::pressed);
+    with_selection.on_region_shortcut({}, host::KeyState::pressed);
+    runtime.run_all();
+    EXPECT_EQ(starts, 2);
+    EXPECT_THAT(err, ElementsAre("[selector/start] failed to start region selection from "
+                                 "shortcut: No monitors found"));
+    EXPECT_THAT(events.emitted, IsEmpty());
+    EXPECT_THAT(captures, IsEmpty());
+}
+
+}  // namespace
+}  // namespace tarn::shortcuts

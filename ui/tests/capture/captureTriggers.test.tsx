@@ -1,0 +1,145 @@
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { act, cleanup } from '@testing-library/react';
+import { useFakeHost } from '../bridge/useFakeHost.ts';
+import { advance, renderCaptureFlow, scriptCaptureHost } from './flowHarness.tsx';
+
+describe('capture triggers', () => {
+  const host = useFakeHost();
+  let error: ReturnType<typeof vi.spyOn>;
+  let log: ReturnType<typeof vi.spyOn>;
+  const count = (command: string) => host().calls.filter((c) => c.command === command).length;
+  const shortcut = (mode: string) => act(() => host().emitFromBackend('shortcut-triggered', mode));
+
+  beforeEach(() => {
+    vi.useFakeTimers();
+    URL.createObjectURL = vi.fn(() => 'blob:tarn/capture');
+    error = vi.spyOn(console, 'error').mockImplementation(() => undefined);
+    log = vi.spyOn(console, 'log').mockImplementation(() => undefined);
+    vi.spyOn(console, 'warn').mockImplementation(() => undefined);
+    scriptCaptureHost(host());
+  });
+
+  afterEach(() => {
+    cleanup();
+    vi.restoreAllMocks();
+    vi.useRealTimers();
+    delete (URL as { createObjectURL?: unknown }).createObjectURL;
+  });
+
+  it('ignores a repeat of one mode within 600 ms, but not another mode', async () => {
+    const flow = renderCaptureFlow();
+    await advance();
+    shortcut('region');
+    await advance(300);
+    shortcut('region');
+    shortcut('scrolling');
+    await advance(299);
+    shortcut('region');
+    await advance(1);
+    shortcut('region');
+    await advance();
+    expect(count('start_region_selection')).toBe(2);
+    expect(count('start_scrolling_selection')).toBe(1);
+    expect(vi.mocked(flow.input.setCaptureMode).mock.calls.map(([mode]) => mode)).toEqual(['region', 'scrolling', 'region']);
+  });
+
+  it('opens the window picker once for two quick window hotkeys, and from the router request', async () => {
+    const flow = renderCaptureFlow();
+    await advance();
+    shortcut('window');
+    expect(flow.result.current.showWindowSelector).toBe(true);
+    act(() => flow.result.current.setShowWindowSelector(false));
+    await advance(300);
+    shortcut('window');
+    expect(flow.result.current.showWindowSelector).toBe(false);
+    act(() => void window.dispatchEvent(new CustomEvent('tarn-open-window-selector')));
+    expect(flow.result.current.showWindowSelector).toBe(true);
+  });
+
+  it("serves the first launch's request through the same path", async () => {
+    host().handle('capture_screen', { data: new Uint8Array([1]), width: 2, height: 2 });
+    host().handle('take_initial_capture_mode', 'monitor');
+    const flow = renderCaptureFlow();
+    await advance();
+    expect(host().calls.find((c) => c.command === 'capture_screen')?.args).toEqual({ mode: 'monitor', copyToCb: true, restoreWindow: true });
+    expect(flow.input.setCaptureMode).toHaveBeenCalledWith('monitor');
+    expect(flow.input.addScreenshot).toHaveBeenCalledWith(expect.objectContaining({ captureMode: 'monitor' }));
+    expect(log).toHaveBeenCalledWith('[capture/monitor] invoke_start');
+    expect(log).toHaveBeenCalledWith(expect.stringMatching(/^\[capture\/monitor\] backend_roundtrip=[\d.]+ms size=2x2$/));
+  });
+
+  it('listens only while the workspace is shown', async () => {
+    const flow = renderCaptureFlow({ isActiveView: false });
+    await advance();
+    act(() => void window.dispatchEvent(new CustomEvent('tarn-open-window-selector')));
+    expect(count('event.listen')).toBe(0);
+    expect(flow.result.current.showWindowSelector).toBe(false);
+
+    flow.update({ isActiveView: true });
+    await advance();
+    expect(count('take_initial_capture_mode')).toBe(1);
+    flow.update({ isActiveView: false });
+    shortcut('region');
+    await advance();
+    expect(count('start_region_selection')).toBe(0);
+  });
+
+  it('waits the capture delay before a capture from the button', async () => {
+    scriptCaptureHost(host(), { captureDelay: 3 });
+    host().handle('capture_screen', { data: new Uint8Array([1]), width: 2, height: 2 });
+    const flow = renderCaptureFlow({ captureMode: 'fullscreen' });
+    await advance();
+    act(() => flow.result.current.handleCapture());
+    await advance(2999);
+    expect(count('capture_screen')).toBe(0);
+    await advance(1);
+    expect(count('capture_screen')).toBe(1);
+  });
+
+  it('never starts a delayed capture once the canvas is gone', async () => {
+    scriptCaptureHost(host(), { captureDelay: 0.5 });
+    const flow = renderCaptureFlow({ captureMode: 'monitor' });
+    await advance();
+    act(() => flow.result.current.handleCapture());
+    await advance(100);
+    flow.unmount();
+    await advance(1000);
+    expect(count('capture_screen')).toBe(0);
+  });
+
+  it.each([
+    ['fullscreen', 'capture_screen', 'fullscreen capture failed:', 'Failed to capture all screens: no display'],
+    ['monitor', 'capture_screen', 'monitor capture failed:', 'Failed to capture active monitor: no display'],
+    ['region', 'start_region_selection', 'Failed to start region selection:', 'Failed to open region selector: no display'],
+    ['scrolling', 'start_scrolling_selection', 'Failed to start scrolling selection:', 'Failed to open scrolling selector: no display'],
+  ])('reports a failed %s start', async (mode, command, consoleText, boxText) => {
+    host().handle(command, () => {
+      throw 'no display';
+    });
+    const flow = renderCaptureFlow({ captureMode: mode });
+    await advance();
+    act(() => flow.result.current.handleCapture());
+    await advance();
+    expect(error).toHaveBeenCalledWith(consoleText, 'no display');
+    expect(host().calls.find((c) => c.command === 'dialog.message')?.args).toEqual({ kind: 'error', message: boxText });
+    expect(host().calls.find((c) => c.command === 'record_diagnostic_event')?.args).toEqual({ event: 'capture_failed' });
+    expect(flow.input.addScreenshot).not.toHaveBeenCalled();
+  });
+
+  it('captures the picked window and reports a failure with the back end text', async () => {
+    host().handle('capture_window', ({ windowId }: Record<string, unknown>) => {
+      if (windowId === 9) throw 'Window not found';
+      return { data: new Uint8Array([1]), width: 5, height: 5 };
+    });
+    const flow = renderCaptureFlow();
+    await advance();
+    act(() => flow.result.current.handleWindowSelect(4));
+    await advance();
+    expect(flow.input.addScreenshot).toHaveBeenCalledWith(expect.objectContaining({ captureMode: 'window', width: 5 }));
+
+    act(() => flow.result.current.handleWindowSelect(9));
+    await advance();
+    expect(error).toHaveBeenCalledWith('Window capture failed:', 'Window not found');
+    expect(host().calls.filter((c) => c.command === 'dialog.message').at(-1)?.args).toEqual({ kind: 'error', message: 'Window capture failed: Window not found' });
+  });
+});

@@ -1,0 +1,87 @@
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { cleanup } from '@testing-library/react';
+import type { Screenshot } from '../../src/app/screenshot.ts';
+import type { ExportStage } from '../../src/editor/stageExport.ts';
+import { useFakeHost } from '../bridge/useFakeHost.ts';
+import { advance, renderCaptureFlow, scriptCaptureHost } from './flowHarness.tsx';
+
+const shot = (id: string, extra: Partial<Screenshot> = {}): Screenshot => ({
+  id,
+  name: id,
+  dataUrl: `blob:tarn/${id}`,
+  timestamp: 1,
+  width: 720,
+  height: 400,
+  annotations: [],
+  ...extra,
+});
+
+function stageRef(url = 'data:image/png;base64,THUMB') {
+  const toDataURL = vi.fn(() => url);
+  const stage: ExportStage = {
+    find: (selector) => (selector === '.capture-surface' ? [{ getClientRect: () => ({ x: 0, y: 0, width: 720, height: 400 }), visible: () => true }] : []),
+    toDataURL,
+    batchDraw: () => undefined,
+  };
+  return { ref: { current: stage }, toDataURL };
+}
+
+describe('first thumbnail', () => {
+  const host = useFakeHost();
+
+  beforeEach(() => {
+    vi.useFakeTimers();
+    scriptCaptureHost(host());
+  });
+  afterEach(() => {
+    cleanup();
+    vi.useRealTimers();
+  });
+
+  it.each([
+    ['a capture', undefined, 400],
+    ['a scrolling capture', 'scrolling', 1800],
+  ])('is rendered for %s once its picture has loaded and the wait is over', async (_name, captureMode, waitMs) => {
+    const { ref, toDataURL } = stageRef();
+    const active = shot('s1', captureMode ? { captureMode } : {});
+    const flow = renderCaptureFlow({ stageRef: ref, activeScreenshot: active });
+    await advance(waitMs);
+    expect(toDataURL).not.toHaveBeenCalled();
+
+    flow.update({ stageRef: ref, activeScreenshot: active, image: {} });
+    await advance(waitMs - 1);
+    expect(flow.input.updateScreenshotThumbnail).not.toHaveBeenCalled();
+    await advance(50);
+    expect(toDataURL).toHaveBeenCalledWith({ pixelRatio: 0.5, x: 0, y: 0, width: 720, height: 400 });
+    expect(flow.input.updateScreenshotThumbnail).toHaveBeenCalledWith('s1', 'data:image/png;base64,THUMB');
+  });
+
+  it('is not rendered for a screenshot that already has one, nor stored for one that is no longer active', async () => {
+    const { ref, toDataURL } = stageRef();
+    const flow = renderCaptureFlow({ stageRef: ref, image: {}, activeScreenshot: shot('s1', { thumbnailDataUrl: 'data:,old' }) });
+    await advance(1000);
+    expect(toDataURL).not.toHaveBeenCalled();
+
+    flow.update({ stageRef: ref, image: {}, activeScreenshot: shot('s2') });
+    await advance(400);
+    // The export waits for the next frame; another screenshot opens before it.
+    flow.update({ stageRef: ref, image: {}, activeScreenshot: shot('s3', { thumbnailDataUrl: 'data:,s3' }) });
+    await advance(50);
+    expect(flow.input.updateScreenshotThumbnail).not.toHaveBeenCalled();
+  });
+
+  it('renders at once at the end of a drag, at most once per 90 ms', async () => {
+    const { ref, toDataURL } = stageRef();
+    const flow = renderCaptureFlow({ stageRef: ref, image: {}, activeScreenshot: shot('s1', { thumbnailDataUrl: 'data:,old' }) });
+    await advance();
+    flow.result.current.handleAnnotationInteraction();
+    await advance(20);
+    flow.result.current.handleAnnotationInteraction();
+    await advance(20);
+    expect(toDataURL).toHaveBeenCalledTimes(1);
+    await advance(60);
+    flow.result.current.handleAnnotationInteraction();
+    await advance(20);
+    expect(toDataURL).toHaveBeenCalledTimes(2);
+  });
+});

@@ -1,0 +1,92 @@
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { act, cleanup, render } from '@testing-library/react';
+import { RegionSelectionListener } from '../../src/capture/RegionSelectionListener.tsx';
+import { ScrollTargetListener } from '../../src/capture/ScrollTargetListener.tsx';
+import { useFakeHost } from '../bridge/useFakeHost.ts';
+import { advance, scriptCaptureHost } from './flowHarness.tsx';
+
+const docs = { id: 42, title: 'Docs', x: 10, y: 20, width: 800, height: 600 };
+
+describe('selection listeners', () => {
+  const host = useFakeHost();
+  const commands = () => host().calls.map((c) => c.command);
+  const emit = (event: string, payload: unknown) => act(() => host().emitFromBackend(event, payload));
+
+  beforeEach(() => {
+    vi.useFakeTimers();
+    scriptCaptureHost(host());
+    host().handle('close_overlay_windows', null);
+    vi.spyOn(console, 'warn').mockImplementation(() => undefined);
+    vi.spyOn(console, 'error').mockImplementation(() => undefined);
+  });
+  afterEach(() => {
+    cleanup();
+    vi.restoreAllMocks();
+    vi.useRealTimers();
+  });
+
+  it.each([
+    ['restores the main window after a cancel', {}, ['close_overlay_windows', 'window.show', 'window.unminimize', 'window.set_focus']],
+    ['leaves it hidden after the quick editor copied', { restoreMainWindow: false }, ['close_overlay_windows']],
+  ])('%s', async (_name, payload, expected) => {
+    render(<RegionSelectionListener />);
+    await advance();
+    emit('region-cancelled', payload);
+    await advance();
+    expect(commands().filter((c) => !c.startsWith('event.'))).toEqual(expected);
+  });
+
+  it('hands a scrolling capture of the clicked window to the page', async () => {
+    host().handle('get_window_at_point', docs);
+    host().handle('scrolling_capture', { path: '/tmp/tarn-screenshot-captures/scroll-1.png', width: 800, height: 5000 });
+    const received = vi.fn();
+    window.addEventListener('screenshot-captured', received);
+    render(<ScrollTargetListener />);
+    await advance();
+    emit('scroll-window-clicked', { x: 300, y: 400 });
+    await advance(219);
+    expect(commands()).not.toContain('get_window_at_point');
+    await advance(1);
+
+    expect(host().calls.find((c) => c.command === 'get_window_at_point')?.args).toEqual({ x: 300, y: 400 });
+    expect(host().calls.find((c) => c.command === 'scrolling_capture')?.args).toEqual({ x: 10, y: 20, width: 800, height: 600, windowId: 42 });
+    const detail = (received.mock.calls[0]?.[0] as CustomEvent).detail;
+    expect(detail).toMatchObject({
+      name: expect.stringMatching(/^Scroll Docs - /),
+      dataUrl: 'asset://localhost/%2Ftmp%2Ftarn-screenshot-captures%2Fscroll-1.png',
+      width: 800,
+      height: 5000,
+      captureMode: 'scrolling',
+      capturePlatform: 'windows',
+      originalFilePath: '/tmp/tarn-screenshot-captures/scroll-1.png',
+    });
+    window.removeEventListener('screenshot-captured', received);
+  });
+
+  it('retries the window lookup once, then shows the back end text', async () => {
+    const notFound = 'No window found at this position. You may have clicked on the desktop or outside all windows.';
+    host().handle('get_window_at_point', () => {
+      throw notFound;
+    });
+    render(<ScrollTargetListener />);
+    await advance();
+    emit('scroll-window-clicked', { x: 1, y: 2 });
+    await advance(220);
+    expect(commands().filter((c) => c === 'get_window_at_point')).toHaveLength(1);
+    await advance(260);
+    expect(commands().filter((c) => c === 'get_window_at_point')).toHaveLength(2);
+    expect(host().calls.find((c) => c.command === 'dialog.message')?.args).toEqual({ kind: 'error', message: `Scrolling capture failed: ${notFound}` });
+    expect(commands()).not.toContain('scrolling_capture');
+  });
+
+  it('stops listening when the canvas goes away, even before the registration completed', async () => {
+    let grant: (value: null) => void = () => undefined;
+    host().handle('event.listen', () => new Promise<null>((done) => (grant = done)));
+    const { unmount } = render(<RegionSelectionListener />);
+    unmount();
+    grant(null);
+    await advance();
+    emit('region-cancelled', {});
+    expect(commands()).not.toContain('close_overlay_windows');
+  });
+});

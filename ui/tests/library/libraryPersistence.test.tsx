@@ -1,0 +1,130 @@
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { act, cleanup, renderHook } from '@testing-library/react';
+import type { ReactNode } from 'react';
+import type { Screenshot } from '../../src/app/screenshot.ts';
+import { AppProvider } from '../../src/app/store/AppProvider.tsx';
+import type { LibraryPathChange, ScreenshotLibrary } from '../../src/app/store/screenshotLibrary.ts';
+import { useApp } from '../../src/app/store/useApp.ts';
+
+const advance = (ms: number) => act(() => vi.advanceTimersByTimeAsync(ms));
+const shot = (id: string): Screenshot => ({ id, name: id, dataUrl: `blob:tarn/${id}`, timestamp: 1, width: 4, height: 3, annotations: [] });
+
+function deferred<T>() {
+  let resolve: (value: T) => void = () => undefined;
+  const promise = new Promise<T>((done) => (resolve = done));
+  return { promise, resolve };
+}
+
+function renderStore(library: ScreenshotLibrary) {
+  const wrapper = ({ children }: { children: ReactNode }) => <AppProvider library={library}>{children}</AppProvider>;
+  return renderHook(() => useApp(), { wrapper });
+}
+
+describe('library persistence', () => {
+  let load: ReturnType<typeof deferred<Screenshot[]>>;
+  let writes: { ids: string[]; done: ReturnType<typeof deferred<LibraryPathChange[]>> }[];
+  let library: ScreenshotLibrary;
+  const finishWrite = async (changes: LibraryPathChange[] = []) => {
+    writes.at(-1)?.done.resolve(changes);
+    await advance(0);
+  };
+
+  beforeEach(() => {
+    vi.useFakeTimers();
+    load = deferred<Screenshot[]>();
+    writes = [];
+    library = {
+      load: () => load.promise,
+      deleteImage: () => Promise.resolve(),
+      write: vi.fn((list: readonly Screenshot[]) => {
+        const done = deferred<LibraryPathChange[]>();
+        writes.push({ ids: list.map((s) => s.id), done });
+        return done.promise;
+      }),
+    };
+  });
+  afterEach(() => {
+    cleanup();
+    vi.useRealTimers();
+  });
+
+  it('merges what arrived during the load first and writes only once the load has ended', async () => {
+    const { result } = renderStore(library);
+    act(() => result.current.addScreenshot(shot('fresh')));
+    await advance(500);
+    expect(writes).toHaveLength(0);
+
+    load.resolve([shot('saved'), shot('fresh')]);
+    await advance(0);
+    expect(result.current.screenshots.map((s) => s.id)).toEqual(['fresh', 'saved']);
+    expect(result.current.activeScreenshot?.id).toBe('fresh');
+    await advance(119);
+    expect(writes).toHaveLength(0);
+    await advance(1);
+    expect(writes.map((w) => w.ids)).toEqual([['fresh', 'saved']]);
+  });
+
+  it('turns a burst of changes into one write of the latest list, and writes one at a time', async () => {
+    const { result } = renderStore(library);
+    load.resolve([]);
+    await advance(120);
+    await finishWrite();
+
+    for (const id of ['a', 'b', 'c']) {
+      act(() => result.current.addScreenshot(shot(id)));
+      await advance(50);
+    }
+    await advance(70);
+    expect(writes.map((w) => w.ids)).toEqual([[], ['c', 'b', 'a']]);
+
+    // Changes while that write runs collapse into one follow-up, which takes the list of its own moment.
+    act(() => result.current.addScreenshot(shot('d')));
+    await advance(120);
+    act(() => result.current.addScreenshot(shot('e')));
+    await advance(120);
+    expect(writes).toHaveLength(2);
+    await finishWrite();
+    expect(writes.map((w) => w.ids).at(-1)).toEqual(['e', 'd', 'c', 'b', 'a']);
+    expect(writes).toHaveLength(3);
+  });
+
+  it('points screenshots at their library copies, which leads to one more write', async () => {
+    const { result } = renderStore(library);
+    load.resolve([]);
+    await advance(0);
+    act(() => result.current.addScreenshot(shot('a')));
+    await advance(120);
+    await finishWrite([{ id: 'a', path: '/data/library/images/a.png' }]);
+    expect(result.current.screenshots[0]?.originalFilePath).toBe('/data/library/images/a.png');
+    expect(result.current.activeScreenshot?.originalFilePath).toBe('/data/library/images/a.png');
+    await advance(120);
+    expect(writes).toHaveLength(2);
+  });
+
+  it('writes at once when the page is hidden, and tries again after a failed write', async () => {
+    const error = vi.spyOn(console, 'error').mockImplementation(() => undefined);
+    const { result } = renderStore(library);
+    load.resolve([]);
+    await advance(120);
+    await finishWrite();
+
+    act(() => result.current.addScreenshot(shot('a')));
+    Object.defineProperty(document, 'visibilityState', { value: 'hidden', configurable: true });
+    act(() => void document.dispatchEvent(new Event('visibilitychange')));
+    await advance(0);
+    expect(writes.map((w) => w.ids)).toEqual([[], ['a']]);
+    await finishWrite();
+    await advance(500);
+    expect(writes).toHaveLength(2);
+    Reflect.deleteProperty(document, 'visibilityState');
+
+    vi.mocked(library.write!).mockImplementationOnce(() => Promise.reject('disk full'));
+    act(() => result.current.addScreenshot(shot('b')));
+    await advance(120);
+    expect(error).toHaveBeenCalledWith('Failed to persist screenshot library:', 'disk full');
+    act(() => result.current.addScreenshot(shot('c')));
+    await advance(120);
+    expect(writes.map((w) => w.ids).at(-1)).toEqual(['c', 'b', 'a']);
+    error.mockRestore();
+  });
+});

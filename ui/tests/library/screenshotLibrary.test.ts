@@ -1,0 +1,191 @@
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import type { Screenshot } from '../../src/app/screenshot.ts';
+import { createScreenshotLibrary } from '../../src/library/screenshotLibrary.ts';
+import { useFakeHost } from '../bridge/useFakeHost.ts';
+import { DATA_DIR, installMemoryFs } from './memoryFs.ts';
+
+const PNG = new Uint8Array([137, 80, 78, 71]);
+const fileUrl = (path: string) => `asset://localhost/${encodeURIComponent(path)}`;
+const shot = (id: string, extra: Partial<Screenshot> = {}, withBytes = true): Screenshot => ({
+  id,
+  name: `Screenshot ${id}`,
+  dataUrl: `blob:tarn/${id}`,
+  timestamp: 10,
+  width: 4,
+  height: 3,
+  annotations: [],
+  ...(withBytes && { originalBytes: PNG }),
+  ...extra,
+});
+
+describe('screenshot library', () => {
+  const host = useFakeHost();
+  let fs: ReturnType<typeof installMemoryFs>;
+  let error: ReturnType<typeof vi.spyOn>;
+  let warn: ReturnType<typeof vi.spyOn>;
+  const decodeSize = vi.fn((url: string) =>
+    url.includes('broken') ? Promise.reject(new Error(`Failed to decode persisted screenshot: ${url}`)) : Promise.resolve({ width: 64, height: 48 }),
+  );
+  const library = () => createScreenshotLibrary({ decodeSize });
+  const manifest = () => JSON.parse(fs.text('library/manifest.json') ?? 'null') as { version: number; screenshots: Record<string, unknown>[] };
+
+  beforeEach(() => {
+    fs = installMemoryFs(host());
+    error = vi.spyOn(console, 'error').mockImplementation(() => undefined);
+    warn = vi.spyOn(console, 'warn').mockImplementation(() => undefined);
+  });
+  afterEach(() => vi.restoreAllMocks());
+
+  it('starts empty on a first start and writes an empty manifest', async () => {
+    const lib = library();
+    expect(await lib.load()).toEqual([]);
+    expect(fs.folders).toContain(`${DATA_DIR}/library/images`);
+    await lib.write?.([]);
+    expect(fs.text('library/manifest.json')).toBe('{\n  "version": 1,\n  "screenshots": []\n}');
+  });
+
+  it('rebuilds the list from the pictures when there is no manifest', async () => {
+    fs.put('library/images/b.png', PNG, 2000);
+    fs.put('library/images/ABC.PNG', PNG, 5000);
+    fs.put('library/images/broken.png', PNG, 9000);
+    fs.put('library/images/notes.txt', 'hello', 9000);
+    fs.put('library/images/my shot.png', PNG, 9000);
+
+    const loaded = await library().load();
+    expect(loaded.map((s) => s.id)).toEqual(['ABC', 'b']);
+    expect(loaded[0]).toEqual({
+      id: 'ABC',
+      name: 'Recovered ABC',
+      dataUrl: fileUrl(`${DATA_DIR}/library/images/ABC.PNG`),
+      timestamp: 5000,
+      width: 64,
+      height: 48,
+      annotations: [],
+      originalFilePath: `${DATA_DIR}/library/images/ABC.PNG`,
+    });
+    // One picture that does not decode does not cost the others.
+    expect(warn).toHaveBeenCalledWith('Skipped a library picture that could not be recovered:', expect.any(Error));
+  });
+
+  it('writes each picture once and a manifest that loads back', async () => {
+    const lib = library();
+    await lib.load();
+    const first = shot('a1', {
+      captureMode: 'region',
+      capturePlatform: 'windows',
+      thumbnailDataUrl: 'data:image/png;base64,AA',
+      annotations: [{ id: 'n1', type: 'step', x: 1, y: 2, stepNumber: 1 }],
+    });
+    const second = shot('b2', { thumbnailDataUrl: 'blob:tarn/thumb', originalFilePath: '/tmp/b2.png' }, false);
+    fs.files.set('/tmp/b2.png', { bytes: new Uint8Array([9]), mtime: 0 });
+
+    const changes = await lib.write?.([first, second]);
+    const paths = { a1: `${DATA_DIR}/library/images/a1.png`, b2: `${DATA_DIR}/library/images/b2.png` };
+    expect(changes).toEqual([
+      { id: 'a1', path: paths.a1 },
+      { id: 'b2', path: paths.b2 },
+    ]);
+    expect(Array.from(fs.files.get(paths.b2)?.bytes ?? [])).toEqual([9]);
+    expect(manifest().screenshots.map((entry) => Object.keys(entry))).toEqual([
+      ['id', 'name', 'timestamp', 'width', 'height', 'captureMode', 'capturePlatform', 'annotations', 'thumbnailDataUrl', 'imageRelativePath'],
+      ['id', 'name', 'timestamp', 'width', 'height', 'annotations', 'imageRelativePath'],
+    ]);
+
+    const imageWrites = () => host().calls.filter((c) => c.command === 'fs.write_file' && String(c.args.path).startsWith('library/images/')).length;
+    const before = imageWrites();
+    expect(await lib.write?.([{ ...first, originalFilePath: paths.a1 }, { ...second, originalFilePath: paths.b2 }])).toEqual([]);
+    expect(imageWrites()).toBe(before);
+
+    const loaded = await library().load();
+    expect(loaded[0]).toEqual({
+      id: 'a1',
+      name: 'Screenshot a1',
+      timestamp: 10,
+      width: 4,
+      height: 3,
+      captureMode: 'region',
+      capturePlatform: 'windows',
+      annotations: first.annotations,
+      thumbnailDataUrl: 'data:image/png;base64,AA',
+      dataUrl: fileUrl(paths.a1),
+      originalFilePath: paths.a1,
+    });
+    expect(loaded[1]).not.toHaveProperty('thumbnailDataUrl');
+  });
+
+  it('sets an unreadable manifest aside and offers the pictures again instead of an empty list', async () => {
+    const broken = '{"version":1,"screenshots":[{"id":"a"';
+    fs.put('library/manifest.json', broken);
+    fs.put('library/images/a.png', PNG, 100);
+    const lib = library();
+
+    const loaded = await lib.load();
+    expect(error).toHaveBeenCalledWith('Failed to parse screenshot library manifest:', expect.any(SyntaxError));
+    expect(loaded.map((s) => s.name)).toEqual(['Recovered a']);
+    const aside = fs.names().find((name) => /^library\/manifest\.corrupt-\d+\.json$/.test(name));
+    expect(aside && fs.text(aside)).toBe(broken);
+    expect(fs.text('library/manifest.json')).toBeUndefined();
+
+    await lib.write?.(loaded);
+    expect(manifest().screenshots.map((entry) => entry.id)).toEqual(['a']);
+  });
+
+  it.each([
+    ['it could not set aside', 'fs.write_file', ['a1']],
+    ['it could not read', 'fs.read_file', null],
+  ])('never replaces a manifest %s', async (_name, failing, offered) => {
+    fs.put('library/manifest.json', 'not json');
+    fs.put('library/images/a1.png', PNG);
+    host().handle(failing, () => {
+      throw 'Failed: input/output error';
+    });
+    const lib = library();
+    const loading = lib.load();
+    if (offered) expect((await loading).map((s) => s.id)).toEqual(offered);
+    else await expect(loading).rejects.toBe('Failed: input/output error');
+    await expect(lib.write?.([shot('a2')])).rejects.toThrow('its manifest is not replaced');
+    expect(fs.text('library/manifest.json')).toBe('not json');
+  });
+
+  it('refuses ids and picture paths that would leave the library folder', async () => {
+    fs.put(
+      'library/manifest.json',
+      JSON.stringify({
+        version: 1,
+        screenshots: [
+          { id: '../../../.ssh/id', name: 'x', timestamp: 1, width: 1, height: 1 },
+          { id: 'ok', name: 'y', timestamp: 1, width: 1, height: 1, imageRelativePath: 'library/images/../../secret.png' },
+          { id: 'good', name: 'z', timestamp: 1, width: 1, height: 1, imageRelativePath: 'library/images/good.png' },
+        ],
+      }),
+    );
+    const lib = library();
+    expect((await lib.load()).map((s) => s.id)).toEqual(['good']);
+
+    await expect(lib.deleteImage('../manifest')).rejects.toThrow('Unsafe screenshot id');
+    await lib.write?.([shot('../evil'), shot('fine')]);
+    const touched = host().calls.flatMap((c) => [String(c.args.path ?? ''), ...((c.args.paths as string[] | undefined) ?? [])]);
+    expect(touched.some((path) => path.includes('..'))).toBe(false);
+    expect(manifest().screenshots.map((entry) => entry.id)).toEqual(['fine']);
+  });
+
+  it('still saves the others when one picture cannot be had', async () => {
+    vi.stubGlobal('fetch', vi.fn(() => Promise.resolve({ ok: false, status: 404 })));
+    const gone = shot('gone', { originalFilePath: `${DATA_DIR}/library/images/gone.png` }, false);
+    const lib = library();
+    await lib.load();
+    await lib.write?.([shot('a1'), gone, shot('c3')]);
+    expect(manifest().screenshots.map((entry) => entry.id)).toEqual(['a1', 'c3']);
+    expect(fs.names()).toEqual(['library/images/a1.png', 'library/images/c3.png', 'library/manifest.json']);
+    expect(error).toHaveBeenCalledWith(expect.stringContaining('gone'), new Error('Unable to fetch screenshot preview: 404'));
+    vi.unstubAllGlobals();
+  });
+
+  it('removes a deleted screenshot\'s picture, and minds no missing one', async () => {
+    fs.put('library/images/a1.png', PNG);
+    const lib = library();
+    await lib.deleteImage('a1');
+    await lib.deleteImage('never-saved');
+    expect(fs.names()).toEqual([]);
+  });
+});

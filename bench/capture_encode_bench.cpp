@@ -1,10 +1,12 @@
 // Capture plus PNG encode, as "capture_screen" (fast deflate, adaptive filter) and the region
 // captures (fast deflate, no filter) do them, at 1920x1080 and 3840x2160.
 //
-// The screen of $DISPLAY is covered with a synthetic desktop first, so that the encoder sees
-// text, flat areas, gradients and a photograph rather than an empty root window. A size larger
-// than the screen is still encoded, from the same desktop drawn in memory, but without a
-// capture. For the whole 3840x2160 path run it on a display of that size:
+// Before each size the top-left of the screen of $DISPLAY is covered with a synthetic desktop
+// of that size, so that the encoder sees text, flat areas, gradients and a photograph rather than
+// an empty root window; with --plain the desktop has neither the photograph nor the gradient
+// wallpaper, like a screen of flat windows. A size larger than the screen is still encoded, from
+// the same desktop drawn in memory, but without a capture. For the whole 3840x2160 path run it on
+// a display of that size:
 //   Xvfb :77 -screen 0 3840x2160x24 -nolisten tcp &
 //   DISPLAY=:77 bench/bench_capture_encode
 #include <algorithm>
@@ -19,6 +21,7 @@
 #include <vector>
 
 #include "base/clock.h"
+#include "base/format.h"
 #include "capture/capture_context.h"
 #include "capture/fullscreen_capture.h"
 #include "capture/image_output.h"
@@ -48,6 +51,8 @@ uint8_t clamp8(double value) {
 // Roughly what a desktop shows: a gradient wallpaper, a document window with lines of small
 // glyphs, a photograph and a task bar. The glyphs are noisier than real text, so the figures err
 // on the slow side.
+bool g_plain = false;
+
 Rgb desktop_pixel(unsigned x, unsigned y, unsigned width, unsigned height) {
     const double fx = static_cast<double>(x) / width;
     const double fy = static_cast<double>(y) / height;
@@ -57,7 +62,7 @@ Rgb desktop_pixel(unsigned x, unsigned y, unsigned width, unsigned height) {
                           static_cast<uint8_t>(mix(x / 48, 2) | 0x40), 0xC0}
                     : Rgb{0x20, 0x28, 0x30};
     }
-    if (fx >= 0.55 && fx < 0.95 && fy >= 0.2 && fy < 0.7) {
+    if (!g_plain && fx >= 0.55 && fx < 0.95 && fy >= 0.2 && fy < 0.7) {
         const double noise = static_cast<double>(mix(x, y) % 17) - 8.0;
         return {clamp8(128 + 90 * std::sin(x * 0.013) * std::cos(y * 0.017) + noise),
                 clamp8(110 + 70 * std::sin((x + y) * 0.009) + noise),
@@ -76,6 +81,7 @@ Rgb desktop_pixel(unsigned x, unsigned y, unsigned width, unsigned height) {
         if (glyph && mix(x, y) % 3 == 0) return {0x20, 0x20, 0x20};
         return {0xFA, 0xFA, 0xFA};
     }
+    if (g_plain) return {0x3A, 0x50, 0x70};
     return {clamp8(30 + 60 * fy), clamp8(60 + 80 * fx), clamp8(120 + 50 * (fx + fy))};
 }
 
@@ -94,7 +100,8 @@ std::vector<uint8_t> desktop_in_memory(unsigned width, unsigned height) {
     return rgba;
 }
 
-// Covers the screen with the desktop; the window lives as long as the connection.
+// Covers the top-left width x height of the screen with the desktop; the window lives as long as
+// the connection.
 bool show_desktop(Display* display, unsigned width, unsigned height) {
     XSetWindowAttributes attributes{};
     attributes.override_redirect = True;
@@ -168,7 +175,8 @@ std::optional<Figures> measure(const tarn::capture::CaptureContext* context,
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+    g_plain = argc > 1 && std::string(argv[1]) == "--plain";
     const char* display_name = std::getenv("DISPLAY");
     if (display_name == nullptr || *display_name == '\0') {
         std::printf(
@@ -184,12 +192,6 @@ int main() {
     const auto screen_width = static_cast<unsigned>(DisplayWidth(display, DefaultScreen(display)));
     const auto screen_height =
         static_cast<unsigned>(DisplayHeight(display, DefaultScreen(display)));
-    if (!show_desktop(display, screen_width, screen_height)) {
-        std::printf("bench_capture_encode: the screen is not 8 bits per channel; skipped\n");
-        XCloseDisplay(display);
-        return 0;
-    }
-
     tarn::platform::x11::X11Screen screen;
     tarn::platform::x11::X11WindowSystem windows;
     tarn::base::SystemClock clock;
@@ -207,15 +209,19 @@ int main() {
     };
     const Preset presets[] = {
         {"capture_screen: fast deflate, adaptive filter", tarn::capture::kFilteredCapturePng},
-        {"region:         fast deflate, no filter     ", tarn::capture::kUnfilteredCapturePng},
+        {"region:         fast deflate, no filter", tarn::capture::kUnfilteredCapturePng},
     };
 
-    std::printf(
-        "Screen %s is %ux%u, covered with a synthetic desktop. Median of the runs, in ms.\n",
-        display_name, screen_width, screen_height);
+    std::printf("Screen %s is %ux%u; content: a synthetic desktop%s. Median of the runs, in ms.\n",
+                display_name, screen_width, screen_height,
+                g_plain ? " of flat windows (--plain)" : " with a photograph and a gradient");
     for (const Size& size : {Size{1920, 1080, 35, 15}, Size{3840, 2160, 120, 7}}) {
         const bool fits = size.width <= screen_width && size.height <= screen_height;
         const bool whole_screen = size.width == screen_width && size.height == screen_height;
+        if (fits && !show_desktop(display, size.width, size.height)) {
+            std::printf("bench_capture_encode: the screen is not 8 bits per channel; skipped\n");
+            break;
+        }
         std::printf("\n%ux%u (aim: capture + encode < %.0f ms)%s\n", size.width, size.height,
                     size.aim_ms,
                     fits ? (whole_screen ? ", the whole screen" : ", a rectangle of the screen")
@@ -225,10 +231,12 @@ int main() {
                                          whole_screen, preset.options, size.runs);
             if (!figures) continue;
             const double total = figures->capture_ms + figures->encode_ms;
-            std::printf("  %s  capture %6.1f  encode %6.1f  total %6.1f  png %5.2f MiB  %s\n",
-                        preset.name, figures->capture_ms, figures->encode_ms, total,
+            const std::string capture_text =
+                fits ? fmt::format("{:6.1f}", figures->capture_ms) : std::string("     -");
+            std::printf("  %-46s  capture %s  encode %6.1f  total %6.1f  png %5.2f MiB  %s\n",
+                        preset.name, capture_text.c_str(), figures->encode_ms, total,
                         static_cast<double>(figures->png_bytes) / (1 << 20),
-                        !fits                 ? "(no capture measured)"
+                        !fits                 ? "(encode only)"
                         : total < size.aim_ms ? "within aim"
                                               : "OVER AIM");
         }

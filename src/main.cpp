@@ -47,6 +47,10 @@
 #include "host/services/resource_table.h"
 #include "host/services/window_service.h"
 #include "host/task_runtime.h"
+#include "host/x11/x11_global_shortcuts.h"
+#include "shortcuts/hotkey_handlers.h"
+#include "shortcuts/registration.h"
+#include "shortcuts/watchdog_thread.h"
 #include "host/updater/soup_http_client.h"
 #include "host/updater/staged_package.h"
 #include "host/updater/updater.h"
@@ -238,10 +242,6 @@ int run_app(int argc, char** argv) {
     diagnostics::install_panic_hook(diagnostics);
     diagnostics::DiagnosticsCommands diagnostics_commands(diagnostics);
 
-    std::function<Result<std::string>()> refresh_shortcuts = []() -> Result<std::string> {
-        return fail("Global shortcuts are not available in this build yet");
-    };
-
     const app::UpdaterConfig update_config = app::updater_config();
     host::updater::SoupHttpClient update_http(
         fmt::format("{}/{}", app::kProductName, app::kVersion));
@@ -253,6 +253,20 @@ int run_app(int argc, char** argv) {
     host::updater::Updater updater(update_settings, update_http);
 
     host::ThreadPoolRuntime runtime(4);
+    host::x11::X11GlobalShortcuts global_shortcuts(gtk_host);
+    shortcuts::HotkeyHandlers hotkey_handlers(
+        {runtime, gtk_host, gtk_host,
+         [&capture_commands](const app::CaptureScreenArgs& a) {
+             return capture_commands.capture_screen(a);
+         },
+         {}});
+    shortcuts::RegistrationLock shortcut_lock;
+    const shortcuts::RegistrationContext shortcut_context{
+        global_shortcuts, [] { return app::load_capture_hotkeys(); },
+        hotkey_handlers.mode_handlers(), shortcut_lock, {}};
+    std::function<Result<std::string>()> refresh_shortcuts = [&shortcut_context] {
+        return shortcuts::refresh_global_shortcuts(shortcut_context);
+    };
     host::updater::register_updater_service(
         services, updater, runtime, gtk_host, resources, [&](const std::filesystem::path&) {
             gtk_host.run_on_main([&] {
@@ -262,6 +276,9 @@ int run_app(int argc, char** argv) {
         });
     app::CommandBodies bodies;
     diagnostics_commands.add_to(bodies);
+    bodies.register_global_shortcuts = [&shortcut_context] {
+        return shortcuts::register_global_shortcuts(shortcut_context);
+    };
     capture_commands.add_to(bodies);
     app_commands.add_to(bodies);
     app::CommandRouter router(std::move(bodies), runtime);
@@ -316,6 +333,16 @@ int run_app(int argc, char** argv) {
         return app::apply_launch_at_login(autostart, app::launch_at_startup_enabled());
     };
     setup.minimize_to_tray_enabled = [] { return app::minimize_to_tray_enabled(); };
+    // Declared after everything it uses, so it stops first.
+    std::unique_ptr<shortcuts::WatchdogThread> shortcut_watchdog;
+    setup.start_hotkey_watchdog = [&]() -> Status {
+        auto started = shortcuts::WatchdogThread::start(
+            shortcut_context,
+            [diagnostics](diagnostics::EventKind kind) { diagnostics->record_diagnostic(kind); });
+        if (!started) return std::move(started).take_error();
+        shortcut_watchdog = std::move(*started);
+        return {};
+    };
     if (auto ready = app::setup_app(setup, gtk_host, args); !ready) {
         diagnostics->record_panic();
         std::fprintf(stderr, "Failed to setup app: %s\n", ready.error().c_str());

@@ -191,15 +191,16 @@ TEST_F(AppHostTest, MainWindowLoadsTheEmbeddedPageWithItsSecurityPolicy) {
 TEST_F(AppHostTest, ServiceCommandsFollowThePermissionRecordAndTheFileScope) {
     AppHost app(page_script(R"JS(
         const downloads = await tarn.invoke('path.resolve_directory', { directory: 'Download' });
-        await tarn.invoke('fs.mkdir', { path: 'library', options: { baseDir: 'AppLocalData', recursive: true } });
-        await tarn.invoke('fs.write_file', { path: 'library/manifest.json', data: new TextEncoder().encode('[]'), options: { baseDir: 'AppLocalData' } });
+        // A folder of the test's own: the real page manages library/ itself.
+        await tarn.invoke('fs.mkdir', { path: 'probe', options: { baseDir: 'AppLocalData', recursive: true } });
+        await tarn.invoke('fs.write_file', { path: 'probe/probe.json', data: new TextEncoder().encode('[]'), options: { baseDir: 'AppLocalData' } });
         report({
           label: tarn.label,
           listen: await attempt('event.listen', { event: 'shortcut-triggered' }),
           hide: await attempt('window.hide', {}),
           show: await attempt('window.show', {}),
           settings: await attempt('get_settings', {}),
-          manifest: await attempt('fs.read_file', { path: 'library/manifest.json', options: { baseDir: 'AppLocalData' } }),
+          manifest: await attempt('fs.read_file', { path: 'probe/probe.json', options: { baseDir: 'AppLocalData' } }),
           inside: await attempt('fs.exists', { path: downloads + '/a.png' }),
           dotdot: await attempt('fs.read_file', { path: downloads + '/../secret.txt' }),
           symlink: await attempt('fs.read_file', { path: downloads + '/link.txt' }),
@@ -221,7 +222,7 @@ TEST_F(AppHostTest, ServiceCommandsFollowThePermissionRecordAndTheFileScope) {
         EXPECT_EQ(r["hide"]["error"], "Command window.hide not allowed by ACL");
         EXPECT_EQ(r["show"]["ok"], nullptr);
         EXPECT_EQ(r["settings"]["ok"], (base::Json{{"autoSave", true}}));
-        EXPECT_EQ(r["manifest"]["ok"], (base::Json{{"$tarnBytes", "W10="}}));
+        EXPECT_EQ(r["manifest"]["ok"], (base::Json{{"$tarnBytes", "W10="}})) << r["manifest"].dump();
         EXPECT_EQ(r["inside"]["ok"], false);
         const std::string downloads = (root / "home/Downloads").string();
         EXPECT_EQ(r["dotdot"]["error"], "forbidden path: " + downloads + "/../secret.txt");

@@ -1,0 +1,209 @@
+#pragma once
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <optional>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace tarn::testing {
+
+namespace fs = std::filesystem;
+
+// Polls `done` every 20 ms until it holds or the time is up.
+inline bool wait_until(const std::function<bool()>& done, int timeout_ms = 20000) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (done()) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return done();
+}
+
+// The real program in a home folder of its own, on the test's display.
+class Program {
+public:
+    Program() {
+        char pattern[] = "/tmp/tarn-program-XXXXXX";
+        root_ = mkdtemp(pattern);
+        fs::create_directories(root_ / "config");
+        fs::create_directories(root_ / "data");
+        fs::create_directories(root_ / "run");
+        ::chmod((root_ / "run").c_str(), 0700);
+    }
+    ~Program() {
+        stop();
+        fs::remove_all(root_);
+    }
+
+    void write_settings(const std::string& json) {
+        fs::create_directories(root_ / "config/Tarn Screenshot");
+        std::ofstream(root_ / "config/Tarn Screenshot/settings.json") << json;
+    }
+
+    pid_t start(const std::vector<std::string>& extra = {}) {
+        const pid_t child = fork();
+        if (child == 0) {
+            setenv("HOME", root_.c_str(), 1);
+            setenv("XDG_CONFIG_HOME", (root_ / "config").c_str(), 1);
+            setenv("XDG_DATA_HOME", (root_ / "data").c_str(), 1);
+            setenv("XDG_RUNTIME_DIR", (root_ / "run").c_str(), 1);
+            std::vector<std::string> args{TARN_PROGRAM_PATH};
+            args.insert(args.end(), extra.begin(), extra.end());
+            std::vector<char*> argv;
+            for (auto& arg : args) argv.push_back(arg.data());
+            argv.push_back(nullptr);
+            execv(argv[0], argv.data());
+            _exit(127);
+        }
+        pid_ = child;
+        return child;
+    }
+
+    // Runs a second launch to its end and answers its exit code.
+    int second_launch(const std::vector<std::string>& extra) {
+        Program* self = this;
+        const pid_t first = pid_;
+        const pid_t second = self->start(extra);
+        pid_ = first;
+        int status = 0;
+        waitpid(second, &status, 0);
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+
+    // The exit code once the program ended within the time, else nullopt.
+    std::optional<int> wait_exit(int timeout_ms) {
+        std::optional<int> code;
+        wait_until(
+            [&] {
+                int status = 0;
+                if (waitpid(pid_, &status, WNOHANG) != pid_) return false;
+                code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+                pid_ = -1;
+                return true;
+            },
+            timeout_ms);
+        return code;
+    }
+
+    bool running() {
+        if (pid_ <= 0) return false;
+        int status = 0;
+        return waitpid(pid_, &status, WNOHANG) == 0;
+    }
+
+    void stop() {
+        if (pid_ <= 0) return;
+        kill(pid_, SIGTERM);
+        if (!wait_exit(5000)) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
+        }
+        pid_ = -1;
+    }
+
+    const fs::path& root() const { return root_; }
+    fs::path library_manifest() const {
+        return root_ / "data/com.tarn.screenshot/library/manifest.json";
+    }
+
+private:
+    fs::path root_;
+    pid_t pid_ = -1;
+};
+
+// Top-level windows of the display by title, through a connection of the test's own.
+class Desktop {
+public:
+    Desktop() : display_(XOpenDisplay(nullptr)) {}
+    ~Desktop() {
+        if (display_) XCloseDisplay(display_);
+    }
+    Display* display() const { return display_; }
+
+    // The mapped client window titled `title`, or 0.
+    Window find_mapped(const std::string& title) {
+        Window found = 0;
+        walk(DefaultRootWindow(display_), [&](Window window) {
+            if (found || window_title(window) != title) return;
+            XWindowAttributes attributes;
+            if (XGetWindowAttributes(display_, window, &attributes) &&
+                attributes.map_state == IsViewable) {
+                found = window;
+            }
+        });
+        return found;
+    }
+
+    // Asks the window to close, as its frame's close button does.
+    void request_close(Window window) {
+        XEvent event{};
+        event.xclient.type = ClientMessage;
+        event.xclient.window = window;
+        event.xclient.message_type = XInternAtom(display_, "WM_PROTOCOLS", False);
+        event.xclient.format = 32;
+        event.xclient.data.l[0] = static_cast<long>(XInternAtom(display_, "WM_DELETE_WINDOW", False));
+        event.xclient.data.l[1] = CurrentTime;
+        XSendEvent(display_, window, False, NoEventMask, &event);
+        XFlush(display_);
+    }
+
+    // How many different colours the window shows (a blank page shows one or two).
+    size_t colour_count(Window window) {
+        XWindowAttributes attributes;
+        if (!XGetWindowAttributes(display_, window, &attributes)) return 0;
+        XImage* image = XGetImage(display_, window, 0, 0, static_cast<unsigned>(attributes.width),
+                                  static_cast<unsigned>(attributes.height), AllPlanes, ZPixmap);
+        if (!image) return 0;
+        std::set<unsigned long> colours;
+        for (int y = 0; y < image->height; y += 3) {
+            for (int x = 0; x < image->width; x += 3) colours.insert(XGetPixel(image, x, y));
+        }
+        XDestroyImage(image);
+        return colours.size();
+    }
+
+private:
+    std::string window_title(Window window) {
+        Atom utf8 = XInternAtom(display_, "UTF8_STRING", False);
+        Atom name = XInternAtom(display_, "_NET_WM_NAME", False);
+        Atom type;
+        int format;
+        unsigned long count, after;
+        unsigned char* data = nullptr;
+        std::string title;
+        if (XGetWindowProperty(display_, window, name, 0, 1024, False, utf8, &type, &format, &count,
+                               &after, &data) == Success &&
+            data) {
+            title.assign(reinterpret_cast<char*>(data), count);
+            XFree(data);
+        }
+        return title;
+    }
+
+    void walk(Window window, const std::function<void(Window)>& visit) {
+        visit(window);
+        Window root, parent, *children = nullptr;
+        unsigned count = 0;
+        if (!XQueryTree(display_, window, &root, &parent, &children, &count)) return;
+        for (unsigned i = 0; i < count; ++i) walk(children[i], visit);
+        if (children) XFree(children);
+    }
+
+    Display* display_;
+};
+
+}  // namespace tarn::testing

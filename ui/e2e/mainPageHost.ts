@@ -1,0 +1,132 @@
+import { expect, type Page } from '@playwright/test';
+import { solidPngBase64 } from './pngFixture.ts';
+
+export interface HostCall {
+  command: string;
+  args: Record<string, unknown>;
+}
+
+/** A picture the fake host hands out, as PNG base64 with its size. */
+export interface HostPicture {
+  png: string;
+  width: number;
+  height: number;
+}
+
+export interface HostWindow {
+  id: number;
+  title: string;
+  x: number;
+  y: number;
+  width: number;
+  height: number;
+}
+
+export interface HostOptions {
+  /** The reply to "capture_screen", whatever the mode. */
+  screen?: HostPicture;
+  /** "get_windows" lists these; "capture_window" answers with the picture of the asked window. */
+  windows?: { win: HostWindow; picture: HostPicture }[];
+}
+
+declare global {
+  interface Window {
+    __hostCalls?: HostCall[];
+    __emitFromHost?: (event: string, payload: unknown) => void;
+  }
+}
+
+const DATA_DIR = '/home/ada/.local/share/com.tarn.screenshot';
+
+export function picture(width: number, height: number, rgba: [number, number, number, number]): HostPicture {
+  return { png: solidPngBase64(width, height, rgba), width, height };
+}
+
+/** An in-page host for the main page: canned replies, a file store for the library, every call recorded. */
+export async function installMainPageHost(page: Page, options: HostOptions = {}) {
+  await page.addInitScript(
+    ({ dataDir, screen, windows }) => {
+      const bytesOf = (base64: string) => Uint8Array.from(atob(base64), (c) => c.charCodeAt(0));
+      const reply = (p: { png: string; width: number; height: number }) => ({ data: bytesOf(p.png), width: p.width, height: p.height });
+      const calls: HostCall[] = [];
+      const files = new Map<string, Uint8Array>();
+      const listeners = new Map<string, Set<(e: { event: string; payload: unknown }) => void>>();
+      window.__hostCalls = calls;
+      window.__emitFromHost = (event, payload) => {
+        for (const handler of listeners.get(event) ?? []) handler({ event, payload });
+      };
+      const pathOf = (args: Record<string, unknown>) =>
+        (args.options as { baseDir?: string } | undefined)?.baseDir === 'AppLocalData' ? `${dataDir}/${String(args.path)}` : String(args.path);
+      const replies: Record<string, (args: Record<string, unknown>) => unknown> = {
+        get_settings: () => ({}),
+        take_initial_capture_mode: () => null,
+        'path.resolve_directory': () => dataDir,
+        'path.join': (args) => (args.paths as string[]).join('/'),
+        'fs.exists': (args) => files.has(pathOf(args)),
+        'fs.read_dir': () => [],
+        'fs.write_file': (args) => {
+          files.set(pathOf(args), args.data as Uint8Array);
+          return null;
+        },
+        'image.from_bytes': () => 1,
+        capture_screen: () => (screen ? reply(screen) : null),
+        get_windows: () => windows.map((w) => w.win),
+        capture_window: (args) => {
+          const found = windows.find((w) => w.win.id === args.windowId);
+          return found ? reply(found.picture) : null;
+        },
+      };
+      window.__TARN__ = {
+        label: 'main',
+        invoke(command: string, args: object = {}) {
+          calls.push({ command, args: args as Record<string, unknown> });
+          const answer = replies[command];
+          return Promise.resolve(answer ? answer(args as Record<string, unknown>) : null);
+        },
+        addListener(event: string, handler: (e: { event: string; payload: unknown }) => void) {
+          let set = listeners.get(event);
+          if (!set) listeners.set(event, (set = new Set()));
+          set.add(handler);
+          return () => void set.delete(handler);
+        },
+      };
+    },
+    { dataDir: DATA_DIR, screen: options.screen, windows: options.windows ?? [] },
+  );
+}
+
+export const hostCalls = (page: Page, command: string) =>
+  page.evaluate((name) => (window.__hostCalls ?? []).filter((c) => c.command === name).map((c) => c.args), command);
+
+/** Opens the main page on the fake host and collects page errors into the returned list. */
+export async function openMainPage(page: Page, options: HostOptions = {}): Promise<string[]> {
+  const errors: string[] = [];
+  page.on('pageerror', (err) => errors.push(err.message));
+  page.on('console', (msg) => {
+    if (msg.type() === 'error') errors.push(msg.text());
+  });
+  await page.setViewportSize({ width: 1280, height: 800 });
+  await installMainPageHost(page, options);
+  await page.goto('/');
+  await expect(page.getByRole('region', { name: 'Workspace' }).getByRole('status')).toContainText('Ready');
+  // The capture flow listens once the workspace is up.
+  await expect.poll(async () => (await hostCalls(page, 'event.listen')).map((a) => a.event)).toContain('native-screenshot-captured');
+  return errors;
+}
+
+/** Delivers a capture the way the back end's native selector does. */
+export async function deliverCapture(page: Page, shot: HostPicture) {
+  await page.evaluate(({ png, width, height }) => {
+    const data = Uint8Array.from(atob(png), (c) => c.charCodeAt(0));
+    window.__emitFromHost?.('native-screenshot-captured', { data, width, height });
+  }, shot);
+}
+
+/** The workspace's picture and status, to check which capture is shown. */
+export async function expectShown(page: Page, shot: HostPicture) {
+  const workspace = page.getByRole('region', { name: 'Workspace' });
+  const img = workspace.getByRole('img', { name: /^Screenshot / });
+  await expect(img).toBeVisible();
+  await expect(workspace.getByRole('status')).toContainText(`${shot.width} × ${shot.height}`);
+  await expect.poll(() => img.evaluate((el: HTMLImageElement) => [el.naturalWidth, el.naturalHeight])).toEqual([shot.width, shot.height]);
+}

@@ -1,0 +1,104 @@
+import { expect, test } from '@playwright/test';
+import { deliverCapture, expectShown, hostCalls, openMainPage, picture } from './mainPageHost.ts';
+
+const region = picture(640, 400, [188, 32, 38, 255]);
+const screen = picture(800, 500, [27, 34, 50, 255]);
+
+test.describe('main page views', () => {
+  test('the workspace keeps its capture while the library and settings are open', async ({ page }) => {
+    const errors = await openMainPage(page);
+    await deliverCapture(page, region);
+    await expectShown(page, region);
+
+    const sidebar = page.getByRole('complementary', { name: 'Capture sidebar' });
+    const workspace = page.getByRole('region', { name: 'Workspace' });
+    await sidebar.getByRole('button', { name: 'Library' }).click();
+    await expect(page.getByRole('region', { name: 'Library' })).toBeVisible();
+    await expect(workspace).toBeHidden();
+
+    await sidebar.getByRole('button', { name: 'Settings' }).click();
+    const settings = page.getByRole('region', { name: 'Settings' });
+    await expect(settings).toBeVisible();
+    await expect(page.getByRole('region', { name: 'Library' })).toBeHidden();
+    await settings.getByRole('button', { name: 'Back' }).click();
+    await expect(settings).toBeHidden();
+    await expectShown(page, region);
+
+    // A capture-mode button also leads back from the library, to the same capture.
+    await sidebar.getByRole('button', { name: 'Library' }).click();
+    await sidebar.getByRole('button', { name: 'Region' }).click();
+    await expect(page.getByRole('region', { name: 'Library' })).toBeHidden();
+    await expectShown(page, region);
+    expect(errors).toEqual([]);
+  });
+
+  test('the capture-mode buttons start captures in their mode and recent cards reopen captures', async ({ page }) => {
+    const errors = await openMainPage(page, { screen });
+    const sidebar = page.getByRole('complementary', { name: 'Capture sidebar' });
+    const workspace = page.getByRole('region', { name: 'Workspace' });
+
+    await sidebar.getByRole('button', { name: 'All Screens' }).click();
+    await expect(sidebar.getByRole('button', { name: 'All Screens' })).toHaveAttribute('aria-pressed', 'true');
+    await expect(sidebar.getByRole('button', { name: 'Region' })).toHaveAttribute('aria-pressed', 'false');
+    await workspace.getByRole('button', { name: /^Capture all screens/ }).click();
+    await expect.poll(() => hostCalls(page, 'capture_screen')).toEqual([expect.objectContaining({ mode: 'fullscreen' })]);
+    await expectShown(page, screen);
+
+    await sidebar.getByRole('button', { name: 'Monitor' }).click();
+    await workspace.getByRole('button', { name: 'Capture Monitor' }).click();
+    await expect
+      .poll(async () => (await hostCalls(page, 'capture_screen')).map((a) => a.mode))
+      .toEqual(['fullscreen', 'monitor']);
+
+    await sidebar.getByRole('button', { name: 'Region' }).click();
+    await workspace.getByRole('button', { name: 'Capture Region' }).click();
+    await expect.poll(async () => (await hostCalls(page, 'start_region_selection')).length).toBe(1);
+    await sidebar.getByRole('button', { name: 'Scrolling' }).click();
+    await workspace.getByRole('button', { name: 'Scrolling Capture' }).click();
+    await expect.poll(async () => (await hostCalls(page, 'start_scrolling_selection')).length).toBe(1);
+
+    // Newest first: the delivered region capture, then the monitor and full-screen ones.
+    await deliverCapture(page, region);
+    await expectShown(page, region);
+    const recent = page.getByRole('region', { name: 'Recent' }).getByRole('button', { name: /^Screenshot / });
+    await expect(recent).toHaveCount(3);
+    await recent.nth(2).click();
+    await expectShown(page, screen);
+    await recent.nth(0).click();
+    await expectShown(page, region);
+
+    // "New Capture" empties the workspace again.
+    await page.getByRole('region', { name: 'Recent' }).getByRole('button', { name: 'New Capture' }).click();
+    await expect(workspace.getByRole('img', { name: /^Screenshot / })).toHaveCount(0);
+    await expect(workspace.getByRole('button', { name: /^Capture scrolling/ })).toBeVisible();
+    expect(errors).toEqual([]);
+  });
+
+  test('the library lists the captures and reopens one in the workspace', async ({ page }, testInfo) => {
+    const errors = await openMainPage(page, { screen });
+    const sidebar = page.getByRole('complementary', { name: 'Capture sidebar' });
+    await deliverCapture(page, region);
+    await expectShown(page, region);
+    await sidebar.getByRole('button', { name: 'All Screens' }).click();
+    await page.getByRole('region', { name: 'Workspace' }).getByRole('button', { name: 'Capture All Screens' }).click();
+    await expectShown(page, screen);
+
+    await testInfo.attach('main page', { body: await page.screenshot(), contentType: 'image/png' });
+
+    await sidebar.getByRole('button', { name: 'Library' }).click();
+    await expect(sidebar.getByRole('button', { name: 'Library' })).toHaveAttribute('aria-pressed', 'true');
+    const library = page.getByRole('region', { name: 'Library' });
+    await expect(library.getByText('2 items ready to reopen.')).toBeVisible();
+    const cards = library.getByRole('button', { name: /^Screenshot / });
+    await expect(cards).toHaveCount(2);
+    await expect(cards.nth(0)).toContainText('Fullscreen');
+    await expect(cards.nth(0)).toContainText('800 x 500');
+    await expect(cards.nth(1)).toContainText('Region');
+    await expect(cards.nth(1)).toContainText('640 x 400');
+
+    await cards.nth(1).click();
+    await expect(library).toBeHidden();
+    await expectShown(page, region);
+    expect(errors).toEqual([]);
+  });
+});

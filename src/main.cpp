@@ -130,11 +130,6 @@ Result<AppContext> build_context_on_thread() {
     return std::move(*job.context);
 }
 
-host::SchemeResponse to_scheme_response(host::PageResponse page) {
-    return host::SchemeResponse{page.status, std::move(page.content_type),
-                                std::move(page.headers), std::move(page.body)};
-}
-
 host::WindowSpec main_window_spec() {
     const auto& entry = app::kMainWindow;
     host::WindowSpec spec;
@@ -294,11 +289,7 @@ int run_app(int argc, char** argv) {
 
     host::AssetProtocol assets({context.folders.temp_captures,
                                 context.folders.app_local_data / "library"});
-    gtk_host.set_page_handler([&](const std::string& uri) -> Result<host::SchemeResponse> {
-        auto page = context.pages->serve(uri);
-        if (!page) return std::move(page).take_error();
-        return to_scheme_response(std::move(page).value());
-    });
+    gtk_host.set_page_handler([&](const std::string& uri) { return context.pages->serve(uri); });
     gtk_host.set_asset_handler([&](const std::string& uri) { return assets.serve(uri); });
     gtk_host.set_call_handler([&](host::PageCall call) { dispatcher.dispatch(std::move(call)); });
     gtk_host.set_close_request_handler([&gtk_host](const std::string& label) {

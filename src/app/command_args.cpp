@@ -2,17 +2,10 @@
 
 #include <limits>
 
-#include "base/base64.h"
+#include "base/byte_envelope.h"
 #include "base/format.h"
 
 namespace tarn::app {
-namespace {
-
-// Key the bridge uses to carry a byte array as base64 text instead of a JSON array of numbers.
-constexpr std::string_view kBytesEnvelopeKey = "$tarnBytes";
-
-}  // namespace
-
 std::string describe_json_value(const base::Json& value) {
     switch (value.type()) {
         case base::Json::value_t::null: return "null";
@@ -137,9 +130,8 @@ Result<std::string> ArgReader::text(std::string_view key) const {
 
 Result<std::vector<uint8_t>> ArgReader::decode_bytes(std::string_view key,
                                                      const base::Json& value) const {
-    if (value.is_object() && value.size() == 1 && value.contains(kBytesEnvelopeKey) &&
-        value[kBytesEnvelopeKey].is_string()) {
-        auto decoded = base::base64::decode(value[kBytesEnvelopeKey].get_ref<const std::string&>());
+    if (base::is_bytes_envelope(value)) {
+        auto decoded = base::open_bytes_envelope(value);
         if (!decoded) return invalid(key, decoded.error());
         return std::move(decoded).value();
     }

@@ -1,14 +1,10 @@
 #include "capture/capture_payload.h"
 
 #include "base/base64.h"
+#include "base/byte_envelope.h"
 #include "base/utf8.h"
 
 namespace tarn::capture {
-namespace {
-
-constexpr const char* kBytesKey = "$tarnBytes";
-
-}  // namespace
 
 base::OrderedJson capture_page_json(const CapturePage& page) {
     base::OrderedJson json = base::OrderedJson::object();
@@ -21,7 +17,7 @@ base::OrderedJson capture_page_json(const CapturePage& page) {
 
 base::OrderedJson capture_payload_json(const CaptureDataPayload& payload) {
     base::OrderedJson json = base::OrderedJson::object();
-    json["data"] = base::OrderedJson{{kBytesKey, base::base64::encode(payload.png)}};
+    json["data"] = base::OrderedJson{{base::kBytesEnvelopeKey, base::base64::encode(payload.png)}};
     json["width"] = payload.width;
     json["height"] = payload.height;
     // An empty list carries no page rectangle; readers treat a missing key as one page.

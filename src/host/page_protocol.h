@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "base/result.h"
+#include "host/web_host.h"
 
 namespace tarn::host {
 
@@ -26,12 +27,8 @@ std::span<const EmbeddedAsset> embedded_assets();
 // CSP hash sources "'sha256-<base64>'" of every embedded ".js" file, in path order.
 std::span<const std::string_view> embedded_script_digests();
 
-struct PageResponse {
-    int status = 200;
-    std::string content_type;
-    std::vector<std::pair<std::string, std::string>> headers;
-    std::shared_ptr<const std::string> body;  // Shared with the cache; never copied per request.
-};
+// The same response our other schemes answer with.
+using PageResponse = SchemeResponse;
 
 // Answers requests of the pages' URI scheme from a table of embedded assets. Pure: no GTK, no
 // files. serve() may be called from any thread.

@@ -53,12 +53,7 @@ public:
         host::services::register_event_service(services_, gtk_host_);
         host::services::register_window_service(services_, gtk_host_);
         host::services::register_file_services(services_, fs_, path_);
-        gtk_host_.set_page_handler([this](const std::string& uri) -> Result<host::SchemeResponse> {
-            auto page = pages_.serve(uri);
-            if (!page) return std::move(page).take_error();
-            return host::SchemeResponse{page->status, page->content_type, page->headers,
-                                        page->body};
-        });
+        gtk_host_.set_page_handler([this](const std::string& uri) { return pages_.serve(uri); });
         gtk_host_.set_asset_handler([this](const std::string& uri) { return assets_.serve(uri); });
         gtk_host_.set_call_handler([this](host::PageCall call) {
             if (call.command == "test_report") {

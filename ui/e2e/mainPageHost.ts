@@ -32,11 +32,12 @@ export interface HostOptions {
 declare global {
   interface Window {
     __hostCalls?: HostCall[];
+    __hostFiles?: Map<string, Uint8Array>;
     __emitFromHost?: (event: string, payload: unknown) => void;
   }
 }
 
-const DATA_DIR = '/home/ada/.local/share/com.tarn.screenshot';
+export const DATA_DIR = '/home/ada/.local/share/com.tarn.screenshot';
 
 export function picture(width: number, height: number, rgba: [number, number, number, number]): HostPicture {
   return { png: solidPngBase64(width, height, rgba), width, height };
@@ -52,6 +53,7 @@ export async function installMainPageHost(page: Page, options: HostOptions = {})
       const files = new Map<string, Uint8Array>();
       const listeners = new Map<string, Set<(e: { event: string; payload: unknown }) => void>>();
       window.__hostCalls = calls;
+      window.__hostFiles = files;
       window.__emitFromHost = (event, payload) => {
         for (const handler of listeners.get(event) ?? []) handler({ event, payload });
       };

@@ -2,7 +2,7 @@
 
 #include <span>
 
-#include "base/base64.h"
+#include "base/byte_envelope.h"
 #include "base/format.h"
 
 namespace tarn::host::services {
@@ -10,7 +10,7 @@ namespace tarn::host::services {
 base::Json bytes_json(std::string_view bytes) {
     const std::span<const uint8_t> raw(reinterpret_cast<const uint8_t*>(bytes.data()),
                                        bytes.size());
-    return base::Json{{kBytesKey, base::base64::encode(raw)}};
+    return base::bytes_envelope(raw);
 }
 
 ServiceArgs::ServiceArgs(std::string_view command, const base::Json& args)
@@ -77,11 +77,8 @@ Result<std::vector<uint8_t>> ServiceArgs::bytes(std::string_view key) const {
     const base::Json* value = lookup(key);
     if (value == nullptr) return invalid(key, fmt::format("missing required key {}", key));
     if (value->is_object()) {
-        const auto it = value->find(kBytesKey);
-        if (value->size() != 1 || it == value->end() || !it->is_string()) {
-            return wrong_type(key, *value, "a sequence of bytes");
-        }
-        auto decoded = base::base64::decode(it->get_ref<const std::string&>());
+        if (!base::is_bytes_envelope(*value)) return wrong_type(key, *value, "a sequence of bytes");
+        auto decoded = base::open_bytes_envelope(*value);
         if (!decoded) return invalid(key, decoded.error());
         return std::move(decoded).value();
     }

@@ -11,10 +11,6 @@
 
 namespace tarn::host::services {
 
-// Key under which the page bridge carries a byte array as base64 text; the bridge hands the page
-// a Uint8Array for it.
-inline constexpr std::string_view kBytesKey = "$tarnBytes";
-
 // {"$tarnBytes": "<base64>"}
 base::Json bytes_json(std::string_view bytes);
 

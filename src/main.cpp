@@ -363,4 +363,8 @@ int run_app(int argc, char** argv) {
 
 }  // namespace
 
-int main(int argc, char** argv) { return run_app(argc, argv); }
+int main(int argc, char** argv) {
+    // Log lines reach a journal or a pipe as they happen, not when a buffer fills or at exit.
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
+    return run_app(argc, argv);
+}

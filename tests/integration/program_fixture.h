@@ -3,6 +3,9 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -13,6 +16,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <optional>
 #include <set>
 #include <string>
@@ -23,19 +27,20 @@ namespace tarn::testing {
 
 namespace fs = std::filesystem;
 
-// Polls `done` every 20 ms until it holds or the time is up.
-inline bool wait_until(const std::function<bool()>& done, int timeout_ms = 20000) {
+// Polls `done` every `poll_ms` until it holds or the time is up.
+inline bool wait_until(const std::function<bool()>& done, int timeout_ms = 20000,
+                       int poll_ms = 20) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
     while (std::chrono::steady_clock::now() < deadline) {
         if (done()) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        std::this_thread::sleep_for(std::chrono::milliseconds(poll_ms));
     }
     return done();
 }
 
 // The real program in a home folder of its own, on the test's display.
 class Program {
-public:
+  public:
     Program() {
         char pattern[] = "/tmp/tarn-program-XXXXXX";
         root_ = mkdtemp(pattern);
@@ -54,9 +59,22 @@ public:
         std::ofstream(root_ / "config/Tarn Screenshot/settings.json") << json;
     }
 
+    // Variables the program starts with on top of the test's own environment.
+    void set_env(const std::string& name, const std::string& value) {
+        env_.emplace_back(name, value);
+    }
+
     pid_t start(const std::vector<std::string>& extra = {}) {
         const pid_t child = fork();
         if (child == 0) {
+            // Both streams go to one log, appended to by every launch.
+            const int log =
+                ::open(log_path().c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+            if (log >= 0) {
+                dup2(log, STDOUT_FILENO);
+                dup2(log, STDERR_FILENO);
+            }
+            for (const auto& [name, value] : env_) setenv(name.c_str(), value.c_str(), 1);
             setenv("HOME", root_.c_str(), 1);
             setenv("XDG_CONFIG_HOME", (root_ / "config").c_str(), 1);
             setenv("XDG_DATA_HOME", (root_ / "data").c_str(), 1);
@@ -115,19 +133,39 @@ public:
         pid_ = -1;
     }
 
+    // What the program's launches wrote to standard output and standard error so far.
+    std::string log() const {
+        std::ifstream file(log_path());
+        return std::string((std::istreambuf_iterator<char>(file)),
+                           std::istreambuf_iterator<char>());
+    }
+    // How often `text` appears in the log.
+    size_t log_count(const std::string& text) const {
+        const std::string all = log();
+        size_t count = 0;
+        for (size_t at = all.find(text); at != std::string::npos; at = all.find(text, at + 1))
+            ++count;
+        return count;
+    }
+
     const fs::path& root() const { return root_; }
+    fs::path log_path() const { return root_ / "program.log"; }
+    fs::path diagnostics_counters() const {
+        return root_ / "data/com.tarn.screenshot/diagnostics/counters.json";
+    }
     fs::path library_manifest() const {
         return root_ / "data/com.tarn.screenshot/library/manifest.json";
     }
 
-private:
+  private:
     fs::path root_;
+    std::vector<std::pair<std::string, std::string>> env_;
     pid_t pid_ = -1;
 };
 
 // Top-level windows of the display by title, through a connection of the test's own.
 class Desktop {
-public:
+  public:
     Desktop() : display_(XOpenDisplay(nullptr)) {}
     ~Desktop() {
         if (display_) XCloseDisplay(display_);
@@ -148,6 +186,32 @@ public:
         return found;
     }
 
+    // Holds a combination (modifiers first, the main key last) on the root window with every
+    // lock-key variant, as another program's hotkey would. Kept until this connection closes.
+    bool grab_combination(const std::vector<KeySym>& keys) {
+        unsigned modifiers = 0;
+        for (size_t i = 0; i + 1 < keys.size(); ++i) modifiers |= modifier_mask(keys[i]);
+        const KeyCode code = XKeysymToKeycode(display_, keys.back());
+        if (code == 0) return false;
+        for (unsigned locks :
+             {0u, unsigned{LockMask}, unsigned{Mod2Mask}, unsigned{LockMask | Mod2Mask}}) {
+            XGrabKey(display_, code, modifiers | locks, DefaultRootWindow(display_), False,
+                     GrabModeAsync, GrabModeAsync);
+        }
+        XSync(display_, False);
+        return true;
+    }
+
+    // Presses the keys in order and releases them in reverse, through the XTest extension.
+    void press_combination(const std::vector<KeySym>& keys) {
+        for (KeySym key : keys)
+            XTestFakeKeyEvent(display_, XKeysymToKeycode(display_, key), True, CurrentTime);
+        for (auto key = keys.rbegin(); key != keys.rend(); ++key) {
+            XTestFakeKeyEvent(display_, XKeysymToKeycode(display_, *key), False, CurrentTime);
+        }
+        XSync(display_, False);
+    }
+
     // Asks the window to close, as its frame's close button does.
     void request_close(Window window) {
         XEvent event{};
@@ -155,7 +219,8 @@ public:
         event.xclient.window = window;
         event.xclient.message_type = XInternAtom(display_, "WM_PROTOCOLS", False);
         event.xclient.format = 32;
-        event.xclient.data.l[0] = static_cast<long>(XInternAtom(display_, "WM_DELETE_WINDOW", False));
+        event.xclient.data.l[0] =
+            static_cast<long>(XInternAtom(display_, "WM_DELETE_WINDOW", False));
         event.xclient.data.l[1] = CurrentTime;
         XSendEvent(display_, window, False, NoEventMask, &event);
         XFlush(display_);
@@ -176,7 +241,23 @@ public:
         return colours.size();
     }
 
-private:
+  private:
+    static unsigned modifier_mask(KeySym key) {
+        switch (key) {
+            case XK_Control_L:
+            case XK_Control_R:
+                return ControlMask;
+            case XK_Shift_L:
+            case XK_Shift_R:
+                return ShiftMask;
+            case XK_Alt_L:
+            case XK_Alt_R:
+                return Mod1Mask;
+            default:
+                return Mod4Mask;
+        }
+    }
+
     std::string window_title(Window window) {
         Atom utf8 = XInternAtom(display_, "UTF8_STRING", False);
         Atom name = XInternAtom(display_, "_NET_WM_NAME", False);

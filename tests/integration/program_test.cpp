@@ -6,42 +6,12 @@
 
 #include "base/json.h"
 #include "program_fixture.h"
+#include "program_probes.h"
 
 namespace tarn::testing {
 namespace {
 
 constexpr const char* kTitle = "Tarn Screenshot";
-
-std::string run_command(const std::string& command) {
-    std::string out;
-    std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
-    if (!pipe) return out;
-    char buffer[65536];
-    size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, pipe.get())) > 0) out.append(buffer, n);
-    return out;
-}
-
-size_t library_entries(const Program& program) {
-    std::ifstream file(program.library_manifest());
-    if (!file) return 0;
-    std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    auto manifest = base::parse_json(text);
-    if (!manifest) return 0;
-    const base::Json& value = *manifest;
-    const base::Json* list = &value;
-    if (value.is_object()) {
-        for (const char* key : {"screenshots", "entries", "items"}) {
-            if (value.contains(key)) list = &value[key];
-        }
-    }
-    return list->is_array() ? list->size() : 0;
-}
-
-bool clipboard_holds_png() {
-    const std::string png = run_command("timeout 5 xclip -selection clipboard -t image/png -o 2>/dev/null");
-    return png.size() > 8 && png.compare(1, 3, "PNG") == 0;
-}
 
 TEST(Program, MainWindowShowsThePage) {
     Program program;
@@ -78,32 +48,70 @@ TEST(Program, ClosingGoesToTheTrayOrQuitsByTheSetting) {
 TEST(Program, CapturesFromTheHotkeyAndASecondLaunchReachClipboardAndLibrary) {
     Program program;
     Desktop desktop;
+    // Another client holds one of the defaults before the program starts.
+    ASSERT_TRUE(desktop.grab_combination({XK_Control_L, XK_Shift_L, XK_m}));
     program.write_settings(R"({"launchAtStartup": false, "autoSave": false})");
     program.start();
     ASSERT_TRUE(wait_until([&] { return desktop.find_mapped(kTitle) != 0; }));
-    // The hotkeys are registered in the background a moment after start-up.
-    std::this_thread::sleep_for(std::chrono::seconds(4));
+    ASSERT_TRUE(
+        wait_until([&] { return program.log_count("Active global shortcuts: ") > 0; }, 20000))
+        << program.log();
+    // The defaults are registered; the held one is reported and the others stand.
+    const std::string log = program.log();
+    const size_t summary_at = log.find("Active global shortcuts: ");
+    const std::string summary = log.substr(summary_at, log.find('\n', summary_at) - summary_at);
+    const std::string active = summary.substr(0, summary.find("Failed: "));
+    for (const char* shortcut :
+         {"ctrl+shift+f (fullscreen)", "ctrl+shift+a (region)", "ctrl+alt+a (region)",
+          "ctrl+shift+w (window)", "ctrl+shift+s (scrolling)"}) {
+        EXPECT_NE(active.find(shortcut), std::string::npos) << shortcut << " in " << summary;
+    }
+    EXPECT_EQ(active.find("ctrl+shift+m"), std::string::npos) << summary;
+    EXPECT_NE(
+        summary.find(
+            "monitor (ctrl+shift+m): Key combination ctrl+shift+m is already grabbed by another "
+            "application"),
+        std::string::npos)
+        << summary;
 
     // The window manager on the test display holds Print itself; the second default works.
-    run_command("xdotool key --clearmodifiers ctrl+shift+f");
+    constexpr const char* kCopied = "\u2713 [clipboard] copy successful";
+    const auto pressed = std::chrono::steady_clock::now();
+    desktop.press_combination({XK_Control_L, XK_Shift_L, XK_f});
+    ASSERT_TRUE(wait_until([&] { return program.log_count(kCopied) >= 1; }, 20000, 1))
+        << program.log();
+    const auto copied = std::chrono::steady_clock::now();
+    std::printf(
+        "[figure] hotkey press -> picture on the clipboard: %lld ms (of which the hide wait is 160 "
+        "ms)\n",
+        static_cast<long long>(
+            std::chrono::duration_cast<std::chrono::milliseconds>(copied - pressed).count()));
+    EXPECT_TRUE(clipboard_holds_png());
     EXPECT_TRUE(wait_until([&] { return library_entries(program) >= 1; }, 20000))
         << "no library entry after the full-screen hotkey";
-    EXPECT_TRUE(clipboard_holds_png());
+
+    // Num Lock on changes the key's modifier state; the hotkey still answers.
+    desktop.press_combination({XK_Num_Lock});
+    desktop.press_combination({XK_Control_L, XK_Shift_L, XK_f});
+    desktop.press_combination({XK_Num_Lock});
+    EXPECT_TRUE(wait_until([&] { return library_entries(program) >= 2; }, 20000))
+        << "no library entry after the hotkey with Num Lock on";
 
     EXPECT_EQ(program.second_launch({"--capture=fullscreen"}), 0);
-    EXPECT_TRUE(wait_until([&] { return library_entries(program) >= 2; }, 20000))
+    EXPECT_TRUE(wait_until([&] { return library_entries(program) >= 3; }, 20000))
         << "no library entry after a second launch with --capture=fullscreen";
     const auto images = program.library_manifest().parent_path() / "images";
     size_t pngs = 0;
-    for (const auto& entry : fs::directory_iterator(images)) pngs += entry.path().extension() == ".png";
-    EXPECT_GE(pngs, 2u);
+    for (const auto& entry : fs::directory_iterator(images))
+        pngs += entry.path().extension() == ".png";
+    EXPECT_GE(pngs, 3u);
 
-    // After a restart the library still holds both.
+    // After a restart the library still holds all three.
     program.stop();
     program.start();
     ASSERT_TRUE(wait_until([&] { return desktop.find_mapped(kTitle) != 0; }));
     std::this_thread::sleep_for(std::chrono::seconds(3));
-    EXPECT_GE(library_entries(program), 2u);
+    EXPECT_GE(library_entries(program), 3u);
 }
 
 }  // namespace

@@ -43,6 +43,12 @@ void LoopbackServer::route(const std::string& path, Route answer) {
     routes_[path] = std::move(answer);
 }
 
+size_t LoopbackServer::requests(const std::string& path) {
+    std::lock_guard lock(mutex_);
+    const auto found = requests_.find(path);
+    return found != requests_.end() ? found->second : 0;
+}
+
 std::string LoopbackServer::url(std::string_view path) const {
     return fmt::format("http://127.0.0.1:{}{}", port_, path);
 }
@@ -68,6 +74,7 @@ void LoopbackServer::answer(int connection) {
     const std::string path = request.substr(path_start, request.find(' ', path_start) - path_start);
 
     std::unique_lock lock(mutex_);
+    ++requests_[path];
     const auto found = routes_.find(path);
     const Route route = found != routes_.end() ? found->second : Route::answer(404, "not found");
     if (route.hang) {

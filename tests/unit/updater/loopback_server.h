@@ -54,6 +54,8 @@ class LoopbackServer {
     void route(const std::string& path, Route answer);
     std::string url(std::string_view path) const;
     int port() const { return port_; }
+    // How many requests for `path` have arrived so far.
+    size_t requests(const std::string& path);
 
   private:
     void serve();
@@ -65,6 +67,7 @@ class LoopbackServer {
     std::condition_variable stopping_;
     bool stop_ = false;
     std::map<std::string, Route> routes_;
+    std::map<std::string, size_t> requests_;
     std::thread thread_;
 };
 

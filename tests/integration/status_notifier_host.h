@@ -1,0 +1,73 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+typedef struct _GDBusConnection GDBusConnection;
+typedef struct _GMainContext GMainContext;
+typedef struct _GMainLoop GMainLoop;
+
+namespace tarn::testing {
+
+// A stand-in for the desktop's panel: it owns the status-notifier watcher name on the session
+// bus, takes the items that register, and drives an item's icon and menu over the bus the way a
+// panel does when the user clicks. The watcher answers on a thread of its own.
+class StatusNotifierHost {
+  public:
+    struct Item {
+        std::string service;
+        std::string path;
+    };
+    struct MenuEntry {
+        int32_t id = 0;
+        std::string label;
+        bool separator = false;
+    };
+
+    StatusNotifierHost();
+    ~StatusNotifierHost();
+    StatusNotifierHost(const StatusNotifierHost&) = delete;
+    StatusNotifierHost& operator=(const StatusNotifierHost&) = delete;
+
+    // Whether the watcher name is ours; the error text otherwise.
+    const std::string& error() const { return error_; }
+
+    // The item registered by process `pid`, waiting up to `timeout_ms` for it.
+    std::optional<Item> wait_for_item(pid_t pid, int timeout_ms);
+
+    // The menu's top-level entries, top to bottom; empty with `failure` set on a bus error.
+    std::vector<MenuEntry> menu(const Item& item, std::string* failure = nullptr);
+    // Sends "clicked" for the entry labelled `label`; false (with `failure`) when there is none.
+    bool click(const Item& item, const std::string& label, std::string* failure = nullptr);
+    // What a middle click on the icon sends.
+    bool secondary_activate(const Item& item, std::string* failure = nullptr);
+
+    // Called on the watcher's thread.
+    void on_registered(const std::string& sender, const std::string& argument);
+
+  private:
+    void run();
+    // The object path of the item's menu.
+    std::optional<std::string> menu_path(const Item& item, std::string* failure);
+
+    std::thread thread_;
+    GMainContext* context_ = nullptr;
+    GMainLoop* loop_ = nullptr;
+    GDBusConnection* connection_ = nullptr;
+    std::string error_;
+
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    bool started_ = false;
+    // Registrations as (sender, argument), in arrival order.
+    std::vector<std::pair<std::string, std::string>> registrations_;
+};
+
+}  // namespace tarn::testing

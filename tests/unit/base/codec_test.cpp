@@ -145,6 +145,48 @@ TEST(PngCodec, RgbColourDropsAlphaAndKeepsColours) {
     }
 }
 
+// Large pictures are filtered and compressed in bands that must join into one valid stream:
+// every seam, the combined checksum and the split into several IDAT chunks are read back here.
+TEST(PngCodec, PicturesOfManyBandsDecodeExactly) {
+    const RgbaImage picture = test_picture(1500, 800);
+    struct Case {
+        PngOptions options;
+        const char* name;
+    };
+    for (const Case& c : {Case{{PngFilter::none, PngColor::rgba}, "none rgba"},
+                          Case{{PngFilter::adaptive, PngColor::rgba}, "adaptive rgba"},
+                          Case{{PngFilter::adaptive, PngColor::rgb}, "adaptive rgb"}}) {
+        SCOPED_TRACE(c.name);
+        auto png = encode_png(view_of(picture), c.options);
+        ASSERT_TRUE(png.ok()) << png.error();
+        size_t idat_chunks = 0;
+        for (const auto& chunk : png_chunks(*png)) idat_chunks += chunk.type == "IDAT";
+        if (c.options.filter == PngFilter::none) {
+            EXPECT_GT(idat_chunks, 1u);
+        }
+
+        const bool rgb = c.options.color == PngColor::rgb;
+        // Inflating the joined stream checks its adler32.
+        const auto filters = png_row_filters(*png, 1500, 800, rgb ? 3 : 4);
+        ASSERT_EQ(filters.size(), 800u);
+        if (c.options.filter == PngFilter::adaptive) {
+            EXPECT_THAT(filters, testing::Contains(testing::Ne(0)));
+        }
+
+        auto decoded = decode_png(*png);
+        ASSERT_TRUE(decoded.ok()) << decoded.error();
+        if (!rgb) {
+            EXPECT_EQ(decoded->image.rgba, picture.rgba);
+            continue;
+        }
+        size_t differing = 0;
+        for (size_t i = 0; i < picture.rgba.size(); ++i) {
+            differing += decoded->image.rgba[i] != (i % 4 == 3 ? 255 : picture.rgba[i]);
+        }
+        EXPECT_EQ(differing, 0u);
+    }
+}
+
 TEST(WebpCodec, LosslessRoundTripIsExactIncludingTransparentPixels) {
     RgbaImage picture = test_picture(45, 23);
     // Fully transparent pixels with colour: an encoder free to clean them would change these.

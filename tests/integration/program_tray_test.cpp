@@ -102,8 +102,8 @@ TEST_F(ProgramTray, TheMenuHasItsEntriesAndEachBringsTheWindowBack) {
 TEST_F(ProgramTray, QuickCaptureReachesClipboardAndLibraryAndQuitEndsCleanly) {
     start({});
     ASSERT_TRUE(wait_until([&] { return window_shown(); }));
-    // The page must be up to take the capture into the library.
-    std::this_thread::sleep_for(std::chrono::seconds(3));
+    // The page must be up to take the capture into the library: its first update check says so.
+    ASSERT_TRUE(wait_until([&] { return feed_.requests(kFeedPath) >= 1; }, 20000)) << program_.log();
 
     choose("Quick Capture");
     EXPECT_TRUE(wait_until([&] { return library_entries(program_) >= 1; }, 20000))

@@ -26,6 +26,8 @@
 #include "app/command_router.h"
 #include "app/launch_args.h"
 #include "app/second_instance.h"
+#include "capture/capture_payload.h"
+#include "capture/temp_capture.h"
 #include "diagnostics/diagnostics_commands.h"
 #include "diagnostics/diagnostics_state.h"
 #include "diagnostics/panic_hook.h"
@@ -58,8 +60,11 @@
 #include "platform/linux/single_instance.h"
 #include "platform/linux/xdg_autostart.h"
 #include "platform/linux/xdg_folders.h"
+#include "platform/x11/x11_input.h"
 #include "platform/x11/x11_screen.h"
 #include "platform/x11/x11_window_system.h"
+#include "scrolling/scroll_debug.h"
+#include "scrolling/scrolling_capture_command.h"
 
 namespace {
 
@@ -275,6 +280,15 @@ int run_app(int argc, char** argv) {
         return shortcuts::register_global_shortcuts(shortcut_context);
     };
     capture_commands.add_to(bodies);
+    scrolling::StderrScrollLog scroll_log(
+        [] { return capture::private_temp_folder("tarn-scroll-debug"); });
+    bodies.scrolling_capture = [&](const app::ScrollingCaptureArgs& a) -> app::Reply {
+        scrolling::ScrollCaptureDeps deps{platform::x11::X11Input::open, screen, sleeper,
+                                          scroll_log};
+        auto payload = scrolling::scrolling_capture(a.x, a.y, a.width, a.height, deps);
+        if (!payload) return std::move(payload).take_error();
+        return capture::capture_payload_text(capture::CapturePayload(std::move(payload).value()));
+    };
     app_commands.add_to(bodies);
     app::CommandRouter router(std::move(bodies), runtime);
 

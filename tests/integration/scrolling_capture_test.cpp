@@ -1,0 +1,67 @@
+// The scrolling capture against a real document window on the virtual display: real XTest
+// input, real screen pictures, the stitched file read back.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "base/clock.h"
+#include "base/png_codec.h"
+#include "fake_scroll_log.h"
+#include "fake_scrolling_desktop.h"
+#include "platform/x11/x11_input.h"
+#include "platform/x11/x11_screen.h"
+#include "scrolling/scrolling_capture_command.h"
+// Last: Xlib defines macros (Status, None) that clash with names of ours.
+#include "scrolling_document_window.h"
+
+namespace tarn::testing {
+namespace {
+
+TEST(ScrollingCapture, StitchesARealWindowsWholeDocumentIntoOneFile) {
+    char pattern[] = "/tmp/tarn-scrolling-test-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    const std::filesystem::path runtime = pattern;
+    const char* old_runtime = getenv("XDG_RUNTIME_DIR");
+    const std::string saved_runtime = old_runtime ? old_runtime : "";
+    setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+
+    // 420 rows wanted a pass, 400 scrolled: the overlap of 200 rows lies on the search's coarse
+    // grid.
+    constexpr unsigned kWidth = 640, kHeight = 600, kPageHeight = 2200;
+    const auto page = scrolling::testing::document_picture(kWidth, kPageHeight);
+    ScrollingDocumentWindow viewer(page.rgba, kPageHeight, 200, 150, kWidth, kHeight);
+    ASSERT_TRUE(viewer.ok());
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+
+    platform::x11::X11Screen screen;
+    base::ThreadSleeper sleeper;
+    scrolling::testing::FakeScrollLog log;
+    scrolling::ScrollCaptureDeps deps{platform::x11::X11Input::open, screen, sleeper, log};
+    auto payload = scrolling::scrolling_capture(200, 150, kWidth, kHeight, deps);
+    ASSERT_TRUE(payload.ok()) << payload.error();
+
+    EXPECT_EQ(viewer.scrolled(), kPageHeight - kHeight) << "the viewer was scrolled to its end";
+    EXPECT_GT(viewer.key_presses(), 0u);
+    EXPECT_EQ(payload->width, kWidth);
+    EXPECT_EQ(payload->height, kPageHeight);
+    std::ifstream file(payload->path, std::ios::binary);
+    const std::vector<uint8_t> png((std::istreambuf_iterator<char>(file)),
+                                   std::istreambuf_iterator<char>());
+    auto decoded = base::decode_png(png);
+    ASSERT_TRUE(decoded.ok()) << decoded.error();
+    EXPECT_TRUE(decoded->image.rgba == page.rgba) << "the file shows the document, row for row";
+    for (const auto& line : log.lines) std::printf("%s\n", line.c_str());
+
+    if (old_runtime) {
+        setenv("XDG_RUNTIME_DIR", saved_runtime.c_str(), 1);
+    } else {
+        unsetenv("XDG_RUNTIME_DIR");
+    }
+    std::filesystem::remove_all(runtime);
+}
+
+}  // namespace
+}  // namespace tarn::testing

@@ -1,0 +1,111 @@
+#pragma once
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/keysym.h>
+#include <poll.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdint>
+#include <cstring>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace tarn::testing {
+
+// A document viewer of our own on the test display: a window showing part of a tall RGBA page,
+// scrolled 40 rows by each Down Arrow it receives, and focused by a click. Served by a thread
+// with its own connection, so it keeps repainting while the test's thread is busy.
+class ScrollingDocumentWindow {
+  public:
+    ScrollingDocumentWindow(std::vector<uint8_t> page_rgba, unsigned page_height, int x, int y,
+                            unsigned width, unsigned height)
+        : page_(std::move(page_rgba)), page_height_(page_height), width_(width), height_(height) {
+        display_ = XOpenDisplay(nullptr);
+        if (!display_) return;
+        XSetWindowAttributes attributes{};
+        // Placed exactly where asked, above everything, no frame.
+        attributes.override_redirect = True;
+        attributes.event_mask = ExposureMask | KeyPressMask | ButtonPressMask;
+        window_ = XCreateWindow(display_, DefaultRootWindow(display_), x, y, width, height, 0,
+                                CopyFromParent, InputOutput, CopyFromParent,
+                                CWOverrideRedirect | CWEventMask, &attributes);
+        gc_ = XCreateGC(display_, window_, 0, nullptr);
+        XMapRaised(display_, window_);
+        XSync(display_, False);
+        thread_ = std::thread([this] { serve(); });
+    }
+
+    ~ScrollingDocumentWindow() {
+        stop_ = true;
+        if (thread_.joinable()) thread_.join();
+        if (!display_) return;
+        XFreeGC(display_, gc_);
+        XDestroyWindow(display_, window_);
+        XCloseDisplay(display_);
+    }
+
+    bool ok() const { return display_ != nullptr; }
+    unsigned scrolled() const { return offset_; }
+    unsigned key_presses() const { return key_presses_; }
+
+  private:
+    void serve() {
+        pollfd descriptor{ConnectionNumber(display_), POLLIN, 0};
+        while (!stop_) {
+            while (XPending(display_) > 0) {
+                XEvent event;
+                XNextEvent(display_, &event);
+                if (event.type == Expose && event.xexpose.count == 0) paint();
+                if (event.type == ButtonPress)
+                    XSetInputFocus(display_, window_, RevertToParent, CurrentTime);
+                if (event.type == KeyPress && XLookupKeysym(&event.xkey, 0) == XK_Down) {
+                    ++key_presses_;
+                    const unsigned last = page_height_ > height_ ? page_height_ - height_ : 0;
+                    offset_ = std::min(offset_ + 40u, last);
+                    paint();
+                }
+            }
+            XFlush(display_);
+            poll(&descriptor, 1, 10);
+        }
+    }
+
+    void paint() {
+        // 24-bit TrueColor with 32-bit pixels, blue in the low byte: the virtual display's own.
+        std::vector<char> pixels(size_t{width_} * height_ * 4);
+        for (unsigned row = 0; row < height_; ++row) {
+            const uint8_t* in =
+                &page_[(size_t{std::min(row + offset_, page_height_ - 1)} * width_) * 4];
+            char* out = &pixels[size_t{row} * width_ * 4];
+            for (unsigned col = 0; col < width_; ++col, in += 4, out += 4) {
+                out[0] = static_cast<char>(in[2]);
+                out[1] = static_cast<char>(in[1]);
+                out[2] = static_cast<char>(in[0]);
+                out[3] = 0;
+            }
+        }
+        XImage* image = XCreateImage(display_, DefaultVisual(display_, DefaultScreen(display_)), 24,
+                                     ZPixmap, 0, pixels.data(), width_, height_, 32, 0);
+        XPutImage(display_, window_, gc_, image, 0, 0, 0, 0, width_, height_);
+        image->data = nullptr;  // owned by the vector
+        XDestroyImage(image);
+        XSync(display_, False);
+    }
+
+    std::vector<uint8_t> page_;
+    unsigned page_height_;
+    unsigned width_;
+    unsigned height_;
+    Display* display_ = nullptr;
+    ::Window window_ = 0;
+    GC gc_{};
+    std::thread thread_;
+    std::atomic<bool> stop_{false};
+    std::atomic<unsigned> offset_{0};
+    std::atomic<unsigned> key_presses_{0};
+};
+
+}  // namespace tarn::testing

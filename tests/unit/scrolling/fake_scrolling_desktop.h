@@ -1,0 +1,151 @@
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "base/format.h"
+#include "platform/input.h"
+#include "platform/screen.h"
+#include "scrolling/scroll_config.h"
+
+namespace tarn::scrolling::testing {
+
+// A tall page of text-like lines of uneven height on a flat background: every inked row differs
+// from its neighbours and the gaps carry no texture, so an overlap can only be found where it
+// really is.
+inline Frame document_picture(uint32_t width, uint32_t height, uint32_t seed = 7) {
+    Frame page{width, height, std::vector<uint8_t>(size_t{width} * height * 4)};
+    uint32_t line = 0, line_top = 0, line_height = 16;
+    for (uint32_t y = 0; y < height; ++y) {
+        if (y - line_top >= line_height) {
+            ++line;
+            line_top = y;
+            line_height = 13 + (line * 2654435761u ^ seed) % 11;
+        }
+        const uint32_t in_line = y - line_top;
+        const bool ink_row = in_line >= 3 && in_line + 3 < line_height;
+        for (uint32_t x = 0; x < width; ++x) {
+            uint32_t h = (x / 7 + 1) * 2654435761u ^ (line + seed) * 40503u ^ (y * 97u);
+            h ^= h >> 13;
+            uint8_t* p = &page.rgba[(size_t{y} * width + x) * 4];
+            const bool ink = ink_row && (h % 5) != 0 && x % 7 < 6;
+            p[0] = ink ? static_cast<uint8_t>(20 + h % 60) : 250;
+            p[1] = ink ? static_cast<uint8_t>(20 + (h >> 8) % 60) : 250;
+            p[2] = ink ? static_cast<uint8_t>(90 + h % 100) : 245;
+            p[3] = 255;
+        }
+    }
+    return page;
+}
+
+// A desktop with one window that shows part of a tall page and scrolls it when the Down Arrow
+// is released (or the wheel turned). It is both the screen and the input of a capture.
+class FakeScrollingDesktop final : public platform::Screen {
+  public:
+    FakeScrollingDesktop(Frame page, platform::ScreenRect window)
+        : page_(std::move(page)), window_(window) {
+        monitors_list.push_back({"fake", 0, 0, 1920, 1080, true});
+    }
+
+    // Content scrolled per Down Arrow or wheel notch.
+    uint32_t pixels_per_step = 40;
+    std::vector<platform::Monitor> monitors_list;
+    std::optional<std::string> monitors_error;
+    // Fails the capture with this number (1 = the first) and every later one.
+    std::optional<int> fail_capture_from;
+    // Fails the first input operation of this name ("move", "press left", "down", ...).
+    std::optional<std::string> fail_input;
+    std::vector<std::string> inputs;
+    std::vector<platform::ScreenRect> copied;
+    uint32_t scrolled() const { return offset_; }
+
+    Result<platform::RgbaImage> copy_rect(const platform::ScreenRect& rect) override {
+        copied.push_back(rect);
+        if (fail_capture_from && static_cast<int>(copied.size()) >= *fail_capture_from) {
+            return fail("the screen went away");
+        }
+        platform::RgbaImage image;
+        image.width = rect.width;
+        image.height = rect.height;
+        image.rgba.resize(size_t{rect.width} * rect.height * 4);
+        for (uint32_t y = 0; y < rect.height; ++y) {
+            for (uint32_t x = 0; x < rect.width; ++x) {
+                const int64_t dx = int64_t{rect.x} + x - window_.x;
+                const int64_t dy = int64_t{rect.y} + y - window_.y;
+                uint8_t* out = &image.rgba[(size_t{y} * rect.width + x) * 4];
+                if (dx >= 0 && dy >= 0 && dx < window_.width && dy < window_.height) {
+                    const size_t row = std::min<size_t>(dy + offset_, page_.height - 1);
+                    const uint8_t* in =
+                        &page_.rgba[(row * page_.width + static_cast<size_t>(dx)) * 4];
+                    std::copy(in, in + 4, out);
+                } else {
+                    out[0] = 30, out[1] = 60, out[2] = 90, out[3] = 255;
+                }
+            }
+        }
+        return image;
+    }
+
+    Result<std::vector<platform::Monitor>> monitors() override {
+        if (monitors_error) return fail(*monitors_error);
+        return monitors_list;
+    }
+
+    Result<platform::ScreenPoint> cursor_position() override { return platform::ScreenPoint{}; }
+
+    // Opens an input handle that acts on this desktop.
+    platform::InputFactory input_factory() {
+        return [this]() -> Result<std::unique_ptr<platform::Input>> {
+            if (fail_input && *fail_input == "open") return fail("no input here");
+            return std::unique_ptr<platform::Input>(new Hands(*this));
+        };
+    }
+
+  private:
+    class Hands final : public platform::Input {
+      public:
+        explicit Hands(FakeScrollingDesktop& desktop) : desktop_(desktop) {}
+        Status move_pointer(int32_t x, int32_t y) override {
+            return act(fmt::format("move {},{}", x, y), "move");
+        }
+        Status press_left_button() override { return act("press left", "press left"); }
+        Status release_left_button() override { return act("release left", "release left"); }
+        Status press_down_arrow() override { return act("press down", "press down"); }
+        Status release_down_arrow() override {
+            auto done = act("release down", "release down");
+            if (done) desktop_.scroll();
+            return done;
+        }
+        Status scroll_wheel_down() override {
+            auto done = act("wheel", "wheel");
+            if (done) desktop_.scroll();
+            return done;
+        }
+
+      private:
+        Status act(const std::string& record, const std::string& name) {
+            if (desktop_.fail_input && *desktop_.fail_input == name) {
+                desktop_.fail_input.reset();
+                return fail("refused by the test");
+            }
+            desktop_.inputs.push_back(record);
+            return {};
+        }
+        FakeScrollingDesktop& desktop_;
+    };
+
+    void scroll() {
+        const uint32_t last = page_.height > window_.height ? page_.height - window_.height : 0;
+        offset_ = std::min(offset_ + pixels_per_step, last);
+    }
+
+    Frame page_;
+    platform::ScreenRect window_;
+    uint32_t offset_ = 0;
+};
+
+}  // namespace tarn::scrolling::testing

@@ -29,6 +29,7 @@
 #include "capture/capture_payload.h"
 #include "capture/temp_capture.h"
 #include "diagnostics/diagnostics_commands.h"
+#include "element_detection/window_at_point.h"
 #include "diagnostics/diagnostics_state.h"
 #include "diagnostics/panic_hook.h"
 #include "host/asset_protocol.h"
@@ -62,6 +63,7 @@
 #include "platform/linux/xdg_folders.h"
 #include "platform/x11/x11_input.h"
 #include "platform/x11/x11_screen.h"
+#include "platform/x11/x11_window_lookup.h"
 #include "platform/x11/x11_window_system.h"
 #include "scrolling/scroll_debug.h"
 #include "scrolling/scrolling_capture_command.h"
@@ -289,6 +291,17 @@ int run_app(int argc, char** argv) {
         if (!payload) return std::move(payload).take_error();
         return capture::capture_payload_text(capture::CapturePayload(std::move(payload).value()));
     };
+    platform::x11::X11WindowLookup window_lookup;
+    const element_detection::WindowAtPointDeps window_at_point_deps{
+        gtk_host, window_lookup, capture_context, sleeper, element_detection::stderr_snap_debug(),
+        app::write_stderr_line};
+    const auto window_at_point = app::with_point_log([&](const app::ScreenPoint& p) -> app::Reply {
+        auto window = element_detection::get_window_at_point(window_at_point_deps, p.x, p.y);
+        if (!window) return std::move(window).take_error();
+        return window->dump();
+    });
+    bodies.get_window_at_point = window_at_point;
+    bodies.get_scroll_window_at_point = window_at_point;
     app_commands.add_to(bodies);
     app::CommandRouter router(std::move(bodies), runtime);
 

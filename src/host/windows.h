@@ -46,6 +46,8 @@ public:
     virtual bool is_visible(const std::string& label) = 0;
     virtual bool is_minimized(const std::string& label) = 0;
     virtual bool is_focused(const std::string& label) = 0;
+    // While set, pointer input and hit tests pass through the window to what lies beneath.
+    virtual Status set_ignore_cursor_events(const std::string& label, bool ignore) = 0;
 };
 
 }  // namespace tarn::host

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 
 #include "base/format.h"
 #include "scrolling/frame_tests.h"
@@ -49,9 +50,13 @@ Result<ScrollCaptureResult> start_scroll_capture(const ScrollCaptureConfig& conf
     // Dropped on every way out, which lets go of anything still held down.
     std::unique_ptr<platform::Input> input = std::move(opened).value();
 
-    // 64-bit sums: the point stays inside the rectangle for any i32 corner.
-    const auto focus_x = static_cast<int32_t>(int64_t{x} + width / 2);
-    const auto focus_y = static_cast<int32_t>(int64_t{y} + height / 3);
+    // Summed in 64 bits and kept in the i32 range: a corner near the end of the range must not
+    // wrap the click to the far side of the desktop.
+    const auto clamp_i32 = [](int64_t value) {
+        return static_cast<int32_t>(std::clamp<int64_t>(value, INT32_MIN, INT32_MAX));
+    };
+    const int32_t focus_x = clamp_i32(int64_t{x} + width / 2);
+    const int32_t focus_y = clamp_i32(int64_t{y} + height / 3);
     if (auto moved = with_prefix(input->move_pointer(focus_x, focus_y), "Failed to move mouse");
         !moved) {
         return std::move(moved).take_error();

@@ -34,6 +34,7 @@ Frame copy_band(const Frame& source, uint32_t x, uint32_t width, uint32_t height
         std::min<uint64_t>(static_cast<uint64_t>(first) + width, source.width) - first);
     band.height = std::min(height, source.height);
     band.rgba.resize(row_bytes(band) * band.height);
+    if (band.rgba.empty()) return band;
     for (uint32_t y = 0; y < band.height; ++y) {
         std::memcpy(band.rgba.data() + y * row_bytes(band), row_at(source, y) + size_t{first} * 4,
                     row_bytes(band));

@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
+#include <string>
 
 #include "base/clock.h"
 #include "base/png_codec.h"
@@ -20,21 +22,40 @@
 namespace tarn::testing {
 namespace {
 
-TEST(ScrollingCapture, StitchesARealWindowsWholeDocumentIntoOneFile) {
-    char pattern[] = "/tmp/tarn-scrolling-test-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    const std::filesystem::path runtime = pattern;
-    const char* old_runtime = getenv("XDG_RUNTIME_DIR");
-    const std::string saved_runtime = old_runtime ? old_runtime : "";
-    setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+// A private XDG_RUNTIME_DIR for the capture files, given back however the test ends.
+class RuntimeFolder {
+  public:
+    RuntimeFolder() {
+        char pattern[] = "/tmp/tarn-scrolling-test-XXXXXX";
+        if (mkdtemp(pattern)) path_ = pattern;
+        if (const char* old = getenv("XDG_RUNTIME_DIR")) old_ = old;
+        setenv("XDG_RUNTIME_DIR", path_.c_str(), 1);
+    }
+    ~RuntimeFolder() {
+        if (old_) {
+            setenv("XDG_RUNTIME_DIR", old_->c_str(), 1);
+        } else {
+            unsetenv("XDG_RUNTIME_DIR");
+        }
+        std::filesystem::remove_all(path_);
+    }
 
+  private:
+    std::filesystem::path path_;
+    std::optional<std::string> old_;
+};
+
+TEST(ScrollingCapture, StitchesARealWindowsWholeDocumentIntoOneFile) {
+    RuntimeFolder runtime;
     // 420 rows wanted a pass, 400 scrolled: the overlap of 200 rows lies on the search's coarse
     // grid.
     constexpr unsigned kWidth = 640, kHeight = 600, kPageHeight = 2200;
     const auto page = scrolling::testing::document_picture(kWidth, kPageHeight);
     ScrollingDocumentWindow viewer(page.rgba, kPageHeight, 200, 150, kWidth, kHeight);
     ASSERT_TRUE(viewer.ok());
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    for (int i = 0; i < 500 && !viewer.painted(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_TRUE(viewer.painted());
 
     platform::x11::X11Screen screen;
     base::ThreadSleeper sleeper;
@@ -54,13 +75,6 @@ TEST(ScrollingCapture, StitchesARealWindowsWholeDocumentIntoOneFile) {
     ASSERT_TRUE(decoded.ok()) << decoded.error();
     EXPECT_TRUE(decoded->image.rgba == page.rgba) << "the file shows the document, row for row";
     for (const auto& line : log.lines) std::printf("%s\n", line.c_str());
-
-    if (old_runtime) {
-        setenv("XDG_RUNTIME_DIR", saved_runtime.c_str(), 1);
-    } else {
-        unsetenv("XDG_RUNTIME_DIR");
-    }
-    std::filesystem::remove_all(runtime);
 }
 
 }  // namespace

@@ -50,6 +50,7 @@ class ScrollingDocumentWindow {
     bool ok() const { return display_ != nullptr; }
     unsigned scrolled() const { return offset_; }
     unsigned key_presses() const { return key_presses_; }
+    bool painted() const { return paints_ > 0; }
 
   private:
     void serve() {
@@ -93,6 +94,7 @@ class ScrollingDocumentWindow {
         image->data = nullptr;  // owned by the vector
         XDestroyImage(image);
         XSync(display_, False);
+        ++paints_;
     }
 
     std::vector<uint8_t> page_;
@@ -106,6 +108,7 @@ class ScrollingDocumentWindow {
     std::atomic<bool> stop_{false};
     std::atomic<unsigned> offset_{0};
     std::atomic<unsigned> key_presses_{0};
+    std::atomic<unsigned> paints_{0};
 };
 
 }  // namespace tarn::testing

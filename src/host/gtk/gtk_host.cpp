@@ -496,6 +496,25 @@ bool GtkHost::is_focused(const std::string& label) {
     return view && gtk_window_is_active(GTK_WINDOW(view->window));
 }
 
+Status GtkHost::set_ignore_cursor_events(const std::string& label, bool ignore) {
+    if (!is_main_thread()) {
+        Status result;
+        run_on_main_and_wait([&] { result = set_ignore_cursor_events(label, ignore); });
+        return result;
+    }
+    View* view = find(label);
+    if (!view) return no_window(label);
+    // An empty input shape lets every pointer event and hit test through; none restores it.
+    cairo_region_t* nothing = ignore ? cairo_region_create() : nullptr;
+    gtk_widget_input_shape_combine_region(view->window, nothing);
+    if (nothing) cairo_region_destroy(nothing);
+    // Hit tests made right after ask the server, which must already know the new shape.
+    if (GdkWindow* window = gtk_widget_get_window(view->window)) {
+        gdk_display_flush(gdk_window_get_display(window));
+    }
+    return {};
+}
+
 Status GtkHost::emit_json(const std::string& event, std::string payload_json) {
     deliver({}, event, payload_json);
     return {};

@@ -63,6 +63,7 @@ public:
     bool is_visible(const std::string& label) override;
     bool is_minimized(const std::string& label) override;
     bool is_focused(const std::string& label) override;
+    Status set_ignore_cursor_events(const std::string& label, bool ignore) override;
     Status start_dragging(const std::string& label) override;
     bool is_maximized(const std::string& label) override;
     // The GtkWindow of a label, or nullptr; for dialogs that belong to a window.

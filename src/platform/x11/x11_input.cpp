@@ -31,6 +31,7 @@ X11Input::~X11Input() {
     // A key or button left down would stay down for the whole desktop.
     if (down_arrow_held_) (void)send_key(XK_Down, false);
     if (left_button_held_) (void)send_button(kLeftButton, false);
+    if (wheel_button_held_) (void)send_button(kWheelDownButton, false);
 }
 
 Status X11Input::move_pointer(int32_t x, int32_t y) {
@@ -88,7 +89,10 @@ Status X11Input::release_down_arrow() {
 
 Status X11Input::scroll_wheel_down() {
     if (auto pressed = send_button(kWheelDownButton, true); !pressed) return pressed;
-    return send_button(kWheelDownButton, false);
+    wheel_button_held_ = true;
+    auto released = send_button(kWheelDownButton, false);
+    if (released) wheel_button_held_ = false;
+    return released;
 }
 
 }  // namespace tarn::platform::x11

@@ -29,6 +29,7 @@ class X11Input final : public Input {
     Connection connection_;
     bool left_button_held_ = false;
     bool down_arrow_held_ = false;
+    bool wheel_button_held_ = false;
 };
 
 }  // namespace tarn::platform::x11

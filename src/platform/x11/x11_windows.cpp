@@ -29,6 +29,7 @@ struct Atoms {
     Atom type_desktop;
     Atom type_dock;
     Atom frame_extents;
+    Atom icccm_state;
 };
 
 Atoms intern_atoms(Display* display) {
@@ -44,12 +45,13 @@ Atoms intern_atoms(Display* display) {
         "_NET_WM_WINDOW_TYPE_DESKTOP",
         "_NET_WM_WINDOW_TYPE_DOCK",
         "_NET_FRAME_EXTENTS",
+        "WM_STATE",
     };
     Atom values[std::size(names)] = {};
     XInternAtoms(display, const_cast<char**>(names), static_cast<int>(std::size(names)), False,
                  values);
-    return Atoms{values[0], values[1], values[2], values[3], values[4], values[5],
-                 values[6], values[7], values[8], values[9], values[10]};
+    return Atoms{values[0], values[1], values[2], values[3], values[4],  values[5],
+                 values[6], values[7], values[8], values[9], values[10], values[11]};
 }
 
 // The raw bytes of a property of the expected type, or nothing.
@@ -236,6 +238,80 @@ Result<std::vector<TopLevelWindow>> list_x11_windows(Display* display,
         windows.push_back(std::move(described->window));
     }
     return windows;
+}
+
+std::optional<WindowFacts> x11_window_facts(Display* display, uint32_t id) {
+    const Atoms atoms = intern_atoms(display);
+    auto described = describe(display, DefaultRootWindow(display), id, atoms);
+    if (!described) return std::nullopt;
+    WindowFacts facts;
+    facts.id = id;
+    facts.title = std::move(described->window.title);
+    facts.rect = {described->window.x, described->window.y, described->window.width,
+                  described->window.height};
+    facts.process_id = described->pid ? static_cast<uint32_t>(*described->pid) : 0;
+    facts.visible = !described->window.minimized;
+    facts.shell = described->desktop_or_dock;
+    ErrorTrap trap(display);
+    XClassHint hint{};
+    if (XGetClassHint(display, id, &hint)) {
+        if (hint.res_class) facts.class_name = to_valid_utf8(hint.res_class);
+        if (hint.res_name) XFree(hint.res_name);
+        if (hint.res_class) XFree(hint.res_class);
+    }
+    (void)trap.take_error();
+    return facts;
+}
+
+std::optional<uint32_t> x11_client_of(Display* display, uint32_t window) {
+    const Atoms atoms = intern_atoms(display);
+    ErrorTrap trap(display);
+    // Breadth first below the window: the client is the first window carrying WM_STATE, which
+    // the window manager sets on every window it manages.
+    std::vector<::Window> pending{window};
+    for (size_t i = 0; i < pending.size() && i < 4096; ++i) {
+        Atom type = None;
+        int format = 0;
+        unsigned long count = 0, remaining = 0;
+        unsigned char* data = nullptr;
+        const bool has_state =
+            XGetWindowProperty(display, pending[i], atoms.icccm_state, 0, 0, False, AnyPropertyType,
+                               &type, &format, &count, &remaining, &data) == Success &&
+            type != None;
+        if (data) XFree(data);
+        if (has_state) return static_cast<uint32_t>(pending[i]);
+        ::Window root = 0, parent = 0, *children = nullptr;
+        unsigned child_count = 0;
+        if (XQueryTree(display, pending[i], &root, &parent, &children, &child_count) && children) {
+            pending.insert(pending.end(), children, children + child_count);
+        }
+        if (children) XFree(children);
+    }
+    (void)trap.take_error();
+    return std::nullopt;
+}
+
+Result<std::optional<uint32_t>> x11_window_at(Display* display, int32_t x, int32_t y) {
+    const ::Window root = DefaultRootWindow(display);
+    ErrorTrap trap(display);
+    int local_x = 0, local_y = 0;
+    ::Window child = 0;
+    if (!XTranslateCoordinates(display, root, root, x, y, &local_x, &local_y, &child)) {
+        return fail("the point lies on no screen of the display");
+    }
+    if (auto error = trap.take_error()) return fail(*error);
+    if (child == 0) return std::optional<uint32_t>{};
+    return x11_client_of(display, static_cast<uint32_t>(child));
+}
+
+Result<std::vector<uint32_t>> x11_stacking_top_down(Display* display) {
+    const Atoms atoms = intern_atoms(display);
+    ErrorTrap trap(display);
+    const auto clients = client_windows(display, DefaultRootWindow(display), atoms);
+    if (auto error = trap.take_error()) {
+        return fail(fmt::format("Reading the window list failed: {}", *error));
+    }
+    return std::vector<uint32_t>(clients.rbegin(), clients.rend());
 }
 
 Result<TopLevelWindow> describe_x11_window(Display* display, uint32_t id) {

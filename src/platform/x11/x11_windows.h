@@ -8,6 +8,7 @@
 
 #include "base/result.h"
 #include "platform/screen_windows.h"
+#include "platform/window_lookup.h"
 
 struct _XDisplay;
 
@@ -17,6 +18,18 @@ namespace tarn::platform::x11 {
 // desktop and dock windows and those of `excluded_pid` left out.
 Result<std::vector<TopLevelWindow>> list_x11_windows(_XDisplay* display,
                                                      std::optional<pid_t> excluded_pid);
+
+// The facts of one client window; nothing when it is gone.
+std::optional<WindowFacts> x11_window_facts(_XDisplay* display, uint32_t id);
+
+// The managed client window at or below `window` (a frame holds its client), if any.
+std::optional<uint32_t> x11_client_of(_XDisplay* display, uint32_t window);
+
+// The client window shown at the point, found through the root window's child there.
+Result<std::optional<uint32_t>> x11_window_at(_XDisplay* display, int32_t x, int32_t y);
+
+// The window manager's client windows, topmost first.
+Result<std::vector<uint32_t>> x11_stacking_top_down(_XDisplay* display);
 
 // One client window as the list would describe it.
 Result<TopLevelWindow> describe_x11_window(_XDisplay* display, uint32_t id);

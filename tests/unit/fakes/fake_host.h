@@ -2,6 +2,7 @@
 
 #include <map>
 #include <set>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -35,6 +36,7 @@ public:
         bool minimized = false;
         bool focused = false;
         bool maximized = false;
+        bool ignore_cursor_events = false;
     };
 
     Status create(const host::WindowSpec& spec) override {
@@ -73,6 +75,12 @@ public:
     bool is_minimized(const std::string& l) override { return exists(l) && windows[l].minimized; }
     bool is_focused(const std::string& l) override { return exists(l) && windows[l].focused; }
     bool is_maximized(const std::string& l) override { return exists(l) && windows[l].maximized; }
+    Status set_ignore_cursor_events(const std::string& l, bool ignore) override {
+        if (refuse_ignore_cursor_events.count(l)) return fail("refused for " + l);
+        return set(l, ignore ? "ignore_cursor_events" : "take_cursor_events",
+                   &State::ignore_cursor_events, ignore);
+    }
+    std::set<std::string> refuse_ignore_cursor_events;
 
     std::map<std::string, State> windows;
     std::vector<std::string> calls;

@@ -53,11 +53,15 @@ class FakeScrollingDesktop final : public platform::Screen {
 
     // Content scrolled per Down Arrow or wheel notch.
     uint32_t pixels_per_step = 40;
+    // The window's rightmost columns drawn as a light, flat scroll bar.
+    uint32_t scroll_bar_width = 0;
+    // Monitor pictures come out this wide, whatever the monitor's listed size.
+    std::optional<uint32_t> picture_width;
     std::vector<platform::Monitor> monitors_list;
     std::optional<std::string> monitors_error;
     // Fails the capture with this number (1 = the first) and every later one.
     std::optional<int> fail_capture_from;
-    // Fails the first input operation of this name ("move", "press left", "down", ...).
+    // Fails the first input operation of this name ("move", "press left", "wheel", ...).
     std::optional<std::string> fail_input;
     std::vector<std::string> inputs;
     std::vector<platform::ScreenRect> copied;
@@ -69,15 +73,18 @@ class FakeScrollingDesktop final : public platform::Screen {
             return fail("the screen went away");
         }
         platform::RgbaImage image;
-        image.width = rect.width;
+        image.width = picture_width.value_or(rect.width);
         image.height = rect.height;
-        image.rgba.resize(size_t{rect.width} * rect.height * 4);
+        image.rgba.resize(size_t{image.width} * rect.height * 4);
         for (uint32_t y = 0; y < rect.height; ++y) {
-            for (uint32_t x = 0; x < rect.width; ++x) {
+            for (uint32_t x = 0; x < image.width; ++x) {
                 const int64_t dx = int64_t{rect.x} + x - window_.x;
                 const int64_t dy = int64_t{rect.y} + y - window_.y;
-                uint8_t* out = &image.rgba[(size_t{y} * rect.width + x) * 4];
-                if (dx >= 0 && dy >= 0 && dx < window_.width && dy < window_.height) {
+                uint8_t* out = &image.rgba[(size_t{y} * image.width + x) * 4];
+                if (dx >= window_.width - scroll_bar_width && dx < window_.width && dy >= 0 &&
+                    dy < window_.height) {
+                    out[0] = 236, out[1] = 236, out[2] = 236, out[3] = 255;
+                } else if (dx >= 0 && dy >= 0 && dx < window_.width && dy < window_.height) {
                     const size_t row = std::min<size_t>(dy + offset_, page_.height - 1);
                     const uint8_t* in =
                         &page_.rgba[(row * page_.width + static_cast<size_t>(dx)) * 4];

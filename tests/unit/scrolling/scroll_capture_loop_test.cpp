@@ -9,6 +9,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "base/format.h"
 #include "base/png_codec.h"
 #include "fake_scroll_log.h"
 #include "fake_scrolling_desktop.h"
@@ -119,6 +120,25 @@ TEST(ScrollCaptureLoop, StitchesTheWholePageAndStopsWhenItNoLongerMoves) {
                 HasSubstr("[capture/scrolling] frames=5 size=800x2200 png_bytes="));
 }
 
+TEST(ScrollCaptureLoop, UnderTheDebugSwitchItExplainsEveryFrame) {
+    Rig rig;
+    rig.log = FakeScrollLog(true);
+    ASSERT_TRUE(rig.run().ok());
+    const auto& debug = rig.log.debug_lines;
+    ASSERT_FALSE(debug.empty());
+    EXPECT_EQ(debug.front(), "start_scroll_capture: x=100, y=50, width=800, height=600");
+    EXPECT_THAT(debug, ::testing::Contains("Captured first frame: 800x600 (requested 800x600)"));
+    EXPECT_THAT(debug, ::testing::Contains("\n--- Frame 6 ---"));
+    ASSERT_FALSE(rig.log.records.empty());
+    EXPECT_EQ(rig.log.records.front(),
+              "capture_start x=100 y=50 width=800 height=600 actual_width=800 actual_height=600");
+    // Every pass's frame is saved, the skipped one and the one that ends the capture too.
+    for (const char* name : {"scroll_frame_00", "scroll_frame_04", "scroll_frame_05", "scroll_frame_06"}) {
+        EXPECT_EQ(rig.log.images.count(name), 1u) << name;
+    }
+    EXPECT_EQ(rig.log.images.count("scroll_analysis_curr_05"), 0u) << "a skipped frame is not analysed";
+}
+
 TEST(ScrollCaptureLoop, ATargetThatNeverMovesGivesTheFirstFrameAfterTwoPasses) {
     Rig rig(600);  // the page is no taller than the window
     auto result = rig.run();
@@ -167,6 +187,31 @@ TEST(ScrollCaptureLoop, EachRefusedInputAndAFailedFrameEndTheCaptureWithTheirTex
     EXPECT_EQ(result.error(), "Failed to capture monitor: the screen went away");
 }
 
+TEST(ScrollCaptureLoop, AScrollBarStripFoundOnTheFirstFrameIsLeftOutOfEveryFrame) {
+    Rig rig;
+    rig.desktop.scroll_bar_width = 12;
+    auto result = rig.run();
+    ASSERT_TRUE(result.ok()) << result.error();
+    const std::string& config_line = rig.log.lines.front();
+    const size_t at = config_line.find("right_trim=");
+    ASSERT_NE(at, std::string::npos);
+    const uint32_t trim = static_cast<uint32_t>(std::stoul(config_line.substr(at + 11)));
+    EXPECT_GE(trim, 12u);
+    EXPECT_LE(trim, 16u);
+    EXPECT_THAT(config_line, HasSubstr(fmt::format("viewport={}x600", 800 - trim)));
+    ASSERT_EQ(result->width, 800 - trim);
+    ASSERT_EQ(result->height, 2200u);
+    // Row for row the page's left columns: the bar and nothing else was cut from every frame.
+    const Frame picture = decode(result->png);
+    size_t differing_rows = 0;
+    for (uint32_t y = 0; y < picture.height; ++y) {
+        differing_rows += !std::equal(picture.rgba.begin() + size_t{y} * picture.width * 4,
+                                      picture.rgba.begin() + size_t{y + 1} * picture.width * 4,
+                                      rig.page.rgba.begin() + size_t{y} * 800 * 4);
+    }
+    EXPECT_EQ(differing_rows, 0u);
+}
+
 TEST(ScrollCaptureLoop, TheWheelScrollsWhenAskedFor) {
     Rig rig;
     ScrollCaptureConfig config = scrolling_capture_config();
@@ -178,6 +223,13 @@ TEST(ScrollCaptureLoop, TheWheelScrollsWhenAskedFor) {
     EXPECT_EQ(std::count(rig.desktop.inputs.begin(), rig.desktop.inputs.end(), "press down"), 0);
     EXPECT_GT(std::count(rig.desktop.inputs.begin(), rig.desktop.inputs.end(), "wheel"), 0);
     EXPECT_THAT(rig.log.lines.front(), HasSubstr("input_mode=Wheel"));
+
+    Rig refusing;
+    refusing.desktop.fail_input = "wheel";
+    auto refused_deps = refusing.deps();
+    auto refused = start_scroll_capture(config, 100, 50, 800, 600, 50, refused_deps);
+    ASSERT_FALSE(refused.ok());
+    EXPECT_EQ(refused.error(), "Failed to scroll target app: refused by the test");
 }
 
 // Frames come from the monitor that shows most of the rectangle, cut at its picture's edges.
@@ -289,6 +341,13 @@ TEST(ScrollFrameCapture, ListingAndCaptureFailuresNameTheirStep) {
     desktop.fail_capture_from = 1;
     EXPECT_EQ(capture_scroll_frame(desktop, 0, 0, 10, 10, log).error(),
               "Failed to capture monitor: the screen went away");
+
+    // A monitor picture narrower than the monitor's listed size names the picture's size.
+    desktop.fail_capture_from.reset();
+    desktop.picture_width = 1000;
+    EXPECT_EQ(
+        capture_scroll_frame(desktop, 1500, 0, 100, 100, log).error(),
+        "Capture coordinates out of bounds: rel_x=1500, rel_y=0, img_width=1000, img_height=1080");
 }
 
 TEST(ScrollFrameCapture, DebugLinesOnlyUnderTheSwitch) {

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <string>
+
+#include "platform/window_lookup.h"
+
+namespace tarn::platform::x11 {
+
+// Window lookups through the window manager's EWMH lists and the root window's stacking. Each
+// call opens a connection of its own, so one instance serves any thread.
+class X11WindowLookup final : public WindowLookup {
+  public:
+    explicit X11WindowLookup(std::string display_name = {})
+        : display_name_(std::move(display_name)) {}
+
+    Result<std::optional<uint32_t>> window_at(int32_t x, int32_t y) override;
+    // A managed client is its own top-level window on X11.
+    std::optional<uint32_t> root_of(uint32_t window) override;
+    std::optional<WindowFacts> facts(uint32_t window) override;
+    Result<std::vector<uint32_t>> stacking_top_down() override;
+
+  private:
+    std::string display_name_;
+};
+
+}  // namespace tarn::platform::x11

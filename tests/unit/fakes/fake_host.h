@@ -2,7 +2,6 @@
 
 #include <map>
 #include <set>
-#include <set>
 #include <string>
 #include <utility>
 #include <vector>

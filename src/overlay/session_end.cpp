@@ -1,0 +1,86 @@
+#include "overlay/session_end.h"
+
+#include "base/format.h"
+#include "overlay/selection_session.h"
+
+namespace tarn::overlay {
+
+Status overlay_window_ready(SelectionState& state, const std::string& label,
+                            const std::function<void(uint64_t session)>& start_hover_detection) {
+    bool decide_detection = false;
+    uint64_t session_number = 0;
+    {
+        auto session = state.session.lock();
+        if (!session) return fail(lock_error_text());
+        if (!(*session)->has_value()) return fail("No active selector session");
+        SelectorSession& record = ***session;
+        record.ready_labels.insert(label);
+        record.phase = "overlay_ready";
+        if (record.mode == "region" &&
+            record.ready_labels.size() >= record.expected_labels.size() && !record.hover_started) {
+            record.hover_started = true;
+            record.phase = "hover_active";
+            decide_detection = true;
+        }
+        session_number = record.session_number;
+    }
+    if (decide_detection && start_hover_detection) start_hover_detection(session_number);
+    return {};
+}
+
+Result<base::Json> get_overlay_window_info(SelectionState& state, const std::string& label) {
+    auto metadata = state.metadata.lock();
+    if (!metadata) return fail(lock_error_text());
+    auto found = (*metadata)->find(label);
+    if (found == (*metadata)->end())
+        return fail(fmt::format("No overlay metadata available for {}", label));
+    // The overlay lies exactly on its monitor, in physical pixels: the monitor's size is its size.
+    const OverlayMetadata& m = found->second;
+    return base::Json{
+        {"width", m.width}, {"height", m.height}, {"screenOffsetX", m.x}, {"screenOffsetY", m.y}};
+}
+
+Status end_selector_session(SelectionState& state, host::Windows& windows,
+                            const LogLine& err_line) {
+    (void)destroy_stale_overlay_windows(windows, err_line);
+    ++state.session_counter;
+    state.hover_detection_paused = false;
+
+    auto metadata = state.metadata.lock();
+    if (!metadata) return fail(lock_error_text());
+    (*metadata)->clear();
+    auto screenshot = state.screenshot.lock();
+    if (!screenshot) return fail(lock_error_text());
+    (*screenshot)->reset();
+    clear_overlay_bmp_cache(state);
+    auto mode = state.mode.lock();
+    if (!mode) return fail(lock_error_text());
+    (*mode)->reset();
+    auto session = state.session.lock();
+    if (!session) return fail(lock_error_text());
+    (*session)->reset();
+    return {};
+}
+
+Result<bool> claim_session_publish(SelectionState& state) {
+    auto session = state.session.lock();
+    if (!session) return fail(lock_error_text());
+    if (!(*session)->has_value() || (**session)->published) return false;
+    (**session)->published = true;
+    return true;
+}
+
+void set_overlay_hover_detection_paused(SelectionState& state, host::Windows& windows, bool paused,
+                                        const LogLine& err_line) {
+    state.hover_detection_paused.exchange(paused);
+    for (const std::string& label : windows.labels()) {
+        if (!is_overlay_window_label(label)) continue;
+        if (auto set = windows.set_ignore_cursor_events(label, false); !set) {
+            err_line(
+                fmt::format("[overlay/windows] failed to set ignore_cursor_events={} on {}: {}",
+                            false, label, set.error()));
+        }
+    }
+}
+
+}  // namespace tarn::overlay

@@ -30,6 +30,9 @@
 #include "capture/temp_capture.h"
 #include "diagnostics/diagnostics_commands.h"
 #include "element_detection/window_at_point.h"
+#include "overlay/overlay_screenshot.h"
+#include "overlay/selection_session.h"
+#include "overlay/session_end.h"
 #include "diagnostics/diagnostics_state.h"
 #include "diagnostics/panic_hook.h"
 #include "host/asset_protocol.h"
@@ -302,6 +305,51 @@ int run_app(int argc, char** argv) {
     });
     bodies.get_window_at_point = window_at_point;
     bodies.get_scroll_window_at_point = window_at_point;
+
+    overlay::SelectionState selection_state;
+    const overlay::SessionDeps session_deps{
+        selection_state, gtk_host, gtk_host, screen, sleeper, app::write_stderr_line,
+        [&] { app::prepare_main_window_for_capture(gtk_host, sleeper); },
+        // Region sessions come with their picture files.
+        {}};
+    const auto null_or_error = [](Status status) -> app::Reply {
+        if (!status) return std::move(status).take_error();
+        return std::string("null");
+    };
+    const auto json_or_error = [](Result<base::Json> json) -> app::Reply {
+        if (!json) return std::move(json).take_error();
+        return json->dump();
+    };
+    bodies.start_scrolling_selection = [&] {
+        return null_or_error(overlay::start_scrolling_selection(session_deps));
+    };
+    bodies.open_region_overlay = [&](bool window_click_mode) {
+        return null_or_error(overlay::open_region_overlay(session_deps, window_click_mode));
+    };
+    bodies.get_overlay_mode = [&]() -> app::Reply {
+        auto mode = overlay::get_overlay_mode(selection_state);
+        if (!mode) return std::move(mode).take_error();
+        return base::Json(*mode).dump();
+    };
+    bodies.get_overlay_screenshot = [&](const app::CallingWindow& window) {
+        return json_or_error(overlay::get_overlay_screenshot(selection_state, window.label));
+    };
+    bodies.get_overlay_window_info = [&](const app::CallingWindow& window) {
+        return json_or_error(overlay::get_overlay_window_info(selection_state, window.label));
+    };
+    bodies.overlay_window_ready = [&](const app::CallingWindow& window) {
+        // Hover detection belongs to region sessions, which come with element detection.
+        return null_or_error(overlay::overlay_window_ready(selection_state, window.label, {}));
+    };
+    bodies.close_overlay_windows = [&] {
+        return null_or_error(
+            overlay::end_selector_session(selection_state, gtk_host, app::write_stderr_line));
+    };
+    bodies.set_overlay_hover_detection_paused = [&](bool paused) -> app::Reply {
+        overlay::set_overlay_hover_detection_paused(selection_state, gtk_host, paused,
+                                                    app::write_stderr_line);
+        return std::string("null");
+    };
     app_commands.add_to(bodies);
     app::CommandRouter router(std::move(bodies), runtime);
 

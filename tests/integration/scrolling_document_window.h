@@ -1,15 +1,18 @@
 #pragma once
 
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
 #include <poll.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <cstring>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -20,19 +23,37 @@ namespace tarn::testing {
 // with its own connection, so it keeps repainting while the test's thread is busy.
 class ScrollingDocumentWindow {
   public:
+    // `title` empty: an unmanaged window placed exactly, above everything; otherwise a window
+    // the window manager manages (framed, listed, focusable like any application's).
     ScrollingDocumentWindow(std::vector<uint8_t> page_rgba, unsigned page_height, int x, int y,
-                            unsigned width, unsigned height)
+                            unsigned width, unsigned height, const std::string& title = {})
         : page_(std::move(page_rgba)), page_height_(page_height), width_(width), height_(height) {
         display_ = XOpenDisplay(nullptr);
         if (!display_) return;
         XSetWindowAttributes attributes{};
-        // Placed exactly where asked, above everything, no frame.
-        attributes.override_redirect = True;
+        attributes.override_redirect = title.empty() ? True : False;
         attributes.event_mask = ExposureMask | KeyPressMask | ButtonPressMask;
         window_ = XCreateWindow(display_, DefaultRootWindow(display_), x, y, width, height, 0,
                                 CopyFromParent, InputOutput, CopyFromParent,
                                 CWOverrideRedirect | CWEventMask, &attributes);
         gc_ = XCreateGC(display_, window_, 0, nullptr);
+        if (!title.empty()) {
+            XChangeProperty(display_, window_, XInternAtom(display_, "_NET_WM_NAME", False),
+                            XInternAtom(display_, "UTF8_STRING", False), 8, PropModeReplace,
+                            reinterpret_cast<const unsigned char*>(title.data()),
+                            static_cast<int>(title.size()));
+            const long pid = static_cast<long>(getpid());
+            XChangeProperty(display_, window_, XInternAtom(display_, "_NET_WM_PID", False),
+                            XA_CARDINAL, 32, PropModeReplace,
+                            reinterpret_cast<const unsigned char*>(&pid), 1);
+            XSizeHints hints{};
+            hints.flags = USPosition | USSize;
+            hints.x = x;
+            hints.y = y;
+            hints.width = static_cast<int>(width);
+            hints.height = static_cast<int>(height);
+            XSetWMNormalHints(display_, window_, &hints);
+        }
         XMapRaised(display_, window_);
         XSync(display_, False);
         thread_ = std::thread([this] { serve(); });

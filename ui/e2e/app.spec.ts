@@ -34,12 +34,14 @@ test.describe('built page', () => {
     });
   }
 
-  test('renders nothing of the main page in an overlay window', async ({ page }) => {
+  test('renders the overlay page, and nothing of the main page, in an overlay window', async ({ page }) => {
     await page.addInitScript(() => {
       window.__TARN__ = { label: 'overlay-2' };
     });
     await page.goto('/');
-    await expect(page.locator('#root')).toBeEmpty();
+    await expect(page.getByRole('button', { name: '×' })).toBeVisible();
+    await expect(page.getByRole('banner')).toHaveCount(0);
+    await expect(page.getByRole('complementary', { name: 'Capture sidebar' })).toHaveCount(0);
     expect(await page.evaluate(() => getComputedStyle(document.body).backgroundColor)).toBe('rgba(0, 0, 0, 0)');
   });
 });

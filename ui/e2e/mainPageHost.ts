@@ -27,6 +27,10 @@ export interface HostOptions {
   screen?: HostPicture;
   /** "get_windows" lists these; "capture_window" answers with the picture of the asked window. */
   windows?: { win: HostWindow; picture: HostPicture }[];
+  /** The window label the host injects; "main" unless given. */
+  label?: string;
+  /** Fixed replies by command name, taking precedence over the canned ones. */
+  replies?: Record<string, unknown>;
 }
 
 declare global {
@@ -46,7 +50,7 @@ export function picture(width: number, height: number, rgba: [number, number, nu
 /** An in-page host for the main page: canned replies, a file store for the library, every call recorded. */
 export async function installMainPageHost(page: Page, options: HostOptions = {}) {
   await page.addInitScript(
-    ({ dataDir, screen, windows }) => {
+    ({ dataDir, screen, windows, label, fixed }) => {
       const bytesOf = (base64: string) => Uint8Array.from(atob(base64), (c) => c.charCodeAt(0));
       const reply = (p: { png: string; width: number; height: number }) => ({ data: bytesOf(p.png), width: p.width, height: p.height });
       const calls: HostCall[] = [];
@@ -79,9 +83,10 @@ export async function installMainPageHost(page: Page, options: HostOptions = {})
         },
       };
       window.__TARN__ = {
-        label: 'main',
+        label,
         invoke(command: string, args: object = {}) {
           calls.push({ command, args: args as Record<string, unknown> });
+          if (command in fixed) return Promise.resolve(fixed[command]);
           const answer = replies[command];
           return Promise.resolve(answer ? answer(args as Record<string, unknown>) : null);
         },
@@ -93,7 +98,7 @@ export async function installMainPageHost(page: Page, options: HostOptions = {})
         },
       };
     },
-    { dataDir: DATA_DIR, screen: options.screen, windows: options.windows ?? [] },
+    { dataDir: DATA_DIR, screen: options.screen, windows: options.windows ?? [], label: options.label ?? 'main', fixed: options.replies ?? {} },
   );
 }
 

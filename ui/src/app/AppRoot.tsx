@@ -1,5 +1,6 @@
 import { useEffect, useState } from 'react';
 import { currentLabel } from '../bridge/index.ts';
+import { OverlayRoot } from '../overlay/OverlayRoot.tsx';
 import { MainPage } from './MainPage.tsx';
 import { makeBackgroundTransparent } from './transparentBackground.ts';
 import { isOverlayLabel } from './windowLabel.ts';
@@ -25,6 +26,6 @@ export function AppRoot() {
   }, []);
 
   if (kind === 'main') return <MainPage />;
-  // The overlay page has no store, title bar or router; it renders its own root once it exists.
+  if (kind === 'overlay') return <OverlayRoot />;
   return null;
 }

@@ -1,6 +1,8 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { act, cleanup, render, screen } from '@testing-library/react';
 import { AppRoot } from '../../src/app/AppRoot.tsx';
+import { createFakeHost } from '../../src/bridge/fake.ts';
+import { scriptOverlayHost } from '../overlay/overlayHarness.tsx';
 
 afterEach(() => {
   cleanup();
@@ -8,6 +10,12 @@ afterEach(() => {
   document.documentElement.style.backgroundColor = '';
   document.body.style.backgroundColor = '';
 });
+
+function overlayHost(label: string) {
+  const host = createFakeHost({ label });
+  scriptOverlayHost(host);
+  return host;
+}
 
 const settle = () => act(() => new Promise((done) => setTimeout(done)));
 
@@ -21,7 +29,7 @@ describe('AppRoot', () => {
   ])('%s', async (_name, label, isMain) => {
     // Outside a full host the settings reads fail and fall back to their defaults.
     const quiet = [vi.spyOn(console, 'info'), vi.spyOn(console, 'warn')].map((spy) => spy.mockImplementation(() => undefined));
-    if (label) window.__TARN__ = { label };
+    if (label) window.__TARN__ = isMain ? { label } : overlayHost(label);
     const { container } = render(<AppRoot />);
     await settle();
 
@@ -29,7 +37,9 @@ describe('AppRoot', () => {
       expect(screen.getByRole('img', { name: 'TarnScreenshot' })).toBeDefined();
       expect(screen.getByRole('complementary', { name: 'Capture sidebar' })).toBeDefined();
     } else {
-      expect(container.innerHTML).toBe('');
+      expect(screen.getByRole('status').textContent).toBe('Click to snap window or drag to select region - drag handles to resize - ESC to cancel');
+      expect(screen.getByRole('button', { name: '×' })).toBeDefined();
+      expect(container.querySelector('header, aside')).toBeNull();
       expect(document.body.style.backgroundColor).toBe('transparent');
     }
     for (const spy of quiet) spy.mockRestore();

@@ -1,0 +1,86 @@
+import { useEffect, useRef, type MouseEvent } from 'react';
+import { backgroundCss } from './overlayBackground.ts';
+import { cancelSelection, closeFromEditor, sendScrollTarget } from './overlayClose.ts';
+import { overlayGeometry, toScreenPoint } from './overlayGeometry.ts';
+import { instructionFor } from './overlayTexts.ts';
+import { OverlayScene } from './OverlayScene.tsx';
+import { QuickEditorSlot } from './QuickEditorSlot.tsx';
+import { useSelectionGestures, type ScenePointer } from './selectionGestures.ts';
+import { useOverlayStartup } from './useOverlayStartup.ts';
+
+const SECONDARY_BUTTON = 2;
+
+const pointerOf = (event: MouseEvent): ScenePointer => ({ clientX: event.clientX, clientY: event.clientY, button: event.button });
+
+// Refusals of the emits are left unhandled, for the page's unhandled-rejection counter.
+const cancel = () => void cancelSelection();
+
+/** The page of one overlay window, over one monitor, for a region or a scrolling selection. */
+export function OverlayPage() {
+  const { mode, elementDetection, size, offset, isReady, background } = useOverlayStartup();
+  const geometry = () => overlayGeometry(size, offset);
+  const gestures = useSelectionGestures({ mode, isReady, elementDetection, geometry });
+  const isEditing = gestures.editorRegion !== null;
+  const targetSent = useRef(false);
+
+  useEffect(() => {
+    // Escape cancels at any time, whatever has the focus; its default action is left alone.
+    const onKeyDown = (event: KeyboardEvent) => {
+      if (event.key === 'Escape') cancel();
+    };
+    window.addEventListener('keydown', onKeyDown);
+    return () => window.removeEventListener('keydown', onKeyDown);
+  }, []);
+
+  // A right-button press belongs to the context menu, which cancels.
+  const isSelectionPress = (event: MouseEvent) => isReady && !isEditing && event.button !== SECONDARY_BUTTON;
+
+  const pressScrollTarget = (event: MouseEvent) => {
+    // Once only: the second press of a double click would start a second scrolling capture.
+    if (targetSent.current) return;
+    targetSent.current = true;
+    const point = toScreenPoint(geometry(), event.clientX, event.clientY);
+    void sendScrollTarget(point).catch((error: unknown) => {
+      targetSent.current = false;
+      throw error;
+    });
+  };
+
+  return (
+    <OverlayScene
+      background={backgroundCss(background.url)}
+      showDimLayer
+      instruction={instructionFor(mode, elementDetection)}
+      isDragging={gestures.isDragging}
+      region={gestures.region}
+      isEditing={isEditing}
+      detectedElements={gestures.detectedElements}
+      showDetectedElements={elementDetection && !isEditing}
+      onMouseDown={(event) => {
+        if (!isSelectionPress(event)) return;
+        if (mode === 'scrolling') pressScrollTarget(event);
+        else gestures.press(pointerOf(event));
+      }}
+      onMouseMove={(event) => gestures.move(pointerOf(event))}
+      onMouseUp={(event) => {
+        // In scrolling mode the press alone is the trigger.
+        if (isSelectionPress(event) && mode === 'region') gestures.release(pointerOf(event));
+      }}
+      onContextMenu={(event) => {
+        event.preventDefault();
+        cancel();
+      }}
+      onCancel={cancel}
+    >
+      {gestures.editorRegion && (
+        <QuickEditorSlot
+          region={gestures.editorRegion}
+          backgroundImage={background.url}
+          backgroundImagePath={background.path}
+          onClose={closeFromEditor}
+          onRegionChange={gestures.changeEditorRegion}
+        />
+      )}
+    </OverlayScene>
+  );
+}

@@ -1,0 +1,158 @@
+import type { CSSProperties, MouseEvent, ReactNode } from 'react';
+import type { DetectedElement } from './detectedElement.ts';
+import type { Rect } from './overlayGeometry.ts';
+import {
+  DIM,
+  HALO_AND_DIM_SHADOW,
+  HIGHLIGHT_DARK,
+  OVERLAY_FONT,
+  panelLook,
+  SELECTION_RED,
+  sizeLabelLook,
+  sizeText,
+} from './overlayStyle.ts';
+
+type SceneMouseHandler = (event: MouseEvent<HTMLDivElement>) => void;
+
+export interface OverlaySceneProps {
+  /** A CSS background for the whole layer: the frozen screenshot, or "transparent". */
+  background: string;
+  showDimLayer: boolean;
+  instruction: string;
+  isDragging: boolean;
+  /** This overlay's part of the selection, in CSS pixels. */
+  region: Rect | null;
+  isEditing: boolean;
+  detectedElements: readonly DetectedElement[];
+  showDetectedElements: boolean;
+  onMouseDown: SceneMouseHandler;
+  onMouseMove: SceneMouseHandler;
+  onMouseUp: SceneMouseHandler;
+  onContextMenu: SceneMouseHandler;
+  onCancel(): void;
+  /** The quick editor, while it is open. */
+  children?: ReactNode;
+}
+
+const fullScreen: CSSProperties = { position: 'fixed', top: 0, left: 0, width: '100%', height: '100%', boxSizing: 'border-box' };
+
+const hasArea = (rect: Rect | null): rect is Rect => rect !== null && rect.width > 0 && rect.height > 0;
+const placed = ({ x, y, width, height }: Rect): CSSProperties => ({ position: 'fixed', left: x, top: y, width, height, boxSizing: 'border-box' });
+
+/** Everything an overlay window shows. It keeps no state: the page redraws it. */
+export function OverlayScene(props: OverlaySceneProps) {
+  const { region, isDragging, isEditing } = props;
+  const showHighlights = props.showDetectedElements && props.detectedElements.length > 0 && !isDragging;
+
+  return (
+    <div
+      data-testid="overlay-scene"
+      style={{ ...fullScreen, background: props.background, cursor: 'crosshair', userSelect: 'none', fontFamily: OVERLAY_FONT }}
+      onMouseDown={props.onMouseDown}
+      onMouseMove={props.onMouseMove}
+      onMouseUp={props.onMouseUp}
+      onContextMenu={props.onContextMenu}
+    >
+      {props.showDimLayer && !hasArea(region) && (
+        <div data-testid="overlay-dim" style={{ ...fullScreen, background: DIM, pointerEvents: 'none' }} />
+      )}
+
+      {!isDragging && !isEditing && (
+        <div
+          role="status"
+          style={{
+            ...panelLook,
+            position: 'fixed',
+            top: 16,
+            left: '50%',
+            transform: 'translateX(-50%)',
+            // Placed from the middle, it would otherwise wrap at half the viewport's width.
+            width: 'max-content',
+            maxWidth: 'calc(100vw - 32px)',
+            boxSizing: 'border-box',
+            fontSize: 14,
+            padding: '8px 20px',
+            pointerEvents: 'none',
+            zIndex: 100,
+          }}
+        >
+          {props.instruction}
+        </div>
+      )}
+
+      <button
+        type="button"
+        // Its presses are not selection presses; only its click (and a right click's menu) act.
+        onMouseDown={(event) => event.stopPropagation()}
+        onMouseUp={(event) => event.stopPropagation()}
+        onClick={() => props.onCancel()}
+        style={{
+          ...panelLook,
+          position: 'fixed',
+          top: 16,
+          right: 16,
+          width: 36,
+          height: 36,
+          boxSizing: 'border-box',
+          padding: 0,
+          fontSize: 18,
+          display: 'flex',
+          alignItems: 'center',
+          justifyContent: 'center',
+          cursor: 'pointer',
+          zIndex: 100,
+        }}
+      >
+        ×
+      </button>
+
+      {showHighlights &&
+        // Keyed by position, so a new candidate moves the one box instead of replacing it.
+        props.detectedElements.map((element, index) => (
+          <div
+            key={index}
+            data-testid="overlay-highlight"
+            style={{
+              ...placed(element),
+              border: `3px dotted ${HIGHLIGHT_DARK}`,
+              background: 'rgba(27, 34, 50, 0.08)',
+              pointerEvents: 'none',
+              transition: 'all 0.15s ease-out',
+              zIndex: 10,
+            }}
+          >
+            <div
+              style={{
+                ...sizeLabelLook,
+                top: -32,
+                background: HIGHLIGHT_DARK,
+                padding: '4px 12px',
+                maxWidth: '100%',
+                overflow: 'hidden',
+                textOverflow: 'ellipsis',
+              }}
+            >
+              {`${element.name || element.type} - ${sizeText(element.width, element.height)}`}
+            </div>
+          </div>
+        ))}
+
+      {hasArea(region) && !isEditing && (
+        <div
+          data-testid="overlay-selection"
+          style={{
+            ...placed(region),
+            border: `2px solid ${SELECTION_RED}`,
+            boxShadow: HALO_AND_DIM_SHADOW,
+            pointerEvents: 'none',
+            zIndex: 20,
+          }}
+        >
+          <div style={sizeLabelLook}>{sizeText(region.width, region.height)}</div>
+        </div>
+      )}
+
+      {props.children}
+    </div>
+  );
+}

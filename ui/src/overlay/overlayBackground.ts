@@ -1,0 +1,31 @@
+import { convertFileSrc } from '../bridge/index.ts';
+
+/** The frozen screenshot of this overlay's monitor; `path` only when the back end wrote it to a file. */
+export interface OverlayBackground {
+  url: string | null;
+  path: string | null;
+}
+
+export const NO_BACKGROUND: OverlayBackground = { url: null, path: null };
+
+const text = (value: unknown): string | null => (typeof value === 'string' && value !== '' ? value : null);
+
+/**
+ * Reads a get_overlay_screenshot answer: the file when there is one, else the data URL. An answer
+ * with neither keeps the picture already shown.
+ */
+export function backgroundFrom(answer: unknown, previous: OverlayBackground): OverlayBackground {
+  const shot = (typeof answer === 'object' && answer !== null ? answer : {}) as { imagePath?: unknown; dataUrl?: unknown };
+  const path = text(shot.imagePath);
+  const url = path !== null ? convertFileSrc(path) : text(shot.dataUrl);
+  return { url: url ?? previous.url, path };
+}
+
+/**
+ * The scene's CSS background: the picture stretched over the whole viewport. The URL is quoted, since
+ * an unquoted url() breaks on the parentheses and quotes that encoded file paths keep.
+ */
+export function backgroundCss(url: string | null): string {
+  if (url === null) return 'transparent';
+  return `url("${url.replace(/["\\]/g, '\\$&')}") no-repeat top left / 100% 100%`;
+}

@@ -1,0 +1,53 @@
+import { emit, getCurrentWindow, invoke } from '../bridge/index.ts';
+import type { ScreenPoint } from './overlayGeometry.ts';
+import {
+  OVERLAY_DRAG_END_EVENT,
+  REGION_CANCELLED_EVENT,
+  SCROLL_WINDOW_CLICKED_EVENT,
+  type RegionCancelledPayload,
+} from './overlayEvents.ts';
+
+export interface EditorCloseOptions {
+  /** After a copy the main window stays where it is. */
+  stayInBackground?: boolean;
+}
+
+/**
+ * Ends the session for every overlay. On success the back end destroys this window too, so the
+ * answer may never come; if it refuses, this window at least closes itself. Never rejects.
+ */
+export async function closeOverlays(): Promise<void> {
+  try {
+    await invoke('close_overlay_windows');
+  } catch (error) {
+    console.error('Failed to close all overlay windows:', error);
+    try {
+      await getCurrentWindow().close();
+    } catch (closeError) {
+      console.error('Failed to close current overlay window:', closeError);
+    }
+  }
+}
+
+/**
+ * Ends the selection from any overlay. Every overlay drops its gesture first; a refused emit stops
+ * the sequence and is passed on, so the overlays are then left open.
+ */
+export async function cancelSelection(): Promise<void> {
+  await emit(OVERLAY_DRAG_END_EVENT, {});
+  await emit(REGION_CANCELLED_EVENT, {});
+  await closeOverlays();
+}
+
+/** The quick editor's own close; no gesture is running then, so no drag end is sent. */
+export async function closeFromEditor(options?: EditorCloseOptions): Promise<void> {
+  const payload: RegionCancelledPayload = options?.stayInBackground === true ? { restoreMainWindow: false } : {};
+  await emit(REGION_CANCELLED_EVENT, payload);
+  await closeOverlays();
+}
+
+/** Hands the clicked point to the main page, which finds the window there and scrolls it. */
+export async function sendScrollTarget(point: ScreenPoint): Promise<void> {
+  await emit(SCROLL_WINDOW_CLICKED_EVENT, { x: point.x, y: point.y });
+  await closeOverlays();
+}

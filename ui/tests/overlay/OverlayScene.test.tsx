@@ -1,0 +1,100 @@
+import { afterEach, describe, expect, it, vi } from 'vitest';
+import { cleanup, fireEvent, render, screen } from '@testing-library/react';
+import { OverlayScene, type OverlaySceneProps } from '../../src/overlay/OverlayScene.tsx';
+import type { DetectedElement } from '../../src/overlay/detectedElement.ts';
+
+const element = (name: string, type: string, width = 100.6, height = 49.5): DetectedElement => ({
+  x: -10,
+  y: 20,
+  width,
+  height,
+  screenX: -15,
+  screenY: 30,
+  screenWidth: 151,
+  screenHeight: 74,
+  name,
+  type,
+});
+
+function renderScene(overrides: Partial<OverlaySceneProps> = {}) {
+  const props: OverlaySceneProps = {
+    background: 'transparent',
+    showDimLayer: true,
+    instruction: 'Pick something',
+    isDragging: false,
+    region: null,
+    isEditing: false,
+    detectedElements: [],
+    showDetectedElements: false,
+    onMouseDown: vi.fn(),
+    onMouseMove: vi.fn(),
+    onMouseUp: vi.fn(),
+    onContextMenu: vi.fn(),
+    onCancel: vi.fn(),
+    ...overrides,
+  };
+  render(<OverlayScene {...props} />);
+  return props;
+}
+
+const shown = () =>
+  ['overlay-dim', 'overlay-selection', 'overlay-highlight'].filter((id) => screen.queryByTestId(id)).concat(screen.queryByRole('status') ? ['pill'] : []);
+
+describe('OverlayScene', () => {
+  afterEach(cleanup);
+
+  const region = { x: 10, y: 20, width: 100.4, height: 50.5 };
+  const highlighted = { detectedElements: [element('OK (Button)', 'Button')], showDetectedElements: true };
+
+  it.each<[string, Partial<OverlaySceneProps>, string[]]>([
+    ['idle', {}, ['overlay-dim', 'pill']],
+    ['a highlighted element', highlighted, ['overlay-dim', 'overlay-highlight', 'pill']],
+    ['highlights switched off', { ...highlighted, showDetectedElements: false }, ['overlay-dim', 'pill']],
+    ['a drag drawn here, which dims around itself', { ...highlighted, isDragging: true, region }, ['overlay-selection']],
+    ['a drag that does not reach this monitor', { isDragging: true }, ['overlay-dim']],
+    ['the quick editor open on a region', { isEditing: true, region }, []],
+    ['the quick editor open before its region is reported', { isEditing: true, region: { ...region, width: 0 } }, ['overlay-dim']],
+    ['no dim asked for', { showDimLayer: false }, ['pill']],
+  ])('draws the layers for %s', (_name, props, layers) => {
+    renderScene(props);
+    expect(shown()).toEqual(layers);
+    expect(screen.getByRole('button', { name: '×' })).toBeDefined();
+  });
+
+  it('labels the selection and a highlight with their rounded size, a nameless element by its type', () => {
+    renderScene({ isDragging: true, region, detectedElements: [element('', 'Window')], showDetectedElements: true });
+    expect(screen.getByTestId('overlay-selection').textContent).toBe('100 x 51');
+    cleanup();
+    renderScene(highlighted);
+    expect(screen.getByTestId('overlay-highlight').textContent).toBe('OK (Button) - 101 x 50');
+    cleanup();
+    renderScene({ ...highlighted, detectedElements: [element('', 'Window')] });
+    expect(screen.getByTestId('overlay-highlight').textContent).toBe('Window - 101 x 50');
+    expect(screen.getByTestId('overlay-highlight').style.left).toBe('-10px');
+  });
+
+  it('shows the instruction and the picture', () => {
+    renderScene({ background: 'url("data:image/png;base64,AAAA") no-repeat top left / 100% 100%', instruction: 'Click on any app' });
+    expect(screen.getByRole('status').textContent).toBe('Click on any app');
+    expect(screen.getByTestId('overlay-scene').style.backgroundImage).toBe('url("data:image/png;base64,AAAA")');
+  });
+
+  it('passes the layer mouse events on, but not the presses of the cancel button', () => {
+    const props = renderScene({ children: <p>editor</p> });
+    const layer = screen.getByTestId('overlay-scene');
+    const button = screen.getByRole('button', { name: '×' });
+    fireEvent.mouseDown(button);
+    fireEvent.mouseUp(button);
+    fireEvent.click(button);
+    expect(props.onMouseDown).not.toHaveBeenCalled();
+    expect(props.onMouseUp).not.toHaveBeenCalled();
+    expect(props.onCancel).toHaveBeenCalledTimes(1);
+
+    fireEvent.mouseDown(layer, { clientX: 4, clientY: 5 });
+    fireEvent.mouseMove(layer);
+    fireEvent.mouseUp(layer);
+    fireEvent.contextMenu(screen.getByText('editor'));
+    expect(vi.mocked(props.onMouseDown).mock.calls[0]?.[0]).toMatchObject({ clientX: 4, clientY: 5 });
+    for (const handler of [props.onMouseMove, props.onMouseUp, props.onContextMenu]) expect(handler).toHaveBeenCalledTimes(1);
+  });
+});

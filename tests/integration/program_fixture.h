@@ -226,6 +226,15 @@ class Desktop {
         XFlush(display_);
     }
 
+    // The window's pixel at (x, y) as 0xRRGGBB, or nothing.
+    std::optional<unsigned long> pixel(Window window, int x, int y) {
+        XImage* image = XGetImage(display_, window, x, y, 1, 1, AllPlanes, ZPixmap);
+        if (!image) return std::nullopt;
+        const unsigned long value = XGetPixel(image, 0, 0) & 0xFFFFFF;
+        XDestroyImage(image);
+        return value;
+    }
+
     // How many different colours the window shows (a blank page shows one or two).
     size_t colour_count(Window window) {
         XWindowAttributes attributes;

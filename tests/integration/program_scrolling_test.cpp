@@ -56,11 +56,28 @@ TEST(ProgramScrolling, TheHotkeyAndAClickOnAWindowGiveItsWholeDocument) {
         << program.log();
 
     desktop.press_combination({XK_Control_L, XK_Shift_L, XK_s});
-    ASSERT_TRUE(wait_until([&] { return desktop.find_mapped("Region Selection") != 0; }, 15000))
+    Window overlay = 0;
+    ASSERT_TRUE(
+        wait_until([&] { return (overlay = desktop.find_mapped("Region Selection")) != 0; }, 15000))
         << "no overlay after the scrolling hotkey\n"
         << program.log();
-    // Let the overlay page come up and report ready before the click.
-    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    // The overlay shows the frozen desktop (a transparent window shows black without a
+    // compositor), and it does so once its page is up.
+    // The light document lies under the dim; without the picture the overlay would be black.
+    const auto brightest_over_document = [&] {
+        unsigned long brightest = 0;
+        for (int dy = 0; dy < 40; dy += 4) {
+            for (int dx = 0; dx < 40; dx += 4) {
+                const unsigned long rgb = desktop.pixel(overlay, 460 + dx, 480 + dy).value_or(0);
+                brightest =
+                    std::max(brightest, ((rgb >> 16) & 0xFF) + ((rgb >> 8) & 0xFF) + (rgb & 0xFF));
+            }
+        }
+        return brightest;
+    };
+    EXPECT_TRUE(wait_until([&] { return brightest_over_document() > 200; }, 15000))
+        << "brightest over the document: " << brightest_over_document();
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
     run_command("xdotool mousemove 470 500 click 1");
 
     base::Json entry;

@@ -5,6 +5,7 @@
 #include "base/format.h"
 #include "base/utf8.h"
 #include "element_detection/top_level_window.h"
+#include "overlay/selection_state.h"
 
 namespace tarn::element_detection {
 namespace {
@@ -13,10 +14,6 @@ constexpr std::chrono::milliseconds kHitTestPause{12};
 constexpr const char* kNothingHere =
     "No window found at this position. You may have clicked on the desktop or outside all "
     "windows.";
-
-bool is_overlay_window_label(const std::string& label) {
-    return label == "overlay" || label.rfind("overlay-", 0) == 0;
-}
 
 // Sums wrap as 32-bit signed numbers do.
 bool holds(const capture::CapturableWindow& window, int32_t x, int32_t y) {
@@ -30,7 +27,7 @@ bool holds(const capture::CapturableWindow& window, int32_t x, int32_t y) {
 void set_overlays_ignore_cursor_events(host::Windows& windows, bool ignore,
                                        const LogLine& err_line) {
     for (const std::string& label : windows.labels()) {
-        if (!is_overlay_window_label(label)) continue;
+        if (!overlay::is_overlay_window_label(label)) continue;
         if (auto set = windows.set_ignore_cursor_events(label, ignore); !set) {
             err_line(fmt::format("[snap/windows] failed to set ignore_cursor_events={} on {}: {}",
                                  ignore, label, set.error()));

@@ -13,7 +13,8 @@ int hex_value(char c) {
     return -1;
 }
 
-std::string content_type_of(const std::filesystem::path& path) {
+// The picture kinds the captures and the library hold; empty for any other file.
+std::string picture_type_of(const std::filesystem::path& path) {
     std::string ext = path.extension().string();
     for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     if (ext == ".png") return "image/png";
@@ -21,7 +22,7 @@ std::string content_type_of(const std::filesystem::path& path) {
     if (ext == ".webp") return "image/webp";
     if (ext == ".bmp") return "image/bmp";
     if (ext == ".gif") return "image/gif";
-    return "application/octet-stream";
+    return {};
 }
 
 }  // namespace
@@ -61,10 +62,13 @@ Result<SchemeResponse> AssetProtocol::serve(const std::string& uri) const {
     if (!path) return std::move(path).take_error();
     auto admitted = scope_.check(*path);
     if (!admitted) return std::move(admitted).take_error();
+    // Judged by the file a link leads to: the library's manifest and any other file stay out.
+    const std::string type = picture_type_of(*admitted);
+    if (type.empty()) return fail(fmt::format("not a picture: {}", path->string()));
     auto bytes = base::read_file(*admitted, kMaxBytes);
     if (!bytes) return std::move(bytes).take_error();
     SchemeResponse response;
-    response.content_type = content_type_of(*admitted);
+    response.content_type = type;
     response.body = std::make_shared<const std::string>(std::move(bytes).value());
     return response;
 }

@@ -10,7 +10,8 @@
 namespace tarn::host {
 
 // Serves pictures the back end wrote ("asset://localhost/" + the percent-encoded absolute path)
-// from the captures and library folders only, after the path is made canonical.
+// from the captures and library folders only, after the path is made canonical; only PNG, JPEG,
+// WebP, BMP and GIF files by their name, so the library's manifest is never served.
 class AssetProtocol {
 public:
     static constexpr size_t kMaxBytes = size_t{512} << 20;

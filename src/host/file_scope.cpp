@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <string>
 #include <system_error>
 #include <utility>
 
@@ -55,22 +56,34 @@ bool is_within(const fs::path& path, const fs::path& root) {
 
 }  // namespace
 
-FileScope::FileScope(std::vector<fs::path> roots) {
+FileScope::FileScope(std::vector<fs::path> roots, fs::path home) : home_(std::move(home)) {
     for (fs::path& root : roots) {
         if (root.is_absolute()) roots_.push_back(std::move(root));
     }
 }
 
+std::vector<fs::path> FileScope::live_roots() const {
+    // Resolved on every call: several roots (the captures folder, the library's folder,
+    // ~/TarnScreenshot) come into being while the application runs, and any may become a link.
+    std::optional<fs::path> home;
+    if (home_.is_absolute()) home = canonical_form(home_).value_or(home_.lexically_normal());
+    std::vector<fs::path> live;
+    for (const fs::path& root : roots_) {
+        std::optional<fs::path> canonical = canonical_form(root);
+        if (!canonical || (home && is_within(*home, *canonical))) continue;
+        live.push_back(std::move(*canonical));
+    }
+    return live;
+}
+
 Result<fs::path> FileScope::check(const fs::path& path) const {
+    if (auto clean = check_no_nul(path.native()); !clean) return std::move(clean).take_error();
     const auto forbidden = [&] { return fail(fmt::format("forbidden path: {}", path.string())); };
     const std::optional<fs::path> resolved = canonical_form(path);
     if (!resolved) return forbidden();
 
-    // Roots are resolved on every check: several of them (the captures folder, the library's
-    // folder, ~/TarnScreenshot) come into being while the application runs.
-    for (const fs::path& root : roots_) {
-        const std::optional<fs::path> canonical_root = canonical_form(root);
-        if (canonical_root && is_within(*resolved, *canonical_root)) return *resolved;
+    for (const fs::path& root : live_roots()) {
+        if (is_within(*resolved, root)) return *resolved;
     }
     std::lock_guard lock(allowed_files_mutex_);
     if (std::find(allowed_files_.begin(), allowed_files_.end(), *resolved) !=
@@ -78,6 +91,12 @@ Result<fs::path> FileScope::check(const fs::path& path) const {
         return *resolved;
     }
     return forbidden();
+}
+
+bool FileScope::holds_root(const fs::path& canonical) const {
+    const std::vector<fs::path> roots = live_roots();
+    return std::any_of(roots.begin(), roots.end(),
+                       [&](const fs::path& root) { return is_within(root, canonical); });
 }
 
 void FileScope::allow_file(const fs::path& path) {
@@ -92,7 +111,20 @@ FileScope default_file_scope(const KnownFolders& folders) {
     std::vector<fs::path> roots = {folders.downloads, folders.pictures, folders.desktop,
                                    folders.temp_captures, folders.app_local_data};
     if (!folders.home.empty()) roots.push_back(folders.home / "TarnScreenshot");
-    return FileScope(std::move(roots));
+    return FileScope(std::move(roots), folders.home);
+}
+
+Status check_no_nul(std::string_view path) {
+    if (path.find('\0') == std::string_view::npos) return {};
+    std::string shown;
+    for (const char c : path) {
+        if (c == '\0') {
+            shown += "\\0";
+        } else {
+            shown.push_back(c);
+        }
+    }
+    return fail(fmt::format("path {} must not contain a NUL character", shown));
 }
 
 }  // namespace tarn::host

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <mutex>
+#include <string_view>
 #include <vector>
 
 #include "base/result.h"
@@ -23,24 +24,39 @@ struct KnownFolders {
 class FileScope {
   public:
     // Roots are absolute folders; an empty or relative one is ignored. A root may not exist yet.
-    explicit FileScope(std::vector<std::filesystem::path> roots);
+    // A root that is `home` or holds it is ignored too: a user folder that was never made reads
+    // as the home folder itself, and must not open all of it (~/.ssh and the rest).
+    explicit FileScope(std::vector<std::filesystem::path> roots, std::filesystem::path home = {});
 
     // The canonical form of an absolute `path` when it lies inside (or is) a root or is an
     // allowed file; otherwise "forbidden path: {path}". The path need not exist, but the part
-    // that does not exist may not contain "..", and a dangling symbolic link is refused.
+    // that does not exist may not contain "..", and a dangling symbolic link is refused. A path
+    // with a NUL character is refused as check_no_nul says.
     Result<std::filesystem::path> check(const std::filesystem::path& path) const;
+
+    // Whether a canonical path (as check answered it) is a root or holds one: removing it with
+    // everything in it would take a whole folder of the scope away.
+    bool holds_root(const std::filesystem::path& canonical) const;
 
     // Admits one exact file for the rest of the run (a file the user picked in the save dialog).
     void allow_file(const std::filesystem::path& path);
 
   private:
+    // The roots that hold neither the home folder nor are it, canonical as of now.
+    std::vector<std::filesystem::path> live_roots() const;
+
     std::vector<std::filesystem::path> roots_;
+    std::filesystem::path home_;
     mutable std::mutex allowed_files_mutex_;
     std::vector<std::filesystem::path> allowed_files_;  // canonical
 };
 
 // Downloads, Pictures, Desktop, the captures folder, the application data folder and
-// ~/TarnScreenshot.
+// ~/TarnScreenshot; none of them may be or hold the home folder.
 FileScope default_file_scope(const KnownFolders& folders);
+
+// A path text from a page with a NUL character would be cut short there by every system call,
+// naming another file: "path {path} must not contain a NUL character", the NUL shown as "\0".
+Status check_no_nul(std::string_view path);
 
 }  // namespace tarn::host

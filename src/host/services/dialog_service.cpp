@@ -38,6 +38,10 @@ void register_dialog_service(ServiceRegistry& registry, Dialogs& dialogs, FileSc
         SaveDialogOptions options;
         options.title = text_or_empty(call.args, "title");
         options.default_path = text_or_empty(call.args, "defaultPath");
+        if (auto clean = check_no_nul(options.default_path); !clean) {
+            reply(std::move(clean).take_error());
+            return;
+        }
         options.parent = call.window_label;
         if (call.args.is_object() && call.args.contains("filters") &&
             call.args["filters"].is_array()) {

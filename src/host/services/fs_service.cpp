@@ -155,6 +155,10 @@ Result<Json> FsService::remove(const Json& args) const {
     if (!t) return std::move(t).take_error();
     auto recursive = t->options.optional_flag("recursive");
     if (!recursive) return std::move(recursive).take_error();
+    if (*recursive && scope_.holds_root(t->canonical)) {
+        return failure("remove", t->requested,
+                       "a folder of the file-access scope cannot be removed with everything in it");
+    }
     std::error_code ec;
     const bool removed =
         *recursive ? fs::remove_all(t->canonical, ec) > 0 : fs::remove(t->canonical, ec);

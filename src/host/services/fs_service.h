@@ -32,7 +32,8 @@ class FsService {
     Result<base::Json> stat(const base::Json& args) const;
     // {path, data: bytes, options?}; replaces the file atomically
     Result<base::Json> write_file(const base::Json& args) const;
-    // options.recursive: remove a folder with everything in it
+    // options.recursive: remove a folder with everything in it, unless it is or holds a root of
+    // the scope
     Result<base::Json> remove(const base::Json& args) const;
 
   private:

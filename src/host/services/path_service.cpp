@@ -32,6 +32,7 @@ Result<fs::path> base_directory(const KnownFolders& folders, std::string_view na
 
 Result<fs::path> resolve_page_path(const KnownFolders& folders, std::string_view path,
                                    const std::optional<std::string>& base_dir) {
+    if (auto clean = check_no_nul(path); !clean) return std::move(clean).take_error();
     if (!base_dir) return fs::path(path);
     auto folder = base_directory(folders, *base_dir);
     if (!folder) return std::move(folder).take_error();
@@ -65,6 +66,7 @@ Result<base::Json> PathService::join(const base::Json& args) const {
     if (!paths) return std::move(paths).take_error();
     std::string joined;
     for (const std::string& part : *paths) {
+        if (auto clean = check_no_nul(part); !clean) return std::move(clean).take_error();
         if (part.empty()) continue;
         if (!joined.empty()) joined += '/';
         joined += part;

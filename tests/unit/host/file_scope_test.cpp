@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "temp_folder.h"
 
@@ -11,6 +12,7 @@ namespace tarn::host {
 namespace {
 
 namespace fs = std::filesystem;
+using namespace std::string_literals;
 
 class FileScopeTest : public ::testing::Test {
   protected:
@@ -152,6 +154,72 @@ TEST(DefaultFileScopeTest, CoversTheKnownFoldersAndTarnScreenshotInHome) {
     for (const char* refused : {"home/Documents/a.txt", "home/a.png", "run/other.png",
                                 "home/.local/share/other/x", "home"}) {
         EXPECT_FALSE(scope.check(tmp.path() / refused).ok()) << refused;
+    }
+}
+
+TEST_F(FileScopeTest, RefusesANulCharacterInsteadOfCuttingThePathThere) {
+    tmp_.put("Downloads/a.png", "png");
+    tmp_.put("Documents/secret.txt", "secret");
+    const std::string downloads = (tmp_.path() / "Downloads").string();
+    for (const std::string& tail : {"/a.png\0.txt"s, "\0/../Documents/secret.txt"s}) {
+        const auto result = scope_.check(downloads + tail);
+        ASSERT_FALSE(result.ok()) << *result;
+        std::string shown = tail;
+        shown.replace(shown.find('\0'), 1, "\\0");
+        EXPECT_EQ(result.error(), "path " + downloads + shown + " must not contain a NUL character");
+    }
+}
+
+// A user folder that user-dirs sets to the home folder (one never made), or one that holds home.
+TEST(DefaultFileScopeTest, AUserFolderThatIsOrHoldsHomeOpensNothingOfHome) {
+    testing::TempFolder tmp;
+    const fs::path home = tmp.mkdir("home");
+    tmp.put("home/.ssh/id_rsa", "key");
+    fs::create_directory_symlink(home, tmp.path() / "home-link");
+    struct Case {
+        const char* name;
+        fs::path KnownFolders::*folder;
+        fs::path value;
+        fs::path home;  // as $HOME names it
+    };
+    const Case cases[] = {
+        {"Pictures is home", &KnownFolders::pictures, home, home},
+        {"Downloads is home", &KnownFolders::downloads, home, home},
+        {"Desktop is home", &KnownFolders::desktop, home / "", home},
+        {"Pictures is home through a link", &KnownFolders::pictures, home,
+         tmp.path() / "home-link"},
+        {"Downloads holds home", &KnownFolders::downloads, tmp.path(), home},
+        {"Desktop is the file system root", &KnownFolders::desktop, "/", home},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        KnownFolders folders{
+            .downloads = home / "Downloads",
+            .pictures = home / "Pictures",
+            .desktop = home / "Desktop",
+            .temp_captures = tmp.path() / "run/tarn-screenshot-captures",
+            .app_local_data = home / ".local/share/com.tarn.screenshot",
+            .home = c.home,
+        };
+        folders.*c.folder = c.value;
+        const FileScope scope = default_file_scope(folders);
+        for (const fs::path& refused :
+             {home / ".ssh/id_rsa", home / ".ssh", home, home / "notes.txt",
+              tmp.path() / "home-link/.ssh/id_rsa", tmp.path() / "run/other.png"}) {
+            const auto result = scope.check(refused);
+            ASSERT_FALSE(result.ok()) << refused << " admitted as " << *result;
+            EXPECT_EQ(result.error(), "forbidden path: " + refused.string());
+        }
+        // The folders the features use keep working, and so do the user folders that are real.
+        std::vector<fs::path> admitted = {
+            home / ".local/share/com.tarn.screenshot/library/manifest.json",
+            tmp.path() / "run/tarn-screenshot-captures/capture-1.png",
+            home / "TarnScreenshot/a.png"};
+        for (const auto field : {&KnownFolders::downloads, &KnownFolders::pictures,
+                                 &KnownFolders::desktop}) {
+            if (field != c.folder) admitted.push_back(folders.*field / "a.png");
+        }
+        for (const fs::path& path : admitted) EXPECT_TRUE(scope.check(path).ok()) << path;
     }
 }
 

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using base::Json;
+using namespace std::string_literals;
 
 Json bytes_of(std::string_view text) {
     const std::vector<uint8_t> raw(text.begin(), text.end());
@@ -311,6 +313,107 @@ TEST_F(FsServiceTest, Remove) {
                  {{"path", "sub"}, {"options", {{"baseDir", "Download"}, {"recursive", true}}}},
                  nullptr);
     expect_value("exists", {{"path", sub}}, false);
+}
+
+TEST_F(FsServiceTest, RefusesANulCharacterInThePath) {
+    const std::string nul_tail = "\0.png"s;
+    const std::string absolute = in_downloads("a.txt") + nul_tail;
+    const std::string absolute_error =
+        "path " + in_downloads("a.txt") + "\\0.png must not contain a NUL character";
+    const Json relative = {{"path", "a.txt" + nul_tail}, {"options", {{"baseDir", "Download"}}}};
+    const std::string relative_error = "path a.txt\\0.png must not contain a NUL character";
+    for (const char* command :
+         {"exists", "mkdir", "read_dir", "read_file", "stat", "write_file", "remove"}) {
+        Json args = {{"path", absolute}, {"data", bytes_of("overwritten")}};
+        expect_error(command, args, absolute_error);
+        args = relative;
+        args["data"] = bytes_of("overwritten");
+        expect_error(command, args, relative_error);
+    }
+    EXPECT_EQ(contents(downloads() / "a.txt"), "alpha");
+}
+
+TEST_F(FsServiceTest, RecursiveRemoveSparesEachRootButEmptiesFoldersInside) {
+    const fs::path home = folders_.home;
+    tmp_.mkdir("home/Pictures");
+    tmp_.mkdir("home/Desktop");
+    tmp_.mkdir("home/TarnScreenshot");
+    struct Case {
+        std::string path;
+        std::optional<std::string> base_dir;
+        fs::path root;
+        std::string shown;  // the path in the error text
+    };
+    const Case cases[] = {
+        {downloads().string(), {}, downloads(), downloads().string()},
+        {in_downloads("."), {}, downloads(), in_downloads(".")},
+        {in_downloads("sub/.."), {}, downloads(), in_downloads("sub/..")},
+        {"", "Download", downloads(), downloads().string()},
+        {(home / "Pictures").string(), {}, home / "Pictures", (home / "Pictures").string()},
+        {(home / "Desktop").string(), {}, home / "Desktop", (home / "Desktop").string()},
+        {folders_.temp_captures.string(), {}, folders_.temp_captures,
+         folders_.temp_captures.string()},
+        {"", "AppLocalData", folders_.app_local_data, folders_.app_local_data.string()},
+        {"TarnScreenshot", "Home", home / "TarnScreenshot", (home / "TarnScreenshot").string()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        const fs::path inside = c.root / "sub/deeper";
+        fs::create_directories(inside);
+        std::ofstream(inside / "shot.png") << "png";
+        Json options = {{"recursive", true}};
+        if (c.base_dir) options["baseDir"] = *c.base_dir;
+        expect_error("remove", {{"path", c.path}, {"options", options}},
+                     "failed to remove path: " + c.shown +
+                         " with error: a folder of the file-access scope cannot be removed with "
+                         "everything in it");
+        EXPECT_TRUE(fs::exists(inside / "shot.png"));
+        expect_value("remove",
+                     {{"path", (c.root / "sub").string()}, {"options", {{"recursive", true}}}},
+                     nullptr);
+        EXPECT_FALSE(fs::exists(c.root / "sub"));
+        EXPECT_TRUE(fs::is_directory(c.root));
+    }
+}
+
+// A user folder that user-dirs sets to the home folder itself, as it does for one never made.
+TEST(FsServiceHomeAsUserFolderTest, KeepsTheRestOfHomeOutOfReach) {
+    host::testing::TempFolder tmp;
+    const fs::path home = tmp.mkdir("home");
+    const fs::path key = tmp.put("home/.ssh/id_rsa", "key");
+    const std::string key_path = key.string();
+    for (const auto field :
+         {&KnownFolders::pictures, &KnownFolders::downloads, &KnownFolders::desktop}) {
+        KnownFolders folders{.downloads = home / "Downloads",
+                             .pictures = home / "Pictures",
+                             .desktop = home / "Desktop",
+                             .temp_captures = tmp.mkdir("run/tarn-screenshot-captures"),
+                             .app_local_data = tmp.mkdir("home/.local/share/com.tarn.screenshot"),
+                             .home = home};
+        folders.*field = home;
+        const FileScope scope = default_file_scope(folders);
+        const FsService fs(folders, scope);
+        const std::string forbidden = "forbidden path: " + key_path;
+        const Json at_key = {{"path", key_path}};
+        EXPECT_EQ(fs.read_file(at_key).error(), forbidden);
+        EXPECT_EQ(fs.write_file({{"path", key_path}, {"data", bytes_of("x")}}).error(), forbidden);
+        EXPECT_EQ(fs.read_dir({{"path", (home / ".ssh").string()}}).error(),
+                  "forbidden path: " + (home / ".ssh").string());
+        EXPECT_EQ(fs.remove(at_key).error(), forbidden);
+        EXPECT_EQ(fs.remove({{"path", home.string()}, {"options", {{"recursive", true}}}}).error(),
+                  "forbidden path: " + home.string());
+        EXPECT_EQ(contents(key), "key");
+        // The library's folder is still there for the pages.
+        const Json manifest = {{"path", "library/manifest.json"},
+                               {"options", {{"baseDir", "AppLocalData"}}}};
+        Json write = manifest;
+        write["data"] = bytes_of("[]");
+        EXPECT_TRUE(fs.mkdir({{"path", "library"},
+                              {"options", {{"baseDir", "AppLocalData"}, {"recursive", true}}}})
+                        .ok());
+        EXPECT_TRUE(fs.write_file(write).ok());
+        EXPECT_EQ(*fs.read_file(manifest), bytes_of("[]"));
+    }
 }
 
 }  // namespace

@@ -8,6 +8,7 @@ namespace tarn::host::services {
 namespace {
 
 using base::Json;
+using namespace std::string_literals;
 
 KnownFolders folders() {
     return KnownFolders{
@@ -44,6 +45,9 @@ TEST(PathServiceTest, ResolveDirectory) {
          false},
         {{{"directory", "Home"}, {"path", "TarnScreenshot/../.ssh/id_ed25519"}},
          "path TarnScreenshot/../.ssh/id_ed25519 must not contain \"..\"",
+         false},
+        {{{"directory", "Download"}, {"path", "a.png\0.txt"s}},
+         "path a.png\\0.txt must not contain a NUL character",
          false},
         {{{"path", "a"}},
          "invalid args `directory` for command `resolve_directory`: missing required key "
@@ -96,6 +100,9 @@ TEST(PathServiceTest, Join) {
     ASSERT_FALSE(bad.ok());
     EXPECT_EQ(bad.error(),
               "invalid args `paths` for command `join`: invalid type: number, expected a string");
+    const auto nul = service.join({{"paths", Json::array({"/home/u", "a\0/b"s})}});
+    ASSERT_FALSE(nul.ok()) << *nul;
+    EXPECT_EQ(nul.error(), "path a\\0/b must not contain a NUL character");
 }
 
 }  // namespace

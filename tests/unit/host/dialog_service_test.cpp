@@ -1,0 +1,65 @@
+#include "host/services/dialog_service.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "host/file_scope.h"
+#include "host/service_registry.h"
+
+namespace tarn::host::services {
+namespace {
+
+using namespace std::string_literals;
+
+// Records the save dialogs it was asked to open; the user cancels each.
+class FakeDialogs final : public Dialogs {
+  public:
+    void pick_folder(const FolderDialogOptions&, PathDone) override {}
+    void save_file(const SaveDialogOptions& options, PathDone done) override {
+        opened.push_back(options.default_path);
+        done(std::optional<std::string>());
+    }
+    void ask(const MessageDialogOptions&, std::function<void(bool)>) override {}
+    void message(const MessageDialogOptions&, std::function<void()>) override {}
+
+    std::vector<std::string> opened;  // their default paths
+};
+
+TEST(DialogServiceTest, SaveRefusesADefaultPathWithANulCharacter) {
+    struct Case {
+        std::string default_path;
+        std::optional<std::string> error;  // none: the dialog opens at the path
+    };
+    const Case cases[] = {
+        {"/home/u/Downloads/shot.png", {}},
+        {"shot.png", {}},
+        {"/home/u/Downloads/shot.png\0/../../.bashrc"s,
+         "path /home/u/Downloads/shot.png\\0/../../.bashrc must not contain a NUL character"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.default_path);
+        ServiceRegistry registry;
+        FakeDialogs dialogs;
+        FileScope scope({});
+        register_dialog_service(registry, dialogs, scope);
+        std::optional<Result<std::string>> reply;
+        (*registry.find("dialog.save"))({"dialog.save", "main", {{"defaultPath", c.default_path}}},
+                                        [&](Result<std::string> r) { reply = std::move(r); });
+        ASSERT_TRUE(reply.has_value());
+        if (c.error) {
+            ASSERT_FALSE(reply->ok()) << **reply;
+            EXPECT_EQ(reply->error(), *c.error);
+            EXPECT_TRUE(dialogs.opened.empty());
+        } else {
+            ASSERT_TRUE(reply->ok()) << reply->error();
+            EXPECT_EQ(**reply, "null");
+            EXPECT_EQ(dialogs.opened, std::vector<std::string>{c.default_path});
+        }
+    }
+}
+
+}  // namespace
+}  // namespace tarn::host::services

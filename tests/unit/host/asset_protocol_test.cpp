@@ -62,7 +62,8 @@ TEST(AssetProtocolTest, ServesOnlyPicturesOfItsFolders) {
         {asset_url(tmp.path().string() + "/home/outside.png"),
          {},
          "forbidden path: " + tmp.path().string() + "/home/outside.png"},
-        {asset_url(c + "/region one.png") + "%00.json", {},
+        {asset_url(c + "/region one.png") + "%00.json",
+         {},
          "invalid asset url: " + asset_url(c + "/region one.png") + "%00.json"},
     };
     for (const Case& k : cases) {

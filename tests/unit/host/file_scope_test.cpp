@@ -166,7 +166,8 @@ TEST_F(FileScopeTest, RefusesANulCharacterInsteadOfCuttingThePathThere) {
         ASSERT_FALSE(result.ok()) << *result;
         std::string shown = tail;
         shown.replace(shown.find('\0'), 1, "\\0");
-        EXPECT_EQ(result.error(), "path " + downloads + shown + " must not contain a NUL character");
+        EXPECT_EQ(result.error(),
+                  "path " + downloads + shown + " must not contain a NUL character");
     }
 }
 
@@ -215,8 +216,8 @@ TEST(DefaultFileScopeTest, AUserFolderThatIsOrHoldsHomeOpensNothingOfHome) {
             home / ".local/share/com.tarn.screenshot/library/manifest.json",
             tmp.path() / "run/tarn-screenshot-captures/capture-1.png",
             home / "TarnScreenshot/a.png"};
-        for (const auto field : {&KnownFolders::downloads, &KnownFolders::pictures,
-                                 &KnownFolders::desktop}) {
+        for (const auto field :
+             {&KnownFolders::downloads, &KnownFolders::pictures, &KnownFolders::desktop}) {
             if (field != c.folder) admitted.push_back(folders.*field / "a.png");
         }
         for (const fs::path& path : admitted) EXPECT_TRUE(scope.check(path).ok()) << path;

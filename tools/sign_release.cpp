@@ -1,10 +1,13 @@
 // Signs release packages for the updater, and makes the signing key pair.
 //
 //   tarn_sign_release keygen SECRET_KEY PUBLIC_KEY [--unencrypted]
-//   tarn_sign_release sign SECRET_KEY PACKAGE [--comment TEXT] [--output FILE]
+//   tarn_sign_release sign SECRET_KEY PACKAGE --version VERSION --platform PLATFORM
+//                     [--comment TEXT] [--output FILE]
 //
 // "sign" writes PACKAGE.minisig (or FILE) and prints the feed's "signature" value: the base64
-// of that file's text. Passwords are read from the terminal, else one line from standard input.
+// of that file's text. The trusted comment names VERSION and PLATFORM (the feed's platform key),
+// which the updater requires to match the feed's update and the machine it runs on. Passwords are
+// read from the terminal, else one line from standard input.
 #include <termios.h>
 #include <unistd.h>
 
@@ -18,7 +21,9 @@
 #include "base/base64.h"
 #include "base/format.h"
 #include "host/updater/minisign_signer.h"
+#include "host/updater/signed_release.h"
 #include "host/updater/updater.h"
+#include "host/updater/version.h"
 
 namespace {
 
@@ -30,8 +35,9 @@ constexpr size_t kKeyFileBytes = 4096;
 int usage() {
     std::fprintf(stderr,
                  "usage: tarn_sign_release keygen SECRET_KEY PUBLIC_KEY [--unencrypted]\n"
-                 "       tarn_sign_release sign SECRET_KEY PACKAGE [--comment TEXT] "
-                 "[--output FILE]\n");
+                 "       tarn_sign_release sign SECRET_KEY PACKAGE --version VERSION "
+                 "--platform PLATFORM\n"
+                 "                         [--comment TEXT] [--output FILE]\n");
     return 2;
 }
 
@@ -95,8 +101,36 @@ int keygen(const std::filesystem::path& secret_path, const std::filesystem::path
     return 0;
 }
 
+// The signature's trusted comment: minisign's usual fields (or `comment`) and the release's.
+Result<std::string> trusted_comment(const std::filesystem::path& package, std::string comment,
+                                    const host::updater::SignedRelease& release) {
+    if (auto version = host::updater::parse_version(release.version); !version) {
+        return fail(fmt::format("--version: {}", version.error()));
+    }
+    if (release.platform.empty() ||
+        release.platform.find_first_of(" \t\r\n") != std::string::npos) {
+        return fail("--platform must be the feed's platform key, such as linux-x86_64");
+    }
+    if (comment.empty()) {
+        comment = fmt::format("timestamp:{}\tfile:{}\thashed", std::time(nullptr),
+                              package.filename().string());
+    }
+    if (comment.find_first_of("\r\n") != std::string::npos) {
+        return fail("the comment must be one line");
+    }
+    std::string text = host::updater::with_release_fields(comment, release);
+    // Read back as the updater reads it, so a --comment with its own such fields is refused.
+    if (auto read = host::updater::parse_signed_release(text); !read) {
+        return fail(fmt::format("--comment: {}", read.error()));
+    }
+    return text;
+}
+
 int sign(const std::filesystem::path& secret_path, const std::filesystem::path& package,
-         std::string comment, std::filesystem::path output) {
+         const host::updater::SignedRelease& release, std::string comment,
+         std::filesystem::path output) {
+    auto text = trusted_comment(package, std::move(comment), release);
+    if (!text) return failed(text.error());
     auto secret_text = base::read_file(secret_path, kKeyFileBytes);
     if (!secret_text) return failed(secret_text.error());
     auto key = minisign::parse_secret_key_file(
@@ -105,15 +139,8 @@ int sign(const std::filesystem::path& secret_path, const std::filesystem::path& 
     auto bytes = base::read_file(package, host::updater::kDefaultMaxPackageBytes);
     if (!bytes) return failed(bytes.error());
 
-    if (comment.empty()) {
-        comment = fmt::format("timestamp:{}\tfile:{}\thashed", std::time(nullptr),
-                              package.filename().string());
-    }
-    if (comment.find_first_of("\r\n") != std::string::npos) {
-        return failed("the comment must be one line");
-    }
     const std::string signature = minisign::sign_file(
-        *key, {reinterpret_cast<const uint8_t*>(bytes->data()), bytes->size()}, comment);
+        *key, {reinterpret_cast<const uint8_t*>(bytes->data()), bytes->size()}, *text);
     // Checked against the public half before it is handed out.
     auto parsed = minisign::parse_signature_file(signature);
     if (!parsed) return failed(parsed.error());
@@ -142,11 +169,16 @@ int main(int argc, char** argv) {
         return usage();
     }
     if (args.size() >= 3 && args[0] == "sign") {
+        host::updater::SignedRelease release;
         std::string comment;
         std::filesystem::path output;
         for (size_t i = 3; i < args.size(); i += 2) {
             if (i + 1 >= args.size()) return usage();
-            if (args[i] == "--comment") {
+            if (args[i] == "--version") {
+                release.version = args[i + 1];
+            } else if (args[i] == "--platform") {
+                release.platform = args[i + 1];
+            } else if (args[i] == "--comment") {
                 comment = args[i + 1];
             } else if (args[i] == "--output") {
                 output = args[i + 1];
@@ -154,7 +186,8 @@ int main(int argc, char** argv) {
                 return usage();
             }
         }
-        return sign(args[1], args[2], comment, output);
+        if (release.version.empty() || release.platform.empty()) return usage();
+        return sign(args[1], args[2], release, comment, output);
     }
     return usage();
 }

@@ -160,6 +160,12 @@ Status verify(const PublicKey& key, const Signature& signature, std::span<const 
     return verify_digest(key, signature, digest.finish());
 }
 
+Status verify_trusted_comment(const PublicKey& key, const Signature& signature) {
+    ensure_sodium();
+    if (auto same_key = check_key_id(key, signature); !same_key) return same_key;
+    return verify_global(key, signature);
+}
+
 Status verify_digest(const PublicKey& key, const Signature& signature, const Digest& file_digest) {
     if (signature.covers != SignedData::digest) {
         return fail("the update signature covers the whole file, not its digest");

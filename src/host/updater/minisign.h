@@ -66,5 +66,8 @@ class FileDigest {
 Status verify(const PublicKey& key, const Signature& signature, std::span<const uint8_t> file);
 // The same for an "ED" signature when only the file's digest is at hand; refuses an "Ed" one.
 Status verify_digest(const PublicKey& key, const Signature& signature, const Digest& file_digest);
+// Only the key id and the global signature, so the trusted comment can be believed before the
+// file is at hand.
+Status verify_trusted_comment(const PublicKey& key, const Signature& signature);
 
 }  // namespace tarn::host::updater::minisign

@@ -3,6 +3,7 @@
 #include "base/format.h"
 #include "host/updater/download_limits.h"
 #include "host/updater/minisign.h"
+#include "host/updater/signed_release.h"
 #include "host/updater/staged_package.h"
 
 namespace tarn::host::updater {
@@ -78,6 +79,16 @@ Status Updater::download_and_install(const Update& update, InstallProgress& prog
     if (!key) return framed("the updater's public key is unusable", key.error());
     auto signature = minisign::decode_signature(update.package.signature);
     if (!signature) return std::move(signature).take_error();
+    // Any package signed by the key would verify, an old one too: the signed comment must name
+    // this platform and the announced version, and that version must be newer than ours.
+    if (auto trusted = minisign::verify_trusted_comment(*key, *signature); !trusted) return trusted;
+    auto release = parse_signed_release(signature->trusted_comment);
+    if (!release) return std::move(release).take_error();
+    if (auto fits = check_signed_release(*release, settings_.platform, update.version,
+                                         settings_.current_version);
+        !fits) {
+        return fits;
+    }
     if (settings_.program.empty()) return fail("the installed program is unknown");
 
     auto staged = StagedPackage::create_beside(settings_.program);

@@ -43,9 +43,10 @@ class Updater {
     // The feed's update, or none when it offers nothing newer than the installed version.
     Result<std::optional<Update>> check(std::chrono::milliseconds timeout) const;
 
-    // Downloads the package beside the program, verifies its signature against the configured
-    // key and only then renames it over the program. On any failure the program is untouched
-    // and the download is removed.
+    // Checks that the signature names this platform and the update's version, newer than the
+    // installed one; downloads the package beside the program, verifies its signature against
+    // the configured key and only then renames it over the program. On any failure the program is
+    // untouched and the download is removed.
     Status download_and_install(const Update& update, InstallProgress& progress) const;
 
     const std::filesystem::path& program() const { return settings_.program; }

@@ -28,6 +28,9 @@ using testing::LoopbackServer;
 using testing::Route;
 
 constexpr std::string_view kOldProgram = "#!/bin/sh\necho old program\n";
+// The trusted comment of a package built for the feed's 0.1.38 on this test's platform.
+constexpr std::string_view kReleaseComment =
+    "timestamp:1740823200\tfile:tarn-screenshot\thashed\tversion:0.1.38\tplatform:linux-x86_64";
 
 // Over several read chunks, so progress shows more than one step.
 std::string package_bytes() {
@@ -42,6 +45,12 @@ std::span<const uint8_t> span_of(std::string_view text) {
 
 std::string base64_of(std::string_view text) {
     return base::base64::encode(span_of(text));
+}
+
+std::string replaced(std::string text, std::string_view from, std::string_view to) {
+    const size_t at = text.find(from);
+    EXPECT_NE(at, std::string::npos) << from;
+    return text.replace(at, from.size(), to);
 }
 
 class UpdaterLoopback : public ::testing::Test {
@@ -61,8 +70,9 @@ class UpdaterLoopback : public ::testing::Test {
             [this](const std::filesystem::path& path) { restarts_.push_back(path); });
     }
 
-    std::string sign(std::string_view bytes, SignedData covers = SignedData::digest) const {
-        return minisign::sign_file(key_, span_of(bytes), "file:tarn-screenshot", covers);
+    std::string sign(std::string_view bytes, SignedData covers = SignedData::digest,
+                     std::string_view comment = kReleaseComment) const {
+        return minisign::sign_file(key_, span_of(bytes), comment, covers);
     }
 
     // Serves a feed for `version` whose package is `package` with `signature_text`.
@@ -195,6 +205,25 @@ TEST_F(UpdaterLoopback, RefusesAPackageThatFailsAnyCheckAndReplacesNothing) {
          "cut short: 102403 of 204807 bytes"},
         {"package missing", Route::answer(404, "gone"), sign(package), "404"},
         {"not a signature", Route::ok(package), "just text", "not a minisign signature"},
+        {"signed for an older version", Route::ok(package),
+         sign(package, SignedData::digest, "version:0.1.30\tplatform:linux-x86_64"),
+         "signed for version 0.1.30, which is not newer than the running version 0.1.37"},
+        {"signed for the running version", Route::ok(package),
+         sign(package, SignedData::digest, "version:0.1.37\tplatform:linux-x86_64"),
+         "signed for version 0.1.37, which is not newer than the running version 0.1.37"},
+        {"signed for another version than the feed's", Route::ok(package),
+         sign(package, SignedData::file, "version:0.1.39\tplatform:linux-x86_64"),
+         "signed for version 0.1.39, not 0.1.38 as the feed announced"},
+        {"signed for another platform", Route::ok(package),
+         sign(package, SignedData::digest, "version:0.1.38\tplatform:linux-aarch64"),
+         "signed for platform linux-aarch64, not linux-x86_64"},
+        {"signed without release fields", Route::ok(package),
+         sign(package, SignedData::digest, "timestamp:1740823200\tfile:tarn-screenshot\thashed"),
+         "does not name the version and platform"},
+        {"trusted comment altered after signing", Route::ok(package),
+         replaced(sign(package, SignedData::digest, "version:0.1.30\tplatform:linux-x86_64"),
+                  "version:0.1.30", "version:0.1.38"),
+         "trusted comment does not verify"},
     };
     for (const auto& c : cases) {
         events_.emitted.clear();

@@ -165,10 +165,13 @@ int run_app(int argc, char** argv) {
         if (!acquired) {
             std::fprintf(stderr, "[startup] single instance unavailable: %s\n",
                          acquired.error().c_str());
-        } else if (!*acquired) {
+        } else if (acquired->outcome == linux_desktop::Acquired::Outcome::handed_over) {
             return 0;  // The running instance took the command line.
+        } else if (acquired->outcome == linux_desktop::Acquired::Outcome::handover_failed) {
+            std::fprintf(stderr, "[startup] %s\n", acquired->failure.c_str());
+            return kStartupFailure;
         } else {
-            instance = std::move(acquired).value();
+            instance = std::move(acquired->instance);
         }
     } else {
         std::fprintf(stderr, "[startup] single instance unavailable: %s\n", socket.error().c_str());

@@ -58,13 +58,24 @@ void spawn(const SharedDeps& deps, void (*task)(const HotkeyDeps&)) {
 
 }  // namespace
 
+bool HotkeyHandlers::accept_press(std::optional<TimePoint>& last_accepted, const char* mode) {
+    const TimePoint now = deps_->clock->now();
+    if (last_accepted && now - *last_accepted < kShortcutRepeatInterval) {
+        deps_->err(fmt::format("Ignored a repeated {} shortcut within {} ms", mode,
+                               kShortcutRepeatInterval.count()));
+        return false;
+    }
+    last_accepted = now;
+    return true;
+}
+
 void HotkeyHandlers::on_fullscreen_shortcut(const host::Shortcut&, host::KeyState state) {
-    if (state != host::KeyState::pressed) return;
+    if (state != host::KeyState::pressed || !accept_press(last_fullscreen_, "fullscreen")) return;
     spawn(deps_, fullscreen_shortcut_task);
 }
 
 void HotkeyHandlers::on_monitor_shortcut(const host::Shortcut&, host::KeyState state) {
-    if (state != host::KeyState::pressed) return;
+    if (state != host::KeyState::pressed || !accept_press(last_monitor_, "monitor")) return;
     spawn(deps_, monitor_shortcut_task);
 }
 

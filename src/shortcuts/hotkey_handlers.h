@@ -1,9 +1,12 @@
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "app/command_bodies.h"
+#include "base/clock.h"
 #include "host/events.h"
 #include "host/global_shortcuts.h"
 #include "host/task_runtime.h"
@@ -22,14 +25,20 @@ struct HotkeyDeps {
     // The body of "start_region_selection"; empty while the build has no region selection.
     std::function<app::Reply()> start_region_selection;
     LineWriter err = write_stderr_line;
+    std::shared_ptr<base::Clock> clock = std::make_shared<base::SystemClock>();
 };
+
+// A full-screen or monitor press this soon after the last accepted press of the same mode is a
+// held or bouncing key and is dropped; the main page keeps the same interval for its own path.
+inline constexpr std::chrono::milliseconds kShortcutRepeatInterval{600};
 
 inline constexpr const char* kRegionSelectionUnavailable =
     "Region selection is not available in this build yet";
 
 // What each capture hotkey does when its key goes down. The full-screen, monitor and region
 // hotkeys start a one-shot task, so the main loop is free again at once; the window and
-// scrolling hotkeys tell the main page, which runs those captures itself.
+// scrolling hotkeys tell the main page, which runs those captures itself. Handlers are called
+// on the main thread only.
 class HotkeyHandlers {
   public:
     explicit HotkeyHandlers(HotkeyDeps deps)
@@ -45,6 +54,12 @@ class HotkeyHandlers {
     ModeHandlers mode_handlers();
 
   private:
+    using TimePoint = std::chrono::steady_clock::time_point;
+    // Measured from the last accepted press, so a held key captures at most once an interval.
+    bool accept_press(std::optional<TimePoint>& last_accepted, const char* mode);
+
+    std::optional<TimePoint> last_fullscreen_;
+    std::optional<TimePoint> last_monitor_;
     // Tasks share the dependencies rather than this object: the task runtime may still run a
     // pending task while the program tears down.
     std::shared_ptr<const HotkeyDeps> deps_;

@@ -305,8 +305,9 @@ TEST_F(AppHostTest, SecondLaunchHandsOverItsCaptureRequestOrShowsTheMainWindow) 
     const fs::path runtime_dir = root / "run";
     auto instance = platform::linux_desktop::SingleInstance::acquire(
         runtime_dir / "com.tarn.screenshot.sock", {{"tarn"}, "/"});
-    ASSERT_TRUE(instance.ok() && *instance) << (instance.ok() ? "" : instance.error());
-    (*instance)->listen([&app](platform::linux_desktop::SecondLaunch launch) {
+    ASSERT_TRUE(instance.ok()) << instance.error();
+    ASSERT_TRUE(instance->instance);
+    instance->instance->listen([&app](platform::linux_desktop::SecondLaunch launch) {
         app.host().run_on_main([&app, launch = std::move(launch)] {
             app::on_second_instance(app.host(), app.host(), launch.args);
         });

@@ -11,6 +11,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
+#include <string_view>
 
 #include "base/format.h"
 #include "base/json.h"
@@ -38,29 +40,134 @@ bool peer_is_same_user(int fd) {
     return credentials.uid == getuid();
 }
 
-bool send_all(int fd, const std::string& data) {
+using SteadyClock = std::chrono::steady_clock;
+
+// The two answers of the running instance; the error text follows its prefix.
+constexpr std::string_view kAnswerOk = "ok";
+constexpr std::string_view kAnswerError = "error: ";
+// Our own answers are a line; anything longer is cut here.
+constexpr size_t kMaxAnswer = 1024;
+// Peers whose message is still arriving; a new one beyond this ends the oldest.
+constexpr size_t kMaxPendingPeers = 64;
+
+std::string seconds_text(std::chrono::milliseconds duration) {
+    return fmt::format("{:g} s", static_cast<double>(duration.count()) / 1000.0);
+}
+
+// Milliseconds left until `deadline`, for poll; 0 once it has passed.
+int remaining_ms(SteadyClock::time_point deadline) {
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - SteadyClock::now());
+    return left.count() > 0 ? static_cast<int>(left.count()) : 0;
+}
+
+// False when the deadline passes before `fd` is ready for `events`.
+bool wait_until(int fd, short events, SteadyClock::time_point deadline) {
+    for (;;) {
+        pollfd entry{fd, events, 0};
+        const int ready = ::poll(&entry, 1, remaining_ms(deadline));
+        if (ready < 0 && errno == EINTR) continue;
+        return ready > 0;
+    }
+}
+
+// Sends on a non-blocking socket; false only when the deadline passes first. A peer that hangs
+// up early ends the sending too: its answer says why.
+bool send_within(int fd, const std::string& data, SteadyClock::time_point deadline) {
     size_t sent = 0;
     while (sent < data.size()) {
         const ssize_t n = ::send(fd, data.data() + sent, data.size() - sent, MSG_NOSIGNAL);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        sent += static_cast<size_t>(n);
+        if (n >= 0) {
+            sent += static_cast<size_t>(n);
+            continue;
+        }
+        if (errno == EINTR) continue;
+        if (errno != EAGAIN && errno != EWOULDBLOCK) return true;
+        if (!wait_until(fd, POLLOUT, deadline)) return false;
     }
     return true;
 }
 
-Result<std::string> read_message(int fd) {
-    std::string data;
+// Everything the peer writes until it hangs up, or nothing when the deadline passes first.
+std::optional<std::string> read_answer(int fd, SteadyClock::time_point deadline) {
+    std::string answer;
+    char buffer[512];
+    while (answer.size() <= kMaxAnswer) {
+        const ssize_t n = ::recv(fd, buffer, sizeof(buffer), 0);
+        if (n > 0) {
+            answer.append(buffer, static_cast<size_t>(n));
+            continue;
+        }
+        if (n == 0) break;
+        if (errno == EINTR) continue;
+        if (errno != EAGAIN && errno != EWOULDBLOCK) break;
+        if (!wait_until(fd, POLLIN, deadline)) return std::nullopt;
+    }
+    return answer.substr(0, kMaxAnswer);
+}
+
+Acquired handover_failed(std::string failure) {
+    return Acquired{Acquired::Outcome::handover_failed, nullptr, std::move(failure)};
+}
+
+std::string no_answer(std::chrono::milliseconds timeout) {
+    return fmt::format("the running instance did not answer within {}", seconds_text(timeout));
+}
+
+// Sends the command line over a connected, non-blocking socket and reads the answer.
+Acquired hand_over(int fd, const SecondLaunch& launch, SteadyClock::time_point deadline,
+                   std::chrono::milliseconds timeout) {
+    if (!send_within(fd, encode_second_launch(launch), deadline)) {
+        return handover_failed(no_answer(timeout));
+    }
+    ::shutdown(fd, SHUT_WR);
+    const auto answer = read_answer(fd, deadline);
+    if (!answer) return handover_failed(no_answer(timeout));
+    if (*answer == kAnswerOk) return Acquired{Acquired::Outcome::handed_over, nullptr, {}};
+    if (answer->starts_with(kAnswerError)) {
+        return handover_failed(fmt::format("the running instance refused the command line: {}",
+                                           answer->substr(kAnswerError.size())));
+    }
+    if (answer->empty()) {
+        return handover_failed("the running instance closed the connection without an answer");
+    }
+    return handover_failed("the running instance gave an answer this program does not know");
+}
+
+// A second launch whose message is still arriving.
+struct Peer {
+    int fd;
+    SteadyClock::time_point deadline;
+    std::string message;
+};
+
+enum class PeerRead { more, complete, too_large, failed };
+
+PeerRead read_available(Peer& peer) {
     char buffer[4096];
     for (;;) {
-        const ssize_t n = ::recv(fd, buffer, sizeof(buffer), 0);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return fail(fmt::format("read failed: {}", std::strerror(errno)));
-        if (n == 0) break;
-        data.append(buffer, static_cast<size_t>(n));
-        if (data.size() > kMaxMessage) return fail("second launch message too large");
+        const ssize_t n = ::recv(peer.fd, buffer, sizeof(buffer), 0);
+        if (n > 0) {
+            peer.message.append(buffer, static_cast<size_t>(n));
+            if (peer.message.size() > kMaxMessage) return PeerRead::too_large;
+            continue;
+        }
+        if (n == 0) return PeerRead::complete;
+        if (errno == EINTR) continue;
+        if (errno == EAGAIN || errno == EWOULDBLOCK) return PeerRead::more;
+        return PeerRead::failed;
     }
-    return data;
+}
+
+// The answer is a few bytes into an empty socket buffer, so sending it never waits.
+void answer_and_close(int fd, std::string_view answer) {
+    [[maybe_unused]] ssize_t n =
+        ::send(fd, answer.data(), answer.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+    ::close(fd);
+}
+
+void refuse(int fd, const std::string& reason) {
+    std::fprintf(stderr, "[startup] refused a second launch: %s\n", reason.c_str());
+    answer_and_close(fd, fmt::format("{}{}", kAnswerError, reason));
 }
 
 }  // namespace
@@ -105,42 +212,48 @@ Result<std::filesystem::path> default_socket_path() {
     return folder / "instance.sock";
 }
 
-Result<std::unique_ptr<SingleInstance>> SingleInstance::acquire(
-    const std::filesystem::path& socket_path, const SecondLaunch& launch) {
+Result<Acquired> SingleInstance::acquire(const std::filesystem::path& socket_path,
+                                         const SecondLaunch& launch, HandoverTimeouts timeouts) {
     auto address = socket_address(socket_path);
     if (!address) return std::move(address).take_error();
 
     for (int attempt = 0; attempt < 3; ++attempt) {
         const int client = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
         if (client < 0) return fail(fmt::format("socket failed: {}", std::strerror(errno)));
+        const auto deadline = SteadyClock::now() + timeouts.answer;
+        // Connecting waits while the running instance's backlog is full; no longer than this.
+        const auto answer_us = std::chrono::microseconds(timeouts.answer).count();
+        const timeval connect_wait{static_cast<time_t>(answer_us / 1000000),
+                                   static_cast<suseconds_t>(answer_us % 1000000)};
+        ::setsockopt(client, SOL_SOCKET, SO_SNDTIMEO, &connect_wait, sizeof(connect_wait));
         if (::connect(client, reinterpret_cast<const sockaddr*>(&*address), sizeof(*address)) ==
             0) {
             if (!peer_is_same_user(client)) {
                 ::close(client);
                 return fail("the single-instance socket belongs to another user");
             }
-            const bool sent = send_all(client, encode_second_launch(launch));
-            ::shutdown(client, SHUT_WR);
-            char ack;
-            while (::recv(client, &ack, 1, 0) > 0) {
-            }
+            ::fcntl(client, F_SETFL, ::fcntl(client, F_GETFL) | O_NONBLOCK);
+            Acquired handed = hand_over(client, launch, deadline, timeouts.answer);
             ::close(client);
-            if (!sent) return fail("Failed to hand the command line to the running instance");
-            return std::unique_ptr<SingleInstance>();
+            return handed;
         }
         const int connect_error = errno;
         ::close(client);
+        if (connect_error == EAGAIN) return handover_failed(no_answer(timeouts.answer));
 
         // Nobody listens: a socket file left by a crashed run is removed before binding.
         if (connect_error == ECONNREFUSED) ::unlink(socket_path.c_str());
-        const int server = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        const int server = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
         if (server < 0) return fail(fmt::format("socket failed: {}", std::strerror(errno)));
         const mode_t old_mask = ::umask(077);
         const int bound =
             ::bind(server, reinterpret_cast<const sockaddr*>(&*address), sizeof(*address));
         ::umask(old_mask);
-        if (bound == 0 && ::listen(server, 8) == 0) {
-            return std::unique_ptr<SingleInstance>(new SingleInstance(server, socket_path));
+        if (bound == 0 && ::listen(server, SOMAXCONN) == 0) {
+            return Acquired{Acquired::Outcome::became_instance,
+                            std::unique_ptr<SingleInstance>(
+                                new SingleInstance(server, socket_path, timeouts.message)),
+                            {}};
         }
         const int bind_error = errno;
         ::close(server);
@@ -153,8 +266,9 @@ Result<std::unique_ptr<SingleInstance>> SingleInstance::acquire(
     return fail("Failed to become or reach the running instance");
 }
 
-SingleInstance::SingleInstance(int listen_fd, std::filesystem::path path)
-    : listen_fd_(listen_fd), path_(std::move(path)) {
+SingleInstance::SingleInstance(int listen_fd, std::filesystem::path path,
+                               std::chrono::milliseconds message)
+    : listen_fd_(listen_fd), message_timeout_(message), path_(std::move(path)) {
     if (::pipe2(wake_fds_, O_CLOEXEC) != 0) wake_fds_[0] = wake_fds_[1] = -1;
 }
 
@@ -176,34 +290,60 @@ void SingleInstance::listen(Handler handler) {
     thread_ = std::thread([this] { serve(); });
 }
 
+// Peers are served side by side, each with a deadline for its whole message, so a slow or idle
+// one never holds up a later launch.
 void SingleInstance::serve() {
+    std::vector<Peer> peers;  // in accept order, so the first has the earliest deadline
+    std::vector<pollfd> fds;
     for (;;) {
-        pollfd fds[2] = {{listen_fd_, POLLIN, 0}, {wake_fds_[0], POLLIN, 0}};
-        const int ready = ::poll(fds, wake_fds_[0] >= 0 ? 2 : 1, -1);
+        fds.assign({{wake_fds_[0], POLLIN, 0}, {listen_fd_, POLLIN, 0}});
+        for (const Peer& peer : peers) fds.push_back({peer.fd, POLLIN, 0});
+        const int timeout = peers.empty() ? -1 : remaining_ms(peers.front().deadline);
+        const int ready = ::poll(fds.data(), fds.size(), timeout);
         if (ready < 0 && errno == EINTR) continue;
-        if (ready < 0 || (fds[1].revents & POLLIN)) return;
-        if (!(fds[0].revents & POLLIN)) continue;
-        const int peer = ::accept4(listen_fd_, nullptr, nullptr, SOCK_CLOEXEC);
-        if (peer < 0) continue;
-        if (!peer_is_same_user(peer)) {
+        if (ready < 0 || (fds[0].revents & POLLIN)) break;
+
+        std::vector<Peer> pending;
+        const auto now = SteadyClock::now();
+        for (size_t i = 0; i < peers.size(); ++i) {
+            Peer& peer = peers[i];
+            const PeerRead read = fds[i + 2].revents ? read_available(peer) : PeerRead::more;
+            if (read == PeerRead::more) {
+                if (now < peer.deadline) {
+                    pending.push_back(std::move(peer));
+                } else {
+                    refuse(peer.fd, fmt::format("the message did not arrive within {}",
+                                                seconds_text(message_timeout_)));
+                }
+            } else if (read == PeerRead::too_large) {
+                refuse(peer.fd, "second launch message too large");
+            } else if (read == PeerRead::failed) {
+                ::close(peer.fd);
+            } else if (auto launch = decode_second_launch(peer.message); !launch) {
+                refuse(peer.fd, launch.error());
+            } else {
+                if (handler_) handler_(std::move(launch).value());
+                answer_and_close(peer.fd, kAnswerOk);
+            }
+        }
+        peers = std::move(pending);
+
+        if (!(fds[1].revents & POLLIN)) continue;
+        const int fd = ::accept4(listen_fd_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+        if (fd < 0) continue;
+        if (!peer_is_same_user(fd)) {
             std::fprintf(stderr, "[startup] refused a second launch from another user\n");
-            ::close(peer);
+            ::close(fd);
             continue;
         }
-        // A peer that never finishes its message must not stall the listener.
-        timeval timeout{2, 0};
-        ::setsockopt(peer, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof(timeout));
-        auto message = read_message(peer);
-        ::close(peer);
-        if (!message) continue;
-        auto launch = decode_second_launch(*message);
-        if (!launch) {
-            std::fprintf(stderr, "[startup] ignored a malformed second launch: %s\n",
-                         launch.error().c_str());
-            continue;
+        if (peers.size() >= kMaxPendingPeers) {
+            // A proper launch sends its message at once; the oldest has had the longest.
+            refuse(peers.front().fd, "too many second launches at once");
+            peers.erase(peers.begin());
         }
-        if (handler_) handler_(std::move(launch).value());
+        peers.push_back({fd, SteadyClock::now() + message_timeout_, {}});
     }
+    for (const Peer& peer : peers) ::close(peer.fd);
 }
 
 }  // namespace tarn::platform::linux_desktop

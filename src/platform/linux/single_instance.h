@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -18,15 +19,36 @@ struct SecondLaunch {
     std::string working_directory;
 };
 
+// How long each side of a handover waits.
+struct HandoverTimeouts {
+    // A launching process waits this long, from its connect, for the running instance's answer.
+    std::chrono::milliseconds answer{5000};
+    // The running instance gives each peer this long, from accept, for its whole message.
+    std::chrono::milliseconds message{2000};
+};
+
+class SingleInstance;
+
+// What acquire ended with once the socket could be used at all.
+struct Acquired {
+    enum class Outcome { became_instance, handed_over, handover_failed };
+    Outcome outcome;
+    // Set when this process became the running instance.
+    std::unique_ptr<SingleInstance> instance;
+    // Why the running instance did not take the command line: one line for stderr.
+    std::string failure;
+};
+
 // One running instance per user: the first process listens on a Unix socket in the user's
 // runtime folder; a later one hands its command line over and ends.
 class SingleInstance {
 public:
     using Handler = std::function<void(SecondLaunch)>;
 
-    // Becomes the running instance, or hands `launch` to the one that runs and returns nullptr.
-    static Result<std::unique_ptr<SingleInstance>> acquire(const std::filesystem::path& socket_path,
-                                                           const SecondLaunch& launch);
+    // Becomes the running instance, or hands `launch` to the one that runs and waits for its
+    // answer. An error means the socket itself is unusable.
+    static Result<Acquired> acquire(const std::filesystem::path& socket_path,
+                                    const SecondLaunch& launch, HandoverTimeouts timeouts = {});
 
     ~SingleInstance();
     SingleInstance(const SingleInstance&) = delete;
@@ -36,10 +58,11 @@ public:
     void listen(Handler handler);
 
 private:
-    SingleInstance(int listen_fd, std::filesystem::path path);
+    SingleInstance(int listen_fd, std::filesystem::path path, std::chrono::milliseconds message);
     void serve();
 
     int listen_fd_;
+    std::chrono::milliseconds message_timeout_;
     int wake_fds_[2] = {-1, -1};
     std::filesystem::path path_;
     Handler handler_;

@@ -3,6 +3,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "base/format.h"
+#include "fakes/fake_clock.h"
 #include "fakes/fake_host.h"
 #include "fakes/fake_task_runtime.h"
 
@@ -30,7 +32,8 @@ class HotkeyHandlersTest : public ::testing::Test {
                                              return std::string(kPayload);
                                          },
                                          start_region_selection,
-                                         [this](const std::string& line) { err.push_back(line); }});
+                                         [this](const std::string& line) { err.push_back(line); },
+                                         clock});
         }
         return *handlers_;
     }
@@ -46,6 +49,7 @@ class HotkeyHandlersTest : public ::testing::Test {
     std::string capture_error;
     std::function<app::Reply()> start_region_selection;
     std::vector<std::string> err;
+    std::shared_ptr<base::FakeClock> clock = std::make_shared<base::FakeClock>();
 
   private:
     std::optional<HotkeyHandlers> handlers_;
@@ -68,6 +72,7 @@ TEST_F(HotkeyHandlersTest, OnlyThePressActs) {
 
 TEST_F(HotkeyHandlersTest, FullScreenAndMonitorPublishTheirCaptureEachPress) {
     press(kFullscreen);
+    clock->advance(kShortcutRepeatInterval);
     press(kFullscreen);
     press(kMonitor);
     runtime.run_all();
@@ -83,6 +88,53 @@ TEST_F(HotkeyHandlersTest, FullScreenAndMonitorPublishTheirCaptureEachPress) {
                                             Pair("native-screenshot-captured", payload),
                                             Pair("native-screenshot-captured", payload)));
     EXPECT_THAT(windows.calls, IsEmpty());  // the page shows the window when it takes the capture
+    EXPECT_THAT(err, IsEmpty());
+}
+
+TEST_F(HotkeyHandlersTest, RepeatedFullScreenAndMonitorPressesAreCoalesced) {
+    struct Case {
+        const char* name;
+        std::vector<int> press_ms;
+        size_t captures;
+    };
+    std::vector<int> held_key;  // a press every 100 ms for 2.3 s
+    for (int ms = 0; ms <= 2300; ms += 100) held_key.push_back(ms);
+    const Case cases[] = {
+        {"one press", {0}, 1},
+        {"just inside the interval", {0, 599}, 1},
+        {"just past the interval", {0, 600}, 2},
+        // Measured from the last accepted press, not from the dropped one in between.
+        {"a dropped press does not extend the interval", {0, 300, 600}, 2},
+        {"a held key", held_key, 4},
+    };
+    for (size_t mode : {kFullscreen, kMonitor}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << c.name << ", mode " << mode);
+            captures.clear();
+            err.clear();
+            // Each case starts well past any earlier press.
+            clock->advance(std::chrono::hours(1));
+            int at = 0;
+            for (int ms : c.press_ms) {
+                clock->advance(std::chrono::milliseconds(ms - at));
+                at = ms;
+                press(mode);
+            }
+            runtime.run_all();
+            EXPECT_EQ(captures.size(), c.captures);
+            const std::string dropped = fmt::format("Ignored a repeated {} shortcut within 600 ms",
+                                                    mode == kFullscreen ? "fullscreen" : "monitor");
+            EXPECT_EQ(err, std::vector<std::string>(c.press_ms.size() - c.captures, dropped));
+        }
+    }
+}
+
+TEST_F(HotkeyHandlersTest, FullScreenAndMonitorRepeatsAreJudgedApart) {
+    press(kFullscreen);
+    press(kMonitor);
+    runtime.run_all();
+    ASSERT_EQ(captures.size(), 2u);
+    EXPECT_EQ(captures[1].mode, "monitor");
     EXPECT_THAT(err, IsEmpty());
 }
 

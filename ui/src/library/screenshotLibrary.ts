@@ -51,7 +51,7 @@ type StoredManifest = { kind: 'missing' } | { kind: 'bytes'; bytes: Uint8Array }
 
 async function readStoredManifest(): Promise<StoredManifest> {
   try {
-    // A link out of the scope is refused even here.
+    // The host will not even look at a link out of its scope: that too is a manifest it cannot read.
     if (!(await exists(MANIFEST_PATH, local))) return { kind: 'missing' };
     return { kind: 'bytes', bytes: await readFile(MANIFEST_PATH, local) };
   } catch (error) {

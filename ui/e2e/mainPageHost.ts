@@ -31,6 +31,8 @@ export interface HostOptions {
   label?: string;
   /** Fixed replies by command name, taking precedence over the canned ones. */
   replies?: Record<string, unknown>;
+  /** Writes of paths that begin with one of these fail, as on a full disk. */
+  failingWrites?: string[];
 }
 
 declare global {
@@ -50,7 +52,7 @@ export function picture(width: number, height: number, rgba: [number, number, nu
 /** An in-page host for the main page: canned replies, a file store for the library, every call recorded. */
 export async function installMainPageHost(page: Page, options: HostOptions = {}) {
   await page.addInitScript(
-    ({ dataDir, screen, windows, label, fixed }) => {
+    ({ dataDir, screen, windows, label, fixed, failingWrites }) => {
       const bytesOf = (base64: string) => Uint8Array.from(atob(base64), (c) => c.charCodeAt(0));
       const reply = (p: { png: string; width: number; height: number }) => ({ data: bytesOf(p.png), width: p.width, height: p.height });
       const calls: HostCall[] = [];
@@ -71,6 +73,8 @@ export async function installMainPageHost(page: Page, options: HostOptions = {})
         'fs.exists': (args) => files.has(pathOf(args)),
         'fs.read_dir': () => [],
         'fs.write_file': (args) => {
+          const path = String(args.path);
+          if (failingWrites.some((start) => path.startsWith(start))) throw `failed to write file at path: ${path} with error: No space left on device`;
           files.set(pathOf(args), args.data as Uint8Array);
           return null;
         },
@@ -88,7 +92,12 @@ export async function installMainPageHost(page: Page, options: HostOptions = {})
           calls.push({ command, args: args as Record<string, unknown> });
           if (command in fixed) return Promise.resolve(fixed[command]);
           const answer = replies[command];
-          return Promise.resolve(answer ? answer(args as Record<string, unknown>) : null);
+          // The host rejects with text.
+          try {
+            return Promise.resolve(answer ? answer(args as Record<string, unknown>) : null);
+          } catch (error) {
+            return Promise.reject(error);
+          }
         },
         addListener(event: string, handler: (e: { event: string; payload: unknown }) => void) {
           let set = listeners.get(event);
@@ -98,7 +107,7 @@ export async function installMainPageHost(page: Page, options: HostOptions = {})
         },
       };
     },
-    { dataDir: DATA_DIR, screen: options.screen, windows: options.windows ?? [], label: options.label ?? 'main', fixed: options.replies ?? {} },
+    { dataDir: DATA_DIR, screen: options.screen, windows: options.windows ?? [], label: options.label ?? 'main', fixed: options.replies ?? {}, failingWrites: options.failingWrites ?? [] },
   );
 }
 

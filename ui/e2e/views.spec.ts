@@ -1,5 +1,5 @@
 import { expect, test } from '@playwright/test';
-import { deliverCapture, expectShown, hostCalls, openMainPage, picture } from './mainPageHost.ts';
+import { DATA_DIR, deliverCapture, expectShown, hostCalls, openMainPage, picture } from './mainPageHost.ts';
 
 const region = picture(640, 400, [188, 32, 38, 255]);
 const screen = picture(800, 500, [27, 34, 50, 255]);
@@ -100,5 +100,24 @@ test.describe('main page views', () => {
     await expect(library).toBeHidden();
     await expectShown(page, region);
     expect(errors).toEqual([]);
+  });
+
+  test('a library write that fails is shown in a banner until dismissed', async ({ page }) => {
+    await openMainPage(page, { failingWrites: ['library/images/'] });
+    await deliverCapture(page, region);
+    await expectShown(page, region);
+
+    const alert = page.getByRole('alert');
+    await expect(alert).toHaveText(
+      /^The library cannot be saved: the picture of Screenshot .+ could not be written \(failed to write file at path: library\/images\/[0-9a-f-]+\.png with error: No space left on device\)\. New captures and edits stay in this session only\.Dismiss$/,
+    );
+    // The manifest was written all the same, without the capture whose picture is missing.
+    const manifest = await page.evaluate(
+      (path) => new TextDecoder().decode(window.__hostFiles?.get(path)),
+      `${DATA_DIR}/library/manifest.json`,
+    );
+    expect(JSON.parse(manifest)).toEqual({ version: 1, screenshots: [] });
+    await alert.getByRole('button', { name: 'Dismiss' }).click();
+    await expect(alert).toBeHidden();
   });
 });

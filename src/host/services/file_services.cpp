@@ -9,7 +9,7 @@ void register_file_services(ServiceRegistry& registry, const FsService& fs,
         {"fs.exists", &FsService::exists},       {"fs.mkdir", &FsService::mkdir},
         {"fs.read_dir", &FsService::read_dir},   {"fs.read_file", &FsService::read_file},
         {"fs.stat", &FsService::stat},           {"fs.write_file", &FsService::write_file},
-        {"fs.remove", &FsService::remove},
+        {"fs.remove", &FsService::remove},       {"fs.rename", &FsService::rename},
     };
     for (const auto& [name, command] : fs_commands) {
         registry.add_sync(name, [&fs, command](const ServiceCall& call) {

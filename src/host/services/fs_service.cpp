@@ -1,5 +1,7 @@
 #include "host/services/fs_service.h"
 
+#include <fcntl.h>
+#include <stdio.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -164,6 +166,43 @@ Result<Json> FsService::remove(const Json& args) const {
         *recursive ? fs::remove_all(t->canonical, ec) > 0 : fs::remove(t->canonical, ec);
     if (!removed && !ec) ec = std::make_error_code(std::errc::no_such_file_or_directory);
     if (ec) return failure("remove", t->requested, ec);
+    return Json();
+}
+
+Result<fs::path> FsService::entry_target(const fs::path& requested) const {
+    const fs::path name = requested.filename();
+    if (name.empty() || name == "." || name == "..") {
+        return fail(fmt::format("forbidden path: {}", requested.string()));
+    }
+    auto folder = scope_.check(requested.parent_path());
+    if (!folder) return fail(fmt::format("forbidden path: {}", requested.string()));
+    return *folder / name;
+}
+
+Result<Json> FsService::rename(const Json& args) const {
+    const ServiceArgs reader("rename", args);
+    auto options = reader.options();
+    if (!options) return std::move(options).take_error();
+    auto base_dir = options->optional_text("baseDir");
+    if (!base_dir) return std::move(base_dir).take_error();
+    fs::path requested[2];
+    fs::path entries[2];
+    const char* keys[2] = {"path", "newPath"};
+    for (int i = 0; i < 2; ++i) {
+        auto path = reader.text(keys[i]);
+        if (!path) return std::move(path).take_error();
+        auto resolved = resolve_page_path(folders_, *path, *base_dir);
+        if (!resolved) return std::move(resolved).take_error();
+        requested[i] = std::move(resolved).value();
+        auto entry = entry_target(requested[i]);
+        if (!entry) return std::move(entry).take_error();
+        entries[i] = std::move(entry).value();
+    }
+    // Never over an existing entry: what is moved aside must not cost another file.
+    if (::renameat2(AT_FDCWD, entries[0].c_str(), AT_FDCWD, entries[1].c_str(), RENAME_NOREPLACE) !=
+        0) {
+        return failure("rename", requested[0], std::error_code(errno, std::generic_category()));
+    }
     return Json();
 }
 

@@ -35,6 +35,9 @@ class FsService {
     // options.recursive: remove a folder with everything in it, unless it is or holds a root of
     // the scope
     Result<base::Json> remove(const base::Json& args) const;
+    // {path, newPath, options?}: moves the entry itself (a link is not followed) to a name that
+    // is free; both paths share the base directory
+    Result<base::Json> rename(const base::Json& args) const;
 
   private:
     struct Target {
@@ -43,6 +46,8 @@ class FsService {
         ServiceArgs options;
     };
     Result<Target> target(const ServiceArgs& args) const;
+    // The entry a path names, not what it links to: its folder passes the scope check.
+    Result<std::filesystem::path> entry_target(const std::filesystem::path& requested) const;
 
     KnownFolders folders_;
     const FileScope& scope_;

@@ -62,6 +62,7 @@ class FsServiceTest : public ::testing::Test {
         if (command == "stat") return fs_.stat(args);
         if (command == "write_file") return fs_.write_file(args);
         if (command == "remove") return fs_.remove(args);
+        if (command == "rename") return fs_.rename(args);
         ADD_FAILURE() << "no command " << command;
         return fail("no command");
     }
@@ -416,6 +417,69 @@ TEST(FsServiceHomeAsUserFolderTest, KeepsTheRestOfHomeOutOfReach) {
         EXPECT_TRUE(fs.write_file(write).ok());
         EXPECT_EQ(*fs.read_file(manifest), bytes_of("[]"));
     }
+}
+
+TEST_F(FsServiceTest, RenameMovesTheEntryItself) {
+    const fs::path library = folders_.app_local_data / "library";
+    const Json local = {{"baseDir", "AppLocalData"}};
+    expect_value(
+        "rename",
+        {{"path", "library/manifest.json"}, {"newPath", "library/aside.json"}, {"options", local}},
+        nullptr);
+    EXPECT_FALSE(fs::exists(library / "manifest.json"));
+    EXPECT_EQ(contents(library / "aside.json"), "{\"v\":1}");
+
+    // A folder, and a link that leads out of the scope: the link moves, its target stays.
+    fs::create_directory(library / "folder");
+    fs::create_symlink(tmp_.path() / "home/Documents/secret.txt", library / "outside");
+    expect_value(
+        "rename",
+        {{"path", "library/folder"}, {"newPath", "library/folder.old"}, {"options", local}},
+        nullptr);
+    EXPECT_TRUE(fs::is_directory(library / "folder.old"));
+    expect_value(
+        "rename",
+        {{"path", "library/outside"}, {"newPath", "library/outside.old"}, {"options", local}},
+        nullptr);
+    EXPECT_TRUE(fs::is_symlink(library / "outside.old"));
+    EXPECT_FALSE(fs::exists(fs::symlink_status(library / "outside")));
+    EXPECT_EQ(contents(tmp_.path() / "home/Documents/secret.txt"), "secret");
+
+    // Never over an existing entry.
+    const std::string a = in_downloads("a.txt");
+    expect_error("rename", {{"path", a}, {"newPath", in_downloads("link")}},
+                 "failed to rename path: " + a + " with error: File exists");
+    EXPECT_EQ(contents(downloads() / "a.txt"), "alpha");
+    EXPECT_TRUE(fs::is_symlink(downloads() / "link"));
+}
+
+TEST_F(FsServiceTest, RenameRefusesEntriesOutsideTheScope) {
+    const std::string a = in_downloads("a.txt");
+    const std::string secret = (tmp_.path() / "home/Documents/secret.txt").string();
+    const std::string through_link = in_downloads("docs/secret.txt");
+    const std::string escape = in_downloads("../Documents/moved.txt");
+    const std::string root = downloads().string();
+    struct Case {
+        std::string from, to, refused;
+    };
+    const Case cases[] = {
+        {secret, in_downloads("s.txt"), secret},
+        {through_link, in_downloads("s.txt"), through_link},
+        {a, escape, escape},
+        {a, in_downloads("docs/a.txt"), in_downloads("docs/a.txt")},
+        {root, in_downloads("../Moved"), root},
+        {in_downloads("sub/.."), in_downloads("x"), in_downloads("sub/..")},
+    };
+    for (const Case& c : cases) {
+        expect_error("rename", {{"path", c.from}, {"newPath", c.to}},
+                     "forbidden path: " + c.refused);
+    }
+    expect_error("rename",
+                 {{"path", "../x"}, {"newPath", "y"}, {"options", {{"baseDir", "Download"}}}},
+                 "path ../x must not contain \"..\"");
+    EXPECT_EQ(contents(downloads() / "a.txt"), "alpha");
+    EXPECT_EQ(contents(secret), "secret");
+    EXPECT_TRUE(fs::is_directory(downloads() / "sub"));
 }
 
 }  // namespace

@@ -5,8 +5,9 @@ import { MainViewRouter } from './MainViewRouter.tsx';
 import { AppProvider } from './store/AppProvider.tsx';
 import { TitleBar } from './titleBar/TitleBar.tsx';
 import { LibraryFlushingUpdateBanner } from './LibraryFlushingUpdateBanner.tsx';
+import { LibrarySaveBanner } from '../library/LibrarySaveBanner.tsx';
 
-/** The main window: title bar, update banner and the views, in one column filling the window. */
+/** The main window: title bar, update and library banners and the views, in one column filling the window. */
 export function MainPage() {
   // Outside the host (a plain browser) there is no library folder to read or write.
   const [library] = useState(() => (isHostAvailable() ? createScreenshotLibrary() : undefined));
@@ -15,6 +16,7 @@ export function MainPage() {
       <div className="flex h-full w-full flex-col overflow-hidden bg-surface-elevated">
         <TitleBar />
         <LibraryFlushingUpdateBanner library={library} />
+        <LibrarySaveBanner />
         <MainViewRouter />
       </div>
     </AppProvider>

@@ -38,6 +38,11 @@ export const readFile = (path: string, options?: FsOptions) => call<Uint8Array>(
 export const stat = (path: string, options?: FsOptions) => call<FileInfo>('stat', path, options);
 export const remove = (path: string, options?: FsRecursiveOptions) => call<void>('remove', path, options);
 
+/** Moves the entry itself (a link is not followed) to a name that must be free; both paths share the base directory. */
+export function rename(oldPath: string, newPath: string, options?: FsOptions): Promise<void> {
+  return call<void>('rename', oldPath, options, { newPath });
+}
+
 export function writeFile(path: string, data: Uint8Array, options?: FsOptions): Promise<void> {
   return call<void>('write_file', path, options, { data });
 }

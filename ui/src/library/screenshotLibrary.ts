@@ -8,6 +8,7 @@ import {
   readDir,
   readFile,
   remove,
+  rename,
   stat,
   writeFile,
   type DirEntry,
@@ -16,6 +17,7 @@ import type { Screenshot } from '../app/screenshot.ts';
 import type { LibraryPathChange, ScreenshotLibrary } from '../app/store/screenshotLibrary.ts';
 import type { Size } from '../editor/types.ts';
 import { decodePictureSize } from './decodePictureSize.ts';
+import { failureText } from './failureText.ts';
 import { IMAGES_DIR, imageRelativePath, isSafeScreenshotId, MANIFEST_PATH, setAsideManifestPath } from './libraryPaths.ts';
 import { manifestEntry, parseManifest, readManifestEntry, serializeManifest, type ManifestEntry } from './manifest.ts';
 import { screenshotImageBytes } from './screenshotBytes.ts';
@@ -33,6 +35,39 @@ function loadedScreenshot(entry: ManifestEntry, path: string): Screenshot {
   return { ...fields, dataUrl: convertFileSrc(path), originalFilePath: path };
 }
 
+/** The pictures, newest first, placed among the listed screenshots by time; the listed order stays. */
+function placeByTime(listed: readonly Screenshot[], pictures: readonly Screenshot[]): Screenshot[] {
+  const placed: Screenshot[] = [];
+  let next = 0;
+  for (const entry of listed) {
+    for (let picture = pictures[next]; picture && picture.timestamp > entry.timestamp; picture = pictures[++next]) placed.push(picture);
+    placed.push(entry);
+  }
+  return [...placed, ...pictures.slice(next)];
+}
+
+/** What the manifest's place holds: nothing, its bytes, or something that cannot be read. */
+type StoredManifest = { kind: 'missing' } | { kind: 'bytes'; bytes: Uint8Array } | { kind: 'unreadable'; error: unknown };
+
+async function readStoredManifest(): Promise<StoredManifest> {
+  try {
+    // The host will not even look at a link out of its scope: that too is a manifest it cannot read.
+    if (!(await exists(MANIFEST_PATH, local))) return { kind: 'missing' };
+    return { kind: 'bytes', bytes: await readFile(MANIFEST_PATH, local) };
+  } catch (error) {
+    return { kind: 'unreadable', error };
+  }
+}
+
+function unsavedText(unsaved: readonly { name: string; error: unknown }[]): string | undefined {
+  const [first] = unsaved;
+  if (!first) return undefined;
+  const cause = failureText(first.error);
+  return unsaved.length === 1
+    ? `the picture of ${first.name} could not be written (${cause})`
+    : `the pictures of ${unsaved.length} captures could not be written (${first.name}: ${cause})`;
+}
+
 function firstOfEachId<T extends { id: string }>(list: readonly T[]): T[] {
   const seen = new Set<string>();
   return list.filter((item) => !seen.has(item.id) && seen.add(item.id));
@@ -40,22 +75,24 @@ function firstOfEachId<T extends { id: string }>(list: readonly T[]): T[] {
 
 /** The screenshot library in the application's local data folder: "library/manifest.json" and one PNG per capture. */
 export function createScreenshotLibrary(deps: ScreenshotLibraryDeps = { decodeSize: decodePictureSize }): ScreenshotLibrary {
-  // The manifest is replaced only after a load has read it (or rebuilt it safely): after a failed
-  // load, an empty list written over it would lose every saved screenshot.
-  let mayReplaceManifest = false;
+  // Why the manifest is not replaced this run. It is replaced only after a load has read it, set it
+  // aside or kept a copy of it: after a failed load, a list written over it would lose every saved
+  // screenshot.
+  let manifestKept: string | undefined = 'the saved library could not be read, so its manifest is not replaced';
 
-  async function rebuild(base: string): Promise<Screenshot[]> {
-    let listed: DirEntry[] = [];
+  /** The pictures of the image folder not among `listed`, newest first; ones that do not decode are left alone. */
+  async function recover(base: string, listed: ReadonlySet<string> = new Set()): Promise<Screenshot[]> {
+    let found: DirEntry[] = [];
     try {
       const entries: unknown = await readDir(IMAGES_DIR, local);
-      if (Array.isArray(entries)) listed = entries as DirEntry[];
+      if (Array.isArray(entries)) found = entries as DirEntry[];
     } catch {
       // An unreadable folder holds nothing to recover.
     }
-    const files = listed
+    const files = found
       .filter((entry) => entry.isFile && PNG_NAME.test(entry.name))
       .map((entry) => ({ name: entry.name, id: entry.name.slice(0, -4) }))
-      .filter((file) => isSafeScreenshotId(file.id));
+      .filter((file) => isSafeScreenshotId(file.id) && !listed.has(file.id));
     const settled = await Promise.allSettled(
       files.map(async ({ name, id }): Promise<Screenshot> => {
         const relative = `${IMAGES_DIR}/${name}`;
@@ -76,64 +113,79 @@ export function createScreenshotLibrary(deps: ScreenshotLibraryDeps = { decodeSi
     return firstOfEachId(recovered.sort((a, b) => b.timestamp - a.timestamp));
   }
 
-  /** Keeps an unreadable manifest's bytes beside the new one instead of overwriting them. */
-  async function setAside(bytes: Uint8Array): Promise<boolean> {
+  /** Moves a manifest that cannot be used out of the way; why it could not, if so. */
+  async function setAside(): Promise<string | undefined> {
     try {
-      await writeFile(setAsideManifestPath(Date.now()), bytes, local);
+      await rename(MANIFEST_PATH, setAsideManifestPath(Date.now()), local);
+      return undefined;
     } catch (error) {
       console.error('Failed to set aside unreadable screenshot library manifest:', error);
-      return false;
+      return `library/manifest.json cannot be read and cannot be set aside (${failureText(error)})`;
     }
-    await remove(MANIFEST_PATH, local).catch((error: unknown) => {
-      console.warn('Failed to remove unreadable screenshot library manifest:', error);
-    });
-    return true;
   }
 
-  /** The saved list, and whether a later write may replace what is on disk. */
-  async function read(): Promise<{ list: Screenshot[]; mayReplace: boolean }> {
+  /** Keeps the manifest's bytes beside it before a write leaves entries out; why it could not, if so. */
+  async function keepCopy(bytes: Uint8Array): Promise<string | undefined> {
+    try {
+      await writeFile(setAsideManifestPath(Date.now()), bytes, local);
+      return undefined;
+    } catch (error) {
+      console.error('Failed to copy aside screenshot library manifest:', error);
+      return `library/manifest.json holds unusable entries and cannot be copied aside (${failureText(error)})`;
+    }
+  }
+
+  /** The saved list, and why a later write may not replace what is on disk. */
+  async function read(): Promise<{ list: Screenshot[]; kept: string | undefined }> {
     await mkdir(IMAGES_DIR, { ...local, recursive: true });
     const base = await appLocalDataDir();
-    if (!(await exists(MANIFEST_PATH, local))) return { list: await rebuild(base), mayReplace: true };
+    const stored = await readStoredManifest();
+    if (stored.kind === 'missing') return { list: await recover(base), kept: undefined };
 
-    const bytes = await readFile(MANIFEST_PATH, local);
-    let stored: unknown[] | null;
+    // Offered again either way; replaced only once it is out of the way.
+    const startAfresh = async () => ({ kept: await setAside(), list: await recover(base) });
+    if (stored.kind === 'unreadable') {
+      console.error('Failed to read screenshot library manifest:', stored.error);
+      return startAfresh();
+    }
+    let raw: unknown[] | null;
     try {
-      stored = parseManifest(new TextDecoder().decode(bytes));
+      raw = parseManifest(new TextDecoder().decode(stored.bytes));
     } catch (error) {
       console.error('Failed to parse screenshot library manifest:', error);
-      // Offered again either way; replaced only once its bytes are safe beside it.
-      const keptAside = await setAside(bytes);
-      return { list: await rebuild(base), mayReplace: keptAside };
+      return startAfresh();
     }
     // A blank manifest lists nothing, so the pictures are offered again rather than orphaned.
-    if (stored === null) return { list: await rebuild(base), mayReplace: true };
+    if (raw === null) return { list: await recover(base), kept: undefined };
 
     const entries: ManifestEntry[] = [];
-    for (const raw of stored) {
-      const entry = readManifestEntry(raw);
+    for (const item of raw) {
+      const entry = readManifestEntry(item);
       if (entry) entries.push(entry);
-      else console.warn('Skipped an unusable screenshot library entry:', raw);
+      else console.warn('Skipped an unusable screenshot library entry:', item);
     }
-    const list = await Promise.all(
-      firstOfEachId(entries).map(async (entry) => loadedScreenshot(entry, await join(base, entry.imageRelativePath))),
-    );
-    return { list, mayReplace: true };
+    const usable = firstOfEachId(entries);
+    // The next write leaves the dropped entries out, so the manifest as it was is kept first.
+    const kept = usable.length < raw.length ? await keepCopy(stored.bytes) : undefined;
+    const listed = await Promise.all(usable.map(async (entry) => loadedScreenshot(entry, await join(base, entry.imageRelativePath))));
+    // Pictures a crash left without an entry.
+    const unlisted = await recover(base, new Set(usable.map((entry) => entry.id)));
+    return { list: placeByTime(listed, unlisted), kept };
   }
 
   return {
     async load() {
-      const { list, mayReplace } = await read();
-      mayReplaceManifest = mayReplace;
+      const { list, kept } = await read();
+      manifestKept = kept;
       return list;
     },
 
     async write(screenshots) {
-      if (!mayReplaceManifest) throw new Error('the saved library could not be read, so its manifest is not replaced');
       await mkdir(IMAGES_DIR, { ...local, recursive: true });
       const base = await appLocalDataDir();
       const changes: LibraryPathChange[] = [];
       const entries: ManifestEntry[] = [];
+      const unsaved: { name: string; error: unknown }[] = [];
       for (const screenshot of screenshots) {
         if (!isSafeScreenshotId(screenshot.id)) {
           console.warn('Left a screenshot with an unsafe id out of the library:', screenshot.id);
@@ -150,13 +202,17 @@ export function createScreenshotLibrary(deps: ScreenshotLibraryDeps = { decodeSi
         } catch (error) {
           // Its picture is not in place, so the manifest must not name it; the others are still saved.
           console.error(`Failed to persist screenshot ${screenshot.id}; it stays out of the library for now:`, error);
+          unsaved.push({ name: screenshot.name, error });
           continue;
         }
         entries.push(manifestEntry(screenshot));
       }
+      // The pictures are in place even so: a later start offers them again.
+      if (manifestKept !== undefined) throw new Error(manifestKept);
       // The host's file write replaces the file atomically, so a crash never leaves half a manifest.
       await writeFile(MANIFEST_PATH, new TextEncoder().encode(serializeManifest(entries)), local);
-      return changes;
+      const problem = unsavedText(unsaved);
+      return { changes, ...(problem !== undefined && { unsaved: problem }) };
     },
 
     async deleteImage(id) {

@@ -2,6 +2,7 @@ import { useEffect } from 'react';
 import type { AppStore } from '../app/store/appStore.ts';
 import type { ScreenshotLibrary } from '../app/store/screenshotLibrary.ts';
 import { capturePolicy } from '../capture/capturePolicy.ts';
+import { failureText } from './failureText.ts';
 import { createLibraryWriter } from './libraryWriter.ts';
 
 const LIBRARY_SYNC_DELAY_MS = 120;
@@ -14,10 +15,17 @@ export function useLibraryPersistence(store: AppStore, library: ScreenshotLibrar
   useEffect(() => {
     const write = library?.write?.bind(library);
     if (!write) return;
-    // Each write takes the latest list, not the one of the moment it was asked for.
+    // Each write takes the latest list, not the one of the moment it was asked for. Its outcome
+    // is what the user is shown: a failure until a later write saves everything.
     const writer = createLibraryWriter(async () => {
-      const changes = await write(store.getState().screenshots);
-      store.setOriginalFilePaths(changes);
+      try {
+        const { changes, unsaved } = await write(store.getState().screenshots);
+        store.setOriginalFilePaths(changes);
+        store.setLibrarySaveFailure(unsaved ?? null);
+      } catch (error) {
+        store.setLibrarySaveFailure(failureText(error));
+        throw error;
+      }
     });
 
     let written: unknown = null;

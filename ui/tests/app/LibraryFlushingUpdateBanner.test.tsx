@@ -24,7 +24,7 @@ function renderWith(library: ScreenshotLibrary) {
 
 describe('LibraryFlushingUpdateBanner', () => {
   it('writes the loaded library before an update installs', async () => {
-    const write = vi.fn(() => Promise.resolve([]));
+    const write = vi.fn(() => Promise.resolve({ changes: [] }));
     renderWith({ load: () => Promise.resolve([]), write, deleteImage: () => Promise.resolve() });
     await act(async () => {});
     await beforeInstall?.();
@@ -33,7 +33,7 @@ describe('LibraryFlushingUpdateBanner', () => {
   });
 
   it('never writes a library it has not read yet', async () => {
-    const write = vi.fn(() => Promise.resolve([]));
+    const write = vi.fn(() => Promise.resolve({ changes: [] }));
     renderWith({ load: () => new Promise(() => {}), write, deleteImage: () => Promise.resolve() });
     await beforeInstall?.();
     expect(write).not.toHaveBeenCalled();

@@ -3,7 +3,7 @@ import { act, cleanup, renderHook } from '@testing-library/react';
 import type { ReactNode } from 'react';
 import type { Screenshot } from '../../src/app/screenshot.ts';
 import { AppProvider } from '../../src/app/store/AppProvider.tsx';
-import type { LibraryPathChange, ScreenshotLibrary } from '../../src/app/store/screenshotLibrary.ts';
+import type { LibraryPathChange, LibraryWriteResult, ScreenshotLibrary } from '../../src/app/store/screenshotLibrary.ts';
 import { useApp } from '../../src/app/store/useApp.ts';
 
 const advance = (ms: number) => act(() => vi.advanceTimersByTimeAsync(ms));
@@ -22,10 +22,10 @@ function renderStore(library: ScreenshotLibrary) {
 
 describe('library persistence', () => {
   let load: ReturnType<typeof deferred<Screenshot[]>>;
-  let writes: { ids: string[]; done: ReturnType<typeof deferred<LibraryPathChange[]>> }[];
+  let writes: { ids: string[]; done: ReturnType<typeof deferred<LibraryWriteResult>> }[];
   let library: ScreenshotLibrary;
   const finishWrite = async (changes: LibraryPathChange[] = []) => {
-    writes.at(-1)?.done.resolve(changes);
+    writes.at(-1)?.done.resolve({ changes });
     await advance(0);
   };
 
@@ -37,7 +37,7 @@ describe('library persistence', () => {
       load: () => load.promise,
       deleteImage: () => Promise.resolve(),
       write: vi.fn((list: readonly Screenshot[]) => {
-        const done = deferred<LibraryPathChange[]>();
+        const done = deferred<LibraryWriteResult>();
         writes.push({ ids: list.map((s) => s.id), done });
         return done.promise;
       }),

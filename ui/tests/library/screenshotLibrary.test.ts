@@ -79,12 +79,14 @@ describe('screenshot library', () => {
     const second = shot('b2', { thumbnailDataUrl: 'blob:tarn/thumb', originalFilePath: '/tmp/b2.png' }, false);
     fs.files.set('/tmp/b2.png', { bytes: new Uint8Array([9]), mtime: 0 });
 
-    const changes = await lib.write?.([first, second]);
+    const written = await lib.write?.([first, second]);
     const paths = { a1: `${DATA_DIR}/library/images/a1.png`, b2: `${DATA_DIR}/library/images/b2.png` };
-    expect(changes).toEqual([
-      { id: 'a1', path: paths.a1 },
-      { id: 'b2', path: paths.b2 },
-    ]);
+    expect(written).toEqual({
+      changes: [
+        { id: 'a1', path: paths.a1 },
+        { id: 'b2', path: paths.b2 },
+      ],
+    });
     expect(Array.from(fs.files.get(paths.b2)?.bytes ?? [])).toEqual([9]);
     expect(manifest().screenshots.map((entry) => Object.keys(entry))).toEqual([
       ['id', 'name', 'timestamp', 'width', 'height', 'captureMode', 'capturePlatform', 'annotations', 'thumbnailDataUrl', 'imageRelativePath'],
@@ -93,7 +95,7 @@ describe('screenshot library', () => {
 
     const imageWrites = () => host().calls.filter((c) => c.command === 'fs.write_file' && String(c.args.path).startsWith('library/images/')).length;
     const before = imageWrites();
-    expect(await lib.write?.([{ ...first, originalFilePath: paths.a1 }, { ...second, originalFilePath: paths.b2 }])).toEqual([]);
+    expect(await lib.write?.([{ ...first, originalFilePath: paths.a1 }, { ...second, originalFilePath: paths.b2 }])).toEqual({ changes: [] });
     expect(imageWrites()).toBe(before);
 
     const loaded = await library().load();
@@ -130,21 +132,127 @@ describe('screenshot library', () => {
     expect(manifest().screenshots.map((entry) => entry.id)).toEqual(['a']);
   });
 
+  const ASIDE = /^library\/manifest\.corrupt-\d+\.json$/;
+  const asideNames = () => fs.names().filter((name) => ASIDE.test(name));
+  const VALID = JSON.stringify({ version: 1, screenshots: [] });
+
   it.each([
-    ['it could not set aside', 'fs.write_file', ['a1']],
-    ['it could not read', 'fs.read_file', null],
-  ])('never replaces a manifest %s', async (_name, failing, offered) => {
-    fs.put('library/manifest.json', 'not json');
-    fs.put('library/images/a1.png', PNG);
-    host().handle(failing, () => {
-      throw 'Failed: input/output error';
+    ['text that is no JSON', 'not json', undefined],
+    ['a folder', '', 'directory'],
+    ['a file it may not read', VALID, 'unreadable'],
+    ['a link out of the scope', VALID, 'outsideLink'],
+  ] as const)('sets aside a manifest that is %s and starts a new one', async (_name, content, odd) => {
+    fs.put('library/manifest.json', content, 0, odd);
+    fs.put('library/images/a1.png', PNG, 100);
+    const lib = library();
+
+    const loaded = await lib.load();
+    expect(loaded.map((s) => s.name)).toEqual(['Recovered a1']);
+    const [aside, ...more] = asideNames();
+    expect(more).toEqual([]);
+    expect(aside && fs.odd(aside)).toBe(odd);
+    expect(aside && fs.text(aside)).toBe(content);
+
+    await lib.write?.([shot('a2'), ...loaded]);
+    expect(manifest().screenshots.map((entry) => entry.id)).toEqual(['a2', 'a1']);
+    expect(fs.names()).toContain('library/images/a2.png');
+  });
+
+  it.each([
+    ['text that is no JSON', 'not json', undefined],
+    ['a folder', '', 'directory'],
+  ] as const)('writes the pictures but never replaces a manifest that is %s and cannot be set aside', async (_name, content, odd) => {
+    fs.put('library/manifest.json', content, 0, odd);
+    fs.put('library/images/a1.png', PNG, 100);
+    host().handle('fs.rename', () => {
+      throw 'failed to rename path: library/manifest.json with error: Operation not permitted';
     });
     const lib = library();
-    const loading = lib.load();
-    if (offered) expect((await loading).map((s) => s.id)).toEqual(offered);
-    else await expect(loading).rejects.toBe('Failed: input/output error');
+    expect((await lib.load()).map((s) => s.id)).toEqual(['a1']);
+
+    await expect(lib.write?.([shot('a2')])).rejects.toThrow(
+      'library/manifest.json cannot be read and cannot be set aside (failed to rename path: library/manifest.json with error: Operation not permitted)',
+    );
+    expect(fs.names()).toEqual(['library/images/a1.png', 'library/images/a2.png', 'library/manifest.json']);
+    expect(fs.odd('library/manifest.json')).toBe(odd);
+    expect(fs.text('library/manifest.json')).toBe(content);
+  });
+
+  it('writes the pictures but not the manifest after a load that failed', async () => {
+    fs.put('library/manifest.json', VALID);
+    host().handle('path.resolve_directory', () => {
+      throw 'no data folder';
+    });
+    const lib = library();
+    await expect(lib.load()).rejects.toBe('no data folder');
+    host().handle('path.resolve_directory', DATA_DIR);
+
     await expect(lib.write?.([shot('a2')])).rejects.toThrow('its manifest is not replaced');
-    expect(fs.text('library/manifest.json')).toBe('not json');
+    expect(fs.names()).toEqual(['library/images/a2.png', 'library/manifest.json']);
+    expect(fs.text('library/manifest.json')).toBe(VALID);
+  });
+
+  it('copies the manifest aside before a write leaves out the entries it could not use', async () => {
+    const entry = (id: string) => ({ id, name: id, timestamp: 1, width: 1, height: 1 });
+    const original = JSON.stringify({ version: 1, screenshots: [entry('k1'), entry('../x'), entry('k1'), 'junk'] });
+    fs.put('library/manifest.json', original);
+    fs.put('library/images/k1.png', PNG);
+    const lib = library();
+    const loaded = await lib.load();
+    expect(loaded.map((s) => s.id)).toEqual(['k1']);
+    const [aside, ...more] = asideNames();
+    expect(more).toEqual([]);
+    expect(aside && fs.text(aside)).toBe(original);
+
+    await lib.write?.(loaded);
+    expect(manifest().screenshots.map((e) => e.id)).toEqual(['k1']);
+    expect(aside && fs.text(aside)).toBe(original);
+  });
+
+  it('keeps a manifest with unusable entries when it cannot copy it aside', async () => {
+    const original = JSON.stringify({ version: 1, screenshots: [{ id: '../x' }] });
+    fs.put('library/manifest.json', original);
+    host().handle('fs.write_file', (args: Record<string, unknown>) => {
+      if (ASIDE.test(String(args.path))) throw 'failed to write file at path: aside with error: Read-only file system';
+      fs.put(String(args.path), args.data as Uint8Array);
+      return null;
+    });
+    const lib = library();
+    await lib.load();
+    await expect(lib.write?.([shot('a2')])).rejects.toThrow(
+      'library/manifest.json holds unusable entries and cannot be copied aside (failed to write file at path: aside with error: Read-only file system)',
+    );
+    expect(fs.text('library/manifest.json')).toBe(original);
+    expect(fs.names()).toContain('library/images/a2.png');
+  });
+
+  it('adopts the pictures a manifest does not list, by time among its entries', async () => {
+    const entry = (id: string, timestamp: number) => ({ id, name: id, timestamp, width: 1, height: 1, annotations: [] });
+    const original = JSON.stringify({ version: 1, screenshots: [entry('k1', 5000), entry('k2', 1000)] });
+    fs.put('library/manifest.json', original);
+    fs.put('library/images/k1.png', PNG, 1);
+    fs.put('library/images/k2.png', PNG, 1);
+    fs.put('library/images/u1.png', PNG, 3000);
+    fs.put('library/images/u2.png', PNG, 9000);
+    fs.put('library/images/broken.png', PNG, 7000);
+    fs.put('library/images/notes.txt', 'hello', 8000);
+
+    const loaded = await library().load();
+    expect(loaded.map((s) => s.id)).toEqual(['u2', 'k1', 'u1', 'k2']);
+    expect(loaded[2]).toEqual({
+      id: 'u1',
+      name: 'Recovered u1',
+      dataUrl: fileUrl(`${DATA_DIR}/library/images/u1.png`),
+      timestamp: 3000,
+      width: 64,
+      height: 48,
+      annotations: [],
+      originalFilePath: `${DATA_DIR}/library/images/u1.png`,
+    });
+    // A picture that does not decode is left where it is, and nothing was dropped, so nothing is set aside.
+    expect(fs.names()).toContain('library/images/broken.png');
+    expect(asideNames()).toEqual([]);
+    expect(fs.text('library/manifest.json')).toBe(original);
   });
 
   it('refuses ids and picture paths that would leave the library folder', async () => {
@@ -174,7 +282,13 @@ describe('screenshot library', () => {
     const gone = shot('gone', { originalFilePath: `${DATA_DIR}/library/images/gone.png` }, false);
     const lib = library();
     await lib.load();
-    await lib.write?.([shot('a1'), gone, shot('c3')]);
+    expect(await lib.write?.([shot('a1'), gone, shot('c3')])).toEqual({
+      changes: [
+        { id: 'a1', path: `${DATA_DIR}/library/images/a1.png` },
+        { id: 'c3', path: `${DATA_DIR}/library/images/c3.png` },
+      ],
+      unsaved: 'the picture of Screenshot gone could not be written (Unable to fetch screenshot preview: 404)',
+    });
     expect(manifest().screenshots.map((entry) => entry.id)).toEqual(['a1', 'c3']);
     expect(fs.names()).toEqual(['library/images/a1.png', 'library/images/c3.png', 'library/manifest.json']);
     expect(error).toHaveBeenCalledWith(expect.stringContaining('gone'), new Error('Unable to fetch screenshot preview: 404'));

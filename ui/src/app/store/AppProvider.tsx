@@ -11,7 +11,7 @@ export interface AppProviderProps {
 }
 
 function operationsOf(store: AppStore) {
-  const { getState, subscribe, mergeLoadedScreenshots, markLibraryLoaded, setOriginalFilePaths, releaseAll, ...operations } = store;
+  const { getState, subscribe, mergeLoadedScreenshots, markLibraryLoaded, setOriginalFilePaths, setLibrarySaveFailure, releaseAll, ...operations } = store;
   return operations;
 }
 

@@ -24,6 +24,8 @@ export interface AppState {
   historyStep: number;
   /** Whether the saved library has been read (successfully or not); nothing is written before. */
   libraryLoaded: boolean;
+  /** Why the latest library write did not save everything; null once one does, or when dismissed. */
+  librarySaveFailure: string | null;
 }
 
 export function initialAppState(): AppState {
@@ -43,6 +45,7 @@ export function initialAppState(): AppState {
     history: [[]],
     historyStep: 0,
     libraryLoaded: false,
+    librarySaveFailure: null,
   };
 }
 
@@ -65,6 +68,9 @@ export interface AppStore {
   markLibraryLoaded(): void;
   /** Points screenshots at the library's copies of their pictures after a write. */
   setOriginalFilePaths(changes: readonly LibraryPathChange[]): void;
+  /** The outcome of a library write: why it did not save everything, or null when it did. */
+  setLibrarySaveFailure(reason: string | null): void;
+  dismissLibrarySaveFailure(): void;
   setCaptureMode(mode: string): void;
   setActiveTool(tool: EditorTool): void;
   setStrokeColor(color: string): void;
@@ -210,6 +216,8 @@ export function createAppStore(effects: AppStoreEffects = defaultEffects): AppSt
         activeScreenshot: s.activeScreenshot && moved(s.activeScreenshot),
       }));
     },
+    setLibrarySaveFailure: setField('librarySaveFailure'),
+    dismissLibrarySaveFailure: () => setField('librarySaveFailure')(null),
     setCaptureMode: setField('captureMode'),
     setActiveTool: setField('activeTool'),
     setStrokeColor: setField('strokeColor'),

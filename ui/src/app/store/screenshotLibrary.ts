@@ -6,12 +6,23 @@ export interface LibraryPathChange {
   path: string;
 }
 
+/** What a write saved, and what it could not. */
+export interface LibraryWriteResult {
+  /** Screenshots whose picture the write copied into the library. */
+  changes: LibraryPathChange[];
+  /** Why some screenshots were left out of the library; absent when all were saved. */
+  unsaved?: string;
+}
+
 /** The saved library as the store uses it. */
 export interface ScreenshotLibrary {
   /** The saved screenshots, newest first. */
   load(): Promise<Screenshot[]>;
-  /** Writes the pictures not yet in the library and the manifest; without it nothing is written back. */
-  write?(screenshots: readonly Screenshot[]): Promise<LibraryPathChange[]>;
+  /**
+   * Writes the pictures not yet in the library and the manifest; without it nothing is written
+   * back. Rejects when the manifest was not written (the pictures are written before).
+   */
+  write?(screenshots: readonly Screenshot[]): Promise<LibraryWriteResult>;
   /** Removes the picture of a deleted screenshot; absent pictures are no error. */
   deleteImage(id: string): Promise<void>;
 }

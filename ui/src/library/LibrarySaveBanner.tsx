@@ -1,0 +1,23 @@
+import { TriangleAlert } from 'lucide-react';
+import { useApp } from '../app/store/useApp.ts';
+
+/** Tells the user that the library could not be saved, until a later write saves it or they dismiss it. */
+export function LibrarySaveBanner() {
+  const { librarySaveFailure, dismissLibrarySaveFailure } = useApp();
+  if (librarySaveFailure === null) return null;
+  return (
+    <div role="alert" className="flex w-full shrink-0 items-center gap-4 border-b border-surface-border bg-surface-elevated px-5 py-3">
+      <TriangleAlert size={16} className="shrink-0 text-error" />
+      <div className="min-w-0 flex-1 text-[13px] font-semibold text-text">
+        {`The library cannot be saved: ${librarySaveFailure}. New captures and edits stay in this session only.`}
+      </div>
+      <button
+        type="button"
+        onClick={dismissLibrarySaveFailure}
+        className="shrink-0 rounded-lg border border-surface-border bg-white px-3 text-xs font-semibold text-text-secondary hover:border-primary"
+      >
+        Dismiss
+      </button>
+    </div>
+  );
+}

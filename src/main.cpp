@@ -194,6 +194,9 @@ int run_app(int argc, char** argv) {
                               std::string(app::kIdentifier) / "webview")
                                  .string();
     host::gtk::GtkHost gtk_host(options);
+    if (auto icon = gtk_host.set_default_window_icon(app::tray_icon_pixels()); !icon) {
+        std::fprintf(stderr, "%s\n", icon.error().c_str());
+    }
 
     host::FileScope file_scope = host::default_file_scope(context.folders);
     host::services::FsService fs(context.folders, file_scope);

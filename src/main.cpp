@@ -41,7 +41,7 @@
 #include "host/gtk/gtk_clipboard.h"
 #include "host/gtk/gtk_dialogs.h"
 #include "host/gtk/gtk_host.h"
-#include "host/gtk/gtk_tray.h"
+#include "host/gtk/status_notifier_tray.h"
 #include "host/page_protocol.h"
 #include "host/permissions.h"
 #include "host/service_registry.h"
@@ -380,7 +380,7 @@ int run_app(int argc, char** argv) {
     }
 
     // Lives until the process ends; pending quick captures finish before it goes.
-    host::gtk::GtkTray tray;
+    host::gtk::StatusNotifierTray tray(app::write_stderr_line);
     app::TrayDeps tray_deps{
         .windows = gtk_host,
         .events = gtk_host,

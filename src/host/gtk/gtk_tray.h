@@ -23,10 +23,11 @@ class GtkTray final : public Tray {
 
     Status create(TraySpec spec) override;
 
+    // A hidden indicator stays registered but tray hosts leave it out.
+    void set_shown(bool shown);
+
     // Where the icon was written; empty before create().
     const std::filesystem::path& icon_path() const { return icon_path_; }
-
-    struct Entry;
 
   private:
     TraySpec spec_;

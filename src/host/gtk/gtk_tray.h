@@ -11,9 +11,10 @@ typedef struct _GtkWidget GtkWidget;
 
 namespace tarn::host::gtk {
 
-// The tray icon as a status-notifier indicator; with no tray host on the bus the indicator
-// library falls back to a classic status icon by itself. Indicator hosts report no plain left
-// click, so `on_activate` is never called here; clicks reach `activate_entry` through the menu.
+// The tray icon through the indicator library, which StatusNotifierTray uses while no watcher is
+// on the bus; the library then falls back to a classic status icon by itself. Indicator hosts
+// report no plain left click, so `on_activate` is never called here; clicks reach
+// `activate_entry` through the menu.
 class GtkTray final : public Tray {
   public:
     GtkTray() = default;

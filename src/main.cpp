@@ -41,7 +41,7 @@
 #include "host/gtk/gtk_clipboard.h"
 #include "host/gtk/gtk_dialogs.h"
 #include "host/gtk/gtk_host.h"
-#include "host/gtk/gtk_tray.h"
+#include "host/gtk/status_notifier_tray.h"
 #include "host/page_protocol.h"
 #include "host/permissions.h"
 #include "host/service_registry.h"
@@ -197,6 +197,9 @@ int run_app(int argc, char** argv) {
                               std::string(app::kIdentifier) / "webview")
                                  .string();
     host::gtk::GtkHost gtk_host(options);
+    if (auto icon = gtk_host.set_default_window_icon(app::tray_icon_pixels()); !icon) {
+        std::fprintf(stderr, "%s\n", icon.error().c_str());
+    }
 
     host::FileScope file_scope = host::default_file_scope(context.folders);
     host::services::FsService fs(context.folders, file_scope);
@@ -380,7 +383,7 @@ int run_app(int argc, char** argv) {
     }
 
     // Lives until the process ends; pending quick captures finish before it goes.
-    host::gtk::GtkTray tray;
+    host::gtk::StatusNotifierTray tray(app::write_stderr_line);
     app::TrayDeps tray_deps{
         .windows = gtk_host,
         .events = gtk_host,

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "host_fixture.h"
+#include "loop_pump.h"
 
 namespace tarn::testing {
 namespace {
@@ -78,6 +79,34 @@ TEST(GtkHost, NavigationToOtherOriginsIsRefused) {
     EXPECT_EQ((*report)["href"], "tarn://localhost/index.html");
 }
 
+TEST(GtkHost, WindowsCarryTheDefaultIconAndABadPictureIsRefused) {
+    HostFixture fixture;
+    EXPECT_EQ(fixture.host().set_default_window_icon({2, 2, {1, 2, 3}}).error(),
+              "cannot set the window icon: pixel buffer of 3 bytes does not match 2x2 RGBA (16 "
+              "bytes)");
+    // Two pixels, the second half transparent: the property holds straight ARGB.
+    ASSERT_TRUE(fixture.host().set_default_window_icon(
+        {2, 1, {0x10, 0x20, 0x30, 0xff, 0xaa, 0xbb, 0xcc, 0x80}}));
+
+    host::WindowSpec spec;
+    spec.label = "main";
+    ASSERT_TRUE(fixture.host().create(spec));
+    GtkWidget* window = fixture.host().native_window("main");
+    ASSERT_TRUE(pump_until([&] { return gtk_widget_get_mapped(window); }));
+    GdkAtom type = nullptr;
+    gint format = 0, length = 0;
+    guchar* data = nullptr;
+    ASSERT_TRUE(gdk_property_get(
+        gtk_widget_get_window(window), gdk_atom_intern("_NET_WM_ICON", FALSE),
+        gdk_atom_intern("CARDINAL", FALSE), 0, 1024, FALSE, &type, &format, &length, &data));
+    // Format-32 items come as longs; only the low 32 bits travel.
+    const auto* items = reinterpret_cast<const gulong*>(data);
+    std::vector<gulong> icons;
+    for (size_t i = 0; i < length / sizeof(gulong); ++i) icons.push_back(items[i] & 0xffffffffUL);
+    g_free(data);
+    EXPECT_EQ(icons, (std::vector<gulong>{2, 1, 0xff102030, 0x80aabbcc}));
+    (void)fixture.host().destroy("main");
+}
+
 }  // namespace
 }  // namespace tarn::testing
-

@@ -1,18 +1,25 @@
 #include "host/gtk/gtk_tray.h"
 
 #include <gtest/gtest.h>
+#include <gtk/gtk.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 
 #include "app/tray_icon.h"
 #include "app/tray_menu.h"
+#include "host/gtk/status_notifier_tray.h"
 #include "loop_pump.h"
+#include "status_notifier_host.h"
 
 namespace tarn::testing {
 namespace {
@@ -78,6 +85,145 @@ TEST_F(GtkTrayTest, CreatesWithoutATrayHostAndKeepsItsIconPrivate) {
                                        std::istreambuf_iterator<char>());
     EXPECT_EQ(written, *png);
     EXPECT_TRUE(chosen.empty());
+}
+
+// The panel's calls block until our item answers, and it answers on this thread's main loop: the
+// call runs on a thread of its own while the loop turns.
+template <typename Call>
+auto answered(Call call) -> decltype(call()) {
+    std::optional<decltype(call())> result;
+    std::atomic<bool> done{false};
+    std::thread worker([&] {
+        result.emplace(call());
+        done = true;
+        g_main_context_wakeup(nullptr);
+    });
+    (void)pump_until([&] { return done.load(); });
+    worker.join();
+    return std::move(*result);
+}
+
+// The labels of the popped-up menu of this process, or empty while none shows.
+std::vector<std::string> shown_menu_labels() {
+    std::vector<std::string> labels;
+    GList* windows = gtk_window_list_toplevels();
+    for (GList* at = windows; at; at = at->next) {
+        GtkWidget* child = gtk_bin_get_child(GTK_BIN(at->data));
+        if (!gtk_widget_get_mapped(GTK_WIDGET(at->data)) || !child || !GTK_IS_MENU(child)) continue;
+        GList* items = gtk_container_get_children(GTK_CONTAINER(child));
+        for (GList* item = items; item; item = item->next) {
+            const gchar* label = gtk_menu_item_get_label(GTK_MENU_ITEM(item->data));
+            labels.push_back(GTK_IS_SEPARATOR_MENU_ITEM(item->data) ? "-" : label ? label : "");
+        }
+        g_list_free(items);
+    }
+    g_list_free(windows);
+    return labels;
+}
+
+const std::string kItemName = "org.kde.StatusNotifierItem-" + std::to_string(::getpid()) + "-";
+const std::vector<std::string> kLabels{
+    "Show", "Quick Capture", "New Screenshot (Open)", "Check for Updates\u2026", "-", "Quit"};
+
+class StatusNotifierTrayTest : public GtkTrayTest {
+  protected:
+    host::TraySpec spec() {
+        auto png = app::tray_icon_png();
+        EXPECT_TRUE(png) << png.error();
+        return host::TraySpec{.tooltip = app::kTrayTooltip,
+                              .icon_png = png ? *png : std::vector<uint8_t>{},
+                              .menu = app::tray_menu_entries(),
+                              .activate_entry = "show",
+                              .on_menu = [this](const std::string& id) { chosen_.push_back(id); },
+                              .on_activate = [this] { ++activations_; }};
+    }
+
+    std::optional<StatusNotifierHost::Item> wait_for_item(StatusNotifierHost& panel) {
+        return answered([&] { return panel.wait_for_item(::getpid(), 10000, kItemName); });
+    }
+
+    std::vector<std::string> chosen_;
+    int activations_ = 0;
+};
+
+TEST_F(StatusNotifierTrayTest, APanelSeesTheIconAndItsMenuAndItsClicksReachTheProgram) {
+    StatusNotifierHost panel;
+    ASSERT_TRUE(panel.error().empty()) << panel.error();
+    host::gtk::StatusNotifierTray tray;
+    ASSERT_TRUE(tray.create(spec()));
+    EXPECT_FALSE(tray.create(spec())) << "the tray is created once";
+    const auto item = wait_for_item(panel);
+    ASSERT_TRUE(item) << "the item never registered with the watcher";
+    EXPECT_FALSE(tray.showing_fallback());
+
+    const std::pair<const char*, const char*> properties[] = {
+        {"Id", "'tarn-screenshot'"},
+        {"Category", "'ApplicationStatus'"},
+        {"Status", "'Active'"},
+        {"Title", "'Tarn Screenshot'"},
+        {"IconName", "''"},
+        {"ItemIsMenu", "false"},
+        {"Menu", "objectpath '/MenuBar'"},
+        {"ToolTip", "('', @a(iiay) [], 'Tarn Screenshot', '')"},
+    };
+    for (const auto& [name, expected] : properties) {
+        std::string failure;
+        EXPECT_EQ(answered([&] { return panel.property(*item, name, &failure); }), expected)
+            << name << " " << failure;
+    }
+
+    // The program's own mark, as ARGB in network byte order.
+    const base::RgbaImage mark = app::tray_icon_pixels();
+    std::vector<uint8_t> argb;
+    for (size_t i = 0; i < mark.rgba.size(); i += 4) {
+        argb.insert(argb.end(),
+                    {mark.rgba[i + 3], mark.rgba[i], mark.rgba[i + 1], mark.rgba[i + 2]});
+    }
+    std::string failure;
+    const auto pixmaps = answered([&] { return panel.icon_pixmaps(*item, &failure); });
+    ASSERT_EQ(pixmaps.size(), 1u) << failure;
+    EXPECT_EQ(pixmaps[0].width, 32);
+    EXPECT_EQ(pixmaps[0].height, 32);
+    EXPECT_EQ(pixmaps[0].argb, argb);
+
+    std::vector<std::string> labels;
+    for (const auto& entry : answered([&] { return panel.menu(*item, &failure); }))
+        labels.push_back(entry.separator ? "-" : entry.label);
+    EXPECT_EQ(labels, kLabels) << failure;
+
+    // Each entry runs its own choice; a left click shows the window, a middle click chooses Show.
+    for (const std::string& label : kLabels) {
+        if (label == "-") continue;
+        EXPECT_TRUE(answered([&] { return panel.click(*item, label, &failure); })) << failure;
+    }
+    EXPECT_TRUE(answered([&] { return panel.activate(*item, &failure); })) << failure;
+    EXPECT_TRUE(answered([&] { return panel.secondary_activate(*item, &failure); })) << failure;
+    EXPECT_TRUE(pump_until([&] { return chosen_.size() >= 6 && activations_ >= 1; }, 5000));
+    EXPECT_EQ(chosen_, (std::vector<std::string>{"show", "quick_capture", "capture",
+                                                 "check_for_updates", "quit", "show"}));
+    EXPECT_EQ(activations_, 1);
+
+    EXPECT_FALSE(answered([&] { return panel.click_id(*item, 99, &failure); }));
+    EXPECT_NE(failure.find("the tray menu has no item 99"), std::string::npos) << failure;
+
+    // Panels that leave the menu to the item ask for it at the pointer.
+    EXPECT_TRUE(answered([&] { return panel.context_menu(*item, 40, 30, &failure); })) << failure;
+    EXPECT_TRUE(pump_until([] { return !shown_menu_labels().empty(); }, 5000));
+    EXPECT_EQ(shown_menu_labels(), kLabels);
+}
+
+TEST_F(StatusNotifierTrayTest, TheIndicatorStandsInWhileNoWatcherOwnsTheName) {
+    host::gtk::StatusNotifierTray tray;
+    ASSERT_TRUE(tray.create(spec()));
+    EXPECT_TRUE(pump_until([&] { return tray.showing_fallback(); }, 5000)) << "no watcher yet";
+
+    auto panel = std::make_unique<StatusNotifierHost>();
+    ASSERT_TRUE(panel->error().empty()) << panel->error();
+    ASSERT_TRUE(wait_for_item(*panel)) << "the item never registered with the new watcher";
+    EXPECT_TRUE(pump_until([&] { return !tray.showing_fallback(); }, 5000));
+
+    panel.reset();
+    EXPECT_TRUE(pump_until([&] { return tray.showing_fallback(); }, 5000)) << "the watcher ended";
 }
 
 }  // namespace

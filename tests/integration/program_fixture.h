@@ -235,6 +235,48 @@ class Desktop {
         return value;
     }
 
+    // Asks the window manager to minimise the window, as its frame's button does.
+    void iconify(Window window) {
+        XIconifyWindow(display_, window, DefaultScreen(display_));
+        XFlush(display_);
+    }
+
+    // The window the window manager gave the focus to, or 0.
+    Window active_window() {
+        Atom type;
+        int format;
+        unsigned long count, after;
+        unsigned char* data = nullptr;
+        Window active = 0;
+        if (XGetWindowProperty(display_, DefaultRootWindow(display_),
+                               XInternAtom(display_, "_NET_ACTIVE_WINDOW", False), 0, 1, False,
+                               XA_WINDOW, &type, &format, &count, &after, &data) == Success &&
+            data) {
+            if (count == 1) active = *reinterpret_cast<const Window*>(data);
+            XFree(data);
+        }
+        return active;
+    }
+
+    // The window's _NET_WM_ICON: width, height and ARGB pixels of each icon, back to back.
+    std::vector<unsigned long> icons(Window window) {
+        Atom type;
+        int format;
+        unsigned long count, after;
+        unsigned char* data = nullptr;
+        std::vector<unsigned long> values;
+        if (XGetWindowProperty(display_, window, XInternAtom(display_, "_NET_WM_ICON", False), 0,
+                               1 << 20, False, XA_CARDINAL, &type, &format, &count, &after,
+                               &data) == Success &&
+            data) {
+            // Xlib hands format-32 items over as longs; only the low 32 bits travel.
+            const auto* items = reinterpret_cast<const unsigned long*>(data);
+            for (unsigned long i = 0; i < count; ++i) values.push_back(items[i] & 0xffffffffUL);
+            XFree(data);
+        }
+        return values;
+    }
+
     // How many different colours the window shows (a blank page shows one or two).
     size_t colour_count(Window window) {
         XWindowAttributes attributes;

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "app/tray_icon.h"
 #include "base/json.h"
 #include "program_fixture.h"
 #include "program_probes.h"
@@ -23,6 +24,15 @@ TEST(Program, MainWindowShowsThePage) {
     // The page draws the title bar, the sidebar and the workspace: far more than a blank view.
     EXPECT_TRUE(wait_until([&] { return desktop.colour_count(window) > 20; }, 15000))
         << "colours seen: " << desktop.colour_count(window);
+
+    // The window carries the application's mark as its icon, pixel for pixel.
+    const base::RgbaImage mark = app::tray_icon_pixels();
+    std::vector<unsigned long> expected{mark.width, mark.height};
+    for (size_t i = 0; i < mark.rgba.size(); i += 4) {
+        const uint8_t* p = &mark.rgba[i];
+        expected.push_back(static_cast<unsigned long>(p[3]) << 24 | p[0] << 16 | p[1] << 8 | p[2]);
+    }
+    EXPECT_EQ(desktop.icons(window), expected);
 }
 
 TEST(Program, ClosingGoesToTheTrayOrQuitsByTheSetting) {

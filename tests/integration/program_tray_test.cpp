@@ -1,6 +1,7 @@
 // The real program's tray icon, driven over the session bus the way a desktop panel drives it.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -97,6 +98,26 @@ TEST_F(ProgramTray, TheMenuHasItsEntriesAndEachBringsTheWindowBack) {
         << "no update check after the menu entry\n"
         << program_.log();
     EXPECT_TRUE(program_.running());
+}
+
+TEST_F(ProgramTray, ALeftClickBringsTheWindowForwardFromTheTrayOrMinimised) {
+    start({});
+    Window window = 0;
+    ASSERT_TRUE(wait_until([&] { return (window = desktop_.find_mapped(kTitle)) != 0; }));
+    const std::pair<const char*, std::function<void()>> put_away[] = {
+        {"closed to the tray", [&] { close_to_tray(); }},
+        {"minimised", [&] { desktop_.iconify(window); }},
+    };
+    for (const auto& [how, away] : put_away) {
+        away();
+        ASSERT_TRUE(wait_until([&] { return !window_shown(); }, 10000)) << how;
+        std::string failure;
+        ASSERT_TRUE(panel_.activate(*item_, &failure)) << how << ": " << failure;
+        EXPECT_TRUE(
+            wait_until([&] { return window_shown() && desktop_.active_window() == window; }, 10000))
+            << how << ": shown " << window_shown() << ", active window " << desktop_.active_window()
+            << " instead of " << window;
+    }
 }
 
 TEST_F(ProgramTray, QuickCaptureReachesClipboardAndLibraryAndQuitEndsCleanly) {

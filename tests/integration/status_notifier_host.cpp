@@ -156,14 +156,15 @@ void StatusNotifierHost::on_registered(const std::string& sender, const std::str
     changed_.notify_all();
 }
 
-std::optional<StatusNotifierHost::Item> StatusNotifierHost::wait_for_item(pid_t pid,
-                                                                          int timeout_ms) {
+std::optional<StatusNotifierHost::Item> StatusNotifierHost::wait_for_item(
+    pid_t pid, int timeout_ms, const std::string& name_prefix) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
     size_t checked = 0;
     std::unique_lock lock(mutex_);
     while (true) {
         while (checked < registrations_.size()) {
             const auto [sender, argument] = registrations_[checked++];
+            if (argument.rfind(name_prefix, 0) != 0) continue;
             lock.unlock();
             VariantPtr reply = call(connection_, "org.freedesktop.DBus", "/org/freedesktop/DBus",
                                     "org.freedesktop.DBus", "GetConnectionUnixProcessID",
@@ -183,6 +184,49 @@ std::optional<StatusNotifierHost::Item> StatusNotifierHost::wait_for_item(pid_t 
             return std::nullopt;
         }
     }
+}
+
+std::string StatusNotifierHost::property(const Item& item, const std::string& name,
+                                         std::string* failure) {
+    VariantPtr reply =
+        call(connection_, item.service, item.path, "org.freedesktop.DBus.Properties", "Get",
+             g_variant_new("(ss)", kItemInterface, name.c_str()), "(v)", failure);
+    if (!reply) return {};
+    VariantPtr boxed(g_variant_get_child_value(reply.get(), 0));
+    VariantPtr value(g_variant_get_variant(boxed.get()));
+    gchar* text = g_variant_print(value.get(), TRUE);
+    std::string printed = text;
+    g_free(text);
+    return printed;
+}
+
+std::vector<StatusNotifierHost::Pixmap> StatusNotifierHost::icon_pixmaps(const Item& item,
+                                                                         std::string* failure) {
+    VariantPtr reply =
+        call(connection_, item.service, item.path, "org.freedesktop.DBus.Properties", "Get",
+             g_variant_new("(ss)", kItemInterface, "IconPixmap"), "(v)", failure);
+    if (!reply) return {};
+    VariantPtr boxed(g_variant_get_child_value(reply.get(), 0));
+    VariantPtr list(g_variant_get_variant(boxed.get()));
+    std::vector<Pixmap> pixmaps;
+    if (!g_variant_is_of_type(list.get(), G_VARIANT_TYPE("a(iiay)"))) {
+        set_failure(failure,
+                    std::string("IconPixmap has type ") + g_variant_get_type_string(list.get()));
+        return pixmaps;
+    }
+    for (gsize i = 0; i < g_variant_n_children(list.get()); ++i) {
+        VariantPtr entry(g_variant_get_child_value(list.get(), i));
+        Pixmap pixmap;
+        g_variant_get_child(entry.get(), 0, "i", &pixmap.width);
+        g_variant_get_child(entry.get(), 1, "i", &pixmap.height);
+        VariantPtr bytes(g_variant_get_child_value(entry.get(), 2));
+        gsize size = 0;
+        const auto* data =
+            static_cast<const uint8_t*>(g_variant_get_fixed_array(bytes.get(), &size, 1));
+        pixmap.argb.assign(data, data + size);
+        pixmaps.push_back(std::move(pixmap));
+    }
+    return pixmaps;
 }
 
 std::optional<std::string> StatusNotifierHost::menu_path(const Item& item, std::string* failure) {
@@ -226,16 +270,29 @@ std::vector<StatusNotifierHost::MenuEntry> StatusNotifierHost::menu(const Item& 
 bool StatusNotifierHost::click(const Item& item, const std::string& label, std::string* failure) {
     for (const MenuEntry& entry : menu(item, failure)) {
         if (entry.separator || entry.label != label) continue;
-        const std::optional<std::string> path = menu_path(item, failure);
-        if (!path) return false;
-        VariantPtr reply =
-            call(connection_, item.service, *path, kMenuInterface, "Event",
-                 g_variant_new("(isvu)", entry.id, "clicked", g_variant_new_int32(0), 0u), nullptr,
-                 failure);
-        return reply != nullptr;
+        return click_id(item, entry.id, failure);
     }
     if (failure && failure->empty()) *failure = "no menu entry labelled \"" + label + "\"";
     return false;
+}
+
+bool StatusNotifierHost::click_id(const Item& item, int32_t id, std::string* failure) {
+    const std::optional<std::string> path = menu_path(item, failure);
+    if (!path) return false;
+    return call(connection_, item.service, *path, kMenuInterface, "Event",
+                g_variant_new("(isvu)", id, "clicked", g_variant_new_int32(0), 0u), nullptr,
+                failure) != nullptr;
+}
+
+bool StatusNotifierHost::activate(const Item& item, std::string* failure) {
+    return call(connection_, item.service, item.path, kItemInterface, "Activate",
+                g_variant_new("(ii)", 0, 0), nullptr, failure) != nullptr;
+}
+
+bool StatusNotifierHost::context_menu(const Item& item, int32_t x, int32_t y,
+                                      std::string* failure) {
+    return call(connection_, item.service, item.path, kItemInterface, "ContextMenu",
+                g_variant_new("(ii)", x, y), nullptr, failure) != nullptr;
 }
 
 bool StatusNotifierHost::secondary_activate(const Item& item, std::string* failure) {

@@ -39,15 +39,33 @@ class StatusNotifierHost {
     // Whether the watcher name is ours; the error text otherwise.
     const std::string& error() const { return error_; }
 
-    // The item registered by process `pid`, waiting up to `timeout_ms` for it.
-    std::optional<Item> wait_for_item(pid_t pid, int timeout_ms);
+    struct Pixmap {
+        int32_t width = 0;
+        int32_t height = 0;
+        std::vector<uint8_t> argb;
+    };
+
+    // The item registered by process `pid`, waiting up to `timeout_ms` for it. With a prefix,
+    // only an item announced by a name that begins with it counts.
+    std::optional<Item> wait_for_item(pid_t pid, int timeout_ms,
+                                      const std::string& name_prefix = "");
+
+    // One property of the item in the bus's text form ("'text'", "false", "objectpath '/x'").
+    std::string property(const Item& item, const std::string& name, std::string* failure = nullptr);
+    std::vector<Pixmap> icon_pixmaps(const Item& item, std::string* failure = nullptr);
 
     // The menu's top-level entries, top to bottom; empty with `failure` set on a bus error.
     std::vector<MenuEntry> menu(const Item& item, std::string* failure = nullptr);
     // Sends "clicked" for the entry labelled `label`; false (with `failure`) when there is none.
     bool click(const Item& item, const std::string& label, std::string* failure = nullptr);
+    // Sends "clicked" for the menu entry `id`.
+    bool click_id(const Item& item, int32_t id, std::string* failure = nullptr);
+    // What a left click on the icon sends.
+    bool activate(const Item& item, std::string* failure = nullptr);
     // What a middle click on the icon sends.
     bool secondary_activate(const Item& item, std::string* failure = nullptr);
+    // What a right click sends on panels that leave the menu to the item.
+    bool context_menu(const Item& item, int32_t x, int32_t y, std::string* failure = nullptr);
 
     // Called on the watcher's thread.
     void on_registered(const std::string& sender, const std::string& argument);

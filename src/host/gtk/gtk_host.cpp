@@ -221,6 +221,21 @@ GtkHost::~GtkHost() {
     if (context_) g_object_unref(context_);
 }
 
+Status GtkHost::set_default_window_icon(const base::RgbaImage& icon) {
+    if (auto valid = base::check_view(base::view_of(icon)); !valid) {
+        return fail(fmt::format("cannot set the window icon: {}", valid.error()));
+    }
+    // A copy: the pixbuf and GTK hold references to it for as long as they need it.
+    GBytes* bytes = g_bytes_new(icon.rgba.data(), icon.rgba.size());
+    GdkPixbuf* pixbuf =
+        gdk_pixbuf_new_from_bytes(bytes, GDK_COLORSPACE_RGB, TRUE, 8, static_cast<int>(icon.width),
+                                  static_cast<int>(icon.height), static_cast<int>(icon.width * 4));
+    g_bytes_unref(bytes);
+    gtk_window_set_default_icon(pixbuf);
+    g_object_unref(pixbuf);
+    return {};
+}
+
 std::string GtkHost::page_origin() const { return options_.page_scheme + "://localhost"; }
 
 GtkHost::View* GtkHost::find(const std::string& label) {

@@ -5,6 +5,7 @@
 #include <mutex>
 #include <string>
 
+#include "base/rgba_image.h"
 #include "host/dialogs.h"
 #include "host/events.h"
 #include "host/main_thread.h"
@@ -43,6 +44,10 @@ public:
     void set_close_request_handler(CloseRequestHandler handler) {
         close_handler_ = std::move(handler);
     }
+
+    // The icon of every window of the process that sets none, dialogs included; on the main
+    // thread. Fails on a picture whose buffer does not match its size.
+    Status set_default_window_icon(const base::RgbaImage& icon);
 
     // Runs the GTK main loop until quit().
     void run();

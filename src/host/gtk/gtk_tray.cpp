@@ -10,15 +10,10 @@
 #include <cstring>
 
 #include "base/format.h"
+#include "host/gtk/gtk_tray_menu.h"
 #include "platform/linux/xdg_folders.h"
 
 namespace tarn::host::gtk {
-
-// What a menu item's signal needs; freed with the item.
-struct GtkTray::Entry {
-    const TraySpec* spec;
-    std::string id;
-};
 
 namespace {
 
@@ -58,15 +53,6 @@ Status write_private_file(const std::filesystem::path& path, const std::vector<u
     return result;
 }
 
-void on_item_activate(GtkMenuItem*, gpointer data) {
-    const auto* entry = static_cast<const GtkTray::Entry*>(data);
-    if (entry->spec->on_menu) entry->spec->on_menu(entry->id);
-}
-
-void free_entry(gpointer data, GClosure*) {
-    delete static_cast<GtkTray::Entry*>(data);
-}
-
 }  // namespace
 
 GtkTray::~GtkTray() {
@@ -90,20 +76,9 @@ Status GtkTray::create(TraySpec spec) {
     icon_path_ = icon_path;
 
     // Held by us as well, so it outlives the indicator during teardown.
-    menu_ = gtk_menu_new();
-    g_object_ref_sink(menu_);
-    GtkWidget* activate_target = nullptr;
-    for (const TrayMenuEntry& entry : spec_.menu) {
-        GtkWidget* item = entry.is_separator() ? gtk_separator_menu_item_new()
-                                               : gtk_menu_item_new_with_label(entry.label.c_str());
-        if (!entry.is_separator()) {
-            g_signal_connect_data(item, "activate", G_CALLBACK(on_item_activate),
-                                  new Entry{&spec_, entry.id}, free_entry, GConnectFlags{});
-            if (entry.id == spec_.activate_entry) activate_target = item;
-        }
-        gtk_menu_shell_append(GTK_MENU_SHELL(menu_), item);
-    }
-    gtk_widget_show_all(menu_);
+    const GtkTrayMenu built = build_gtk_tray_menu(spec_);
+    menu_ = built.menu;
+    GtkWidget* activate_target = built.activate_item;
 
     indicator_ = app_indicator_new(kIndicatorId, icon_path_.c_str(),
                                    APP_INDICATOR_CATEGORY_APPLICATION_STATUS);
@@ -115,6 +90,12 @@ Status GtkTray::create(TraySpec spec) {
     if (activate_target) app_indicator_set_secondary_activate_target(indicator_, activate_target);
     app_indicator_set_status(indicator_, APP_INDICATOR_STATUS_ACTIVE);
     return {};
+}
+
+void GtkTray::set_shown(bool shown) {
+    if (!indicator_) return;
+    app_indicator_set_status(indicator_,
+                             shown ? APP_INDICATOR_STATUS_ACTIVE : APP_INDICATOR_STATUS_PASSIVE);
 }
 
 }  // namespace tarn::host::gtk

@@ -11,9 +11,10 @@ typedef struct _GtkWidget GtkWidget;
 
 namespace tarn::host::gtk {
 
-// The tray icon as a status-notifier indicator; with no tray host on the bus the indicator
-// library falls back to a classic status icon by itself. Indicator hosts report no plain left
-// click, so `on_activate` is never called here; clicks reach `activate_entry` through the menu.
+// The tray icon through the indicator library, which StatusNotifierTray uses while no watcher is
+// on the bus; the library then falls back to a classic status icon by itself. Indicator hosts
+// report no plain left click, so `on_activate` is never called here; clicks reach
+// `activate_entry` through the menu.
 class GtkTray final : public Tray {
   public:
     GtkTray() = default;
@@ -23,10 +24,11 @@ class GtkTray final : public Tray {
 
     Status create(TraySpec spec) override;
 
+    // A hidden indicator stays registered but tray hosts leave it out.
+    void set_shown(bool shown);
+
     // Where the icon was written; empty before create().
     const std::filesystem::path& icon_path() const { return icon_path_; }
-
-    struct Entry;
 
   private:
     TraySpec spec_;

@@ -1,0 +1,78 @@
+#include "host/gtk/status_notifier_tray.h"
+
+#include <gio/gio.h>
+
+#include "base/format.h"
+
+namespace tarn::host::gtk {
+namespace {
+
+constexpr const char* kWatcherName = "org.kde.StatusNotifierWatcher";
+
+}  // namespace
+
+struct StatusNotifierTray::Calls {
+    static void appeared(GDBusConnection*, const gchar*, const gchar*, gpointer data) {
+        static_cast<StatusNotifierTray*>(data)->on_watcher_appeared();
+    }
+    static void vanished(GDBusConnection*, const gchar*, gpointer data) {
+        static_cast<StatusNotifierTray*>(data)->on_watcher_vanished();
+    }
+};
+
+StatusNotifierTray::~StatusNotifierTray() {
+    if (watch_) g_bus_unwatch_name(watch_);
+    item_.reset();
+    fallback_.reset();
+    if (connection_) g_object_unref(connection_);
+}
+
+Status StatusNotifierTray::create(TraySpec spec) {
+    if (created_) return fail("the tray icon exists already");
+    if (spec.icon_png.empty()) return fail("the tray icon has no picture");
+    created_ = true;
+    spec_ = std::move(spec);
+
+    GError* error = nullptr;
+    connection_ = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error);
+    if (!connection_) {
+        if (log_) log_(fmt::format("[tray] no session bus: {}", error->message));
+        g_error_free(error);
+        on_watcher_vanished();
+        return {};
+    }
+    auto item = StatusNotifierItem::export_on(connection_, spec_, log_);
+    if (!item) return std::move(item).take_error();
+    item_ = std::move(*item);
+    // Reports the watcher's presence once soon, then every change.
+    watch_ =
+        g_bus_watch_name_on_connection(connection_, kWatcherName, G_BUS_NAME_WATCHER_FLAGS_NONE,
+                                       Calls::appeared, Calls::vanished, this, nullptr);
+    return {};
+}
+
+void StatusNotifierTray::on_watcher_appeared() {
+    if (fallback_shown_) {
+        fallback_->set_shown(false);
+        fallback_shown_ = false;
+    }
+    item_->register_with_watcher();
+}
+
+void StatusNotifierTray::on_watcher_vanished() {
+    if (fallback_shown_) return;
+    if (log_) log_("[tray] no status notifier watcher on the session bus: using the indicator");
+    if (!fallback_) {
+        auto tray = std::make_unique<GtkTray>();
+        if (auto created = tray->create(spec_); !created) {
+            if (log_) log_(fmt::format("[tray] the indicator failed: {}", created.error()));
+            return;
+        }
+        fallback_ = std::move(tray);
+    } else {
+        fallback_->set_shown(true);
+    }
+    fallback_shown_ = true;
+}
+
+}  // namespace tarn::host::gtk

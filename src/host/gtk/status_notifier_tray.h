@@ -1,0 +1,45 @@
+#pragma once
+
+#include <memory>
+
+#include "host/gtk/gtk_tray.h"
+#include "host/gtk/status_notifier_item.h"
+#include "host/tray.h"
+
+typedef struct _GDBusConnection GDBusConnection;
+
+namespace tarn::host::gtk {
+
+// The tray icon: our own status-notifier item, which answers a left click, while a watcher owns
+// its name on the session bus; the indicator library's icon while none does (that one falls back
+// to a classic tray icon by itself). The watcher's name is followed, so the two trade places
+// when a panel ends or starts.
+class StatusNotifierTray final : public Tray {
+  public:
+    explicit StatusNotifierTray(TrayLog log = {}) : log_(std::move(log)) {}
+    ~StatusNotifierTray() override;
+    StatusNotifierTray(const StatusNotifierTray&) = delete;
+    StatusNotifierTray& operator=(const StatusNotifierTray&) = delete;
+
+    Status create(TraySpec spec) override;
+
+    // Whether the indicator stands in for the item now.
+    bool showing_fallback() const { return fallback_shown_; }
+
+    struct Calls;
+
+  private:
+    void on_watcher_appeared();
+    void on_watcher_vanished();
+
+    TraySpec spec_;
+    TrayLog log_;
+    bool created_ = false;
+    GDBusConnection* connection_ = nullptr;
+    unsigned watch_ = 0;
+    std::unique_ptr<StatusNotifierItem> item_;
+    std::unique_ptr<GtkTray> fallback_;
+    bool fallback_shown_ = false;
+};
+
+}  // namespace tarn::host::gtk

@@ -425,6 +425,9 @@ int run_app(int argc, char** argv) {
 
     gtk_host.run_on_main([diagnostics] { diagnostics->mark_native_ready(); });
     gtk_host.run();
+    // Tasks also use objects declared after the runtime; they end before any of them goes.
+    // Their waits for the stopped loop are given up, so none is left blocked.
+    runtime.finish();
     diagnostics->mark_clean_exit();
 
     if (restart_requested) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <condition_variable>
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -44,7 +46,7 @@ public:
         close_handler_ = std::move(handler);
     }
 
-    // Runs the GTK main loop until quit().
+    // Runs the GTK main loop until quit(). When it returns, waits for the loop are given up.
     void run();
     void quit();
 
@@ -79,7 +81,7 @@ public:
     // MainThread
     bool is_main_thread() const override;
     void run_on_main(std::function<void()> fn) override;
-    void run_on_main_and_wait(std::function<void()> fn) override;
+    bool run_on_main_and_wait(std::function<void()> fn) override;
 
     // The page's origin, e.g. "tarn://localhost".
     std::string page_origin() const;
@@ -103,6 +105,11 @@ private:
     Dialogs* script_dialogs_ = nullptr;
     void* main_thread_id_ = nullptr;
     void* loop_ = nullptr;
+    // Waits for the main loop from other threads; each stop of the loop gives up those pending.
+    std::mutex wait_mutex_;
+    std::condition_variable wait_done_;
+    bool loop_stopped_ = false;
+    uint64_t loop_stops_ = 0;
 
     friend struct GtkHostCallbacks;
 };

@@ -153,6 +153,13 @@ struct GtkHostCallbacks {
         return nullptr;
     }
 
+    static void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
+        auto* view = static_cast<GtkHost::View*>(data);
+        if (event == WEBKIT_LOAD_STARTED && view->host->load_handler_) {
+            view->host->load_handler_(view->label);
+        }
+    }
+
     static gboolean on_script_dialog(WebKitWebView*, WebKitScriptDialog* dialog, gpointer data) {
         auto* view = static_cast<GtkHost::View*>(data);
         Dialogs* dialogs = view->host->script_dialogs_;
@@ -270,6 +277,8 @@ Status GtkHost::create(const WindowSpec& spec) {
     g_signal_connect(view->web_view, "create", G_CALLBACK(GtkHostCallbacks::on_create), this);
     g_signal_connect(view->web_view, "script-dialog",
                      G_CALLBACK(GtkHostCallbacks::on_script_dialog), view.get());
+    g_signal_connect(view->web_view, "load-changed",
+                     G_CALLBACK(GtkHostCallbacks::on_load_changed), view.get());
     // Files dropped on the window must not navigate the view away from our page.
     gtk_drag_dest_unset(GTK_WIDGET(view->web_view));
 

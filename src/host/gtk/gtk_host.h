@@ -45,6 +45,7 @@ public:
     void set_close_request_handler(CloseRequestHandler handler) {
         close_handler_ = std::move(handler);
     }
+    void set_load_start_handler(LoadStartHandler handler) { load_handler_ = std::move(handler); }
 
     // Runs the GTK main loop until quit(). When it returns, waits for the loop are given up.
     void run();
@@ -102,6 +103,7 @@ private:
     SchemeHandler asset_handler_;
     SchemeHandler channel_handler_;
     CloseRequestHandler close_handler_;
+    LoadStartHandler load_handler_;
     Dialogs* script_dialogs_ = nullptr;
     void* main_thread_id_ = nullptr;
     void* loop_ = nullptr;

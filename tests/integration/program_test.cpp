@@ -7,6 +7,7 @@
 #include "base/json.h"
 #include "program_fixture.h"
 #include "program_probes.h"
+#include "x11_background.h"
 
 namespace tarn::testing {
 namespace {
@@ -50,6 +51,15 @@ TEST(Program, CapturesFromTheHotkeyAndASecondLaunchReachClipboardAndLibrary) {
     Desktop desktop;
     // Another client holds one of the defaults before the program starts.
     ASSERT_TRUE(desktop.grab_combination({XK_Control_L, XK_Shift_L, XK_m}));
+    // A desktop of known pixels, which is all a full-screen capture sees.
+    Display* display = desktop.display();
+    const unsigned width = static_cast<unsigned>(DisplayWidth(display, DefaultScreen(display)));
+    const unsigned height = static_cast<unsigned>(DisplayHeight(display, DefaultScreen(display)));
+    const auto desktop_pixel = [](unsigned x, unsigned y) -> Rgb {
+        return {static_cast<uint8_t>(x), static_cast<uint8_t>(y), static_cast<uint8_t>(x * 3 + y)};
+    };
+    ASSERT_TRUE(
+        set_background_pixels(display, DefaultRootWindow(display), width, height, desktop_pixel));
     program.write_settings(R"({"launchAtStartup": false, "autoSave": false})");
     program.start();
     ASSERT_TRUE(wait_until([&] { return desktop.find_mapped(kTitle) != 0; }));
@@ -74,6 +84,7 @@ TEST(Program, CapturesFromTheHotkeyAndASecondLaunchReachClipboardAndLibrary) {
         std::string::npos)
         << summary;
 
+    // The line holds once printed: the hotkey pressed at once reaches clipboard and library.
     // The window manager on the test display holds Print itself; the second default works.
     constexpr const char* kCopied = "\u2713 [clipboard] copy successful";
     const auto pressed = std::chrono::steady_clock::now();
@@ -89,6 +100,7 @@ TEST(Program, CapturesFromTheHotkeyAndASecondLaunchReachClipboardAndLibrary) {
     EXPECT_TRUE(clipboard_holds_png());
     EXPECT_TRUE(wait_until([&] { return library_entries(program) >= 1; }, 20000))
         << "no library entry after the full-screen hotkey";
+    EXPECT_EQ(first_entry_mismatch(program, desktop_pixel, width, height), "");
 
     // Num Lock on changes the key's modifier state; the hotkey still answers.
     desktop.press_combination({XK_Num_Lock});

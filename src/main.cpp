@@ -1,6 +1,8 @@
 // Chooses the implementations that run on this machine and wires them together.
+#include <glib-unix.h>
 #include <gtk/gtk.h>
 #include <pthread.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -195,6 +197,16 @@ int run_app(int argc, char** argv) {
                               std::string(app::kIdentifier) / "webview")
                                  .string();
     host::gtk::GtkHost gtk_host(options);
+    // A logout or `kill` ends the program the way Quit does.
+    for (const int signal_number : {SIGTERM, SIGINT}) {
+        g_unix_signal_add(
+            signal_number,
+            [](gpointer host) -> gboolean {
+                static_cast<host::gtk::GtkHost*>(host)->quit();
+                return G_SOURCE_CONTINUE;
+            },
+            &gtk_host);
+    }
 
     host::FileScope file_scope = host::default_file_scope(context.folders);
     host::services::FsService fs(context.folders, file_scope);

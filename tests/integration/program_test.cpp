@@ -1,7 +1,10 @@
 // The real program from the build, on the virtual display, driven from outside as a user would.
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdio>
+#include <cstring>
+#include <fstream>
 #include <memory>
 
 #include "base/json.h"
@@ -124,6 +127,36 @@ TEST(Program, CapturesFromTheHotkeyAndASecondLaunchReachClipboardAndLibrary) {
     ASSERT_TRUE(wait_until([&] { return desktop.find_mapped(kTitle) != 0; }));
     std::this_thread::sleep_for(std::chrono::seconds(3));
     EXPECT_GE(library_entries(program), 3u);
+}
+
+TEST(Program, TerminationAndInterruptEndItAsQuitDoes) {
+    Program program;
+    Desktop desktop;
+    program.write_settings(R"({"launchAtStartup": false, "autoSave": false})");
+    size_t captures = 0;
+    for (const int signal_number : {SIGTERM, SIGINT}) {
+        SCOPED_TRACE(strsignal(signal_number));
+        program.start();
+        ASSERT_TRUE(
+            wait_until([&] { return program.log_count("Active global shortcuts: ") > captures; }))
+            << program.log();
+        desktop.press_combination({XK_Control_L, XK_Shift_L, XK_f});
+        ++captures;
+        ASSERT_TRUE(wait_until([&] { return library_entries(program) >= captures; }))
+            << program.log();
+
+        program.send_signal(signal_number);
+        ASSERT_EQ(program.wait_exit(20000), 0) << program.log();
+        std::ifstream file(program.diagnostics_counters());
+        const std::string text((std::istreambuf_iterator<char>(file)),
+                               std::istreambuf_iterator<char>());
+        auto counters = base::parse_json(text);
+        ASSERT_TRUE(counters) << text;
+        const base::Json& runs = (*counters)["runs"];
+        ASSERT_TRUE(runs.is_array() && runs.size() == captures) << text;
+        EXPECT_EQ(runs.back()["cleanExit"], true) << text;
+        EXPECT_EQ(library_entries(program), captures);
+    }
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 // Chooses the implementations that run on this machine and wires them together.
+#include <glib-unix.h>
 #include <gtk/gtk.h>
 #include <pthread.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -18,6 +20,7 @@
 #include "app/app_config.h"
 #include "app/launch_at_login.h"
 #include "app/capture_commands.h"
+#include "app/main_page_events.h"
 #include "app/main_window.h"
 #include "app/settings_file.h"
 #include "app/setup_app.h"
@@ -200,6 +203,16 @@ int run_app(int argc, char** argv) {
     if (auto icon = gtk_host.set_default_window_icon(app::tray_icon_pixels()); !icon) {
         std::fprintf(stderr, "%s\n", icon.error().c_str());
     }
+    // A logout or `kill` ends the program the way Quit does.
+    for (const int signal_number : {SIGTERM, SIGINT}) {
+        g_unix_signal_add(
+            signal_number,
+            [](gpointer host) -> gboolean {
+                static_cast<host::gtk::GtkHost*>(host)->quit();
+                return G_SOURCE_CONTINUE;
+            },
+            &gtk_host);
+    }
 
     host::FileScope file_scope = host::default_file_scope(context.folders);
     host::services::FsService fs(context.folders, file_scope);
@@ -263,10 +276,12 @@ int run_app(int argc, char** argv) {
     if (program_file) update_settings.program = *program_file;
     host::updater::Updater updater(update_settings, update_http);
 
+    // Captures wait here for the main page until it listens.
+    app::MainPageEvents main_page_events(gtk_host, app::kMainPageCaptureEvents);
     host::ThreadPoolRuntime runtime(4);
     host::x11::X11GlobalShortcuts global_shortcuts(gtk_host);
     shortcuts::HotkeyHandlers hotkey_handlers(
-        {runtime, gtk_host, gtk_host,
+        {runtime, main_page_events, gtk_host,
          [&capture_commands](const app::CaptureScreenArgs& a) {
              return capture_commands.capture_screen(a);
          },
@@ -356,6 +371,12 @@ int run_app(int argc, char** argv) {
                                                     app::write_stderr_line);
         return std::string("null");
     };
+    bodies.main_page_listening = [&](const app::CallingWindow& window) -> app::Reply {
+        if (window.label != app::kMainWindow.label) {
+            return fail("Only the main window's page takes captures");
+        }
+        return null_or_error(main_page_events.page_listening());
+    };
     app_commands.add_to(bodies);
     app::CommandRouter router(std::move(bodies), runtime);
 
@@ -373,6 +394,9 @@ int run_app(int argc, char** argv) {
     gtk_host.set_page_handler([&](const std::string& uri) { return context.pages->serve(uri); });
     gtk_host.set_asset_handler([&](const std::string& uri) { return assets.serve(uri); });
     gtk_host.set_call_handler([&](host::PageCall call) { dispatcher.dispatch(std::move(call)); });
+    gtk_host.set_load_start_handler([&main_page_events](const std::string& label) {
+        if (label == app::kMainWindow.label) main_page_events.page_loading();
+    });
     gtk_host.set_close_request_handler([&gtk_host](const std::string& label) {
         return app::on_close_requested(gtk_host, label, [] { return app::minimize_to_tray_enabled(); });
     });
@@ -386,7 +410,7 @@ int run_app(int argc, char** argv) {
     host::gtk::StatusNotifierTray tray(app::write_stderr_line);
     app::TrayDeps tray_deps{
         .windows = gtk_host,
-        .events = gtk_host,
+        .events = main_page_events,
         .tasks = runtime,
         .refresh_global_shortcuts = refresh_shortcuts,
         .capture_screen = [&capture_commands](const app::CaptureScreenArgs& a) {
@@ -422,15 +446,18 @@ int run_app(int argc, char** argv) {
     }
 
     if (instance) {
-        instance->listen([&gtk_host](linux_desktop::SecondLaunch launch) {
-            gtk_host.run_on_main([&gtk_host, launch = std::move(launch)] {
-                app::on_second_instance(gtk_host, gtk_host, launch.args);
+        instance->listen([&gtk_host, &main_page_events](linux_desktop::SecondLaunch launch) {
+            gtk_host.run_on_main([&, launch = std::move(launch)] {
+                app::on_second_instance(main_page_events, gtk_host, launch.args);
             });
         });
     }
 
     gtk_host.run_on_main([diagnostics] { diagnostics->mark_native_ready(); });
     gtk_host.run();
+    // Tasks also use objects declared after the runtime; they end before any of them goes.
+    // Their waits for the stopped loop are given up, so none is left blocked.
+    runtime.finish();
     diagnostics->mark_clean_exit();
 
     if (restart_requested) {

@@ -97,6 +97,8 @@ struct CommandBodies {
     std::function<Reply()> close_main_window_to_background;
     std::function<Reply(const ScreenPoint& start)> start_macos_region_drag_tracking;
     std::function<Reply(bool paused)> set_overlay_hover_detection_paused;
+    // The calling page has attached its capture listeners.
+    std::function<Reply(const CallingWindow&)> main_page_listening;
 };
 
 }  // namespace tarn::app

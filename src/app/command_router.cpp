@@ -75,7 +75,7 @@ Reply scrolling_capture(const CommandBodies& b, const ArgReader& r, const Invoca
 }
 
 // The command set, in the order pages and documentation list it.
-const std::array<Route, 33> kRoutes = {{
+const std::array<Route, 34> kRoutes = {{
     {"quit_app", false,
      [](const CommandBodies& b, const ArgReader&, const Invocation&) {
          return call("quit_app", b.quit_app);
@@ -197,6 +197,11 @@ const std::array<Route, 33> kRoutes = {{
      [](const CommandBodies& b, const ArgReader& r, const Invocation&) -> Reply {
          TARN_TRY_ARG(point, point_args(r, "x", "y"));
          return call("get_scroll_window_at_point", b.get_scroll_window_at_point, point);
+     }},
+    {"main_page_listening", false,
+     [](const CommandBodies& b, const ArgReader&, const Invocation& inv) {
+         return call("main_page_listening", b.main_page_listening,
+                     CallingWindow{inv.window_label});
      }},
     {"close_main_window_to_background", false,
      [](const CommandBodies& b, const ArgReader&, const Invocation&) {

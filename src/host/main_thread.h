@@ -11,8 +11,9 @@ public:
     virtual bool is_main_thread() const = 0;
     // Queues fn on the main loop and returns at once (it never runs inline).
     virtual void run_on_main(std::function<void()> fn) = 0;
-    // Runs fn on the main loop and waits for it; runs it inline when already there.
-    virtual void run_on_main_and_wait(std::function<void()> fn) = 0;
+    // Runs fn on the main loop and waits for it; runs it inline when already there. Answers
+    // false, without running fn, once the loop has stopped: nothing would ever serve it.
+    virtual bool run_on_main_and_wait(std::function<void()> fn) = 0;
 };
 
 }  // namespace tarn::host

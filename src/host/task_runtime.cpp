@@ -11,13 +11,17 @@ ThreadPoolRuntime::ThreadPoolRuntime(unsigned threads) {
     for (unsigned i = 0; i < threads; ++i) workers_.emplace_back([this] { work(); });
 }
 
-ThreadPoolRuntime::~ThreadPoolRuntime() {
+ThreadPoolRuntime::~ThreadPoolRuntime() { finish(); }
+
+void ThreadPoolRuntime::finish() {
     {
         std::lock_guard lock(mutex_);
         stopping_ = true;
     }
     wake_.notify_all();
-    for (auto& worker : workers_) worker.join();
+    for (auto& worker : workers_) {
+        if (worker.joinable()) worker.join();
+    }
 }
 
 void ThreadPoolRuntime::spawn(std::function<void()> task) {

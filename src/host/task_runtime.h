@@ -25,6 +25,10 @@ public:
     ThreadPoolRuntime& operator=(const ThreadPoolRuntime&) = delete;
 
     void spawn(std::function<void()> task) override;
+    // Runs the tasks already queued and joins the workers; tasks spawned afterwards never run.
+    // The destructor does the same; calling it earlier lets the tasks finish before what they
+    // use is destroyed.
+    void finish();
 
 private:
     void work();

@@ -34,5 +34,7 @@ using CallHandler = std::function<void(PageCall)>;
 using SchemeHandler = std::function<Result<SchemeResponse>(const std::string& uri)>;
 // Returns true to keep the window open (for example when it goes to the tray instead).
 using CloseRequestHandler = std::function<bool(const std::string& label)>;
+// Told the label of a web view that starts loading a document: its page's listeners are gone.
+using LoadStartHandler = std::function<void(const std::string& label)>;
 
 }  // namespace tarn::host

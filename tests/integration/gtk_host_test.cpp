@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <future>
+#include <thread>
+
 #include "host_fixture.h"
 #include "loop_pump.h"
 
@@ -61,6 +66,45 @@ TEST(GtkHost, EventsReachListenersAndRepliesMayComeFromOtherThreads) {
     ASSERT_TRUE(report);
     EXPECT_EQ((*report)["event"], "shortcut-triggered");
     EXPECT_EQ((*report)["payload"], "window");
+}
+
+// A thread waiting for the main loop when it stops must not wait for good.
+TEST(GtkHost, WaitsForTheMainLoopAreGivenUpOnceItStops) {
+    host::gtk::GtkHost host(host::gtk::HostOptions{});
+    std::atomic<bool> served{false};
+    std::promise<bool> answer;
+    auto answered = answer.get_future();
+    std::thread waiter;
+    host.run_on_main([&] {
+        host.quit();
+        // Posted while the loop winds down or after it has stopped: neither is ever served.
+        waiter = std::thread([&] { answer.set_value(host.run_on_main_and_wait([&] { served = true; })); });
+    });
+    host.run();
+    ASSERT_EQ(answered.wait_for(std::chrono::seconds(10)), std::future_status::ready)
+        << "the wait outlived the main loop";
+    waiter.join();
+    EXPECT_FALSE(answered.get());
+    EXPECT_FALSE(served);
+    std::string shown;
+    std::thread([&] {
+        auto status = host.show("main");
+        shown = status ? "shown" : status.error();
+    }).join();
+    EXPECT_EQ(shown, "the main loop has stopped");
+
+    // A loop that runs again serves new waits, and never the one given up.
+    bool ran_again = false;
+    host.run_on_main([&] {
+        waiter = std::thread([&] {
+            ran_again = host.run_on_main_and_wait([&] {});
+            host.run_on_main([&] { host.quit(); });
+        });
+    });
+    host.run();
+    waiter.join();
+    EXPECT_TRUE(ran_again);
+    EXPECT_FALSE(served);
 }
 
 TEST(GtkHost, NavigationToOtherOriginsIsRefused) {

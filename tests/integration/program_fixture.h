@@ -117,6 +117,10 @@ class Program {
         return code;
     }
 
+    void send_signal(int signal_number) {
+        if (pid_ > 0) kill(pid_, signal_number);
+    }
+
     bool running() {
         if (pid_ <= 0) return false;
         int status = 0;

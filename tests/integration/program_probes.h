@@ -1,7 +1,12 @@
 #pragma once
 
+#include <gdk-pixbuf/gdk-pixbuf.h>
+
 #include <cstdio>
+#include <functional>
+#include <optional>
 #include <fstream>
+#include <array>
 #include <iterator>
 #include <memory>
 #include <string>
@@ -37,6 +42,53 @@ inline size_t library_entries(const Program& program) {
         }
     }
     return list->is_array() ? list->size() : 0;
+}
+
+// The picture of the library's first entry, read back as an image viewer would; the answer
+// names the first pixel that differs from `expected`, or what could not be read.
+inline std::string first_entry_mismatch(
+    const Program& program,
+    const std::function<std::array<uint8_t, 3>(unsigned x, unsigned y)>& expected,
+    unsigned width, unsigned height) {
+    std::ifstream file(program.library_manifest());
+    const std::string text((std::istreambuf_iterator<char>(file)),
+                           std::istreambuf_iterator<char>());
+    auto manifest = base::parse_json(text);
+    if (!manifest || !(*manifest)["screenshots"].is_array() || (*manifest)["screenshots"].empty())
+        return "no entry in the manifest: " + text;
+    const base::Json& entry = (*manifest)["screenshots"][0];
+    if (!entry["imageRelativePath"].is_string()) return "no picture path in " + entry.dump();
+    // Relative to the application's data folder.
+    const auto path = program.library_manifest().parent_path().parent_path() /
+                      entry["imageRelativePath"].get<std::string>();
+    GError* error = nullptr;
+    GdkPixbuf* picture = gdk_pixbuf_new_from_file(path.c_str(), &error);
+    if (!picture) {
+        std::string why = error ? error->message : "unknown error";
+        if (error) g_error_free(error);
+        return path.string() + " does not read: " + why;
+    }
+    std::string mismatch;
+    const int channels = gdk_pixbuf_get_n_channels(picture);
+    if (gdk_pixbuf_get_width(picture) != static_cast<int>(width) ||
+        gdk_pixbuf_get_height(picture) != static_cast<int>(height) ||
+        gdk_pixbuf_get_bits_per_sample(picture) != 8 || channels < 3) {
+        mismatch = "unexpected picture format";
+    }
+    const guchar* pixels = gdk_pixbuf_read_pixels(picture);
+    const int stride = gdk_pixbuf_get_rowstride(picture);
+    for (unsigned y = 0; mismatch.empty() && y < height; ++y) {
+        for (unsigned x = 0; mismatch.empty() && x < width; ++x) {
+            const guchar* p = pixels + static_cast<size_t>(y) * stride + x * channels;
+            const auto want = expected(x, y);
+            const bool opaque = channels < 4 || p[3] == 255;
+            if (p[0] != want[0] || p[1] != want[1] || p[2] != want[2] || !opaque) {
+                mismatch = "pixel (" + std::to_string(x) + ", " + std::to_string(y) + ") differs";
+            }
+        }
+    }
+    g_object_unref(picture);
+    return mismatch;
 }
 
 inline bool clipboard_holds_png() {

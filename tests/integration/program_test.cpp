@@ -1,13 +1,17 @@
 // The real program from the build, on the virtual display, driven from outside as a user would.
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdio>
+#include <cstring>
+#include <fstream>
 #include <memory>
 
 #include "app/tray_icon.h"
 #include "base/json.h"
 #include "program_fixture.h"
 #include "program_probes.h"
+#include "x11_background.h"
 
 namespace tarn::testing {
 namespace {
@@ -60,6 +64,15 @@ TEST(Program, CapturesFromTheHotkeyAndASecondLaunchReachClipboardAndLibrary) {
     Desktop desktop;
     // Another client holds one of the defaults before the program starts.
     ASSERT_TRUE(desktop.grab_combination({XK_Control_L, XK_Shift_L, XK_m}));
+    // A desktop of known pixels, which is all a full-screen capture sees.
+    Display* display = desktop.display();
+    const unsigned width = static_cast<unsigned>(DisplayWidth(display, DefaultScreen(display)));
+    const unsigned height = static_cast<unsigned>(DisplayHeight(display, DefaultScreen(display)));
+    const auto desktop_pixel = [](unsigned x, unsigned y) -> Rgb {
+        return {static_cast<uint8_t>(x), static_cast<uint8_t>(y), static_cast<uint8_t>(x * 3 + y)};
+    };
+    ASSERT_TRUE(
+        set_background_pixels(display, DefaultRootWindow(display), width, height, desktop_pixel));
     program.write_settings(R"({"launchAtStartup": false, "autoSave": false})");
     program.start();
     ASSERT_TRUE(wait_until([&] { return desktop.find_mapped(kTitle) != 0; }));
@@ -84,6 +97,7 @@ TEST(Program, CapturesFromTheHotkeyAndASecondLaunchReachClipboardAndLibrary) {
         std::string::npos)
         << summary;
 
+    // The line holds once printed: the hotkey pressed at once reaches clipboard and library.
     // The window manager on the test display holds Print itself; the second default works.
     constexpr const char* kCopied = "\u2713 [clipboard] copy successful";
     const auto pressed = std::chrono::steady_clock::now();
@@ -99,6 +113,7 @@ TEST(Program, CapturesFromTheHotkeyAndASecondLaunchReachClipboardAndLibrary) {
     EXPECT_TRUE(clipboard_holds_png());
     EXPECT_TRUE(wait_until([&] { return library_entries(program) >= 1; }, 20000))
         << "no library entry after the full-screen hotkey";
+    EXPECT_EQ(first_entry_mismatch(program, desktop_pixel, width, height), "");
 
     // Num Lock on changes the key's modifier state; the hotkey still answers.
     desktop.press_combination({XK_Num_Lock});
@@ -122,6 +137,36 @@ TEST(Program, CapturesFromTheHotkeyAndASecondLaunchReachClipboardAndLibrary) {
     ASSERT_TRUE(wait_until([&] { return desktop.find_mapped(kTitle) != 0; }));
     std::this_thread::sleep_for(std::chrono::seconds(3));
     EXPECT_GE(library_entries(program), 3u);
+}
+
+TEST(Program, TerminationAndInterruptEndItAsQuitDoes) {
+    Program program;
+    Desktop desktop;
+    program.write_settings(R"({"launchAtStartup": false, "autoSave": false})");
+    size_t captures = 0;
+    for (const int signal_number : {SIGTERM, SIGINT}) {
+        SCOPED_TRACE(strsignal(signal_number));
+        program.start();
+        ASSERT_TRUE(
+            wait_until([&] { return program.log_count("Active global shortcuts: ") > captures; }))
+            << program.log();
+        desktop.press_combination({XK_Control_L, XK_Shift_L, XK_f});
+        ++captures;
+        ASSERT_TRUE(wait_until([&] { return library_entries(program) >= captures; }))
+            << program.log();
+
+        program.send_signal(signal_number);
+        ASSERT_EQ(program.wait_exit(20000), 0) << program.log();
+        std::ifstream file(program.diagnostics_counters());
+        const std::string text((std::istreambuf_iterator<char>(file)),
+                               std::istreambuf_iterator<char>());
+        auto counters = base::parse_json(text);
+        ASSERT_TRUE(counters) << text;
+        const base::Json& runs = (*counters)["runs"];
+        ASSERT_TRUE(runs.is_array() && runs.size() == captures) << text;
+        EXPECT_EQ(runs.back()["cleanExit"], true) << text;
+        EXPECT_EQ(library_entries(program), captures);
+    }
 }
 
 }  // namespace

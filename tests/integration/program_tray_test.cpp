@@ -147,5 +147,27 @@ TEST_F(ProgramTray, QuickCaptureReachesClipboardAndLibraryAndQuitEndsCleanly) {
     EXPECT_EQ(runs.back()["cleanExit"], true) << text;
 }
 
+TEST_F(ProgramTray, QuitDuringAHotkeyCaptureEndsTheProgramAndANewLaunchStarts) {
+    start({});
+    ASSERT_TRUE(wait_until([&] { return window_shown(); }));
+    ASSERT_TRUE(
+        wait_until([&] { return program_.log_count("Active global shortcuts: ") > 0; }, 20000))
+        << program_.log();
+
+    // Quit while the capture task is between hiding the window and writing the clipboard,
+    // both of which wait for the main loop.
+    desktop_.press_combination({XK_Control_L, XK_Shift_L, XK_f});
+    ASSERT_TRUE(wait_until(
+        [&] { return program_.log_count("capture_screen: mode=fullscreen") > 0; }, 20000, 1))
+        << program_.log();
+    choose("Quit");
+    ASSERT_EQ(program_.wait_exit(20000), 0) << "the program never ended\n" << program_.log();
+
+    // The socket was let go: the next launch is the running instance, not a hand-over.
+    start({});
+    EXPECT_TRUE(wait_until([&] { return window_shown(); }));
+    EXPECT_TRUE(program_.running());
+}
+
 }  // namespace
 }  // namespace tarn::testing

@@ -68,6 +68,7 @@ export async function installMainPageHost(page: Page, options: HostOptions = {})
       const replies: Record<string, (args: Record<string, unknown>) => unknown> = {
         get_settings: () => ({}),
         take_initial_capture_mode: () => null,
+        main_page_listening: () => null,
         'path.resolve_directory': () => dataDir,
         'path.join': (args) => (args.paths as string[]).join('/'),
         'fs.exists': (args) => files.has(pathOf(args)),

@@ -40,8 +40,9 @@ Status GtkClipboardService::write_text(const std::string& text) {
     if (!g_utf8_validate(text.data(), static_cast<gssize>(text.size()), nullptr)) {
         return fail("Failed to write text to clipboard: the text is not valid UTF-8");
     }
-    Status result;
+    Status result = fail("Failed to write text to clipboard: the program is quitting");
     main_thread_.run_on_main_and_wait([&] {
+        result = {};
         GtkClipboard* clipboard = desktop_clipboard();
         if (!clipboard) {
             result = fail("Failed to write text to clipboard: no display");
@@ -61,8 +62,9 @@ Status GtkClipboardService::write_png(std::span<const uint8_t> png) {
     if (png.size() > static_cast<size_t>(INT_MAX)) {
         return fail("Failed to write image to clipboard: the picture is too large");
     }
-    Status result;
+    Status result = fail("Failed to write image to clipboard: the program is quitting");
     main_thread_.run_on_main_and_wait([&] {
+        result = {};
         GtkClipboard* clipboard = desktop_clipboard();
         if (!clipboard) {
             result = fail("Failed to write image to clipboard: no display");

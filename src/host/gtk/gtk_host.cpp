@@ -25,6 +25,9 @@ namespace {
 
 constexpr const char* kMessageHandler = "tarn";
 
+// What a window call from another thread answers once the main loop has stopped.
+Error loop_stopped_error() { return fail("the main loop has stopped"); }
+
 struct SchemeContext {
     GtkHost* host;
     SchemeHandler* handler;
@@ -150,6 +153,13 @@ struct GtkHostCallbacks {
         return nullptr;
     }
 
+    static void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
+        auto* view = static_cast<GtkHost::View*>(data);
+        if (event == WEBKIT_LOAD_STARTED && view->host->load_handler_) {
+            view->host->load_handler_(view->label);
+        }
+    }
+
     static gboolean on_script_dialog(WebKitWebView*, WebKitScriptDialog* dialog, gpointer data) {
         auto* view = static_cast<GtkHost::View*>(data);
         Dialogs* dialogs = view->host->script_dialogs_;
@@ -245,7 +255,7 @@ GtkHost::View* GtkHost::find(const std::string& label) {
 
 Status GtkHost::create(const WindowSpec& spec) {
     if (!is_main_thread()) {
-        Status result;
+        Status result = loop_stopped_error();
         run_on_main_and_wait([&] { result = create(spec); });
         return result;
     }
@@ -282,6 +292,8 @@ Status GtkHost::create(const WindowSpec& spec) {
     g_signal_connect(view->web_view, "create", G_CALLBACK(GtkHostCallbacks::on_create), this);
     g_signal_connect(view->web_view, "script-dialog",
                      G_CALLBACK(GtkHostCallbacks::on_script_dialog), view.get());
+    g_signal_connect(view->web_view, "load-changed",
+                     G_CALLBACK(GtkHostCallbacks::on_load_changed), view.get());
     // Files dropped on the window must not navigate the view away from our page.
     gtk_drag_dest_unset(GTK_WIDGET(view->web_view));
 
@@ -362,7 +374,7 @@ Error no_window(const std::string& label) { return fail(fmt::format("window not 
 
 Status GtkHost::show(const std::string& label) {
     if (!is_main_thread()) {
-        Status result;
+        Status result = loop_stopped_error();
         run_on_main_and_wait([&] { result = show(label); });
         return result;
     }
@@ -374,7 +386,7 @@ Status GtkHost::show(const std::string& label) {
 
 Status GtkHost::hide(const std::string& label) {
     if (!is_main_thread()) {
-        Status result;
+        Status result = loop_stopped_error();
         run_on_main_and_wait([&] { result = hide(label); });
         return result;
     }
@@ -388,7 +400,7 @@ Status GtkHost::hide(const std::string& label) {
 
 Status GtkHost::unminimize(const std::string& label) {
     if (!is_main_thread()) {
-        Status result;
+        Status result = loop_stopped_error();
         run_on_main_and_wait([&] { result = unminimize(label); });
         return result;
     }
@@ -400,7 +412,7 @@ Status GtkHost::unminimize(const std::string& label) {
 
 Status GtkHost::minimize(const std::string& label) {
     if (!is_main_thread()) {
-        Status result;
+        Status result = loop_stopped_error();
         run_on_main_and_wait([&] { result = minimize(label); });
         return result;
     }
@@ -412,7 +424,7 @@ Status GtkHost::minimize(const std::string& label) {
 
 Status GtkHost::set_focus(const std::string& label) {
     if (!is_main_thread()) {
-        Status result;
+        Status result = loop_stopped_error();
         run_on_main_and_wait([&] { result = set_focus(label); });
         return result;
     }
@@ -424,7 +436,7 @@ Status GtkHost::set_focus(const std::string& label) {
 
 Status GtkHost::toggle_maximize(const std::string& label) {
     if (!is_main_thread()) {
-        Status result;
+        Status result = loop_stopped_error();
         run_on_main_and_wait([&] { result = toggle_maximize(label); });
         return result;
     }
@@ -440,7 +452,7 @@ Status GtkHost::toggle_maximize(const std::string& label) {
 
 Status GtkHost::start_dragging(const std::string& label) {
     if (!is_main_thread()) {
-        Status result;
+        Status result = loop_stopped_error();
         run_on_main_and_wait([&] { result = start_dragging(label); });
         return result;
     }
@@ -458,7 +470,7 @@ Status GtkHost::start_dragging(const std::string& label) {
 
 Status GtkHost::close(const std::string& label) {
     if (!is_main_thread()) {
-        Status result;
+        Status result = loop_stopped_error();
         run_on_main_and_wait([&] { result = close(label); });
         return result;
     }
@@ -471,7 +483,7 @@ Status GtkHost::close(const std::string& label) {
 
 Status GtkHost::destroy(const std::string& label) {
     if (!is_main_thread()) {
-        Status result;
+        Status result = loop_stopped_error();
         run_on_main_and_wait([&] { result = destroy(label); });
         return result;
     }
@@ -513,7 +525,7 @@ bool GtkHost::is_focused(const std::string& label) {
 
 Status GtkHost::set_ignore_cursor_events(const std::string& label, bool ignore) {
     if (!is_main_thread()) {
-        Status result;
+        Status result = loop_stopped_error();
         run_on_main_and_wait([&] { result = set_ignore_cursor_events(label, ignore); });
         return result;
     }
@@ -581,22 +593,32 @@ void GtkHost::run_on_main(std::function<void()> fn) {
         task, [](gpointer p) { delete static_cast<std::function<void()>*>(p); });
 }
 
-void GtkHost::run_on_main_and_wait(std::function<void()> fn) {
+bool GtkHost::run_on_main_and_wait(std::function<void()> fn) {
     if (is_main_thread()) {
         fn();
-        return;
+        return true;
     }
-    std::mutex mutex;
-    std::condition_variable done_signal;
-    bool done = false;
-    run_on_main([&] {
+    auto done = std::make_shared<bool>(false);
+    uint64_t stops = 0;
+    {
+        std::lock_guard lock(wait_mutex_);
+        if (loop_stopped_) return false;
+        stops = loop_stops_;
+    }
+    run_on_main([this, fn = std::move(fn), done, stops] {
+        {
+            // The waiter gave up when the loop stopped; what fn refers to may be gone.
+            std::lock_guard lock(wait_mutex_);
+            if (loop_stops_ != stops) return;
+        }
         fn();
-        std::lock_guard lock(mutex);
-        done = true;
-        done_signal.notify_one();
+        std::lock_guard lock(wait_mutex_);
+        *done = true;
+        wait_done_.notify_all();
     });
-    std::unique_lock lock(mutex);
-    done_signal.wait(lock, [&] { return done; });
+    std::unique_lock lock(wait_mutex_);
+    wait_done_.wait(lock, [&] { return *done || loop_stops_ != stops; });
+    return *done;
 }
 
 void GtkHost::on_message(View* view, const std::string& text, void* reply_handle,
@@ -639,11 +661,21 @@ void GtkHost::on_message(View* view, const std::string& text, void* reply_handle
 }
 
 void GtkHost::run() {
+    {
+        std::lock_guard lock(wait_mutex_);
+        loop_stopped_ = false;
+    }
     auto* loop = g_main_loop_new(nullptr, FALSE);
     loop_ = loop;
     g_main_loop_run(loop);
     loop_ = nullptr;
     g_main_loop_unref(loop);
+    {
+        std::lock_guard lock(wait_mutex_);
+        loop_stopped_ = true;
+        ++loop_stops_;
+    }
+    wait_done_.notify_all();
 }
 
 void GtkHost::quit() {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <condition_variable>
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -44,12 +46,13 @@ public:
     void set_close_request_handler(CloseRequestHandler handler) {
         close_handler_ = std::move(handler);
     }
+    void set_load_start_handler(LoadStartHandler handler) { load_handler_ = std::move(handler); }
 
     // The icon of every window of the process that sets none, dialogs included; on the main
     // thread. Fails on a picture whose buffer does not match its size.
     Status set_default_window_icon(const base::RgbaImage& icon);
 
-    // Runs the GTK main loop until quit().
+    // Runs the GTK main loop until quit(). When it returns, waits for the loop are given up.
     void run();
     void quit();
 
@@ -84,7 +87,7 @@ public:
     // MainThread
     bool is_main_thread() const override;
     void run_on_main(std::function<void()> fn) override;
-    void run_on_main_and_wait(std::function<void()> fn) override;
+    bool run_on_main_and_wait(std::function<void()> fn) override;
 
     // The page's origin, e.g. "tarn://localhost".
     std::string page_origin() const;
@@ -105,9 +108,15 @@ private:
     SchemeHandler asset_handler_;
     SchemeHandler channel_handler_;
     CloseRequestHandler close_handler_;
+    LoadStartHandler load_handler_;
     Dialogs* script_dialogs_ = nullptr;
     void* main_thread_id_ = nullptr;
     void* loop_ = nullptr;
+    // Waits for the main loop from other threads; each stop of the loop gives up those pending.
+    std::mutex wait_mutex_;
+    std::condition_variable wait_done_;
+    bool loop_stopped_ = false;
+    uint64_t loop_stops_ = 0;
 
     friend struct GtkHostCallbacks;
 };

@@ -52,7 +52,7 @@ TEST_F(CommandRouterTest, UnknownNameIsDeclinedWithoutAnswer) {
     EXPECT_FALSE(CommandRouter::is_command("quit_app "));
 }
 
-TEST_F(CommandRouterTest, KnowsAllThirtyThreeCommands) {
+TEST_F(CommandRouterTest, KnowsAllThirtyFourCommands) {
     const char* names[] = {"quit_app",
                            "get_windows",
                            "get_app_info",
@@ -85,8 +85,9 @@ TEST_F(CommandRouterTest, KnowsAllThirtyThreeCommands) {
                            "get_scroll_window_at_point",
                            "close_main_window_to_background",
                            "start_macos_region_drag_tracking",
-                           "set_overlay_hover_detection_paused"};
-    EXPECT_EQ(std::size(names), 33u);
+                           "set_overlay_hover_detection_paused",
+                           "main_page_listening"};
+    EXPECT_EQ(std::size(names), 34u);
     for (const char* name : names) EXPECT_TRUE(CommandRouter::is_command(name)) << name;
 }
 

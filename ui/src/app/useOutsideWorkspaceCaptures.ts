@@ -77,6 +77,8 @@ export function useOutsideWorkspaceCaptures(view: MainView, openWorkspace: () =>
       if (!active) return;
       keep(await listen<unknown>('native-screenshot-captured', (e) => intake(e.payload, 'native-selector')));
       if (!active) return;
+      // The back end holds captures until then.
+      await invoke('main_page_listening');
       const initial = await invoke<unknown>('take_initial_capture_mode');
       // The back end hands this request out only once, so it is served even if the view changed meanwhile.
       if (initial !== null && initial !== undefined) handleMode(initial);

@@ -92,7 +92,9 @@ export function useCaptureFlow(input: CaptureFlowInput): CaptureFlow {
         void invoke<unknown>('take_initial_capture_mode').then((mode) => {
           if (mode !== null && mode !== undefined) onShortcut(mode);
         });
-        await subscriptions.add<unknown>('native-screenshot-captured', (e) => void actions.acceptPayload(e.payload, 'native-selector'));
+        if (!(await subscriptions.add<unknown>('native-screenshot-captured', (e) => void actions.acceptPayload(e.payload, 'native-selector')))) return;
+        // The back end holds captures until then.
+        await invoke('main_page_listening');
       } catch (error) {
         console.error('Failed to listen for capture events:', error);
       }

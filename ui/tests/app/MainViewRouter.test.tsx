@@ -38,6 +38,7 @@ describe('MainViewRouter', () => {
     for (const [command, reply] of [
       ['get_settings', {}],
       ['take_initial_capture_mode', null],
+      ['main_page_listening', null],
       ['window.show', null],
       ['window.unminimize', null],
       ['window.set_focus', null],
@@ -61,6 +62,15 @@ describe('MainViewRouter', () => {
     await settle();
     expect(commands(host())).not.toContain('capture_screen');
     expect(commands(host())).not.toContain('event.listen');
+  });
+
+  it('tells the back end it hears captures once subscribed outside the workspace', async () => {
+    renderMainRouter();
+    await openView('Library');
+    const steps = host().calls.map((c) => (c.command === 'event.listen' ? `listen ${String(c.args.event)}` : c.command));
+    const reported = steps.lastIndexOf('main_page_listening');
+    expect(reported).toBeGreaterThan(steps.lastIndexOf('listen shortcut-triggered'));
+    expect(reported).toBeGreaterThan(steps.lastIndexOf('listen native-screenshot-captured'));
   });
 
   it('starts the first launch request from the library and shows its result', async () => {

@@ -68,6 +68,16 @@ describe('capture triggers', () => {
     expect(log).toHaveBeenCalledWith(expect.stringMatching(/^\[capture\/monitor\] backend_roundtrip=[\d.]+ms size=2x2$/));
   });
 
+  it('tells the back end it hears captures once both capture events are subscribed', async () => {
+    renderCaptureFlow();
+    await advance();
+    const steps = host().calls.map((c) => (c.command === 'event.listen' ? `listen ${String(c.args.event)}` : c.command));
+    const reported = steps.indexOf('main_page_listening');
+    expect(count('main_page_listening')).toBe(1);
+    expect(reported).toBeGreaterThan(steps.indexOf('listen shortcut-triggered'));
+    expect(reported).toBeGreaterThan(steps.indexOf('listen native-screenshot-captured'));
+  });
+
   it('listens only while the workspace is shown', async () => {
     const flow = renderCaptureFlow({ isActiveView: false });
     await advance();

@@ -11,6 +11,7 @@ export function scriptCaptureHost(host: FakeHost, settings: Record<string, unkno
   for (const [command, reply] of Object.entries({
     get_settings: settings,
     take_initial_capture_mode: null,
+    main_page_listening: null,
     'window.show': null,
     'window.unminimize': null,
     'window.set_focus': null,

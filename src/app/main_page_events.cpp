@@ -1,0 +1,54 @@
+#include "app/main_page_events.h"
+
+#include <utility>
+
+#include "app/app_config.h"
+
+namespace tarn::app {
+
+MainPageEvents::MainPageEvents(host::Events& events, const std::vector<std::string>& held_events)
+    : events_(events), held_events_(held_events.begin(), held_events.end()) {}
+
+Status MainPageEvents::emit_json(const std::string& event, std::string payload_json) {
+    return emit_or_hold({{}, event, std::move(payload_json)});
+}
+
+Status MainPageEvents::emit_json_to(const std::string& label, const std::string& event,
+                                    std::string payload_json) {
+    return emit_or_hold({label, event, std::move(payload_json)});
+}
+
+Status MainPageEvents::emit_or_hold(Held held) {
+    // Delivered under the lock too, so nothing overtakes what is being let out.
+    std::lock_guard lock(mutex_);
+    const bool for_main_page = held.label.empty() || held.label == kMainWindow.label;
+    if (!listening_ && for_main_page && held_events_.count(held.event) != 0) {
+        held_.push_back(std::move(held));
+        return {};
+    }
+    return deliver(held);
+}
+
+Status MainPageEvents::page_listening() {
+    std::lock_guard lock(mutex_);
+    listening_ = true;
+    Status first_failure;
+    for (; !held_.empty(); held_.pop_front()) {
+        if (auto sent = deliver(held_.front()); !sent && first_failure) {
+            first_failure = std::move(sent);
+        }
+    }
+    return first_failure;
+}
+
+void MainPageEvents::page_loading() {
+    std::lock_guard lock(mutex_);
+    listening_ = false;
+}
+
+Status MainPageEvents::deliver(const Held& held) {
+    if (held.label.empty()) return events_.emit_json(held.event, held.payload_json);
+    return events_.emit_json_to(held.label, held.event, held.payload_json);
+}
+
+}  // namespace tarn::app

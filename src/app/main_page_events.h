@@ -1,0 +1,54 @@
+#pragma once
+
+#include <deque>
+#include <mutex>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "base/result.h"
+#include "host/events.h"
+
+namespace tarn::app {
+
+// The events a capture hands to the main page.
+inline const std::vector<std::string> kMainPageCaptureEvents = {
+    "native-screenshot-captured", "shortcut-triggered", "tray-capture"};
+
+// Holds the named events while the main page has no listeners (from the start, and again from
+// each new load of the page) and delivers them in order once the page reports that its
+// listeners are attached; other events, and all events while it listens, go straight through.
+// Safe to use from any thread.
+class MainPageEvents final : public host::Events {
+  public:
+    MainPageEvents(host::Events& events, const std::vector<std::string>& held_events);
+
+    Status emit_json(const std::string& event, std::string payload_json) override;
+    Status emit_json_to(const std::string& label, const std::string& event,
+                        std::string payload_json) override;
+    using Events::emit;
+    using Events::emit_to;
+
+    // The page listens: what was held goes out in order; answers the first failed delivery.
+    Status page_listening();
+    // The page is loading anew, and its listeners went with the old document.
+    void page_loading();
+
+  private:
+    struct Held {
+        std::string label;  // empty for every web view
+        std::string event;
+        std::string payload_json;
+    };
+
+    Status deliver(const Held& held);
+    Status emit_or_hold(Held held);
+
+    host::Events& events_;
+    const std::set<std::string> held_events_;
+    std::mutex mutex_;
+    bool listening_ = false;
+    std::deque<Held> held_;
+};
+
+}  // namespace tarn::app

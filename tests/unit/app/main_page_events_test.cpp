@@ -1,0 +1,52 @@
+#include "app/main_page_events.h"
+
+#include <gtest/gtest.h>
+
+#include "fakes/fake_host.h"
+
+namespace tarn::app {
+namespace {
+
+using Emitted = std::vector<std::pair<std::string, base::Json>>;
+
+class MainPageEventsTest : public ::testing::Test {
+  protected:
+    fakes::FakeEvents page;
+    MainPageEvents events{page, kMainPageCaptureEvents};
+};
+
+TEST_F(MainPageEventsTest, CapturesWaitForTheListeningPageAndArriveInOrder) {
+    ASSERT_TRUE(events.emit_json("native-screenshot-captured", R"({"n":1})"));
+    ASSERT_TRUE(events.emit("shortcut-triggered", base::Json("window")));
+    ASSERT_TRUE(events.emit_to("main", "tray-capture", nullptr));
+    // Not for the main page, or not a capture: never held.
+    ASSERT_TRUE(events.emit_to("overlay-1", "shortcut-triggered", base::Json("x")));
+    ASSERT_TRUE(events.emit("check-for-updates", nullptr));
+    EXPECT_EQ(page.emitted, (Emitted{{"overlay-1:shortcut-triggered", "x"},
+                                     {"check-for-updates", nullptr}}));
+
+    page.emitted.clear();
+    ASSERT_TRUE(events.page_listening());
+    ASSERT_TRUE(events.emit_json("native-screenshot-captured", R"({"n":2})"));
+    EXPECT_EQ(page.emitted, (Emitted{{"native-screenshot-captured", {{"n", 1}}},
+                                     {"shortcut-triggered", "window"},
+                                     {"main:tray-capture", nullptr},
+                                     {"native-screenshot-captured", {{"n", 2}}}}));
+
+    // A second report lets nothing out twice.
+    page.emitted.clear();
+    ASSERT_TRUE(events.page_listening());
+    EXPECT_TRUE(page.emitted.empty());
+}
+
+TEST_F(MainPageEventsTest, AReloadedPageGetsWhatCameWhileItLoaded) {
+    ASSERT_TRUE(events.page_listening());
+    events.page_loading();
+    ASSERT_TRUE(events.emit_json("native-screenshot-captured", R"({"n":3})"));
+    EXPECT_TRUE(page.emitted.empty());
+    ASSERT_TRUE(events.page_listening());
+    EXPECT_EQ(page.emitted, (Emitted{{"native-screenshot-captured", {{"n", 3}}}}));
+}
+
+}  // namespace
+}  // namespace tarn::app

@@ -278,6 +278,21 @@ int run_app(int argc, char** argv) {
 
     // Captures wait here for the main page until it listens.
     app::MainPageEvents main_page_events(gtk_host, app::kMainPageCaptureEvents);
+    // Served from here on, so a launch during a slow start gets its answer; what it asks for
+    // waits in the main loop, which runs once the window and the setup step are ready.
+    if (instance) {
+        instance->listen([&gtk_host, &main_page_events](linux_desktop::SecondLaunch launch) {
+            gtk_host.run_on_main([&, launch = std::move(launch)] {
+                app::on_second_instance(main_page_events, gtk_host, launch.args);
+            });
+        });
+    }
+    // On every way out, listening stops before the host and the gate it posts to go.
+    struct StopListening {
+        std::unique_ptr<linux_desktop::SingleInstance>& instance;
+        ~StopListening() { instance.reset(); }
+    } stop_listening{instance};
+
     host::ThreadPoolRuntime runtime(4);
     host::x11::X11GlobalShortcuts global_shortcuts(gtk_host);
     shortcuts::HotkeyHandlers hotkey_handlers(
@@ -445,23 +460,17 @@ int run_app(int argc, char** argv) {
         return kStartupFailure;
     }
 
-    if (instance) {
-        instance->listen([&gtk_host, &main_page_events](linux_desktop::SecondLaunch launch) {
-            gtk_host.run_on_main([&, launch = std::move(launch)] {
-                app::on_second_instance(main_page_events, gtk_host, launch.args);
-            });
-        });
-    }
-
     gtk_host.run_on_main([diagnostics] { diagnostics->mark_native_ready(); });
     gtk_host.run();
+    // Its thread posts to the host: it stops before the host goes. A launch from now on becomes
+    // the running instance itself, which a restart needs anyway.
+    instance.reset();
     // Tasks also use objects declared after the runtime; they end before any of them goes.
     // Their waits for the stopped loop are given up, so none is left blocked.
     runtime.finish();
     diagnostics->mark_clean_exit();
 
     if (restart_requested) {
-        instance.reset();  // let the new process become the running instance
         execv(program_file ? program_file->c_str() : "/proc/self/exe", argv);
         std::fprintf(stderr, "Failed to restart: %s\n", std::strerror(errno));
         return 1;

@@ -159,10 +159,11 @@ PeerRead read_available(Peer& peer) {
 }
 
 // The answer is a few bytes into an empty socket buffer, so sending it never waits.
-void answer_and_close(int fd, std::string_view answer) {
-    [[maybe_unused]] ssize_t n =
-        ::send(fd, answer.data(), answer.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+// True when the peer was still there to take the whole answer.
+bool answer_and_close(int fd, std::string_view answer) {
+    const ssize_t sent = ::send(fd, answer.data(), answer.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
     ::close(fd);
+    return sent == static_cast<ssize_t>(answer.size());
 }
 
 void refuse(int fd, const std::string& reason) {
@@ -322,15 +323,27 @@ void SingleInstance::serve() {
             } else if (auto launch = decode_second_launch(peer.message); !launch) {
                 refuse(peer.fd, launch.error());
             } else {
-                if (handler_) handler_(std::move(launch).value());
-                answer_and_close(peer.fd, kAnswerOk);
+                // The launcher reports success only on this answer: one that gave up and said
+                // it failed must not be carried out behind its back.
+                if (!answer_and_close(peer.fd, kAnswerOk)) {
+                    std::fprintf(stderr,
+                                 "[startup] dropped a second launch that had stopped waiting\n");
+                } else if (handler_) {
+                    handler_(std::move(launch).value());
+                }
             }
         }
         peers = std::move(pending);
 
         if (!(fds[1].revents & POLLIN)) continue;
         const int fd = ::accept4(listen_fd_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
-        if (fd < 0) continue;
+        if (fd < 0) {
+            // Out of descriptors the socket stays readable: pause instead of spinning on it.
+            if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            }
+            continue;
+        }
         if (!peer_is_same_user(fd)) {
             std::fprintf(stderr, "[startup] refused a second launch from another user\n");
             ::close(fd);

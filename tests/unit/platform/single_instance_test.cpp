@@ -182,6 +182,36 @@ TEST_F(SingleInstanceTest, ALaunchGivesUpOnAnInstanceThatNeverAnswers) {
     EXPECT_EQ(launch->failure, "the running instance did not answer within 0.2 s");
 }
 
+TEST_F(SingleInstanceTest, ALaunchThatStoppedWaitingIsNotCarriedOut) {
+    auto first = SingleInstance::acquire(socket, {{"tarn"}, "/"});
+    ASSERT_TRUE(first.ok()) << first.error();
+    instance = std::move(first->instance);
+    // Sent in full while the instance was still starting, then given up on: its process has
+    // told the user it failed.
+    const int gone = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    const sockaddr_un to = address();
+    ASSERT_EQ(::connect(gone, reinterpret_cast<const sockaddr*>(&to), sizeof(to)), 0);
+    const std::string message = encode_second_launch({{"tarn", "--capture=window"}, "/"});
+    ASSERT_EQ(::send(gone, message.data(), message.size(), MSG_NOSIGNAL),
+              static_cast<ssize_t>(message.size()));
+    ::shutdown(gone, SHUT_WR);
+    ::close(gone);
+
+    instance->listen([this](SecondLaunch launch) {
+        std::lock_guard lock(mutex);
+        launches.push_back(std::move(launch));
+        arrived.notify_all();
+    });
+    // Accepted after the abandoned one, so it is served after it.
+    auto later = SingleInstance::acquire(socket, {{"tarn", "--capture=monitor"}, "/"});
+    ASSERT_TRUE(later.ok()) << later.error();
+    EXPECT_EQ(later->outcome, Outcome::handed_over) << later->failure;
+    ASSERT_TRUE(wait_for_launches(1));
+    std::lock_guard lock(mutex);
+    ASSERT_EQ(launches.size(), 1u);
+    EXPECT_EQ(launches[0].args, (std::vector<std::string>{"tarn", "--capture=monitor"}));
+}
+
 TEST(SecondLaunchMessage, MalformedMessagesAreRefused) {
     EXPECT_FALSE(decode_second_launch("not json").ok());
     EXPECT_FALSE(decode_second_launch("{\"cwd\":\"/\"}").ok());

@@ -90,7 +90,8 @@ TEST(UpdateFeed, RefusesAFeedNestedPastTheLimit) {
     for (size_t depth : {513, 80000}) {
         auto refused = parse_manifest(feed(depth));
         ASSERT_FALSE(refused.ok()) << depth;
-        EXPECT_EQ(refused.error(), "invalid update feed: Invalid JSON: nested deeper than 512 levels");
+        EXPECT_EQ(refused.error(),
+                  "invalid update feed: Invalid JSON: nested deeper than 512 levels");
     }
 }
 

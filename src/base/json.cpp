@@ -4,11 +4,27 @@
 
 namespace tarn::base {
 
+namespace {
+
+struct TooDeep {};
+
+// The parser itself keeps its own stack; the callback only stops it at the first level too many.
+bool refuse_deep_nesting(int depth, Json::parse_event_t event, Json&) {
+    const bool opens =
+        event == Json::parse_event_t::object_start || event == Json::parse_event_t::array_start;
+    if (opens && static_cast<size_t>(depth) >= kMaxJsonDepth) throw TooDeep{};
+    return true;
+}
+
+}  // namespace
+
 Result<Json> parse_json(std::string_view text) {
     try {
-        return Json::parse(text.begin(), text.end());
+        return Json::parse(text.begin(), text.end(), refuse_deep_nesting);
     } catch (const Json::exception& e) {
         return fail(fmt::format("Invalid JSON: {}", e.what()));
+    } catch (const TooDeep&) {
+        return fail(fmt::format("Invalid JSON: nested deeper than {} levels", kMaxJsonDepth));
     }
 }
 

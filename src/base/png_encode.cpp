@@ -51,6 +51,7 @@ void append_chunk(std::vector<uint8_t>& out, const char type[4], const std::vect
     out.insert(out.end(), type_bytes, type_bytes + 4);
     out.insert(out.end(), data.begin(), data.end());
     uLong crc = crc32_z(0, type_bytes, 4);
+    // crc32 of a null buffer restarts at 0, and an empty vector's data() may be null.
     if (!data.empty()) crc = crc32_z(crc, data.data(), data.size());
     put_be32(out, static_cast<uint32_t>(crc));
 }

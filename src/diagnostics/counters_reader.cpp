@@ -16,7 +16,8 @@ namespace {
 using base::Json;
 
 // Builds a document like the library's own parser would, but refuses a key that its object
-// already holds, where the library would silently keep the last value.
+// already holds, where the library would silently keep the last value, and nesting deeper than
+// any other outside JSON may go.
 class StrictDomBuilder {
   public:
     bool null() { return add(Json(nullptr)); }
@@ -71,6 +72,10 @@ class StrictDomBuilder {
         return true;
     }
     bool open(Json container) {
+        if (stack_.size() >= base::kMaxJsonDepth) {
+            error_ = fmt::format("nested deeper than {} levels", base::kMaxJsonDepth);
+            return false;
+        }
         stack_.push_back(place(std::move(container)));
         return true;
     }

@@ -44,6 +44,31 @@ TEST(GtkHost, PageCallsCommandsAndGetsRepliesAndErrorTexts) {
     EXPECT_EQ((*report)["bytes"]["values"], (base::Json{0, 1, 255}));
 }
 
+// The message wraps its arguments in one more level: 511 nested arrays make 512 in all.
+TEST(GtkHost, MessagesNestedPastTheLimitAreMalformed) {
+    HostFixture fixture;
+    size_t calls = 0;
+    fixture.on_call = [&](host::PageCall call) {
+        ++calls;
+        call.reply(base::Json{{"args", call.args}}.dump());
+    };
+    auto report = fixture.run_page(R"JS(
+        (async () => {
+          const nested = (depth) => { let v = []; for (let i = 1; i < depth; i++) v = [v]; return v; };
+          const out = {};
+          const echoed = await window.__TARN__.invoke('echo', nested(511));
+          out.atLimit = JSON.stringify(echoed.args).length;
+          try { await window.__TARN__.invoke('echo', nested(512)); out.past = 'accepted'; }
+          catch (e) { out.past = e; }
+          await window.__TARN__.invoke('report', out);
+        })();
+    )JS");
+    ASSERT_TRUE(report) << "the page never reported";
+    EXPECT_EQ((*report)["atLimit"], 2 * 511);
+    EXPECT_EQ((*report)["past"], "malformed command message");
+    EXPECT_EQ(calls, 1u);
+}
+
 TEST(GtkHost, EventsReachListenersAndRepliesMayComeFromOtherThreads) {
     HostFixture fixture;
     fixture.on_call = [&](host::PageCall call) {

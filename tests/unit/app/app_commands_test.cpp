@@ -146,6 +146,10 @@ TEST_F(AppCommandsTest, UnreadableSettingsAreErrorsNotDefaults) {
         {"", "Failed to parse settings: "},
         {"{\"a\": 1,}", "Failed to parse settings: "},
         {"{\"a\": \"\xff\"}", "Failed to read settings: "},
+        {std::string(513, '[') + std::string(513, ']'),
+         "Failed to parse settings: Invalid JSON: nested deeper than 512 levels"},
+        {std::string(80000, '[') + std::string(80000, ']'),
+         "Failed to parse settings: Invalid JSON: nested deeper than 512 levels"},
     };
     auto commands = make();
     for (const auto& c : cases) {
@@ -154,6 +158,10 @@ TEST_F(AppCommandsTest, UnreadableSettingsAreErrorsNotDefaults) {
         EXPECT_EQ(error_of(commands.get_settings()).rfind(c.prefix, 0), 0u)
             << error_of(commands.get_settings());
     }
+    const std::string at_limit = std::string(512, '[') + std::string(512, ']');
+    temp.put(settings.lexically_relative(temp.path()), at_limit);
+    EXPECT_EQ(Json::parse(*commands.get_settings()).dump(), at_limit);
+
     fs::remove(settings);
     fs::create_directory(settings);
     EXPECT_EQ(error_of(commands.get_settings()).rfind("Failed to read settings: ", 0), 0u);

@@ -51,6 +51,24 @@ TEST_F(SettingsFileTest, FlagsFallBackToTrueForAnythingButABoolean) {
     EXPECT_FALSE(element_detection_enabled(file));
 }
 
+// A file nested past the parser's limit reads as no settings, however deep it goes.
+TEST_F(SettingsFileTest, FileNestedPastTheLimitFallsBackToDefaults) {
+    const auto settings = [](size_t depth) {  // `depth` levels, the outer object counted
+        return R"({"minimizeToTray": false, "launchAtStartup": false, "x": )" +
+               std::string(depth - 1, '[') + std::string(depth - 1, ']') + "}";
+    };
+    write(settings(512));
+    EXPECT_FALSE(minimize_to_tray_enabled(file));
+    for (size_t depth : {513, 80000}) {
+        SCOPED_TRACE(depth);
+        write(settings(depth));
+        EXPECT_TRUE(minimize_to_tray_enabled(file));
+        EXPECT_TRUE(launch_at_startup_enabled(file));
+        EXPECT_EQ(load_capture_hotkeys(file), default_capture_hotkeys());
+        EXPECT_FALSE(element_detection_enabled(file));
+    }
+}
+
 TEST_F(SettingsFileTest, HotkeyListsAreCleanedAndFallBackPerMode) {
     write(R"({"captureHotkeys": {
         "region": ["  Ctrl+Shift+Q ", "", 5, "   "],

@@ -5,6 +5,7 @@
 #include <array>
 
 #include "base/png_codec.h"
+#include "base/strict_png.h"
 
 namespace tarn::app {
 namespace {
@@ -23,7 +24,7 @@ constexpr Rgba kWhite{255, 255, 255, 255};
 TEST(TrayIcon, PngIsTheMarkAt32By32) {
     auto png = tray_icon_png();
     ASSERT_TRUE(png) << png.error();
-    auto decoded = base::decode_png(*png);
+    auto decoded = test::read_png_strictly(*png);
     ASSERT_TRUE(decoded) << decoded.error();
     const base::RgbaImage& image = decoded->image;
     ASSERT_EQ(image.width, 32u);

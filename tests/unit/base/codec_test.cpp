@@ -12,6 +12,7 @@
 #include "base/image_decode.h"
 #include "base/jpeg_codec.h"
 #include "base/png_codec.h"
+#include "base/strict_png.h"
 #include "base/webp_codec.h"
 
 namespace tarn::base {
@@ -184,6 +185,60 @@ TEST(PngCodec, PicturesOfManyBandsDecodeExactly) {
             differing += decoded->image.rgba[i] != (i % 4 == 3 ? 255 : picture.rgba[i]);
         }
         EXPECT_EQ(differing, 0u);
+    }
+}
+
+// Every path through the encoder (both filters, both colour types, one band and many, one IDAT
+// and several) gives a file a strict reader accepts chunk by chunk, with the exact pixels.
+TEST(PngCodec, EveryOptionPathPassesAStrictReaderWithExactPixels) {
+    struct Size {
+        uint32_t width, height;
+    };
+    for (const Size size : {Size{1, 1}, Size{67, 31}, Size{1500, 800}}) {
+        const RgbaImage picture = test_picture(size.width, size.height);
+        for (const PngFilter filter : {PngFilter::none, PngFilter::adaptive}) {
+            for (const PngColor color : {PngColor::rgba, PngColor::rgb}) {
+                const bool rgb = color == PngColor::rgb;
+                SCOPED_TRACE(std::to_string(size.width) + "x" + std::to_string(size.height) +
+                             (filter == PngFilter::none ? " none " : " adaptive ") +
+                             (rgb ? "rgb" : "rgba"));
+                auto png = encode_png(view_of(picture), {filter, color});
+                ASSERT_TRUE(png.ok()) << png.error();
+                auto read = test::read_png_strictly(*png);
+                ASSERT_TRUE(read.ok()) << read.error();
+                EXPECT_EQ(read->color_type, rgb ? 2 : 6);  // RGB or RGBA
+                EXPECT_EQ(read->image.width, size.width);
+                EXPECT_EQ(read->image.height, size.height);
+                Bytes expected = picture.rgba;
+                if (rgb) {
+                    for (size_t i = 3; i < expected.size(); i += 4) expected[i] = 255;
+                }
+                EXPECT_TRUE(read->image.rgba == expected);
+            }
+        }
+    }
+}
+
+// The strict reader itself must refuse the damage it is there to catch.
+TEST(StrictPngReader, RefusesBadChecksumsAndMisplacedEnds) {
+    const RgbaImage picture = test_picture(5, 4);
+    const Bytes good = *encode_png(view_of(picture));
+    ASSERT_TRUE(test::read_png_strictly(good).ok());
+    struct Case {
+        const char* name;
+        Bytes bytes;
+    };
+    Bytes iend_crc = good;
+    iend_crc.back() ^= 1;
+    Bytes idat_crc = good;
+    idat_crc[good.size() - 13] ^= 1;  // last byte of the IDAT chunk's CRC
+    Bytes trailing = good;
+    trailing.push_back(0);
+    const Bytes no_iend(good.begin(), good.end() - 12);
+    for (const Case& c : {Case{"IEND CRC", iend_crc}, Case{"IDAT CRC", idat_crc},
+                          Case{"byte after IEND", trailing}, Case{"no IEND", no_iend}}) {
+        SCOPED_TRACE(c.name);
+        EXPECT_FALSE(test::read_png_strictly(c.bytes).ok());
     }
 }
 

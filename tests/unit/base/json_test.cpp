@@ -31,6 +31,46 @@ TEST(ParseJson, RejectsMalformedTextWithTheParsersMessage) {
     }
 }
 
+std::string nested_arrays(size_t depth) {
+    return std::string(depth, '[') + std::string(depth, ']');
+}
+
+std::string nested_objects(size_t depth) {
+    std::string text;
+    for (size_t i = 0; i < depth; ++i) text += R"({"a":)";
+    return text + "0" + std::string(depth, '}');
+}
+
+// Copying or dumping a document recurses once per level: a deep one from outside is refused
+// as invalid before anything could do either.
+TEST(ParseJson, NestingPastTheLimitIsInvalidJson) {
+    struct Case {
+        std::string text;
+        bool accepted;
+    };
+    const Case cases[] = {
+        {nested_arrays(kMaxJsonDepth), true},
+        {nested_objects(kMaxJsonDepth), true},
+        {"[" + nested_objects(kMaxJsonDepth - 1) + "]", true},
+        {nested_arrays(kMaxJsonDepth + 1), false},
+        {nested_objects(kMaxJsonDepth + 1), false},
+        {"[" + nested_objects(kMaxJsonDepth) + "]", false},
+        {nested_arrays(80000), false},
+        {std::string(80000, '['), false},  // never closed: still refused for its depth first
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text.substr(0, 40) + "... " + std::to_string(c.text.size()) + " bytes");
+        const auto parsed = parse_json(c.text);
+        if (c.accepted) {
+            ASSERT_TRUE(parsed.ok()) << parsed.error();
+            EXPECT_EQ(Json(*parsed).dump(), c.text);
+        } else {
+            ASSERT_FALSE(parsed.ok());
+            EXPECT_EQ(parsed.error(), "Invalid JSON: nested deeper than 512 levels");
+        }
+    }
+}
+
 TEST(ToPrettyJson, SortsRuntimeKeysAndKeepsDeclaredOrderForRecords) {
     Json sorted;
     sorted["b"] = 1;

@@ -13,6 +13,7 @@
 #include "base/image_decode.h"
 #include "base/jpeg_codec.h"
 #include "base/png_codec.h"
+#include "base/strict_png.h"
 #include "host/temp_folder.h"
 
 namespace tarn::capture {
@@ -36,6 +37,13 @@ Bytes png_of(const base::RgbaImage& image) {
 Bytes read_bytes(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), {}};
+}
+
+// The pixels of a saved PNG as a strict reader sees them; empty when it refuses the file.
+Bytes strict_png_pixels(const fs::path& path) {
+    auto read = test::read_png_strictly(read_bytes(path));
+    EXPECT_TRUE(read.ok()) << path << ": " << read.error();
+    return read ? read->image.rgba : Bytes{};
 }
 
 class AutoSaveTest : public testing::Test {
@@ -93,6 +101,9 @@ TEST_F(AutoSaveTest, FormatPicksEncodingAndExtensionByExactName) {
         if (c.written != base::ImageFormat::jpeg) {
             EXPECT_EQ(decoded->image.rgba, picture().rgba);
         }
+        if (c.written == base::ImageFormat::png) {
+            EXPECT_EQ(strict_png_pixels(expected), picture().rgba);
+        }
         fs::remove(expected);
     }
 }
@@ -113,12 +124,14 @@ TEST_F(AutoSaveTest, PngKeepsTheColourTypeOfTheSource) {
     auto from_png = save(request(png_, "png"));
     ASSERT_TRUE(from_png.ok()) << from_png.error();
     EXPECT_EQ(read_bytes(*from_png)[25], 6);  // IHDR colour type RGBA
+    EXPECT_EQ(strict_png_pixels(*from_png), picture().rgba);
 
     const base::RgbaImage source = picture();
     const Bytes jpeg = *base::encode_jpeg(base::view_of(source), 90);
     auto from_jpeg = save(request(jpeg, "png"));
     ASSERT_TRUE(from_jpeg.ok()) << from_jpeg.error();
     EXPECT_EQ(read_bytes(*from_jpeg)[25], 2);  // RGB: a JPEG has no alpha to keep
+    EXPECT_EQ(strict_png_pixels(*from_jpeg), base::decode_image(jpeg)->image.rgba);
 }
 
 TEST_F(AutoSaveTest, SavesWithinOneSecondKeepEveryPictureWithoutLeftovers) {
@@ -129,10 +142,9 @@ TEST_F(AutoSaveTest, SavesWithinOneSecondKeepEveryPictureWithoutLeftovers) {
     auto third = save(request(other));
     ASSERT_TRUE(third.ok()) << third.error();
     EXPECT_EQ(*second, (out_ / "tarnscreenshot_2026-03-07_09-05-02-2.png").string());
-    EXPECT_EQ(base::decode_image(read_bytes(*second))->image.rgba, picture(3, 3).rgba);
-    EXPECT_EQ(base::decode_image(read_bytes(out_ / "tarnscreenshot_2026-03-07_09-05-02.png"))
-                  ->image.rgba,
-              picture().rgba);
+    EXPECT_EQ(strict_png_pixels(*second), picture(3, 3).rgba);
+    EXPECT_EQ(strict_png_pixels(*third), picture(3, 3).rgba);
+    EXPECT_EQ(strict_png_pixels(out_ / "tarnscreenshot_2026-03-07_09-05-02.png"), picture().rgba);
     EXPECT_THAT(files_in(out_), testing::ElementsAre("tarnscreenshot_2026-03-07_09-05-02-2.png",
                                                      "tarnscreenshot_2026-03-07_09-05-02-3.png",
                                                      "tarnscreenshot_2026-03-07_09-05-02.png"));
@@ -158,7 +170,7 @@ TEST_F(AutoSaveTest, ReadsASourceFileFromTheCaptureFolderBeforeBytes) {
     r.source_path = source_text;
     auto saved = save(r);
     ASSERT_TRUE(saved.ok()) << saved.error();
-    EXPECT_EQ(base::decode_image(read_bytes(*saved))->image.rgba, picture().rgba);
+    EXPECT_EQ(strict_png_pixels(*saved), picture().rgba);
 
     // An empty source path means "use the bytes".
     auto from_bytes = request(png_);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/png_codec.h"
+#include "base/strict_png.h"
 #include "capture/clipboard_output.h"
 
 namespace tarn::capture {
@@ -60,7 +61,7 @@ TEST(EncodeCapturePng, AnswersTheDataFormAndWritesTheTimingLine) {
     EXPECT_EQ(payload->width, 1u);
     EXPECT_EQ(payload->height, 1u);
     EXPECT_FALSE(payload->pages.has_value());
-    auto decoded = base::decode_png(payload->png);
+    auto decoded = test::read_png_strictly(payload->png);
     ASSERT_TRUE(decoded.ok()) << decoded.error();
     EXPECT_EQ(decoded->image.rgba, pixels);
     // Encode start and end are the 2nd and 3rd readings: 7 ms of encoding, 14 ms in all.
@@ -82,6 +83,9 @@ TEST(EncodeCapturePng, CarriesPagesAndUsesNoRowFilter) {
     // Same bytes as the unfiltered preset itself.
     auto expected = base::encode_png({capture_of(16, 8).rgba, 16, 8}, kUnfilteredCapturePng);
     EXPECT_EQ(payload->png, *expected);
+    auto decoded = test::read_png_strictly(payload->png);
+    ASSERT_TRUE(decoded.ok()) << decoded.error();
+    EXPECT_EQ(decoded->image.rgba, capture_of(16, 8).rgba);
 }
 
 TEST(EncodeCapturePng, EncoderFailureIsReportedWithoutATimingLine) {
@@ -101,6 +105,11 @@ TEST(ToDataPayload, AppliesTheRequestedFilterPreset) {
     ASSERT_TRUE(unfiltered.ok() && filtered.ok());
     EXPECT_EQ(filtered->png, *base::encode_png({capture.rgba, 32, 32}, kFilteredCapturePng));
     EXPECT_NE(filtered->png, unfiltered->png);
+    for (const auto* payload : {&*unfiltered, &*filtered}) {
+        auto decoded = test::read_png_strictly(payload->png);
+        ASSERT_TRUE(decoded.ok()) << decoded.error();
+        EXPECT_EQ(decoded->image.rgba, capture.rgba);
+    }
 }
 
 TEST(WriteClipboardImage, OffersThePictureAsPngAndReportsSuccess) {
@@ -111,8 +120,8 @@ TEST(WriteClipboardImage, OffersThePictureAsPngAndReportsSuccess) {
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "✓ [clipboard] copy successful\n");
     ASSERT_TRUE(written.ok()) << written.error();
     ASSERT_EQ(clipboard.pngs.size(), 1u);
-    auto decoded = base::decode_png(clipboard.pngs[0]);
-    ASSERT_TRUE(decoded.ok());
+    auto decoded = test::read_png_strictly(clipboard.pngs[0]);
+    ASSERT_TRUE(decoded.ok()) << decoded.error();
     EXPECT_EQ(decoded->image.rgba, capture.rgba);
     EXPECT_EQ(capture.rgba.size(), 5u * 3 * 4);  // borrowed, not consumed
 }

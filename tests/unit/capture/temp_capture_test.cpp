@@ -14,6 +14,8 @@
 #include <vector>
 
 #include "base/format.h"
+#include "base/png_codec.h"
+#include "base/strict_png.h"
 #include "host/temp_folder.h"
 
 namespace tarn::capture {
@@ -27,6 +29,12 @@ mode_t mode_of(const fs::path& path) {
     struct stat st {};
     EXPECT_EQ(::lstat(path.c_str(), &st), 0) << path;
     return st.st_mode & 07777;
+}
+
+base::RgbaImage picture() {
+    base::RgbaImage image{3, 2, std::vector<uint8_t>(3 * 2 * 4)};
+    for (size_t i = 0; i < image.rgba.size(); ++i) image.rgba[i] = static_cast<uint8_t>(i * 11);
+    return image;
 }
 
 std::string contents(const fs::path& path) {
@@ -52,7 +60,8 @@ class TempCaptureTest : public testing::Test {
 
     host::testing::TempFolder tmp_;
     std::optional<std::string> saved_;
-    const std::vector<uint8_t> png_ = {137, 80, 78, 71, 13, 10, 26, 10, 0, 42};
+    const base::RgbaImage picture_ = picture();
+    const std::vector<uint8_t> png_ = *base::encode_png(base::view_of(picture_));
 };
 
 TEST_F(TempCaptureTest, WritesPrivateUniquelyNamedFilesInAPrivateFolder) {
@@ -68,7 +77,12 @@ TEST_F(TempCaptureTest, WritesPrivateUniquelyNamedFilesInAPrivateFolder) {
         path.filename().string(),
         testing::MatchesRegex("scroll-[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-"
                               "[0-9a-f]{12}\\.png"));
-    EXPECT_EQ(contents(path), std::string(png_.begin(), png_.end()));
+    const std::string written = contents(path);
+    EXPECT_EQ(written, std::string(png_.begin(), png_.end()));
+    auto read = test::read_png_strictly(
+        std::span(reinterpret_cast<const uint8_t*>(written.data()), written.size()));
+    ASSERT_TRUE(read.ok()) << read.error();
+    EXPECT_EQ(read->image.rgba, picture_.rgba);
     EXPECT_EQ(mode_of(path), 0600u);
     EXPECT_EQ(mode_of(captures()), 0700u);
 }

@@ -142,6 +142,23 @@ TEST(CountersReaderSyntaxTest, RejectsAnythingButOneJsonDocument) {
     }
 }
 
+// A run list nested `depth` levels in all, the document's object counted.
+std::string runs_nested(size_t depth) {
+    return R"({"schemaVersion":1,"runs":)" + std::string(depth - 1, '[') +
+           std::string(depth - 1, ']') + "}";
+}
+
+TEST(CountersReaderSyntaxTest, NestingPastTheLimitIsRefusedBeforeTheRecordIsRead) {
+    auto at_limit = parse_counters(runs_nested(base::kMaxJsonDepth));
+    ASSERT_FALSE(at_limit);
+    EXPECT_EQ(at_limit.error(), "Invalid counters file: runs[0]: expected 7 values, found 1");
+    for (size_t depth : {base::kMaxJsonDepth + 1, size_t{80000}}) {
+        auto record = parse_counters(runs_nested(depth));
+        ASSERT_FALSE(record) << depth;
+        EXPECT_EQ(record.error(), "Invalid counters file: nested deeper than 512 levels") << depth;
+    }
+}
+
 Run valid_run() {
     return Run{"1.2.3", "linux", "x86_64", 5, true, 7, {}};
 }

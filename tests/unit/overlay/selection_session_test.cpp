@@ -5,6 +5,7 @@
 
 #include "base/base64.h"
 #include "base/png_codec.h"
+#include "base/strict_png.h"
 #include "fake_platform.h"
 #include "fakes/fake_clock.h"
 #include "fakes/fake_host.h"
@@ -135,8 +136,8 @@ TEST(OverlayScreenshot, EachOverlayGetsItsOwnPartOfTheSessionCapture) {
     ASSERT_EQ(url.rfind(prefix, 0), 0u);
     auto png = base::base64::decode(url.substr(prefix.size()));
     ASSERT_TRUE(png.ok());
-    auto decoded = base::decode_png(*png);
-    ASSERT_TRUE(decoded.ok());
+    auto decoded = test::read_png_strictly(*png);
+    ASSERT_TRUE(decoded.ok()) << decoded.error();
     // The box is only 1080 rows high; the right monitor's part holds what was captured.
     EXPECT_EQ(decoded->image.width, 1280u);
     EXPECT_EQ(decoded->image.height, 1024u);

@@ -218,6 +218,19 @@ TEST(SecondLaunchMessage, MalformedMessagesAreRefused) {
     auto odd = decode_second_launch("{\"args\":[\"a\",5]}");
     ASSERT_TRUE(odd.ok());
     EXPECT_EQ(odd->args, (std::vector<std::string>{"a", ""}));
+
+    // `depth` levels in all: the message object, the argument list and arrays inside it.
+    const auto nested = [](size_t depth) {
+        return R"({"args":)" + std::string(depth - 1, '[') + std::string(depth - 1, ']') + "}";
+    };
+    auto at_limit = decode_second_launch(nested(512));
+    ASSERT_TRUE(at_limit.ok()) << at_limit.error();
+    EXPECT_EQ(at_limit->args, (std::vector<std::string>{""}));
+    for (size_t depth : {513, 80000}) {
+        EXPECT_EQ(decode_second_launch(nested(depth)).error(),
+                  "Invalid JSON: nested deeper than 512 levels")
+            << depth;
+    }
 }
 
 }  // namespace

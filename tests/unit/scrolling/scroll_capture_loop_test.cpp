@@ -11,6 +11,7 @@
 
 #include "base/format.h"
 #include "base/png_codec.h"
+#include "base/strict_png.h"
 #include "fake_scroll_log.h"
 #include "fake_scrolling_desktop.h"
 #include "fakes/fake_clock.h"
@@ -46,7 +47,7 @@ struct Rig {
 };
 
 Frame decode(const std::vector<uint8_t>& png) {
-    auto decoded = base::decode_png(png);
+    auto decoded = test::read_png_strictly(png);
     EXPECT_TRUE(decoded.ok()) << decoded.error();
     return decoded ? decoded->image : Frame{};
 }

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "base/png_codec.h"
+#include "base/strict_png.h"
 
 namespace tarn::scrolling {
 namespace {
@@ -114,8 +115,8 @@ TEST_F(ScrollDebugTest, ImagesAreSavedAsPngAndReplaced) {
     const std::string written = stderr_of([&] { log_.debug_image("scroll_frame_01", frame); });
     EXPECT_EQ(written, "Saved scroll debug frame to " + path.string() + "\n");
     const std::string bytes = read_text(path);
-    auto decoded =
-        base::decode_png(std::span(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()));
+    auto decoded = test::read_png_strictly(
+        std::span(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()));
     ASSERT_TRUE(decoded) << decoded.error();
     EXPECT_EQ(decoded->image.width, 3u);
     EXPECT_EQ(decoded->image.height, 2u);

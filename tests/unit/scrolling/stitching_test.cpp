@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "base/png_codec.h"
+#include "base/strict_png.h"
 #include "scrolling/fake_scroll_log.h"
 #include "scrolling/scroll_debug_format.h"
 
@@ -498,8 +499,8 @@ TEST(EncodeScrollPngTest, WritesUnfilteredRgbaOfTheCompositeAndTheSummary) {
     EXPECT_EQ(png[24], 8);
     EXPECT_EQ(png[25], 6);
     EXPECT_THAT(png_row_filters(png, 37, 23), ::testing::Each(0));
-    auto decoded = base::decode_png(png);
-    ASSERT_TRUE(decoded);
+    auto decoded = test::read_png_strictly(png);
+    ASSERT_TRUE(decoded) << decoded.error();
     EXPECT_EQ(decoded->image.rgba, composite.image.rgba);
     EXPECT_THAT(log.lines, ElementsAre("[capture/scrolling] frames=3 size=37x23 png_bytes=" +
                                        std::to_string(png.size())));
@@ -517,6 +518,9 @@ TEST(EncodeScrollPngTest, ACompositePastTheLimitIsEncodedInFull) {
     ASSERT_TRUE(result) << result.error();
     EXPECT_EQ(be32(result->png, 20), 30001u);
     EXPECT_EQ(result->height, 30001u);
+    auto decoded = test::read_png_strictly(result->png);
+    ASSERT_TRUE(decoded) << decoded.error();
+    EXPECT_TRUE(decoded->image.rgba == composite.image.rgba);
     EXPECT_EQ(log.lines.back(), "[capture/scrolling] frames=2 size=16x30001 png_bytes=" +
                                     std::to_string(result->png.size()));
 }

@@ -79,6 +79,22 @@ TEST(UpdateFeed, RefusesMalformedFeeds) {
     }
 }
 
+TEST(UpdateFeed, RefusesAFeedNestedPastTheLimit) {
+    // `depth` levels in all, the feed's object counted.
+    const auto feed = [](size_t depth) {
+        return R"({"version":"1.0.0","platforms":{},"extra":)" + std::string(depth - 1, '[') +
+               std::string(depth - 1, ']') + "}";
+    };
+    auto at_limit = parse_manifest(feed(512));
+    ASSERT_TRUE(at_limit.ok()) << at_limit.error();
+    for (size_t depth : {513, 80000}) {
+        auto refused = parse_manifest(feed(depth));
+        ASSERT_FALSE(refused.ok()) << depth;
+        EXPECT_EQ(refused.error(),
+                  "invalid update feed: Invalid JSON: nested deeper than 512 levels");
+    }
+}
+
 TEST(UpdateFeed, RefusesANewerReleaseItCannotInstall) {
     struct Case {
         const char* name;

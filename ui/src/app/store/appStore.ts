@@ -52,7 +52,7 @@ export function initialAppState(): AppState {
 /** What the store does outside itself; replaced in tests. */
 export interface AppStoreEffects {
   revokeObjectUrl(url: string): void;
-  /** Removes a deleted screenshot's picture from the library folder. */
+  /** Has the library remove a deleted screenshot's picture; its writes do, in turn with them. */
   deleteImage?(id: string): Promise<void>;
 }
 

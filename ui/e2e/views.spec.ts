@@ -109,7 +109,7 @@ test.describe('main page views', () => {
 
     const alert = page.getByRole('alert');
     await expect(alert).toHaveText(
-      /^The library cannot be saved: the picture of Screenshot .+ could not be written \(failed to write file at path: library\/images\/[0-9a-f-]+\.png with error: No space left on device\)\. New captures and edits stay in this session only\.Dismiss$/,
+      /^Not every capture could be saved to the library: the picture of Screenshot .+ could not be written \(failed to write file at path: library\/images\/[0-9a-f-]+\.png with error: No space left on device\)\.Dismiss$/,
     );
     // The manifest was written all the same, without the capture whose picture is missing.
     const manifest = await page.evaluate(

@@ -1,7 +1,7 @@
 import { TriangleAlert } from 'lucide-react';
 import { useApp } from '../app/store/useApp.ts';
 
-/** Tells the user that the library could not be saved, until a later write saves it or they dismiss it. */
+/** Tells the user that the library, or some captures in it, could not be saved, until a later write saves it or they dismiss it. */
 export function LibrarySaveBanner() {
   const { librarySaveFailure, dismissLibrarySaveFailure } = useApp();
   if (librarySaveFailure === null) return null;
@@ -9,7 +9,9 @@ export function LibrarySaveBanner() {
     <div role="alert" className="flex w-full shrink-0 items-center gap-4 border-b border-surface-border bg-surface-elevated px-5 py-3">
       <TriangleAlert size={16} className="shrink-0 text-error" />
       <div className="min-w-0 flex-1 text-[13px] font-semibold text-text">
-        {`The library cannot be saved: ${librarySaveFailure}. New captures and edits stay in this session only.`}
+        {librarySaveFailure.partial
+          ? `Not every capture could be saved to the library: ${librarySaveFailure.reason}.`
+          : `The library cannot be saved: ${librarySaveFailure.reason}. New captures and edits stay in this session only.`}
       </div>
       <button
         type="button"

@@ -33,18 +33,31 @@ export function manifestEntry(screenshot: Screenshot): ManifestEntry {
   };
 }
 
-export function serializeManifest(entries: readonly ManifestEntry[]): string {
-  return JSON.stringify({ version: 1, screenshots: entries }, null, 2);
+/**
+ * The manifest's text. `deleted` names screenshots that were deleted while their pictures may still
+ * be in the folder; a load does not take those pictures back. It is left out while empty, and a
+ * reader that knows only `screenshots` reads the rest as before.
+ */
+export function serializeManifest(entries: readonly ManifestEntry[], deleted: readonly string[] = []): string {
+  return JSON.stringify({ version: 1, screenshots: entries, ...(deleted.length > 0 && { deleted }) }, null, 2);
 }
 
 const isRecord = (value: unknown): value is Record<string, unknown> => typeof value === 'object' && value !== null;
 
-/** The manifest's entry list; null for a blank file; throws for text that is no manifest. */
-export function parseManifest(text: string): unknown[] | null {
+/** What a manifest holds as read: its entries, not yet checked, and the ids it records as deleted. */
+export interface ParsedManifest {
+  entries: unknown[];
+  /** Only safe ids; anything else there is ignored. */
+  deleted: string[];
+}
+
+/** The manifest's entry list and deleted ids; null for a blank file; throws for text that is no manifest. */
+export function parseManifest(text: string): ParsedManifest | null {
   if (text.trim() === '') return null;
   const parsed: unknown = JSON.parse(text);
   if (!isRecord(parsed) || !Array.isArray(parsed.screenshots)) throw new Error('the manifest holds no screenshot list');
-  return parsed.screenshots;
+  const deleted = Array.isArray(parsed.deleted) ? parsed.deleted.filter(isSafeScreenshotId) : [];
+  return { entries: parsed.screenshots, deleted };
 }
 
 const finiteOr = (value: unknown, fallback: number) => (typeof value === 'number' && Number.isFinite(value) ? value : fallback);

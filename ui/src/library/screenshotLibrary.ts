@@ -19,7 +19,7 @@ import type { Size } from '../editor/types.ts';
 import { decodePictureSize } from './decodePictureSize.ts';
 import { failureText } from './failureText.ts';
 import { IMAGES_DIR, imageRelativePath, isSafeScreenshotId, MANIFEST_PATH, setAsideManifestPath } from './libraryPaths.ts';
-import { manifestEntry, parseManifest, readManifestEntry, serializeManifest, type ManifestEntry } from './manifest.ts';
+import { manifestEntry, parseManifest, readManifestEntry, serializeManifest, type ManifestEntry, type ParsedManifest } from './manifest.ts';
 import { screenshotImageBytes } from './screenshotBytes.ts';
 
 const local = { baseDir: BaseDirectory.AppLocalData };
@@ -79,6 +79,10 @@ export function createScreenshotLibrary(deps: ScreenshotLibraryDeps = { decodeSi
   // aside or kept a copy of it: after a failed load, a list written over it would lose every saved
   // screenshot.
   let manifestKept: string | undefined = 'the saved library could not be read, so its manifest is not replaced';
+  // Deleted screenshots whose pictures may still be in the folder. No write puts their pictures or
+  // entries back; each write records them in the manifest, so no load adopts the pictures, and then
+  // removes the pictures; the ones it cannot stay here for the next write to try again.
+  const deleting = new Set<string>();
 
   /** The pictures of the image folder not among `listed`, newest first; ones that do not decode are left alone. */
   async function recover(base: string, listed: ReadonlySet<string> = new Set()): Promise<Screenshot[]> {
@@ -135,8 +139,8 @@ export function createScreenshotLibrary(deps: ScreenshotLibraryDeps = { decodeSi
     }
   }
 
-  /** The saved list, and why a later write may not replace what is on disk. */
-  async function read(): Promise<{ list: Screenshot[]; kept: string | undefined }> {
+  /** The saved list, why a later write may not replace what is on disk, and the deleted screenshots whose pictures may remain. */
+  async function read(): Promise<{ list: Screenshot[]; kept: string | undefined; deleted?: string[] }> {
     await mkdir(IMAGES_DIR, { ...local, recursive: true });
     const base = await appLocalDataDir();
     const stored = await readStoredManifest();
@@ -148,16 +152,17 @@ export function createScreenshotLibrary(deps: ScreenshotLibraryDeps = { decodeSi
       console.error('Failed to read screenshot library manifest:', stored.error);
       return startAfresh();
     }
-    let raw: unknown[] | null;
+    let parsed: ParsedManifest | null;
     try {
-      raw = parseManifest(new TextDecoder().decode(stored.bytes));
+      parsed = parseManifest(new TextDecoder().decode(stored.bytes));
     } catch (error) {
       console.error('Failed to parse screenshot library manifest:', error);
       return startAfresh();
     }
     // A blank manifest lists nothing, so the pictures are offered again rather than orphaned.
-    if (raw === null) return { list: await recover(base), kept: undefined };
+    if (parsed === null) return { list: await recover(base), kept: undefined };
 
+    const raw = parsed.entries;
     const entries: ManifestEntry[] = [];
     for (const item of raw) {
       const entry = readManifestEntry(item);
@@ -168,15 +173,38 @@ export function createScreenshotLibrary(deps: ScreenshotLibraryDeps = { decodeSi
     // The next write leaves the dropped entries out, so the manifest as it was is kept first.
     const kept = usable.length < raw.length ? await keepCopy(stored.bytes) : undefined;
     const listed = await Promise.all(usable.map(async (entry) => loadedScreenshot(entry, await join(base, entry.imageRelativePath))));
-    // Pictures a crash left without an entry.
-    const unlisted = await recover(base, new Set(usable.map((entry) => entry.id)));
-    return { list: placeByTime(listed, unlisted), kept };
+    const listedIds = new Set(usable.map((entry) => entry.id));
+    // A listed entry is what the user sees, so its picture is never taken for a deleted one's.
+    const deleted = parsed.deleted.filter((id) => !listedIds.has(id));
+    // Pictures a crash left without an entry; not those of deleted screenshots.
+    const unlisted = await recover(base, new Set([...listedIds, ...deleted]));
+    return { list: placeByTime(listed, unlisted), kept, deleted };
+  }
+
+  /** Of the deleted screenshots, the ones whose pictures are known to be gone; one that cannot be looked at is not. */
+  async function goneOf(ids: readonly string[]): Promise<Set<string>> {
+    const there = await Promise.all(ids.map((id) => exists(imageRelativePath(id), local).catch(() => true)));
+    return new Set(ids.filter((_id, index) => !there[index]));
+  }
+
+  /** Removes the pictures the manifest now records as deleted; the ones it cannot stay for the next write. */
+  async function removeDeleted(ids: Iterable<string>): Promise<void> {
+    for (const id of ids) {
+      const relative = imageRelativePath(id);
+      try {
+        if (await exists(relative, local)) await remove(relative, local);
+        deleting.delete(id);
+      } catch (error) {
+        console.error(`Failed to remove the picture of deleted screenshot ${id}; the next write tries again:`, error);
+      }
+    }
   }
 
   return {
     async load() {
-      const { list, kept } = await read();
+      const { list, kept, deleted = [] } = await read();
       manifestKept = kept;
+      for (const id of deleted) deleting.add(id);
       return list;
     },
 
@@ -185,12 +213,14 @@ export function createScreenshotLibrary(deps: ScreenshotLibraryDeps = { decodeSi
       const base = await appLocalDataDir();
       const changes: LibraryPathChange[] = [];
       const entries: ManifestEntry[] = [];
-      const unsaved: { name: string; error: unknown }[] = [];
+      const unsaved: { id: string; name: string; error: unknown }[] = [];
       for (const screenshot of screenshots) {
         if (!isSafeScreenshotId(screenshot.id)) {
           console.warn('Left a screenshot with an unsafe id out of the library:', screenshot.id);
           continue;
         }
+        // Deleted before this write came to it: its picture is not written again.
+        if (deleting.has(screenshot.id)) continue;
         const relative = imageRelativePath(screenshot.id);
         const path = await join(base, relative);
         try {
@@ -202,22 +232,34 @@ export function createScreenshotLibrary(deps: ScreenshotLibraryDeps = { decodeSi
         } catch (error) {
           // Its picture is not in place, so the manifest must not name it; the others are still saved.
           console.error(`Failed to persist screenshot ${screenshot.id}; it stays out of the library for now:`, error);
-          unsaved.push({ name: screenshot.name, error });
+          unsaved.push({ id: screenshot.id, name: screenshot.name, error });
           continue;
         }
         entries.push(manifestEntry(screenshot));
       }
-      // The pictures are in place even so: a later start offers them again.
+      // The pictures are in place even so: a later start offers them again. Deleted ones stay to be
+      // removed once a manifest can record them.
       if (manifestKept !== undefined) throw new Error(manifestKept);
+
+      const gone = await goneOf([...deleting]);
+      for (const id of gone) deleting.delete(id);
+      // Everything deleted by now, also while this write ran: none of it is saved. Pictures that
+      // may still be there are recorded, so no load adopts them.
+      const deleted = new Set([...gone, ...deleting]);
+      const recorded = [...deleting];
+      const live = entries.filter((entry) => !deleted.has(entry.id));
       // The host's file write replaces the file atomically, so a crash never leaves half a manifest.
-      await writeFile(MANIFEST_PATH, new TextEncoder().encode(serializeManifest(entries)), local);
-      const problem = unsavedText(unsaved);
-      return { changes, ...(problem !== undefined && { unsaved: problem }) };
+      await writeFile(MANIFEST_PATH, new TextEncoder().encode(serializeManifest(live, recorded)), local);
+      // Only now that no load adopts them are they removed.
+      await removeDeleted(recorded);
+      const problem = unsavedText(unsaved.filter((item) => !deleted.has(item.id)));
+      return { changes: changes.filter((change) => !deleted.has(change.id)), ...(problem !== undefined && { unsaved: problem }) };
     },
 
     async deleteImage(id) {
-      const relative = imageRelativePath(id);
-      if (await exists(relative, local)) await remove(relative, local);
+      // Throws for an unsafe id: that names no picture of the library.
+      imageRelativePath(id);
+      deleting.add(id);
     },
   };
 }

@@ -21,9 +21,9 @@ export function useLibraryPersistence(store: AppStore, library: ScreenshotLibrar
       try {
         const { changes, unsaved } = await write(store.getState().screenshots);
         store.setOriginalFilePaths(changes);
-        store.setLibrarySaveFailure(unsaved ?? null);
+        store.setLibrarySaveFailure(unsaved === undefined ? null : { reason: unsaved, partial: true });
       } catch (error) {
-        store.setLibrarySaveFailure(failureText(error));
+        store.setLibrarySaveFailure({ reason: failureText(error), partial: false });
         throw error;
       }
     });

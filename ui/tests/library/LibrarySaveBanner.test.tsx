@@ -21,6 +21,7 @@ const shot = (id: string): Screenshot => ({
   originalBytes: PNG,
 });
 const banner = (reason: string) => `The library cannot be saved: ${reason}. New captures and edits stay in this session only.`;
+const captureBanner = (reason: string) => `Not every capture could be saved to the library: ${reason}.`;
 const NO_SPACE = (path: string) => `failed to write file at path: ${path} with error: No space left on device`;
 
 describe('library save banner', () => {
@@ -68,29 +69,31 @@ describe('library save banner', () => {
           throw 'failed to rename path: library/manifest.json with error: Operation not permitted';
         });
       },
-      reason:
+      text: banner(
         'library/manifest.json cannot be read and cannot be set aside (failed to rename path: library/manifest.json with error: Operation not permitted)',
+      ),
       manifest: 'the folder',
     },
     {
       name: 'a picture that cannot be written',
       arrange: () => failing.add('library/images/new.png'),
-      reason: `the picture of Screenshot new could not be written (${NO_SPACE('library/images/new.png')})`,
+      // The library was saved all the same, only without the capture.
+      text: captureBanner(`the picture of Screenshot new could not be written (${NO_SPACE('library/images/new.png')})`),
       manifest: [],
     },
     {
       name: 'a manifest that cannot be written',
       arrange: () => failing.add('library/manifest.json'),
-      reason: NO_SPACE('library/manifest.json'),
+      text: banner(NO_SPACE('library/manifest.json')),
       manifest: 'none',
     },
-  ] as const)('shows why the library cannot be saved: $name', async ({ arrange, reason, manifest }) => {
+  ] as const)('shows why the library cannot be saved: $name', async ({ arrange, text, manifest }) => {
     arrange();
     const { result } = renderMain();
     await waitFor(() => expect(result.current.libraryLoaded).toBe(true));
     act(() => result.current.addScreenshot(shot('new')));
 
-    expect((await screen.findByRole('alert')).textContent).toBe(`${banner(reason)}Dismiss`);
+    expect((await screen.findByRole('alert')).textContent).toBe(`${text}Dismiss`);
     const pictureSaved = !failing.has('library/images/new.png');
     expect(fs.names().includes('library/images/new.png')).toBe(pictureSaved);
     if (manifest === 'the folder') expect(fs.odd('library/manifest.json')).toBe('directory');
@@ -107,7 +110,7 @@ describe('library save banner', () => {
 
     failing.add('library/images/b.png');
     act(() => result.current.addScreenshot(shot('b')));
-    await screen.findByRole('alert');
+    expect((await screen.findByRole('alert')).textContent).toMatch(/^Not every capture could be saved to the library: /);
     failing.clear();
     act(() => result.current.addScreenshot(shot('c')));
     await waitFor(() => expect(manifestIds()).toEqual(['c', 'b', 'a']));
@@ -115,7 +118,8 @@ describe('library save banner', () => {
 
     failing.add('library/manifest.json');
     act(() => result.current.addScreenshot(shot('d')));
-    fireEvent.click(await screen.findByRole('button', { name: 'Dismiss' }));
+    expect((await screen.findByRole('alert')).textContent).toBe(`${banner(NO_SPACE('library/manifest.json'))}Dismiss`);
+    fireEvent.click(screen.getByRole('button', { name: 'Dismiss' }));
     expect(screen.queryByRole('alert')).toBeNull();
   });
 });

@@ -295,11 +295,82 @@ describe('screenshot library', () => {
     vi.unstubAllGlobals();
   });
 
-  it('removes a deleted screenshot\'s picture, and minds no missing one', async () => {
+  it('removes a deleted screenshot\'s picture with the next write, once the manifest records it, and minds no missing one', async () => {
+    const entry = (id: string) => ({ id, name: id, timestamp: 1, width: 1, height: 1, annotations: [] });
+    fs.put('library/manifest.json', JSON.stringify({ version: 1, screenshots: [entry('a1'), entry('b1')] }));
     fs.put('library/images/a1.png', PNG);
+    fs.put('library/images/b1.png', PNG);
     const lib = library();
+    const kept = (await lib.load()).filter((s) => s.id === 'b1');
     await lib.deleteImage('a1');
     await lib.deleteImage('never-saved');
-    expect(fs.names()).toEqual([]);
+    expect(fs.names()).toContain('library/images/a1.png');
+
+    const atManifestWrite: string[][] = [];
+    host().handle('fs.write_file', (args: Record<string, unknown>) => {
+      if (args.path === 'library/manifest.json') atManifestWrite.push(fs.names());
+      fs.put(String(args.path), args.data as Uint8Array);
+      return null;
+    });
+    // Even a list that still holds it, taken before the deletion, does not save it.
+    await lib.write?.([shot('a1'), ...kept]);
+    expect(atManifestWrite[0]).toContain('library/images/a1.png');
+    expect(manifest()).toMatchObject({ version: 1, screenshots: [{ id: 'b1' }], deleted: ['a1'] });
+    expect(fs.names()).toEqual(['library/images/b1.png', 'library/manifest.json']);
+
+    // Once it is gone, the manifest no longer needs to name it.
+    await lib.write?.(kept);
+    expect(manifest()).toEqual({ version: 1, screenshots: [expect.objectContaining({ id: 'b1' })] });
+  });
+
+  it('does not adopt the pictures the manifest records as deleted, and removes them with the next write', async () => {
+    const entry = (id: string) => ({ id, name: id, timestamp: 1, width: 1, height: 1, annotations: [] });
+    const original = { version: 1, screenshots: [entry('k1')], deleted: ['gone1', 'k1', '../x', 7] };
+    fs.put('library/manifest.json', JSON.stringify(original));
+    fs.put('library/images/k1.png', PNG, 1);
+    fs.put('library/images/gone1.png', PNG, 5000);
+    fs.put('library/images/u1.png', PNG, 3000);
+    const lib = library();
+
+    const loaded = await lib.load();
+    // A listed entry wins over a deletion the manifest records for it.
+    expect(loaded.map((s) => s.id)).toEqual(['u1', 'k1']);
+    expect(fs.text('library/manifest.json')).toBe(JSON.stringify(original));
+
+    await lib.write?.(loaded);
+    expect(fs.names()).toEqual(['library/images/k1.png', 'library/images/u1.png', 'library/manifest.json']);
+    expect(manifest().screenshots.map((e) => e.id)).toEqual(['u1', 'k1']);
+    expect((await library().load()).map((s) => s.id)).toEqual(['u1', 'k1']);
+  });
+
+  it('keeps trying to remove a deleted picture, and no start in between takes it back', async () => {
+    fs.put('library/images/a1.png', PNG);
+    let refusals = 2;
+    host().handle('fs.remove', (args: Record<string, unknown>) => {
+      if (refusals-- > 0) throw 'failed to remove path: library/images/a1.png with error: Permission denied';
+      fs.files.delete(`${DATA_DIR}/${String(args.path)}`);
+      return null;
+    });
+    const first = library();
+    expect((await first.load()).map((s) => s.id)).toEqual(['a1']);
+    await first.deleteImage('a1');
+    await first.write?.([]);
+    expect(error).toHaveBeenCalledWith(
+      'Failed to remove the picture of deleted screenshot a1; the next write tries again:',
+      'failed to remove path: library/images/a1.png with error: Permission denied',
+    );
+    expect(manifest()).toEqual({ version: 1, screenshots: [], deleted: ['a1'] });
+
+    // The next run tries again with its first write.
+    const second = library();
+    expect(await second.load()).toEqual([]);
+    await second.write?.([shot('c3')]);
+    expect(fs.names()).toContain('library/images/a1.png');
+    expect(await library().load()).toEqual([expect.objectContaining({ id: 'c3' })]);
+    await second.write?.([shot('c3', { originalFilePath: `${DATA_DIR}/library/images/c3.png` })]);
+    expect(fs.names()).toEqual(['library/images/c3.png', 'library/manifest.json']);
+    expect(manifest()).toEqual({ version: 1, screenshots: [expect.objectContaining({ id: 'c3' })], deleted: ['a1'] });
+    await second.write?.([shot('c3', { originalFilePath: `${DATA_DIR}/library/images/c3.png` })]);
+    expect(manifest()).not.toHaveProperty('deleted');
   });
 });

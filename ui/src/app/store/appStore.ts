@@ -3,6 +3,13 @@ import type { Annotation, AnnotationPatch, EditorTool, LineStyle, StageRef } fro
 import type { NewScreenshot, Screenshot } from '../screenshot.ts';
 import type { LibraryPathChange } from './screenshotLibrary.ts';
 
+/** Why a library write did not save everything. */
+export interface LibrarySaveFailure {
+  reason: string;
+  /** Only some captures were left out; the library was saved with the others. */
+  partial: boolean;
+}
+
 export interface AppState {
   /** Newest first. */
   screenshots: Screenshot[];
@@ -25,7 +32,7 @@ export interface AppState {
   /** Whether the saved library has been read (successfully or not); nothing is written before. */
   libraryLoaded: boolean;
   /** Why the latest library write did not save everything; null once one does, or when dismissed. */
-  librarySaveFailure: string | null;
+  librarySaveFailure: LibrarySaveFailure | null;
 }
 
 export function initialAppState(): AppState {
@@ -52,7 +59,7 @@ export function initialAppState(): AppState {
 /** What the store does outside itself; replaced in tests. */
 export interface AppStoreEffects {
   revokeObjectUrl(url: string): void;
-  /** Removes a deleted screenshot's picture from the library folder. */
+  /** Has the library remove a deleted screenshot's picture; its writes do, in turn with them. */
   deleteImage?(id: string): Promise<void>;
 }
 
@@ -69,7 +76,7 @@ export interface AppStore {
   /** Points screenshots at the library's copies of their pictures after a write. */
   setOriginalFilePaths(changes: readonly LibraryPathChange[]): void;
   /** The outcome of a library write: why it did not save everything, or null when it did. */
-  setLibrarySaveFailure(reason: string | null): void;
+  setLibrarySaveFailure(failure: LibrarySaveFailure | null): void;
   dismissLibrarySaveFailure(): void;
   setCaptureMode(mode: string): void;
   setActiveTool(tool: EditorTool): void;
@@ -216,7 +223,13 @@ export function createAppStore(effects: AppStoreEffects = defaultEffects): AppSt
         activeScreenshot: s.activeScreenshot && moved(s.activeScreenshot),
       }));
     },
-    setLibrarySaveFailure: setField('librarySaveFailure'),
+    setLibrarySaveFailure(failure) {
+      update((s) => {
+        const shown = s.librarySaveFailure;
+        const same = shown === failure || (shown && failure && shown.reason === failure.reason && shown.partial === failure.partial);
+        return same ? s : { ...s, librarySaveFailure: failure };
+      });
+    },
     dismissLibrarySaveFailure: () => setField('librarySaveFailure')(null),
     setCaptureMode: setField('captureMode'),
     setActiveTool: setField('activeTool'),

@@ -23,6 +23,10 @@ export interface ScreenshotLibrary {
    * back. Rejects when the manifest was not written (the pictures are written before).
    */
   write?(screenshots: readonly Screenshot[]): Promise<LibraryWriteResult>;
-  /** Removes the picture of a deleted screenshot; absent pictures are no error. */
+  /**
+   * Has the picture of a deleted screenshot removed; absent pictures are no error. From the call
+   * on, no write saves it again, also not one already running; the writes remove it, after a
+   * manifest that records it as deleted, and try again until it is gone.
+   */
   deleteImage(id: string): Promise<void>;
 }

@@ -95,8 +95,17 @@ Result<fs::path> FileScope::check(const fs::path& path) const {
 
 bool FileScope::holds_root(const fs::path& canonical) const {
     const std::vector<fs::path> roots = live_roots();
-    return std::any_of(roots.begin(), roots.end(),
-                       [&](const fs::path& root) { return is_within(root, canonical); });
+    if (std::any_of(roots.begin(), roots.end(),
+                    [&](const fs::path& root) { return is_within(root, canonical); })) {
+        return true;
+    }
+    // A root not made yet counts too: whatever took its place would become part of the scope.
+    return std::any_of(roots_.begin(), roots_.end(), [&](const fs::path& root) {
+        if (!root.is_absolute()) return false;
+        fs::path plain = root.lexically_normal();
+        if (plain.filename().empty()) plain = plain.parent_path();
+        return is_within(plain, canonical);
+    });
 }
 
 void FileScope::allow_file(const fs::path& path) {

@@ -34,8 +34,9 @@ class FileScope {
     // with a NUL character is refused as check_no_nul says.
     Result<std::filesystem::path> check(const std::filesystem::path& path) const;
 
-    // Whether a canonical path (as check answered it) is a root or holds one: removing it with
-    // everything in it would take a whole folder of the scope away.
+    // Whether a canonical path (as check answered it) is a root or holds one, a root not made
+    // yet included: removing or moving it would take a folder of the scope away, and an entry
+    // moved into its place would become one.
     bool holds_root(const std::filesystem::path& canonical) const;
 
     // Admits one exact file for the rest of the run (a file the user picked in the save dialog).

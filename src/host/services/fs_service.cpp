@@ -198,6 +198,13 @@ Result<Json> FsService::rename(const Json& args) const {
         if (!entry) return std::move(entry).take_error();
         entries[i] = std::move(entry).value();
     }
+    // A scope folder moved away, or an entry put in the place of one, would change the scope.
+    for (int i = 0; i < 2; ++i) {
+        if (scope_.holds_root(entries[i])) {
+            return failure("rename", requested[i],
+                           "a folder of the file-access scope cannot be moved");
+        }
+    }
     // Never over an existing entry: what is moved aside must not cost another file.
     if (::renameat2(AT_FDCWD, entries[0].c_str(), AT_FDCWD, entries[1].c_str(), RENAME_NOREPLACE) !=
         0) {

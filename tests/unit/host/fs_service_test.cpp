@@ -482,5 +482,34 @@ TEST_F(FsServiceTest, RenameRefusesEntriesOutsideTheScope) {
     EXPECT_TRUE(fs::is_directory(downloads() / "sub"));
 }
 
+TEST_F(FsServiceTest, RenameNeitherMovesAScopeFolderNorTakesAPathWithANul) {
+    // Pictures inside Downloads: moving it away, or a link into its place, would change the scope.
+    KnownFolders nested = folders_;
+    nested.pictures = tmp_.mkdir("home/Downloads/Pictures");
+    FileScope scope = default_file_scope(nested);
+    const FsService service(nested, scope);
+    const std::string pictures = nested.pictures.string();
+    const auto refused = service.rename({{"path", pictures}, {"newPath", in_downloads("moved")}});
+    ASSERT_FALSE(refused.ok());
+    EXPECT_EQ(refused.error(), "failed to rename path: " + pictures +
+                                   " with error: a folder of the file-access scope cannot be moved");
+    EXPECT_TRUE(fs::is_directory(nested.pictures));
+
+    fs::remove(nested.pictures);
+    const auto replaced = service.rename({{"path", in_downloads("docs")}, {"newPath", pictures}});
+    ASSERT_FALSE(replaced.ok());
+    EXPECT_FALSE(fs::exists(fs::symlink_status(nested.pictures)));
+
+    for (const char* key : {"path", "newPath"}) {
+        Json args = {{"path", "a.txt"}, {"newPath", "b.txt"}, {"options", {{"baseDir", "Download"}}}};
+        args[key] = "a.txt\0../../x"s;
+        const auto result = fs_.rename(args);
+        ASSERT_FALSE(result.ok()) << key;
+        EXPECT_NE(result.error().find("must not contain a NUL character"), std::string::npos)
+            << result.error();
+    }
+    EXPECT_EQ(contents(downloads() / "a.txt"), "alpha");
+}
+
 }  // namespace
 }  // namespace tarn::host::services

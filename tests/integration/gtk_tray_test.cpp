@@ -7,6 +7,7 @@
 
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -21,8 +22,10 @@
 #include "app/tray_icon.h"
 #include "app/tray_menu.h"
 #include "base/png_codec.h"
+#include "host/gtk/status_notifier_item.h"
 #include "host/gtk/status_notifier_tray.h"
 #include "loop_pump.h"
+#include "stalled_bus.h"
 #include "status_notifier_host.h"
 
 namespace tarn::testing {
@@ -303,6 +306,20 @@ TEST_F(StatusNotifierTrayTest, TheIndicatorStandsInWhenTheItemCannotShowOnAPanel
         undo();
         EXPECT_EQ(lines, std::vector<std::string>{c.log});
     }
+}
+
+// Start-up waits while the item asks the bus for its name: a bus that never answers must not
+// hold it up for long. The unique name then stands in.
+TEST_F(StatusNotifierTrayTest, ABusThatNeverAnswersHoldsTheItemUpOnlyBriefly) {
+    StalledBus bus;
+    ASSERT_TRUE(bus.client()) << bus.error();
+    const host::TraySpec tray_spec = spec();
+    const auto started = std::chrono::steady_clock::now();
+    auto item = host::gtk::StatusNotifierItem::export_on(bus.client(), tray_spec);
+    const auto waited = std::chrono::steady_clock::now() - started;
+    ASSERT_TRUE(item) << item.error();
+    EXPECT_LT(waited, std::chrono::seconds(3));
+    EXPECT_EQ((*item)->bus_name(), StalledBus::kUniqueName);
 }
 
 }  // namespace

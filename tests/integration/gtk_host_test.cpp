@@ -8,6 +8,11 @@
 #include "host_fixture.h"
 #include "loop_pump.h"
 
+// Last: the X headers define names the project uses.
+#include <gdk/gdkx.h>
+
+#include "x11_window_icon.h"
+
 namespace tarn::testing {
 namespace {
 
@@ -162,18 +167,10 @@ TEST(GtkHost, WindowsCarryTheDefaultIconAndABadPictureIsRefused) {
     ASSERT_TRUE(fixture.host().create(spec));
     GtkWidget* window = fixture.host().native_window("main");
     ASSERT_TRUE(pump_until([&] { return gtk_widget_get_mapped(window); }));
-    GdkAtom type = nullptr;
-    gint format = 0, length = 0;
-    guchar* data = nullptr;
-    ASSERT_TRUE(gdk_property_get(
-        gtk_widget_get_window(window), gdk_atom_intern("_NET_WM_ICON", FALSE),
-        gdk_atom_intern("CARDINAL", FALSE), 0, 1024, FALSE, &type, &format, &length, &data));
-    // Format-32 items come as longs; only the low 32 bits travel.
-    const auto* items = reinterpret_cast<const gulong*>(data);
-    std::vector<gulong> icons;
-    for (size_t i = 0; i < length / sizeof(gulong); ++i) icons.push_back(items[i] & 0xffffffffUL);
-    g_free(data);
-    EXPECT_EQ(icons, (std::vector<gulong>{2, 1, 0xff102030, 0x80aabbcc}));
+    GdkWindow* native = gtk_widget_get_window(window);
+    EXPECT_EQ(x11_window_icons(GDK_DISPLAY_XDISPLAY(gdk_window_get_display(native)),
+                               GDK_WINDOW_XID(native)),
+              (std::vector<unsigned long>{2, 1, 0xff102030, 0x80aabbcc}));
     (void)fixture.host().destroy("main");
 }
 

@@ -5,20 +5,27 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <array>
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <memory>
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "app/tray_icon.h"
 #include "app/tray_menu.h"
+#include "base/png_codec.h"
+#include "host/gtk/status_notifier_item.h"
 #include "host/gtk/status_notifier_tray.h"
 #include "loop_pump.h"
+#include "stalled_bus.h"
 #include "status_notifier_host.h"
 
 namespace tarn::testing {
@@ -172,19 +179,40 @@ TEST_F(StatusNotifierTrayTest, APanelSeesTheIconAndItsMenuAndItsClicksReachThePr
             << name << " " << failure;
     }
 
-    // The program's own mark, as ARGB in network byte order.
-    const base::RgbaImage mark = app::tray_icon_pixels();
-    std::vector<uint8_t> argb;
-    for (size_t i = 0; i < mark.rgba.size(); i += 4) {
-        argb.insert(argb.end(),
-                    {mark.rgba[i + 3], mark.rgba[i], mark.rgba[i + 1], mark.rgba[i + 2]});
-    }
+    // Known pixels of the mark, each with four different bytes, as the PNG holds them (RGBA) and
+    // as the bus must carry them (ARGB, network byte order).
+    struct KnownPixel {
+        uint32_t x, y;
+        std::array<uint8_t, 4> rgba, argb;
+    };
+    const KnownPixel known[] = {
+        {2, 1, {0x1b, 0x22, 0x32, 0x60}, {0x60, 0x1b, 0x22, 0x32}},    // a rounded corner's edge
+        {16, 16, {0x1b, 0x22, 0x32, 0xff}, {0xff, 0x1b, 0x22, 0x32}},  // the navy ground
+        {26, 4, {0xbc, 0x20, 0x26, 0xff}, {0xff, 0xbc, 0x20, 0x26}},   // the red bracket
+        {4, 4, {0xc9, 0xce, 0xd6, 0xff}, {0xff, 0xc9, 0xce, 0xd6}},    // a grey bracket
+    };
+    const auto icon = base::decode_png(spec().icon_png);
+    ASSERT_TRUE(icon) << icon.error();
     std::string failure;
     const auto pixmaps = answered([&] { return panel.icon_pixmaps(*item, &failure); });
     ASSERT_EQ(pixmaps.size(), 1u) << failure;
     EXPECT_EQ(pixmaps[0].width, 32);
     EXPECT_EQ(pixmaps[0].height, 32);
-    EXPECT_EQ(pixmaps[0].argb, argb);
+    ASSERT_EQ(pixmaps[0].argb.size(), 32u * 32u * 4u);
+    for (const KnownPixel& pixel : known) {
+        const size_t at = (size_t{pixel.y} * 32 + pixel.x) * 4;
+        const auto bytes = [at](const std::vector<uint8_t>& from) {
+            return std::array<uint8_t, 4>{from[at], from[at + 1], from[at + 2], from[at + 3]};
+        };
+        EXPECT_EQ(bytes(icon->image.rgba), pixel.rgba) << pixel.x << "," << pixel.y;
+        EXPECT_EQ(bytes(pixmaps[0].argb), pixel.argb) << pixel.x << "," << pixel.y;
+    }
+    // With the order pinned above, every pixel of the picture must come across in it.
+    std::vector<uint8_t> moved;
+    const std::vector<uint8_t>& rgba = icon->image.rgba;
+    for (size_t i = 0; i + 3 < rgba.size(); i += 4)
+        moved.insert(moved.end(), {rgba[i + 3], rgba[i], rgba[i + 1], rgba[i + 2]});
+    EXPECT_EQ(pixmaps[0].argb, moved);
 
     std::vector<std::string> labels;
     for (const auto& entry : answered([&] { return panel.menu(*item, &failure); }))
@@ -224,6 +252,74 @@ TEST_F(StatusNotifierTrayTest, TheIndicatorStandsInWhileNoWatcherOwnsTheName) {
 
     panel.reset();
     EXPECT_TRUE(pump_until([&] { return tray.showing_fallback(); }, 5000)) << "the watcher ended";
+}
+
+// A panel is there, yet our item does not reach it: the indicator must stand in, or a window
+// hidden in the tray could not be brought back.
+TEST_F(StatusNotifierTrayTest, TheIndicatorStandsInWhenTheItemCannotShowOnAPanel) {
+    struct Case {
+        const char* what;
+        // Spoils the item; returns what undoes it.
+        std::function<std::function<void()>(StatusNotifierHost&)> spoil;
+        std::string log;
+    };
+    const Case cases[] = {
+        {"the watcher refuses the item",
+         [](StatusNotifierHost& panel) {
+             panel.refuse_items();
+             return [] {};
+         },
+         std::string("[tray] the status notifier watcher refused the icon: ") +
+             StatusNotifierHost::kRefusalText + ": using the indicator"},
+        {"the item's path is taken on our connection",
+         [](StatusNotifierHost&) -> std::function<void()> {
+             GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
+             GDBusNodeInfo* node = g_dbus_node_info_new_for_xml(
+                 "<node><interface name='org.kde.StatusNotifierItem'/></node>", nullptr);
+             static const GDBusInterfaceVTable kNone{};
+             const guint taken =
+                 g_dbus_connection_register_object(bus, "/StatusNotifierItem", node->interfaces[0],
+                                                   &kNone, nullptr, nullptr, nullptr);
+             EXPECT_NE(taken, 0u);
+             return [bus, node, taken] {
+                 g_dbus_connection_unregister_object(bus, taken);
+                 g_dbus_node_info_unref(node);
+                 g_object_unref(bus);
+             };
+         },
+         "[tray] the status notifier item failed: cannot export the tray icon: An object is "
+         "already exported for the interface org.kde.StatusNotifierItem at /StatusNotifierItem: "
+         "using the indicator"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        StatusNotifierHost panel;
+        ASSERT_TRUE(panel.error().empty()) << panel.error();
+        const std::function<void()> undo = c.spoil(panel);
+        std::vector<std::string> lines;
+        {
+            host::gtk::StatusNotifierTray tray(
+                [&](const std::string& line) { lines.push_back(line); });
+            ASSERT_TRUE(tray.create(spec()));
+            EXPECT_TRUE(pump_until([&] { return tray.showing_fallback(); }, 5000));
+        }
+        undo();
+        EXPECT_EQ(lines, std::vector<std::string>{c.log});
+    }
+}
+
+// Start-up waits while the item asks the bus for its name: a bus that never answers must not
+// hold it up for long. The unique name then stands in.
+TEST_F(StatusNotifierTrayTest, ABusThatNeverAnswersHoldsTheItemUpOnlyBriefly) {
+    StalledBus bus;
+    ASSERT_TRUE(bus.client()) << bus.error();
+    const host::TraySpec tray_spec = spec();
+    const auto started = std::chrono::steady_clock::now();
+    auto item = host::gtk::StatusNotifierItem::export_on(bus.client(), tray_spec);
+    const auto waited = std::chrono::steady_clock::now() - started;
+    ASSERT_TRUE(item) << item.error();
+    EXPECT_LT(waited, std::chrono::seconds(3));
+    EXPECT_EQ((*item)->bus_name(), StalledBus::kUniqueName);
 }
 
 }  // namespace

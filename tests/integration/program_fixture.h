@@ -23,6 +23,8 @@
 #include <thread>
 #include <vector>
 
+#include "x11_window_icon.h"
+
 namespace tarn::testing {
 
 namespace fs = std::filesystem;
@@ -263,23 +265,7 @@ class Desktop {
     }
 
     // The window's _NET_WM_ICON: width, height and ARGB pixels of each icon, back to back.
-    std::vector<unsigned long> icons(Window window) {
-        Atom type;
-        int format;
-        unsigned long count, after;
-        unsigned char* data = nullptr;
-        std::vector<unsigned long> values;
-        if (XGetWindowProperty(display_, window, XInternAtom(display_, "_NET_WM_ICON", False), 0,
-                               1 << 20, False, XA_CARDINAL, &type, &format, &count, &after,
-                               &data) == Success &&
-            data) {
-            // Xlib hands format-32 items over as longs; only the low 32 bits travel.
-            const auto* items = reinterpret_cast<const unsigned long*>(data);
-            for (unsigned long i = 0; i < count; ++i) values.push_back(items[i] & 0xffffffffUL);
-            XFree(data);
-        }
-        return values;
-    }
+    std::vector<unsigned long> icons(Window window) { return x11_window_icons(display_, window); }
 
     // How many different colours the window shows (a blank page shows one or two).
     size_t colour_count(Window window) {

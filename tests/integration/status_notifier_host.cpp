@@ -59,7 +59,11 @@ void on_method_call(GDBusConnection* connection, const gchar* sender, const gcha
     const gchar* argument = nullptr;
     g_variant_get(parameters, "(&s)", &argument);
     if (g_strcmp0(method, "RegisterStatusNotifierItem") == 0) {
-        static_cast<StatusNotifierHost*>(data)->on_registered(sender, argument);
+        if (!static_cast<StatusNotifierHost*>(data)->on_registered(sender, argument)) {
+            g_dbus_method_invocation_return_dbus_error(invocation, StatusNotifierHost::kRefusalName,
+                                                       StatusNotifierHost::kRefusalText);
+            return;
+        }
         g_dbus_connection_emit_signal(connection, nullptr, kWatcherPath, kWatcherName,
                                       "StatusNotifierItemRegistered",
                                       g_variant_new("(s)", argument), nullptr);
@@ -150,10 +154,17 @@ void StatusNotifierHost::run() {
     g_main_context_unref(context_);
 }
 
-void StatusNotifierHost::on_registered(const std::string& sender, const std::string& argument) {
+void StatusNotifierHost::refuse_items() {
     std::lock_guard lock(mutex_);
+    refusing_ = true;
+}
+
+bool StatusNotifierHost::on_registered(const std::string& sender, const std::string& argument) {
+    std::lock_guard lock(mutex_);
+    if (refusing_) return false;
     registrations_.emplace_back(sender, argument);
     changed_.notify_all();
+    return true;
 }
 
 std::optional<StatusNotifierHost::Item> StatusNotifierHost::wait_for_item(

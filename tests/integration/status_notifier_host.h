@@ -39,6 +39,11 @@ class StatusNotifierHost {
     // Whether the watcher name is ours; the error text otherwise.
     const std::string& error() const { return error_; }
 
+    // From now on every registration is answered with this bus error instead of being taken.
+    static constexpr const char* kRefusalName = "org.freedesktop.DBus.Error.AccessDenied";
+    static constexpr const char* kRefusalText = "this panel takes no items";
+    void refuse_items();
+
     struct Pixmap {
         int32_t width = 0;
         int32_t height = 0;
@@ -67,8 +72,8 @@ class StatusNotifierHost {
     // What a right click sends on panels that leave the menu to the item.
     bool context_menu(const Item& item, int32_t x, int32_t y, std::string* failure = nullptr);
 
-    // Called on the watcher's thread.
-    void on_registered(const std::string& sender, const std::string& argument);
+    // Called on the watcher's thread; false when the item is refused.
+    bool on_registered(const std::string& sender, const std::string& argument);
 
   private:
     void run();
@@ -84,6 +89,7 @@ class StatusNotifierHost {
     std::mutex mutex_;
     std::condition_variable changed_;
     bool started_ = false;
+    bool refusing_ = false;
     // Registrations as (sender, argument), in arrival order.
     std::vector<std::pair<std::string, std::string>> registrations_;
 };

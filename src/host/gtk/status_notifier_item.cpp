@@ -9,15 +9,16 @@
 #include "base/format.h"
 #include "base/png_codec.h"
 #include "host/gtk/gdbus_reply.h"
+#include "host/gtk/status_notifier_watcher.h"
 
 namespace tarn::host::gtk {
 namespace {
 
 constexpr const char* kItemId = "tarn-screenshot";
-constexpr const char* kWatcherName = "org.kde.StatusNotifierWatcher";
-constexpr const char* kWatcherPath = "/StatusNotifierWatcher";
 constexpr guint32 kNameDoNotQueue = 4;
 constexpr guint32 kNamePrimaryOwner = 1;
+// The bus answers at once unless it is stalled, and start-up waits on this answer.
+constexpr int kRequestNameTimeoutMs = 1000;
 
 constexpr const char* kItemXml = R"xml(<node>
   <interface name="org.kde.StatusNotifierItem">
@@ -117,12 +118,11 @@ struct StatusNotifierItem::Calls {
 };
 
 Result<std::unique_ptr<StatusNotifierItem>> StatusNotifierItem::export_on(
-    GDBusConnection* connection, const TraySpec& spec, TrayLog log) {
+    GDBusConnection* connection, const TraySpec& spec) {
     auto decoded = base::decode_png(spec.icon_png);
     if (!decoded) return fail(fmt::format("the tray icon is not a PNG: {}", decoded.error()));
 
-    std::unique_ptr<StatusNotifierItem> item(
-        new StatusNotifierItem(connection, spec, std::move(log)));
+    std::unique_ptr<StatusNotifierItem> item(new StatusNotifierItem(connection, spec));
     const base::RgbaImage& icon = decoded->image;
     item->icon_width_ = icon.width;
     item->icon_height_ = icon.height;
@@ -155,7 +155,7 @@ Result<std::unique_ptr<StatusNotifierItem>> StatusNotifierItem::export_on(
     GVariant* reply = g_dbus_connection_call_sync(
         connection, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
         "RequestName", g_variant_new("(su)", wanted.c_str(), kNameDoNotQueue),
-        G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE, -1, nullptr, nullptr);
+        G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE, kRequestNameTimeoutMs, nullptr, nullptr);
     guint32 result = 0;
     if (reply) {
         g_variant_get(reply, "(u)", &result);
@@ -168,6 +168,10 @@ Result<std::unique_ptr<StatusNotifierItem>> StatusNotifierItem::export_on(
 }
 
 StatusNotifierItem::~StatusNotifierItem() {
+    if (registering_) {
+        g_cancellable_cancel(registering_);
+        g_object_unref(registering_);
+    }
     if (owns_name_) {
         g_dbus_connection_call(connection_, "org.freedesktop.DBus", "/org/freedesktop/DBus",
                                "org.freedesktop.DBus", "ReleaseName",
@@ -181,29 +185,39 @@ StatusNotifierItem::~StatusNotifierItem() {
     }
 }
 
-void StatusNotifierItem::register_with_watcher() {
-    // The log outlives the call only as a copy.
-    auto* log = new TrayLog(log_);
+void StatusNotifierItem::register_with_watcher(std::function<void(const std::string&)> refused) {
+    // Only the newest announcement's answer counts, and none once the item is gone.
+    if (registering_) {
+        g_cancellable_cancel(registering_);
+        g_object_unref(registering_);
+    }
+    registering_ = g_cancellable_new();
+    struct Pending {
+        GCancellable* cancellable;
+        std::function<void(const std::string&)> refused;
+    };
+    auto* pending = new Pending{G_CANCELLABLE(g_object_ref(registering_)), std::move(refused)};
     g_dbus_connection_call(
         connection_, kWatcherName, kWatcherPath, kWatcherName, "RegisterStatusNotifierItem",
-        g_variant_new("(s)", bus_name_.c_str()), nullptr, G_DBUS_CALL_FLAGS_NONE, -1, nullptr,
+        g_variant_new("(s)", bus_name_.c_str()), nullptr, G_DBUS_CALL_FLAGS_NONE, -1, registering_,
         [](GObject* source, GAsyncResult* result, gpointer data) {
-            auto* log = static_cast<TrayLog*>(data);
+            auto* pending = static_cast<Pending*>(data);
             GError* error = nullptr;
             GVariant* reply =
                 g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, &error);
             if (reply) {
                 g_variant_unref(reply);
             } else {
-                if (*log) {
-                    (*log)(fmt::format("[tray] the status notifier watcher refused the icon: {}",
-                                       error->message));
+                if (!g_cancellable_is_cancelled(pending->cancellable) && pending->refused) {
+                    g_dbus_error_strip_remote_error(error);
+                    pending->refused(error->message);
                 }
                 g_error_free(error);
             }
-            delete log;
+            g_object_unref(pending->cancellable);
+            delete pending;
         },
-        log);
+        pending);
 }
 
 }  // namespace tarn::host::gtk

@@ -3,13 +3,9 @@
 #include <gio/gio.h>
 
 #include "base/format.h"
+#include "host/gtk/status_notifier_watcher.h"
 
 namespace tarn::host::gtk {
-namespace {
-
-constexpr const char* kWatcherName = "org.kde.StatusNotifierWatcher";
-
-}  // namespace
 
 struct StatusNotifierTray::Calls {
     static void appeared(GDBusConnection*, const gchar*, const gchar*, gpointer data) {
@@ -41,8 +37,13 @@ Status StatusNotifierTray::create(TraySpec spec) {
         on_watcher_vanished();
         return {};
     }
-    auto item = StatusNotifierItem::export_on(connection_, spec_, log_);
-    if (!item) return std::move(item).take_error();
+    auto item = StatusNotifierItem::export_on(connection_, spec_);
+    if (!item) {
+        // Without our item the indicator is the only way back to a window hidden in the tray.
+        show_fallback(fmt::format("the status notifier item failed: {}", item.error()));
+        if (!fallback_shown_) return std::move(item).take_error();
+        return {};
+    }
     item_ = std::move(*item);
     // Reports the watcher's presence once soon, then every change.
     watch_ =
@@ -56,12 +57,18 @@ void StatusNotifierTray::on_watcher_appeared() {
         fallback_->set_shown(false);
         fallback_shown_ = false;
     }
-    item_->register_with_watcher();
+    item_->register_with_watcher([this](const std::string& why) {
+        show_fallback(fmt::format("the status notifier watcher refused the icon: {}", why));
+    });
 }
 
 void StatusNotifierTray::on_watcher_vanished() {
+    show_fallback("no status notifier watcher on the session bus");
+}
+
+void StatusNotifierTray::show_fallback(const std::string& why) {
     if (fallback_shown_) return;
-    if (log_) log_("[tray] no status notifier watcher on the session bus: using the indicator");
+    if (log_) log_(fmt::format("[tray] {}: using the indicator", why));
     if (!fallback_) {
         auto tray = std::make_unique<GtkTray>();
         if (auto created = tray->create(spec_); !created) {

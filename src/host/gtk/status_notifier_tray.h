@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
 #include "host/gtk/gtk_tray.h"
 #include "host/gtk/status_notifier_item.h"
@@ -11,9 +12,10 @@ typedef struct _GDBusConnection GDBusConnection;
 namespace tarn::host::gtk {
 
 // The tray icon: our own status-notifier item, which answers a left click, while a watcher owns
-// its name on the session bus; the indicator library's icon while none does (that one falls back
-// to a classic tray icon by itself). The watcher's name is followed, so the two trade places
-// when a panel ends or starts.
+// its name on the session bus and takes the item; the indicator library's icon while none does,
+// or when the item cannot be exported or is refused (that one falls back to a classic tray icon
+// by itself). The watcher's name is followed, so the two trade places when a panel ends or
+// starts.
 class StatusNotifierTray final : public Tray {
   public:
     explicit StatusNotifierTray(TrayLog log = {}) : log_(std::move(log)) {}
@@ -31,6 +33,8 @@ class StatusNotifierTray final : public Tray {
   private:
     void on_watcher_appeared();
     void on_watcher_vanished();
+    // Shows the indicator in place of the item, logging `why` the first time it takes over.
+    void show_fallback(const std::string& why);
 
     TraySpec spec_;
     TrayLog log_;

@@ -61,14 +61,15 @@ TEST(ScrollingCapture, StitchesARealWindowsWholeDocumentIntoOneFile) {
     base::ThreadSleeper sleeper;
     scrolling::testing::FakeScrollLog log;
     scrolling::ScrollCaptureDeps deps{platform::x11::X11Input::open, screen, sleeper, log};
-    auto payload = scrolling::scrolling_capture(200, 150, kWidth, kHeight, deps);
+    auto payload = scrolling::scrolling_capture({200, 150, kWidth, kHeight, std::nullopt}, deps);
     ASSERT_TRUE(payload.ok()) << payload.error();
 
     EXPECT_EQ(viewer.scrolled(), kPageHeight - kHeight) << "the viewer was scrolled to its end";
     EXPECT_GT(viewer.key_presses(), 0u);
-    EXPECT_EQ(payload->width, kWidth);
-    EXPECT_EQ(payload->height, kPageHeight);
-    std::ifstream file(payload->path, std::ios::binary);
+    EXPECT_EQ(payload->picture.width, kWidth);
+    EXPECT_EQ(payload->picture.height, kPageHeight);
+    EXPECT_EQ(payload->stop, scrolling::ScrollStop::reached_end);
+    std::ifstream file(payload->picture.path, std::ios::binary);
     const std::vector<uint8_t> png((std::istreambuf_iterator<char>(file)),
                                    std::istreambuf_iterator<char>());
     auto decoded = base::decode_png(png);

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <cstdio>
 #include <map>
 #include <string>
 #include <vector>
@@ -14,11 +13,7 @@ class FakeScrollLog final : public ScrollLog {
   public:
     explicit FakeScrollLog(bool debug = false) : debug_(debug) {}
 
-    void line(const std::string& text) override {
-        if (echo) fprintf(stderr, "%s\n", text.c_str());
-        lines.push_back(text);
-    }
-    bool echo = false;
+    void line(const std::string& text) override { lines.push_back(text); }
     bool debug_enabled() const override { return debug_; }
     void debug_line(const std::string& text) override {
         if (debug_) debug_lines.push_back(text);

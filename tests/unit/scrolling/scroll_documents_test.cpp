@@ -117,7 +117,6 @@ const Case kDocuments[] = {
 TEST(ScrollDocuments, EveryDocumentComesOutRowForRow) {
     for (const Case& c : kDocuments) {
         SCOPED_TRACE(c.name);
-        fprintf(stderr, "CASE %s\n", c.name);
         const Viewer v = c.viewer();
         const platform::ScreenRect window{100, 50, kWidth, v.height};
         FakeScrollingDesktop desktop(v.page, window);
@@ -129,9 +128,6 @@ TEST(ScrollDocuments, EveryDocumentComesOutRowForRow) {
         base::FakeSleeper sleeper;
         FakeScrollLog log;
         ScrollCaptureDeps deps{desktop.input_factory(), desktop, sleeper, log};
-        if (getenv("CASE_DEBUG")) {
-            log.echo = true;
-        }
         auto result = start_scroll_capture(scrolling_capture_config(), window.x, window.y,
                                            window.width, window.height, 50, deps);
         ASSERT_TRUE(result.ok()) << result.error();

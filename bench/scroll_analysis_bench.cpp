@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -138,6 +139,31 @@ void AnalyseAndStitchFramePair(benchmark::State& state) {
     }
 }
 
+// The analysis of one frame pair in a capture, where the previous frame's signatures are those
+// made when it was the current one; and without them.
+void AnalyseFramePair(benchmark::State& state) {
+    const auto frames = frames_of(1920, 1080, static_cast<uint32_t>(state.range(0)));
+    const bool remembered = state.range(1) != 0;
+    tarn::scrolling::testing::FakeScrollLog log;
+    std::optional<Composite::Signatures> previous_signatures;
+    if (remembered) {
+        previous_signatures =
+            tarn::scrolling::analyse_frame_pair(frames.previous, frames.current, std::nullopt,
+                                                40, log)
+                .current_signatures;
+        // The signatures of the previous frame, made for the same rows and columns.
+        previous_signatures->rows = tarn::scrolling::row_signatures(
+            frames.previous, previous_signatures->columns, previous_signatures->first_row,
+            previous_signatures->end_row);
+    }
+    for (auto _ : state) {
+        auto analysis = tarn::scrolling::analyse_frame_pair(frames.previous, frames.current,
+                                                            previous_signatures, 40, log);
+        benchmark::DoNotOptimize(analysis.search.overlap);
+        log.lines.clear();
+    }
+}
+
 void RowSignatures(benchmark::State& state) {
     const auto frames = frames_of(1920, 1080, 700);
     const auto columns = tarn::scrolling::moving_columns(frames.previous, frames.current, 0, 1080);
@@ -165,6 +191,13 @@ BENCHMARK(AnalyseAndStitchFramePair)
     ->Args({1920, 1080, 700})
     ->Args({1920, 1080, 40})
     ->Args({1920, 1080, 3})
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(AnalyseFramePair)
+    ->ArgNames({"shift", "remembered"})
+    ->Args({700, 1})
+    ->Args({40, 1})
+    ->Args({3, 1})
+    ->Args({700, 0})
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(RowSignatures)->Unit(benchmark::kMillisecond);
 BENCHMARK(EncodeTallPicture)->Unit(benchmark::kMillisecond)->Iterations(3);

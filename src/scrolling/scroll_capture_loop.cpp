@@ -149,6 +149,7 @@ Result<ScrollCaptureResult> start_scroll_capture(const ScrollCaptureConfig& conf
     bool tried_wheel = use_wheel;
     bool unchanged_mark = false;
     bool last_move_full = false;
+    bool last_move_short = false;
     double wobble = 0.0;
     uint32_t scrolling_rows = previous.height;
     ScrollStop stop = ScrollStop::frame_limit;
@@ -218,8 +219,9 @@ Result<ScrollCaptureResult> start_scroll_capture(const ScrollCaptureConfig& conf
             break;
         }
         if (stood_still()) {
-            // A pass without movement after one without new rows: the content is at rest.
-            if (unchanged_mark) {
+            // At rest after a scroll shorter than asked for (the content's end), or after a pass
+            // without new rows.
+            if (unchanged_mark || last_move_short) {
                 stop = last_move_full ? ScrollStop::stopped_moving : ScrollStop::reached_end;
                 break;
             }
@@ -230,6 +232,7 @@ Result<ScrollCaptureResult> start_scroll_capture(const ScrollCaptureConfig& conf
         // Within the wobble the earlier full scrolls showed, a scroll is as long as asked.
         const double asked = steps * pixels_per_step;
         last_move_full = measured && step.shift + wobble >= asked;
+        last_move_short = measured && !last_move_full;
         if (last_move_full) wobble = std::max(wobble, asked - step.shift);
         pixels_per_step = static_cast<double>(step.shift) / steps;
         measured = true;

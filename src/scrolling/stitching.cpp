@@ -43,8 +43,36 @@ StitchStep no_reliable_overlap(uint32_t frame_number, ScrollLog& log) {
 
 }  // namespace
 
+FrameAnalysis analyse_frame_pair(const Frame& previous, const Frame& current,
+                                 const std::optional<Composite::Signatures>& previous_signatures,
+                                 uint32_t expected_shift, ScrollLog& log) {
+    FrameAnalysis analysis;
+    const uint32_t h = current.height;
+    analysis.bands = detect_fixed_bands(previous, current);
+    const uint32_t top = analysis.bands.top;
+    const uint32_t end = h - analysis.bands.bottom;
+    if (end - top < kLeastScrollingRows) return analysis;
+    analysis.comparable = true;
+    std::vector<ColumnSpan> columns = moving_columns(previous, current, top, end);
+    log.debug_line(fmt::format("Fixed rows: {} at the top, {} at the bottom; {} column spans move",
+                               top, analysis.bands.bottom, columns.size()));
+    const bool remembered = previous_signatures && previous_signatures->columns == columns &&
+                            previous_signatures->first_row == top &&
+                            previous_signatures->end_row == end;
+    RowSignatures made;
+    if (!remembered) made = row_signatures(previous, columns, top, end);
+    const RowSignatures& previous_rows = remembered ? previous_signatures->rows : made;
+    RowSignatures current_rows = row_signatures(current, columns, top, end);
+    analysis.search = find_overlap(previous_rows, current_rows, expected_shift, log);
+    analysis.current_signatures = {std::move(columns), top, end, std::move(current_rows)};
+    return analysis;
+}
+
 Composite start_composite(const Frame& first) {
-    return Composite{first, 1, first.height == 0 ? 0 : first.height - 1};
+    Composite composite;
+    composite.image = first;
+    composite.last_frame_row = first.height == 0 ? 0 : first.height - 1;
+    return composite;
 }
 
 StitchStep stitch_scroll_frame(Composite& composite, Frame& previous, Frame current,
@@ -60,18 +88,18 @@ StitchStep stitch_scroll_frame(Composite& composite, Frame& previous, Frame curr
         return {StitchOutcome::no_unique_rows, 0};
     }
 
+    FrameAnalysis analysis =
+        analyse_frame_pair(previous, current, composite.previous_signatures, expected_shift, log);
+    composite.previous_signatures.reset();
+    if (!analysis.comparable) return no_reliable_overlap(frame_number, log);
+    const FixedBands& bands = analysis.bands;
+    const OverlapSearch& search = analysis.search;
     const uint32_t h = current.height;
-    const FixedBands bands = detect_fixed_bands(previous, current);
     const uint32_t top = bands.top;
     const uint32_t end = h - bands.bottom;
-    if (end - top < kLeastScrollingRows) return no_reliable_overlap(frame_number, log);
-    const std::vector<ColumnSpan> columns = moving_columns(previous, current, top, end);
-    log.debug_line(fmt::format("Fixed rows: {} at the top, {} at the bottom; {} column spans move",
-                               top, bands.bottom, columns.size()));
-
-    const OverlapSearch search =
-        find_overlap(row_signatures(previous, columns, top, end),
-                     row_signatures(current, columns, top, end), expected_shift, log);
+    const auto& columns = analysis.current_signatures.columns;
+    // Kept for the next frame only if the current frame becomes the previous one.
+    Composite::Signatures current_signatures = std::move(analysis.current_signatures);
     log.debug_record(fmt::format(
         "frame={} fixed_top={} fixed_bottom={} column_spans={} best_overlap={} best_score={:.3f} "
         "candidates={}",
@@ -83,6 +111,7 @@ StitchStep stitch_scroll_frame(Composite& composite, Frame& previous, Frame curr
     const uint32_t shift = rows - search.overlap;
     if (shift == 0) {
         previous = std::move(current);
+        composite.previous_signatures = std::move(current_signatures);
         return {StitchOutcome::no_unique_rows, 0, rows};
     }
 
@@ -108,6 +137,7 @@ StitchStep stitch_scroll_frame(Composite& composite, Frame& previous, Frame curr
     if (effective_step == 0) {
         composite.last_frame_row = static_cast<uint32_t>(first_new - 1);
         previous = std::move(current);
+        composite.previous_signatures = std::move(current_signatures);
         return {StitchOutcome::no_unique_rows, shift, rows};
     }
     log.debug_line(fmt::format("Frame {}: appending {} unique rows", frame_number, effective_step));
@@ -115,6 +145,7 @@ StitchStep stitch_scroll_frame(Composite& composite, Frame& previous, Frame curr
     composite.last_frame_row = end - 1;
     ++composite.frames;
     previous = std::move(current);
+    composite.previous_signatures = std::move(current_signatures);
     if (image.height > kCompositeHeightLimit) {
         log.debug_line("Stopping: composite height exceeds 30000 pixels");
         return {StitchOutcome::height_limit_passed, shift, rows};

@@ -1,9 +1,13 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "base/result.h"
+#include "scrolling/fixed_bands.h"
+#include "scrolling/overlap_search.h"
+#include "scrolling/row_signatures.h"
 #include "scrolling/scroll_config.h"
 #include "scrolling/scroll_log.h"
 
@@ -18,6 +22,15 @@ struct Composite {
     Frame image;
     uint32_t frames = 1;
     uint32_t last_frame_row = 0;
+    // The previous frame's row signatures as the last analysis made them, so the next one need
+    // not make them again when it reads the same rows and columns.
+    struct Signatures {
+        std::vector<ColumnSpan> columns;
+        uint32_t first_row = 0;
+        uint32_t end_row = 0;
+        RowSignatures rows;
+    };
+    std::optional<Signatures> previous_signatures;
 };
 
 // The first frame, whole.
@@ -32,6 +45,22 @@ struct StitchStep {
     // Rows between the fixed bands, when the frames could be compared.
     uint32_t scrolling_rows = 0;
 };
+
+// What two frames of the same size say about each other: their fixed rows, how far the rows
+// between moved, and the current frame's row signatures for the next analysis.
+struct FrameAnalysis {
+    FixedBands bands;
+    // False when too few rows scroll to compare.
+    bool comparable = false;
+    OverlapSearch search;
+    Composite::Signatures current_signatures;
+};
+
+// The previous frame's signatures are taken from `previous_signatures` when they were made for
+// the same rows and columns.
+FrameAnalysis analyse_frame_pair(const Frame& previous, const Frame& current,
+                                 const std::optional<Composite::Signatures>& previous_signatures,
+                                 uint32_t expected_shift, ScrollLog& log);
 
 // Finds how far the current frame's content moved from the previous frame's, exactly, and
 // appends the rows it shows for the first time. Rows fixed in both frames (a header, a footer)

@@ -127,13 +127,14 @@ TEST(ScrollCaptureLoop, UnderTheDebugSwitchItExplainsEveryFrame) {
     ASSERT_FALSE(debug.empty());
     EXPECT_EQ(debug.front(), "start_scroll_capture: x=100, y=50, width=800, height=600");
     EXPECT_THAT(debug, ::testing::Contains("Captured first frame: 800x600 (requested 800x600)"));
-    EXPECT_THAT(debug, ::testing::Contains("\n--- Frame 7 ---"));
+    EXPECT_THAT(debug, ::testing::Contains("\n--- Frame 6 ---"));
+    EXPECT_THAT(debug, ::testing::Not(::testing::Contains("\n--- Frame 7 ---")))
+        << "at rest after a short scroll: the end";
     ASSERT_FALSE(rig.log.records.empty());
     EXPECT_EQ(rig.log.records.front(),
               "capture_start x=100 y=50 width=800 height=600 actual_width=800 actual_height=600");
-    // Every pass's frame is saved, the one at rest and the one that ends the capture too.
-    for (const char* name : {"scroll_frame_00", "scroll_frame_05", "scroll_frame_06",
-                             "scroll_frame_07"}) {
+    // Every pass's frame is saved, the one at rest that ends the capture too.
+    for (const char* name : {"scroll_frame_00", "scroll_frame_05", "scroll_frame_06"}) {
         EXPECT_EQ(rig.log.images.count(name), 1u) << name;
     }
 }

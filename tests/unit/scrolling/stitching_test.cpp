@@ -197,7 +197,8 @@ Bytes png_row_filters(const Bytes& png, uint32_t width, uint32_t height) {
 }
 
 TEST(EncodeScrollPngTest, WritesUnfilteredRgbaOfTheCompositeAndTheSummary) {
-    const Composite composite{noise(37, 23, 80), 3, 22};
+    Composite composite = start_composite(noise(37, 23, 80));
+    composite.frames = 3;
     FakeScrollLog log;
 
     auto result = encode_scroll_png(composite, log);
@@ -240,7 +241,7 @@ TEST(EncodeScrollPngTest, ACompositePastTheLimitIsEncodedInFull) {
 }
 
 TEST(EncodeScrollPngTest, EncoderFailureIsTheOnlyOutput) {
-    Composite composite{noise(4, 4, 1), 1, 3};
+    Composite composite = start_composite(noise(4, 4, 1));
     composite.image.rgba.resize(10);  // not 4 x 4 x 4 bytes
     const auto encoder = base::encode_png(base::view_of(composite.image));
     ASSERT_FALSE(encoder);

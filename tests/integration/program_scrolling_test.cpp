@@ -156,6 +156,12 @@ TEST(ProgramScrolling, TheHotkeyAndAClickOnAWindowGiveItsWholeDocument) {
                                            << program.log();
         EXPECT_EQ(program.log_count(std::string("[capture/scrolling] stop=") + c.stop), 1u)
             << program.log();
+        // An early end is told in a message box over the main window.
+        if (std::string(c.stop) != "end") {
+            EXPECT_TRUE(
+                wait_until([&] { return desktop.find_mapped("Scrolling capture") != 0; }, 10000))
+                << "no message about the early end";
+        }
     }
 }
 

@@ -65,7 +65,7 @@ export async function runScrollingHandOver(point: unknown): Promise<void> {
     };
     window.dispatchEvent(new CustomEvent(SCREENSHOT_CAPTURED_EVENT, { detail: screenshot }));
     // A capture that ended before the document did is kept, and the user is told why it ended.
-    if (typeof reply.stopMessage === 'string' && reply.stopMessage !== '') showWarningBox(reply.stopMessage);
+    if (typeof reply.stopMessage === 'string' && reply.stopMessage !== '') showWarningBox(reply.stopMessage, 'Scrolling capture');
   } catch (error) {
     console.error('Scrolling capture failed:', error);
     showErrorBox(`Scrolling capture failed: ${describeError(error)}`);

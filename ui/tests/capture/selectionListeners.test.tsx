@@ -77,7 +77,7 @@ describe('selection listeners', () => {
     await advance(220);
     expect(received).toHaveBeenCalledTimes(1);
     const dialogs = host().calls.filter((c) => c.command === 'dialog.message').map((c) => c.args);
-    expect(dialogs).toEqual(stopMessage ? [{ kind: 'warning', message: stopMessage }] : []);
+    expect(dialogs).toEqual(stopMessage ? [{ kind: 'warning', title: 'Scrolling capture', message: stopMessage }] : []);
     window.removeEventListener('screenshot-captured', received);
   });
 

@@ -87,8 +87,8 @@ void whole_capture(uint32_t document_rows) {
     tarn::scrolling::ScrollCaptureDeps deps{desktop.input_factory(), screen, sleeper, log,
                                             &desktop};
     const auto start = Clock::now();
-    auto result = tarn::scrolling::start_scroll_capture(
-        tarn::scrolling::scrolling_capture_config(), 0, 0, 1920, 1080, 50, deps);
+    auto result = tarn::scrolling::start_scroll_capture(tarn::scrolling::scrolling_capture_config(),
+                                                        0, 0, 1920, 1080, 50, deps);
     const auto wall = Clock::now() - start;
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
@@ -122,9 +122,9 @@ Frames frames_of(uint32_t width, uint32_t height, uint32_t shift) {
 // Everything one frame pair costs: fixed bands, moving columns, row signatures of both frames,
 // the search at every shift, the append.
 void AnalyseAndStitchFramePair(benchmark::State& state) {
-    const auto frames = frames_of(static_cast<uint32_t>(state.range(0)),
-                                  static_cast<uint32_t>(state.range(1)),
-                                  static_cast<uint32_t>(state.range(2)));
+    const auto frames =
+        frames_of(static_cast<uint32_t>(state.range(0)), static_cast<uint32_t>(state.range(1)),
+                  static_cast<uint32_t>(state.range(2)));
     tarn::scrolling::testing::FakeScrollLog log;
     for (auto _ : state) {
         state.PauseTiming();
@@ -147,10 +147,9 @@ void AnalyseFramePair(benchmark::State& state) {
     tarn::scrolling::testing::FakeScrollLog log;
     std::optional<Composite::Signatures> previous_signatures;
     if (remembered) {
-        previous_signatures =
-            tarn::scrolling::analyse_frame_pair(frames.previous, frames.current, std::nullopt,
-                                                40, log)
-                .current_signatures;
+        previous_signatures = tarn::scrolling::analyse_frame_pair(frames.previous, frames.current,
+                                                                  std::nullopt, 40, log)
+                                  .current_signatures;
         // The signatures of the previous frame, made for the same rows and columns.
         previous_signatures->rows = tarn::scrolling::row_signatures(
             frames.previous, previous_signatures->columns, previous_signatures->first_row,
@@ -168,8 +167,7 @@ void RowSignatures(benchmark::State& state) {
     const auto frames = frames_of(1920, 1080, 700);
     const auto columns = tarn::scrolling::moving_columns(frames.previous, frames.current, 0, 1080);
     for (auto _ : state) {
-        benchmark::DoNotOptimize(
-            tarn::scrolling::row_signatures(frames.current, columns, 0, 1080));
+        benchmark::DoNotOptimize(tarn::scrolling::row_signatures(frames.current, columns, 0, 1080));
     }
 }
 

@@ -91,10 +91,9 @@ OverlapSearch find_overlap(const RowSignatures& previous, const RowSignatures& c
 
     log.debug_line("  Top overlap candidates:");
     for (size_t i = 0; i < std::min(search.candidates.size(), kCandidatesPrinted); ++i) {
-        log.debug_line(fmt::format("    {}. {}px ({:.1f}%) - score: {:.3f}", i + 1,
-                                   search.candidates[i].overlap,
-                                   percent_of(search.candidates[i].overlap, rows),
-                                   search.candidates[i].score));
+        log.debug_line(fmt::format(
+            "    {}. {}px ({:.1f}%) - score: {:.3f}", i + 1, search.candidates[i].overlap,
+            percent_of(search.candidates[i].overlap, rows), search.candidates[i].score));
     }
     if (search.candidates.size() > kCandidatesKept) search.candidates.resize(kCandidatesKept);
 

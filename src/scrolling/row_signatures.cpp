@@ -129,8 +129,8 @@ RowSignatures row_signatures(const Frame& frame, const std::vector<ColumnSpan>& 
             // Cell c holds the columns [c * total / cells, (c + 1) * total / cells).
             while ((uint64_t{cell} + 1) * total / cells <= seen) ++cell;
             const uint64_t cell_end = (uint64_t{cell} + 1) * total / cells;
-            const auto take = static_cast<uint32_t>(
-                std::min<uint64_t>(span.end - x, cell_end - seen));
+            const auto take =
+                static_cast<uint32_t>(std::min<uint64_t>(span.end - x, cell_end - seen));
             layout[cell].push_back({size_t{x} * 4, size_t{take} * 4});
             x += take;
             seen += take;

@@ -26,9 +26,9 @@ std::vector<ColumnSpan> moving_columns(const Frame& previous, const Frame& curre
 struct RowSignatures {
     uint32_t rows = 0;
     uint32_t cells_per_row = 0;
-    std::vector<uint64_t> cell_hash;  // rows x cells_per_row
-    std::vector<uint8_t> cell_flat;   // 1 where every pixel of the cell is the same
-    std::vector<uint64_t> row_hash;   // of all the row's cells
+    std::vector<uint64_t> cell_hash;           // rows x cells_per_row
+    std::vector<uint8_t> cell_flat;            // 1 where every pixel of the cell is the same
+    std::vector<uint64_t> row_hash;            // of all the row's cells
     std::vector<uint32_t> row_textured_cells;  // cells that are not flat
 
     const uint64_t* cells(uint32_t row) const {

@@ -171,9 +171,9 @@ Result<ScrollCaptureResult> start_scroll_capture(const ScrollCaptureConfig& conf
             truncated_fraction(scrolling_rows, config.target_scroll_fraction);
         uint32_t steps = 1;
         if (measured) {
-            steps = static_cast<uint32_t>(std::clamp(
-                static_cast<double>(target_scroll) / pixels_per_step, 1.0,
-                static_cast<double>(kMostStepsPerPass)));
+            steps = static_cast<uint32_t>(
+                std::clamp(static_cast<double>(target_scroll) / pixels_per_step, 1.0,
+                           static_cast<double>(kMostStepsPerPass)));
         }
         log.line(fmt::format(
             "[capture/scrolling/frame {}] target_scroll={}px input_mode={} input_steps={} trim={}",

@@ -18,8 +18,8 @@ Result<ScrollingCapturePayload> ScrollingCaptureRunner::run(const ScrollingCaptu
             watch = std::move(started).value();
         } else {
             // The capture still runs; only Escape will not end it.
-            deps.log.line(fmt::format(
-                "[capture/scrolling] Escape will not cancel this capture: {}", started.error()));
+            deps.log.line(fmt::format("[capture/scrolling] Escape will not cancel this capture: {}",
+                                      started.error()));
         }
     }
     deps.cancelled = &cancelled_;

@@ -126,8 +126,7 @@ StitchStep stitch_scroll_frame(Composite& composite, Frame& previous, Frame curr
     // rows between were never seen.
     const int64_t first_new = int64_t{composite.last_frame_row} + 1 - shift;
     if (first_new < top) return no_reliable_overlap(frame_number, log);
-    const uint32_t effective_step =
-        first_new < end ? end - static_cast<uint32_t>(first_new) : 0;
+    const uint32_t effective_step = first_new < end ? end - static_cast<uint32_t>(first_new) : 0;
     log.line(fmt::format(
         "[capture/scrolling/frame {}] fixed_top={}px fixed_bottom={}px overlap={}px ({:.1f}%) "
         "shift={}px effective_step={}px",

@@ -36,7 +36,12 @@ struct Composite {
 // The first frame, whole.
 Composite start_composite(const Frame& first);
 
-enum class StitchOutcome { rows_appended, no_unique_rows, no_reliable_overlap, height_limit_passed };
+enum class StitchOutcome {
+    rows_appended,
+    no_unique_rows,
+    no_reliable_overlap,
+    height_limit_passed
+};
 
 struct StitchStep {
     StitchOutcome outcome = StitchOutcome::no_reliable_overlap;

@@ -50,21 +50,27 @@ TEST(ProgramScrolling, TheHotkeyAndAClickOnAWindowGiveItsWholeDocument) {
     // The viewer's own area; the window manager adds its title bar and borders around it.
     constexpr unsigned kWidth = 640, kHeight = 595, kPageHeight = 1795, kHeaderRows = 32;
     const auto page = scrolling::testing::document_picture(kWidth, kPageHeight);
-    const auto header = scrolling::testing::make_frame(kWidth, kHeaderRows, [](uint32_t x,
-                                                                              uint32_t y) {
-        return scrolling::testing::Rgb{40, static_cast<uint8_t>(80 + y * 3),
-                                       static_cast<uint8_t>(x / 16 % 2 ? 200 : 120)};
-    });
+    const auto header =
+        scrolling::testing::make_frame(kWidth, kHeaderRows, [](uint32_t x, uint32_t y) {
+            return scrolling::testing::Rgb{40, static_cast<uint8_t>(80 + y * 3),
+                                           static_cast<uint8_t>(x / 16 % 2 ? 200 : 120)};
+        });
     const unsigned document_rows_shown = kHeight - kHeaderRows;
     const Case cases[] = {
-        {"keys, with a fixed header", {40, true, false, header.rgba, kHeaderRows, {}},
-         kPageHeight, "end"},
-        {"the wheel alone, 53 rows a notch", {53, false, true, header.rgba, kHeaderRows, {}},
-         kPageHeight, "end"},
+        {"keys, with a fixed header",
+         {40, true, false, header.rgba, kHeaderRows, {}},
+         kPageHeight,
+         "end"},
+        {"the wheel alone, 53 rows a notch",
+         {53, false, true, header.rgba, kHeaderRows, {}},
+         kPageHeight,
+         "end"},
         // It stops after a full scroll (one step measured, then nine): had it stopped short,
         // it would look like the document's end.
-        {"a viewer that stops moving half-way", {40, true, true, header.rgba, kHeaderRows, 400},
-         400 + document_rows_shown, "stopped-moving"},
+        {"a viewer that stops moving half-way",
+         {40, true, true, header.rgba, kHeaderRows, 400},
+         400 + document_rows_shown,
+         "stopped-moving"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -77,9 +83,8 @@ TEST(ProgramScrolling, TheHotkeyAndAClickOnAWindowGiveItsWholeDocument) {
 
         program.start();
         Window main_window = 0;
-        ASSERT_TRUE(wait_until([&] {
-            return (main_window = desktop.find_mapped("Tarn Screenshot")) != 0;
-        }));
+        ASSERT_TRUE(wait_until(
+            [&] { return (main_window = desktop.find_mapped("Tarn Screenshot")) != 0; }));
         // The main page is up (it paints more than a blank window) and the hotkeys are held.
         ASSERT_TRUE(wait_until([&] { return desktop.colour_count(main_window) > 20; }, 20000));
         ASSERT_TRUE(
@@ -93,8 +98,7 @@ TEST(ProgramScrolling, TheHotkeyAndAClickOnAWindowGiveItsWholeDocument) {
             [&] {
                 desktop.press_combination({XK_Control_L, XK_Shift_L, XK_s});
                 return wait_until(
-                    [&] { return (overlay = desktop.find_mapped("Region Selection")) != 0; },
-                    3000);
+                    [&] { return (overlay = desktop.find_mapped("Region Selection")) != 0; }, 3000);
             },
             30000))
             << "no overlay after the scrolling hotkey\n"
@@ -107,8 +111,8 @@ TEST(ProgramScrolling, TheHotkeyAndAClickOnAWindowGiveItsWholeDocument) {
                 for (int dx = 0; dx < 40; dx += 4) {
                     const unsigned long rgb =
                         desktop.pixel(overlay, 460 + dx, 480 + dy).value_or(0);
-                    brightest = std::max(brightest, ((rgb >> 16) & 0xFF) + ((rgb >> 8) & 0xFF) +
-                                                        (rgb & 0xFF));
+                    brightest = std::max(brightest,
+                                         ((rgb >> 16) & 0xFF) + ((rgb >> 8) & 0xFF) + (rgb & 0xFF));
                 }
             }
             return brightest;
@@ -150,8 +154,9 @@ TEST(ProgramScrolling, TheHotkeyAndAClickOnAWindowGiveItsWholeDocument) {
         EXPECT_EQ(picture.width, kWidth) << program.log();
         EXPECT_EQ(picture.height, kHeaderRows + c.document_rows) << program.log();
         auto truth = header.rgba;
-        truth.insert(truth.end(), page.rgba.begin(),
-                     page.rgba.begin() + static_cast<ptrdiff_t>(size_t{c.document_rows} * kWidth * 4));
+        truth.insert(
+            truth.end(), page.rgba.begin(),
+            page.rgba.begin() + static_cast<ptrdiff_t>(size_t{c.document_rows} * kWidth * 4));
         EXPECT_TRUE(picture.rgba == truth) << "the picture is the header and the document\n"
                                            << program.log();
         EXPECT_EQ(program.log_count(std::string("[capture/scrolling] stop=") + c.stop), 1u)

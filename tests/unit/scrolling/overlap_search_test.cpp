@@ -86,8 +86,7 @@ TEST(MovingColumns, ColumnsThatStoodStillAreLeftOut) {
         }
         return frame;
     };
-    EXPECT_EQ(moving_columns(framed(0), framed(30), 0, 100),
-              (std::vector<ColumnSpan>{{1, 62}}));
+    EXPECT_EQ(moving_columns(framed(0), framed(30), 0, 100), (std::vector<ColumnSpan>{{1, 62}}));
     EXPECT_EQ(moving_columns(framed(0), framed(0), 0, 100), (std::vector<ColumnSpan>{{0, 64}}));
 }
 
@@ -96,7 +95,8 @@ TEST(FixedBands, RowsThatStoodStillAtTheTopAndBottom) {
     const auto framed = [&](uint32_t offset) {
         Frame frame = window_onto(page, offset, 100);
         for (uint32_t x = 0; x < 64; ++x) {
-            for (uint32_t y = 0; y < 12; ++y) testing::set_pixel(frame, x, y, {1, 2, static_cast<uint8_t>(y * 9)});
+            for (uint32_t y = 0; y < 12; ++y)
+                testing::set_pixel(frame, x, y, {1, 2, static_cast<uint8_t>(y * 9)});
             for (uint32_t y = 97; y < 100; ++y) testing::set_pixel(frame, x, y, {0, 0, 0});
         }
         return frame;

@@ -93,21 +93,21 @@ TEST(ScrollCaptureLoop, MeasuresTheStepThenScrollsAsFarAsTheOverlapAllows) {
     EXPECT_EQ(result->frames, 6u);
 
     // Focus click at (x + w/2, y + h/3); the first pass sends one Down Arrow, the next ten.
-    const std::vector<std::string> expected_start{
-        "move 500,250", "press left", "release left", "move 500,250", "press down",
-        "release down", "move 500,250"};
+    const std::vector<std::string> expected_start{"move 500,250", "press left", "release left",
+                                                  "move 500,250", "press down", "release down",
+                                                  "move 500,250"};
     ASSERT_GE(rig.desktop.inputs.size(), expected_start.size());
     EXPECT_EQ(std::vector<std::string>(rig.desktop.inputs.begin(), rig.desktop.inputs.begin() + 7),
               expected_start);
-    EXPECT_EQ(std::count(rig.desktop.inputs.begin() + 7, rig.desktop.inputs.begin() + 28,
-                         "release down"),
-              10);
+    EXPECT_EQ(
+        std::count(rig.desktop.inputs.begin() + 7, rig.desktop.inputs.begin() + 28, "release down"),
+        10);
     // The click's waits, one step's, then the content at rest after two takes 16 ms apart.
     const std::vector<milliseconds> first_waits(rig.sleeper.sleeps.begin(),
                                                 rig.sleeper.sleeps.begin() + 5);
-    EXPECT_EQ(first_waits, (std::vector<milliseconds>{milliseconds(60), milliseconds(180),
-                                                      milliseconds(8), milliseconds(16),
-                                                      milliseconds(16)}));
+    EXPECT_EQ(first_waits,
+              (std::vector<milliseconds>{milliseconds(60), milliseconds(180), milliseconds(8),
+                                         milliseconds(16), milliseconds(16)}));
 
     ASSERT_FALSE(rig.log.lines.empty());
     EXPECT_EQ(rig.log.lines.front(),
@@ -179,17 +179,16 @@ TEST(ScrollCaptureLoop, EarlyEndsKeepTheirRowsAndNameTheirReason) {
         bool keeps_what_it_saw = true;
     };
     const Case cases[] = {
-        {"a viewer that stops moving half-way",
-         [](Rig& rig) { rig.desktop.stuck_at = 840; }, 50, ScrollStop::stopped_moving},
+        {"a viewer that stops moving half-way", [](Rig& rig) { rig.desktop.stuck_at = 840; }, 50,
+         ScrollStop::stopped_moving},
         {"a step so large the frames cannot meet",
-         [](Rig& rig) { rig.desktop.pixels_per_step = 700; }, 50,
-         ScrollStop::no_reliable_overlap, false},
+         [](Rig& rig) { rig.desktop.pixels_per_step = 700; }, 50, ScrollStop::no_reliable_overlap,
+         false},
         {"the frame limit", [](Rig&) {}, 4, ScrollStop::frame_limit},
-        {"the target loses the focus",
-         [](Rig& rig) { rig.desktop.focus_lost_at_capture = 6; }, 50, ScrollStop::focus_lost},
-        {"the pointer leaves the target",
-         [](Rig& rig) { rig.desktop.pointer_away_at_capture = 6; }, 50,
-         ScrollStop::pointer_left},
+        {"the target loses the focus", [](Rig& rig) { rig.desktop.focus_lost_at_capture = 6; }, 50,
+         ScrollStop::focus_lost},
+        {"the pointer leaves the target", [](Rig& rig) { rig.desktop.pointer_away_at_capture = 6; },
+         50, ScrollStop::pointer_left},
         {"cancelled",
          [](Rig& rig) {
              rig.desktop.on_capture = [&rig](int capture) {
@@ -208,8 +207,7 @@ TEST(ScrollCaptureLoop, EarlyEndsKeepTheirRowsAndNameTheirReason) {
         const Frame picture = decode(result->png);
         ASSERT_GE(picture.height, 600u);
         ASSERT_LT(picture.height, 4000u);
-        EXPECT_EQ(testing::rows_unlike(picture, testing::rows_of(rig.page, 0, picture.height)),
-                  0u);
+        EXPECT_EQ(testing::rows_unlike(picture, testing::rows_of(rig.page, 0, picture.height)), 0u);
         EXPECT_EQ(picture.height, c.keeps_what_it_saw ? rig.desktop.scrolled() + 600 : 600)
             << "every row shown is kept";
         EXPECT_EQ(rig.log.lines.back(),
@@ -315,16 +313,22 @@ TEST(ScrollFrameCapture, CutsTheRectangleToTheMonitorsItTouches) {
          {981, 10, 200, 100},
          {{1000, 10, 181, 100}},
          ""},
-        {"partly above and past the bottom", {left}, {950, -30, 100, 900}, {{950, 0, 50, 800}},
-         ""},
+        {"partly above and past the bottom", {left}, {950, -30, 100, 900}, {{950, 0, 50, 800}}, ""},
         {"the corner of three monitors",
          {left, right, lower},
          {900, 700, 200, 200},
          {{900, 700, 200, 200}},
          ""},
-        {"an edge alone does not count", {left}, {1000, 0, 100, 100}, std::nullopt,
+        {"an edge alone does not count",
+         {left},
+         {1000, 0, 100, 100},
+         std::nullopt,
          "Region doesn't overlap with any monitor"},
-        {"no monitors", {}, {0, 0, 10, 10}, std::nullopt, "Region doesn't overlap with any monitor"},
+        {"no monitors",
+         {},
+         {0, 0, 10, 10},
+         std::nullopt,
+         "Region doesn't overlap with any monitor"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
+#include "analysis_test_images.h"
 #include "base/png_codec.h"
 #include "scrolling/fake_scroll_log.h"
 #include "scrolling/scroll_debug_format.h"
-#include "analysis_test_images.h"
 
 namespace tarn::scrolling {
 namespace {
@@ -88,8 +88,8 @@ TEST(StitchScrollFrameTest, AppendsExactlyTheNewRowsAndKeepsHeaderAndFooterOnce)
         EXPECT_EQ(step.shift, c.first_shift);
         EXPECT_EQ(step.scrolling_rows, 174u);
         const uint32_t offset = c.first_shift + c.second_shift;
-        step = stitch_scroll_frame(composite, previous, view(page, offset, 200, header, footer),
-                                   2, 40, log);
+        step = stitch_scroll_frame(composite, previous, view(page, offset, 200, header, footer), 2,
+                                   40, log);
         EXPECT_EQ(step.shift, c.second_shift);
         finish_composite(composite, previous);
         const Frame shown = rows_of(page, 0, offset + 174);

@@ -17,9 +17,8 @@ inline Frame text_section(uint32_t width, uint32_t rows, uint32_t seed) {
 
 // A photograph: every pixel its own.
 inline Frame picture_section(uint32_t width, uint32_t rows, uint32_t seed) {
-    return make_frame(width, rows, [seed](uint32_t x, uint32_t y) {
-        return noise_pixel(x, y, seed);
-    });
+    return make_frame(width, rows,
+                      [seed](uint32_t x, uint32_t y) { return noise_pixel(x, y, seed); });
 }
 
 inline Frame blank_section(uint32_t width, uint32_t rows) {
@@ -65,8 +64,10 @@ inline Frame rows_of(const Frame& picture, uint32_t first, uint32_t count) {
 inline Frame left_columns(const Frame& picture, uint32_t columns) {
     Frame part{columns, picture.height, {}};
     for (uint32_t y = 0; y < picture.height; ++y) {
-        const auto begin = picture.rgba.begin() + static_cast<ptrdiff_t>(size_t{y} * picture.width * 4);
-        part.rgba.insert(part.rgba.end(), begin, begin + static_cast<ptrdiff_t>(size_t{columns} * 4));
+        const auto begin =
+            picture.rgba.begin() + static_cast<ptrdiff_t>(size_t{y} * picture.width * 4);
+        part.rgba.insert(part.rgba.end(), begin,
+                         begin + static_cast<ptrdiff_t>(size_t{columns} * 4));
     }
     return part;
 }
@@ -79,9 +80,9 @@ inline uint32_t rows_unlike(const Frame& picture, const Frame& truth) {
     uint32_t unlike = picture.height > truth.height ? picture.height - truth.height
                                                     : truth.height - picture.height;
     for (uint32_t y = 0; y < std::min(picture.height, truth.height); ++y) {
-        unlike += !std::equal(picture.rgba.begin() + y * stride,
-                              picture.rgba.begin() + (y + 1) * stride,
-                              truth.rgba.begin() + y * stride);
+        unlike +=
+            !std::equal(picture.rgba.begin() + y * stride, picture.rgba.begin() + (y + 1) * stride,
+                        truth.rgba.begin() + y * stride);
     }
     return unlike;
 }

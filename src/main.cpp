@@ -67,12 +67,13 @@
 #include "platform/linux/single_instance.h"
 #include "platform/linux/xdg_autostart.h"
 #include "platform/linux/xdg_folders.h"
+#include "platform/x11/x11_escape_watch.h"
 #include "platform/x11/x11_input.h"
 #include "platform/x11/x11_screen.h"
 #include "platform/x11/x11_window_lookup.h"
 #include "platform/x11/x11_window_system.h"
 #include "scrolling/scroll_debug.h"
-#include "scrolling/scrolling_capture_command.h"
+#include "scrolling/scrolling_capture_runner.h"
 
 namespace {
 
@@ -323,12 +324,15 @@ int run_app(int argc, char** argv) {
     capture_commands.add_to(bodies);
     scrolling::StderrScrollLog scroll_log(
         [] { return capture::private_temp_folder("tarn-scroll-debug"); });
+    // Runs on the task runtime, one at a time; Escape and the tray menu cancel it.
+    scrolling::ScrollingCaptureRunner scrolling_runner(platform::x11::X11EscapeWatch::start);
     bodies.scrolling_capture = [&](const app::ScrollingCaptureArgs& a) -> app::Reply {
-        scrolling::ScrollCaptureDeps deps{platform::x11::X11Input::open, screen, sleeper,
-                                          scroll_log};
-        auto payload = scrolling::scrolling_capture(a.x, a.y, a.width, a.height, deps);
+        platform::x11::X11WindowLookup windows;
+        auto payload = scrolling_runner.run(
+            {a.x, a.y, a.width, a.height, a.window_id},
+            {platform::x11::X11Input::open, screen, sleeper, scroll_log, &windows});
         if (!payload) return std::move(payload).take_error();
-        return capture::capture_payload_text(capture::CapturePayload(std::move(payload).value()));
+        return scrolling::scrolling_capture_json(*payload).dump();
     };
     platform::x11::X11WindowLookup window_lookup;
     const element_detection::WindowAtPointDeps window_at_point_deps{
@@ -432,6 +436,7 @@ int run_app(int argc, char** argv) {
             return capture_commands.capture_screen(a);
         },
         .quit = [&gtk_host] { gtk_host.quit(); },
+        .cancel_scrolling_capture = [&scrolling_runner] { return scrolling_runner.cancel(); },
     };
 
     app::SetupSteps setup;
@@ -467,6 +472,7 @@ int run_app(int argc, char** argv) {
     instance.reset();
     // Tasks also use objects declared after the runtime; they end before any of them goes.
     // Their waits for the stopped loop are given up, so none is left blocked.
+    scrolling_runner.finish();
     runtime.finish();
     diagnostics->mark_clean_exit();
 

@@ -122,7 +122,8 @@ const std::array<Route, 34> kRoutes = {{
      [](const CommandBodies& b, const ArgReader&, const Invocation&) {
          return call("get_overlay_mode", b.get_overlay_mode);
      }},
-    {"scrolling_capture", false, scrolling_capture},
+    // Scrolls another window for seconds: never on the main loop.
+    {"scrolling_capture", true, scrolling_capture},
     {"select_save_folder", false, nullptr},
     {"open_region_overlay", true,
      [](const CommandBodies& b, const ArgReader& r, const Invocation&) -> Reply {
@@ -262,7 +263,8 @@ bool CommandRouter::dispatch_command(Invocation invocation) {
         run_route(*route, bodies_, invocation);
         return true;
     }
-    // The selection starts wait on other windows; running them here would hold the main loop.
+    // The selection starts and the scrolling capture wait on other windows; running them here
+    // would hold the main loop.
     auto owned = std::make_shared<Invocation>(std::move(invocation));
     runtime_.spawn([route, this, owned] { run_route(*route, bodies_, *owned); });
     return true;

@@ -22,7 +22,8 @@ struct Invocation {
 };
 
 // Matches a page's command against the program's command set, decodes its arguments and runs
-// its body, on the calling (main) thread or, for the three selection starts, on the task runtime.
+// its body, on the calling (main) thread or, for the three selection starts and the scrolling
+// capture, on the task runtime.
 class CommandRouter {
 public:
     CommandRouter(CommandBodies bodies, host::TaskRuntime& runtime);

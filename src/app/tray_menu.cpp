@@ -42,6 +42,10 @@ std::vector<host::TrayMenuEntry> tray_menu_entries() {
 }
 
 void on_tray_menu_event(const TrayDeps& deps, const std::string& id) {
+    if (deps.cancel_scrolling_capture && deps.cancel_scrolling_capture()) {
+        deps.out_line("[capture/scrolling] cancelled from the tray menu");
+        return;
+    }
     if (id == kShow) {
         show_main_window(deps.windows);
     } else if (id == kQuit) {

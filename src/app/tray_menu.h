@@ -31,6 +31,9 @@ struct TrayDeps {
     std::function<Reply(const CaptureScreenArgs&)> capture_screen;
     // Asks the event loop to end with exit code 0.
     std::function<void()> quit;
+    // Ends a running scrolling capture; false when none runs. While one runs, any menu choice
+    // cancels it and does nothing else.
+    std::function<bool()> cancel_scrolling_capture;
     TrayLogLine out_line = write_stdout_line;
     TrayLogLine err_line = write_stderr_line;
 };

@@ -37,6 +37,10 @@ class WindowLookup {
     virtual std::optional<WindowFacts> facts(uint32_t window) = 0;
     // Every application window, topmost first.
     virtual Result<std::vector<uint32_t>> stacking_top_down() = 0;
+    // The window's own area, without the window manager's frame; nothing when it is gone.
+    virtual std::optional<ScreenRect> client_rect(uint32_t window) = 0;
+    // The application window that has the keyboard focus, if any.
+    virtual Result<std::optional<uint32_t>> focused_window() = 0;
 };
 
 }  // namespace tarn::platform

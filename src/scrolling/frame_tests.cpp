@@ -6,13 +6,14 @@
 
 #include "base/format.h"
 #include "scrolling/pixel_measures.h"
+#include "scrolling/row_signatures.h"
 
 namespace tarn::scrolling {
 namespace {
 
 constexpr uint32_t kGridDivisor = 96;
-constexpr uint32_t kRowsTested = 10;
-constexpr double kRowMatch = 0.95;
+constexpr std::chrono::milliseconds kPollInterval{16};
+constexpr std::chrono::milliseconds kMostSettleWait{240};
 constexpr std::chrono::milliseconds kSettleWait{260};
 constexpr double kLeastPreviousSharpness = 1.0;
 constexpr double kSoftRatio = 0.64;
@@ -50,26 +51,28 @@ double frame_sharpness(const Frame& frame) {
     return count == 0 ? 0.0 : sum / static_cast<double>(count);
 }
 
-bool frame_unchanged(const Frame& previous, const Frame& current) {
-    const uint32_t h = current.height;
-    // A frame without rows shows nothing to match (and would leave no row step).
-    if (h == 0) return false;
-    const uint32_t tested = std::min(h, kRowsTested);
-    const uint32_t step = h / tested;
-    for (uint32_t i = 0; i < tested; ++i) {
-        const uint32_t row = i * step;
-        if (row_similarity(previous, row, current, row, current.width) < kRowMatch) return false;
-    }
-    return true;
-}
-
-Result<Frame> settle_scroll_frame(const Frame& previous, Frame current, const RetakeFrame& retake,
+Result<Frame> settle_scroll_frame(const Frame& previous, const RetakeFrame& retake,
                                   uint32_t frame_number, base::Sleeper& sleeper, ScrollLog& log) {
+    // As short as the content allows: two takes in a row that agree show content at rest.
+    sleeper.sleep_for(kPollInterval);
+    Result<Frame> first = retake();
+    if (!first) return std::move(first).take_error();
+    Frame current = std::move(first).value();
+    bool settled = false;
+    for (auto waited = kPollInterval; waited < kMostSettleWait; waited += kPollInterval) {
+        sleeper.sleep_for(kPollInterval);
+        Result<Frame> take = retake();
+        if (!take) return std::move(take).take_error();
+        settled = same_pixels(current, *take);
+        current = std::move(take).value();
+        if (settled) break;
+    }
+
     const double previous_sharpness = frame_sharpness(previous);
     double current_sharpness = frame_sharpness(current);
 
     // The window may not have repainted yet: one more look after a pause.
-    if (frame_unchanged(previous, current)) {
+    if (same_pixels(previous, current)) {
         log.debug_line(fmt::format(
             "Frame {} still matches after fast settle, retrying capture once...", frame_number));
         sleeper.sleep_for(kSettleWait);
@@ -80,7 +83,8 @@ Result<Frame> settle_scroll_frame(const Frame& previous, Frame current, const Re
     }
 
     // A frame caught mid-animation looks soft; later takes get longer to settle.
-    for (int i = 0; i < kSoftRetries; ++i) {
+    // Content at rest is as sharp as it gets.
+    for (int i = 0; i < kSoftRetries && !settled; ++i) {
         if (!(previous_sharpness > kLeastPreviousSharpness)) break;
         if (!(current_sharpness < kSoftRatio * previous_sharpness)) break;
         log.debug_line(fmt::format(
@@ -99,12 +103,6 @@ Result<Frame> settle_scroll_frame(const Frame& previous, Frame current, const Re
     log.debug_line(fmt::format("Frame {} sharpness prev={:.1f} current={:.1f}", frame_number,
                                previous_sharpness, current_sharpness));
     return current;
-}
-
-FrameVerdict scroll_frame_verdict(const Frame& previous, const Frame& current,
-                                  bool unchanged_mark) {
-    if (!frame_unchanged(previous, current)) return FrameVerdict::analyse;
-    return unchanged_mark ? FrameVerdict::end : FrameVerdict::skip;
 }
 
 }  // namespace tarn::scrolling

@@ -13,20 +13,14 @@ namespace tarn::scrolling {
 // Mean absolute Laplacian of the luma on a coarse grid; 0 for frames below 3 x 3.
 double frame_sharpness(const Frame& frame);
 
-// True when the current frame's tested rows (up to ten) all match the previous frame's.
-bool frame_unchanged(const Frame& previous, const Frame& current);
-
 // A further take of the same rectangle, already trimmed.
 using RetakeFrame = std::function<Result<Frame>()>;
 
-// The frame to compare: taken once more after a pause when the content has not moved yet, and
-// up to three more times when it looks soft beside the previous frame. A failed take is the
-// capture's error.
-Result<Frame> settle_scroll_frame(const Frame& previous, Frame current, const RetakeFrame& retake,
+// The frame to compare, once the content has settled: taken every 16 ms until two takes in a
+// row agree (at most 240 ms); taken once more after a pause when it still shows the previous
+// frame (a late repaint); and, when the takes never agreed, up to three more times while it
+// looks soft beside the previous frame. A failed take is the capture's error.
+Result<Frame> settle_scroll_frame(const Frame& previous, const RetakeFrame& retake,
                                   uint32_t frame_number, base::Sleeper& sleeper, ScrollLog& log);
-
-enum class FrameVerdict { analyse, skip, end };
-
-FrameVerdict scroll_frame_verdict(const Frame& previous, const Frame& current, bool unchanged_mark);
 
 }  // namespace tarn::scrolling

@@ -1,167 +1,134 @@
 #include "scrolling/overlap_search.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 
 #include "base/format.h"
-#include "scrolling/pixel_measures.h"
 #include "scrolling/scroll_fractions.h"
 
 namespace tarn::scrolling {
 namespace {
 
-constexpr uint32_t kCoarseStep = 10;
-constexpr uint32_t kRefineHalfWidth = 10;
-constexpr double kRefineThreshold = 0.6;
-constexpr double kWeakThreshold = 0.78;
-constexpr double kReliableThreshold = 0.75;
-constexpr uint32_t kRowsPerBand = 4;
-constexpr uint32_t kTextureColumnDivisor = 180;
-constexpr double kTextureCap = 500.0;
+// At the true shift, cells may differ only where something changes in place (an animated
+// element): in a few columns of cells, and in a minority of the compared cells.
+constexpr uint32_t kMostDifferingCellColumns = 3;
+constexpr double kMostDifferingShare = 0.25;
+// Fewest textured cells that must agree before an overlap counts: two rows of text.
+constexpr uint64_t kLeastAgreeingCells = 24;
+// Fewest rows an overlap has; a shorter one is too little to go by.
+constexpr uint32_t kLeastOverlapRows = 12;
+constexpr size_t kCandidatesKept = 8;
 constexpr size_t kCandidatesPrinted = 5;
 
-double row_texture(const Frame& image, uint32_t row, uint32_t width, uint32_t column_step) {
-    if (image.width == 0 || image.height == 0) return 0.0;
-    const uint32_t y = std::min(row, image.height - 1);
-    double sum = 0.0;
-    uint32_t count = 0;
-    for (uint64_t x = 0; x < width; x += column_step) {
-        const uint32_t column = std::min(static_cast<uint32_t>(x), image.width - 1);
-        sum += static_cast<double>(pixel_gradient(image, column, y));
-        ++count;
+struct Fit {
+    uint32_t shift = 0;
+    uint64_t agreeing = 0;
+    uint64_t differing = 0;
+    double score() const {
+        return static_cast<double>(agreeing) / static_cast<double>(agreeing + differing);
     }
-    return count == 0 ? 0.0 : sum / static_cast<double>(count);
-}
+};
 
-// The running-best rule of a scan: clearly better, or as good and a larger overlap.
-bool becomes_best(double score, uint32_t overlap, const OverlapRangeScan& best, double tolerance) {
-    return score > best.best_score + tolerance ||
-           (std::abs(best.best_score - score) <= tolerance && overlap > best.best_overlap);
+// Compares current row r with previous row r + shift over the whole overlap; gives up as soon as
+// the differing cells spread over too many columns or too large a share.
+bool try_shift(const RowSignatures& previous, const RowSignatures& current, uint32_t shift,
+               Fit& fit) {
+    const uint32_t overlap = current.rows - shift;
+    const uint32_t cells = current.cells_per_row;
+    const auto most_differing =
+        static_cast<uint64_t>(kMostDifferingShare * static_cast<double>(overlap) * cells);
+    uint32_t differing_columns = 0;
+    fit = Fit{shift, 0, 0};
+    for (uint32_t r = 0; r < overlap; ++r) {
+        const uint32_t p = r + shift;
+        if (previous.row_hash[p] == current.row_hash[r]) {
+            fit.agreeing += current.row_textured_cells[r];
+            continue;
+        }
+        const uint64_t* a = previous.cells(p);
+        const uint64_t* b = current.cells(r);
+        const uint8_t* flat_b = current.flats(r);
+        for (uint32_t c = 0; c < cells; ++c) {
+            if (a[c] == b[c]) {
+                fit.agreeing += flat_b[c] ? 0 : 1;
+                continue;
+            }
+            ++fit.differing;
+            differing_columns |= 1u << c;
+            if (fit.differing > most_differing ||
+                std::popcount(differing_columns) > static_cast<int>(kMostDifferingCellColumns)) {
+                return false;
+            }
+        }
+    }
+    return fit.agreeing >= kLeastAgreeingCells && fit.score() >= 1.0 - kMostDifferingShare;
 }
 
 }  // namespace
 
-double overlap_score(const Frame& previous, const Frame& current, uint32_t width, uint32_t height,
-                     uint32_t overlap, double min_texture, uint32_t max_bands) {
-    if (overlap == 0 || overlap > height) return 0.0;
-    const uint32_t bands = std::min(overlap / kRowsPerBand, max_bands);
-    if (bands == 0) return 0.0;
-    const uint32_t band_step = overlap / bands;
-    const uint32_t previous_start = height - overlap;
-    const uint32_t column_step = std::max(width / kTextureColumnDivisor, 1u);
-
-    double weighted = 0.0;
-    double weight = 0.0;
-    uint32_t counted = 0;
-    for (uint32_t j = 0; j < bands; ++j) {
-        const uint32_t current_row = j * band_step;
-        const uint32_t previous_row = previous_start + j * band_step;
-        const double texture =
-            std::min(0.5 * (row_texture(previous, previous_row, width, column_step) +
-                            row_texture(current, current_row, width, column_step)),
-                     kTextureCap);
-        // Rows without contrast say nothing about where the content went.
-        if (texture < min_texture) continue;
-        const double similarity =
-            row_similarity(previous, previous_row, current, current_row, width);
-        weighted += similarity * texture;
-        weight += texture;
-        ++counted;
+OverlapSearch find_overlap(const RowSignatures& previous, const RowSignatures& current,
+                           uint32_t expected_shift, ScrollLog& log) {
+    OverlapSearch search;
+    const uint32_t rows = current.rows;
+    if (rows == 0 || previous.rows != rows || previous.cells_per_row != current.cells_per_row) {
+        log.line("✗ No reliable overlap found (the frames cannot be compared)");
+        return search;
     }
-    if (counted == 0 || weight == 0.0) return 0.0;
-    return weighted / weight;
-}
+    const uint32_t least_overlap = std::min(kLeastOverlapRows, rows);
+    log.debug_line(fmt::format("Searching for the overlap at every shift from 0 to {}px...",
+                               rows - least_overlap));
 
-OverlapRangeScan scan_overlap_range(const ScrollCaptureConfig& config, const Frame& previous,
-                                    const Frame& current, uint32_t width, uint32_t height,
-                                    uint32_t low, uint32_t high, ScrollLog& log) {
-    OverlapRangeScan scan;
-    for (uint64_t t = low; t <= high; t += kCoarseStep) {
-        const uint32_t overlap = static_cast<uint32_t>(t);
-        const double score = overlap_score(previous, current, width, height, overlap,
-                                           config.min_texture, config.max_bands);
-        scan.candidates.push_back({overlap, score});
-        if (becomes_best(score, overlap, scan, config.tie_tolerance)) {
-            scan.best_score = score;
-            scan.best_overlap = overlap;
-        }
+    std::vector<Fit> fits;
+    for (uint32_t shift = 0; shift + least_overlap <= rows; ++shift) {
+        Fit fit;
+        if (try_shift(previous, current, shift, fit)) fits.push_back(fit);
     }
-
-    if (scan.best_overlap != 0 && scan.best_score > kRefineThreshold) {
-        const uint32_t first =
-            scan.best_overlap >= kRefineHalfWidth ? scan.best_overlap - kRefineHalfWidth : 0;
-        const uint32_t last = static_cast<uint32_t>(
-            std::min<uint64_t>(static_cast<uint64_t>(scan.best_overlap) + kRefineHalfWidth, high));
-        log.debug_line(fmt::format("Refining search from {}px to {}px...", first, last));
-        for (uint64_t i = first; i <= last; ++i) {
-            const uint32_t overlap = static_cast<uint32_t>(i);
-            const double score = overlap_score(previous, current, width, height, overlap,
-                                               config.min_texture, config.max_bands);
-            if (becomes_best(score, overlap, scan, config.tie_tolerance)) {
-                scan.best_score = score;
-                scan.best_overlap = overlap;
-                log.debug_line(
-                    fmt::format("  Refined overlap: {}px with score {:.3f}", overlap, score));
-            }
-        }
-    }
-    return scan;
-}
-
-OverlapSearch find_overlap(const ScrollCaptureConfig& config, const Frame& previous,
-                           const Frame& current, uint32_t width, uint32_t height, ScrollLog& log) {
-    const uint32_t low1 = truncated_fraction(height, 0.15f);
-    const uint32_t high1 = truncated_fraction(height, 0.5f);
-    log.debug_line(
-        fmt::format("Searching for primary overlap between {}px and {}px...", low1, high1));
-    OverlapRangeScan primary =
-        scan_overlap_range(config, previous, current, width, height, low1, high1, log);
-
-    uint32_t overlap = primary.best_overlap;
-    double best = primary.best_score;
-    std::vector<OverlapCandidate> candidates = std::move(primary.candidates);
-
-    if (best < kWeakThreshold) {
-        const uint32_t low2 = high1 + 1;
-        const uint32_t high2 = std::max(truncated_fraction(height, 0.92f), low2);
-        log.debug_line(fmt::format(
-            "Primary search was weak ({:.3f}); trying high-overlap range {}px to {}px...", best,
-            low2, high2));
-        OverlapRangeScan high_scan =
-            scan_overlap_range(config, previous, current, width, height, low2, high2, log);
-        candidates.insert(candidates.end(), high_scan.candidates.begin(),
-                          high_scan.candidates.end());
-        // Only a strictly better score moves the answer into the high range.
-        if (high_scan.best_score > best) {
-            best = high_scan.best_score;
-            overlap = high_scan.best_overlap;
-        }
-    }
-
+    for (const Fit& fit : fits) search.candidates.push_back({rows - fit.shift, fit.score()});
     std::stable_sort(
-        candidates.begin(), candidates.end(),
+        search.candidates.begin(), search.candidates.end(),
         [](const OverlapCandidate& a, const OverlapCandidate& b) { return a.score > b.score; });
 
     log.debug_line("  Top overlap candidates:");
-    for (size_t i = 0; i < std::min(candidates.size(), kCandidatesPrinted); ++i) {
-        log.debug_line(fmt::format("    {}. {}px ({:.1f}%) - score: {:.3f}", i + 1,
-                                   candidates[i].overlap, percent_of(candidates[i].overlap, height),
-                                   candidates[i].score));
+    for (size_t i = 0; i < std::min(search.candidates.size(), kCandidatesPrinted); ++i) {
+        log.debug_line(fmt::format(
+            "    {}. {}px ({:.1f}%) - score: {:.3f}", i + 1, search.candidates[i].overlap,
+            percent_of(search.candidates[i].overlap, rows), search.candidates[i].score));
     }
+    if (search.candidates.size() > kCandidatesKept) search.candidates.resize(kCandidatesKept);
 
-    const bool reliable = best > kReliableThreshold;
-    if (reliable) {
-        log.line(fmt::format("✓ Found reliable overlap: {}px ({:.1f}%) with {:.1f}% confidence",
-                             overlap, percent_of(overlap, height), best * 100.0));
-    } else {
-        log.line(fmt::format("✗ No reliable overlap found (best: {}px with {:.1f}% confidence)",
-                             overlap, best * 100.0));
+    if (fits.empty()) {
+        log.line("✗ No reliable overlap found (no shift makes the rows agree)");
+        return search;
     }
-
-    OverlapSearch search;
-    search.candidates = std::move(candidates);
+    // The best fits, then among them the one the inputs predict.
+    double best = 0.0;
+    for (const Fit& fit : fits) best = std::max(best, fit.score());
     search.best_score = best;
-    search.overlap = reliable ? overlap : 0;
+    const Fit* chosen = nullptr;
+    bool tied = false;
+    const auto distance = [expected_shift](const Fit& fit) {
+        return std::llabs(static_cast<long long>(fit.shift) - expected_shift);
+    };
+    for (const Fit& fit : fits) {
+        if (fit.score() < best) continue;
+        if (chosen == nullptr || distance(fit) < distance(*chosen)) {
+            chosen = &fit;
+            tied = false;
+        } else if (distance(fit) == distance(*chosen)) {
+            tied = true;
+        }
+    }
+    if (tied) {
+        log.line(fmt::format(
+            "✗ No reliable overlap found (shifts {}px either side of the expected {}px fit alike)",
+            distance(*chosen), expected_shift));
+        return search;
+    }
+    search.overlap = rows - chosen->shift;
+    search.found = true;
+    log.line(fmt::format("✓ Found reliable overlap: {}px ({:.1f}%) with {:.1f}% confidence",
+                         search.overlap, percent_of(search.overlap, rows), best * 100.0));
     return search;
 }
 

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "scrolling/scroll_config.h"
+#include "scrolling/row_signatures.h"
 #include "scrolling/scroll_log.h"
 
 namespace tarn::scrolling {
@@ -16,29 +16,22 @@ struct OverlapCandidate {
 };
 
 struct OverlapSearch {
-    // Coarse candidates of the primary (and high) range, by descending score, stable.
+    // Every overlap whose rows agree well enough, by descending score (stable: larger overlap
+    // first among equals).
     std::vector<OverlapCandidate> candidates;
     double best_score = 0.0;
-    // 0 when no reliable overlap was found.
+    // Rows at the bottom of the previous rows that stand again at the top of the current ones;
+    // all of them when the content did not move. Meaningful only when `found`.
     uint32_t overlap = 0;
+    bool found = false;
 };
 
-struct OverlapRangeScan {
-    double best_score = 0.0;
-    uint32_t best_overlap = 0;
-    std::vector<OverlapCandidate> candidates;  // in scan order
-};
-
-// How many bottom rows of `previous` reappear as the top rows of `current` (both w x d).
-OverlapSearch find_overlap(const ScrollCaptureConfig& config, const Frame& previous,
-                           const Frame& current, uint32_t width, uint32_t height, ScrollLog& log);
-
-OverlapRangeScan scan_overlap_range(const ScrollCaptureConfig& config, const Frame& previous,
-                                    const Frame& current, uint32_t width, uint32_t height,
-                                    uint32_t low, uint32_t high, ScrollLog& log);
-
-// The score of overlap `overlap`, 0 to 1.
-double overlap_score(const Frame& previous, const Frame& current, uint32_t width, uint32_t height,
-                     uint32_t overlap, double min_texture, uint32_t max_bands);
+// How far the content moved between two frames' scrolling rows (both `rows` high), tried at
+// every shift from 0 to the rows less the least overlap. A shift fits when its overlapping rows
+// are the same cell for cell, a small share of cells aside (an animated element); it needs
+// enough textured cells that agree to count. When several shifts fit equally well (repeated
+// content) the one nearest `expected_shift` wins; two equally near are no answer.
+OverlapSearch find_overlap(const RowSignatures& previous, const RowSignatures& current,
+                           uint32_t expected_shift, ScrollLog& log);
 
 }  // namespace tarn::scrolling

@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <optional>
 
 #include "base/format.h"
 #include "scrolling/frame_tests.h"
 #include "scrolling/right_trim.h"
+#include "scrolling/row_signatures.h"
 #include "scrolling/scroll_fractions.h"
 #include "scrolling/scroll_frame_capture.h"
 
@@ -16,12 +18,13 @@ namespace {
 using std::chrono::milliseconds;
 
 constexpr uint32_t kLargestSide = 10000;
-constexpr uint32_t kPixelsPerInputStep = 40;
+// What one input step is taken to scroll until a pass has measured it.
+constexpr double kAssumedPixelsPerStep = 40.0;
+constexpr uint32_t kMostStepsPerPass = 100;
 constexpr milliseconds kAfterFocusMove{60};
 constexpr milliseconds kAfterFocusClick{180};
 constexpr milliseconds kAfterPassMove{40};
 constexpr milliseconds kAfterInputStep{8};
-constexpr milliseconds kSettle{240};
 
 Status with_prefix(Status status, const char* prefix) {
     if (status) return status;
@@ -57,10 +60,10 @@ Result<ScrollCaptureResult> start_scroll_capture(const ScrollCaptureConfig& conf
     };
     const int32_t focus_x = clamp_i32(int64_t{x} + width / 2);
     const int32_t focus_y = clamp_i32(int64_t{y} + height / 3);
-    if (auto moved = with_prefix(input->move_pointer(focus_x, focus_y), "Failed to move mouse");
-        !moved) {
-        return std::move(moved).take_error();
-    }
+    const auto point_at_target = [&]() -> Status {
+        return with_prefix(input->move_pointer(focus_x, focus_y), "Failed to move mouse");
+    };
+    if (auto moved = point_at_target(); !moved) return std::move(moved).take_error();
     deps.sleeper.sleep_for(kAfterFocusMove);
     if (auto pressed = with_prefix(input->press_left_button(), "Failed to press mouse"); !pressed) {
         return std::move(pressed).take_error();
@@ -70,6 +73,23 @@ Result<ScrollCaptureResult> start_scroll_capture(const ScrollCaptureConfig& conf
         return std::move(released).take_error();
     }
     deps.sleeper.sleep_for(kAfterFocusClick);
+
+    // The window the click went to: every pass checks that the input still reaches it.
+    std::optional<uint32_t> target;
+    if (deps.windows != nullptr) {
+        if (auto at = deps.windows->window_at(focus_x, focus_y); at && *at) target = **at;
+    }
+    const auto input_lost = [&]() -> std::optional<ScrollStop> {
+        if (!target) return std::nullopt;
+        if (auto pointer = deps.screen.cursor_position(); pointer) {
+            auto under = deps.windows->window_at(pointer->x, pointer->y);
+            if (under && *under != target) return ScrollStop::pointer_left;
+        }
+        auto focused = deps.windows->focused_window();
+        if (focused && *focused != target) return ScrollStop::focus_lost;
+        return std::nullopt;
+    };
+    const auto cancelled = [&] { return deps.cancelled != nullptr && deps.cancelled->load(); };
 
     auto first = capture_scroll_frame(deps.screen, x, y, width, height, log);
     if (!first) return std::move(first).take_error();
@@ -83,81 +103,158 @@ Result<ScrollCaptureResult> start_scroll_capture(const ScrollCaptureConfig& conf
         fmt::format("capture_start x={} y={} width={} height={} actual_width={} actual_height={}",
                     x, y, width, height, previous.width, previous.height));
 
-    Composite composite{previous, 1};
-    const uint32_t target_scroll =
-        truncated_fraction(previous.height, config.target_scroll_fraction);
-    const uint32_t input_steps = std::max(1u, target_scroll / kPixelsPerInputStep);
-    const char* input_mode = config.use_wheel ? "Wheel" : "DownArrow";
-    log.line(
-        fmt::format("[capture/scrolling/config] viewport={}x{} target_scroll={}px input_mode={} "
-                    "input_steps={} right_trim={} fallback_overlap={:.0f}%",
-                    previous.width, previous.height, target_scroll, input_mode, input_steps,
-                    right_trim, config.fallback_overlap_fraction * 100.0f));
+    Composite composite = start_composite(previous);
+    bool use_wheel = config.use_wheel;
+    const auto input_mode = [&] { return use_wheel ? "Wheel" : "DownArrow"; };
+    log.line(fmt::format(
+        "[capture/scrolling/config] viewport={}x{} target_scroll={}px input_mode={} right_trim={}",
+        previous.width, previous.height,
+        truncated_fraction(previous.height, config.target_scroll_fraction), input_mode(),
+        right_trim));
 
     const RetakeFrame retake = [&]() -> Result<Frame> {
         auto frame = capture_scroll_frame(deps.screen, x, y, width, height, log);
         if (!frame) return std::move(frame).take_error();
         return apply_right_trim(std::move(frame).value(), right_trim);
     };
-
-    bool unchanged_mark = false;
-    for (uint32_t n = 1; n < max_frames;) {
-        const uint32_t k = n;
-        log.debug_line(fmt::format("\n--- Frame {} ---", k));
-        if (auto moved = with_prefix(input->move_pointer(focus_x, focus_y), "Failed to move mouse");
-            !moved) {
-            return std::move(moved).take_error();
-        }
-        deps.sleeper.sleep_for(kAfterPassMove);
-        log.line(fmt::format(
-            "[capture/scrolling/frame {}] target_scroll={}px input_mode={} input_steps={} trim={}",
-            k, target_scroll, input_mode, input_steps, right_trim));
-        ++n;
-
-        for (uint32_t step = 0; step < input_steps; ++step) {
-            if (config.use_wheel) {
+    const auto send_steps = [&](uint32_t steps) -> Status {
+        for (uint32_t step = 0; step < steps; ++step) {
+            if (use_wheel) {
                 if (auto scrolled =
                         with_prefix(input->scroll_wheel_down(), "Failed to scroll target app");
                     !scrolled) {
-                    return std::move(scrolled).take_error();
+                    return scrolled;
                 }
             } else {
                 if (auto pressed =
                         with_prefix(input->press_down_arrow(), "Failed to press arrow down");
                     !pressed) {
-                    return std::move(pressed).take_error();
+                    return pressed;
                 }
                 if (auto released =
                         with_prefix(input->release_down_arrow(), "Failed to release arrow down");
                     !released) {
-                    return std::move(released).take_error();
+                    return released;
                 }
             }
             deps.sleeper.sleep_for(kAfterInputStep);
         }
-        deps.sleeper.sleep_for(kSettle);
+        return {};
+    };
 
-        auto taken = retake();
-        if (!taken) return std::move(taken).take_error();
-        auto settled =
-            settle_scroll_frame(previous, std::move(taken).value(), retake, k, deps.sleeper, log);
-        if (!settled) return std::move(settled).take_error();
-        Frame current = std::move(settled).value();
-        log.debug_image(fmt::format("scroll_frame_{:02}", k), current);
+    // Until a pass has moved the content, a step's size is a guess: the first pass sends one
+    // step and measures it, so any step size keeps the frames overlapping.
+    double pixels_per_step = kAssumedPixelsPerStep;
+    bool measured = false;
+    bool tried_wheel = use_wheel;
+    bool unchanged_mark = false;
+    bool last_move_full = false;
+    bool last_move_short = false;
+    double wobble = 0.0;
+    uint32_t scrolling_rows = previous.height;
+    ScrollStop stop = ScrollStop::frame_limit;
+    for (uint32_t n = 1; n < max_frames;) {
+        const uint32_t k = n;
+        if (cancelled()) {
+            stop = ScrollStop::cancelled;
+            break;
+        }
+        if (auto lost = input_lost()) {
+            stop = *lost;
+            break;
+        }
+        log.debug_line(fmt::format("\n--- Frame {} ---", k));
+        if (auto moved = point_at_target(); !moved) return std::move(moved).take_error();
+        // The wheel goes to the window under the pointer: let it arrive there first.
+        if (use_wheel) deps.sleeper.sleep_for(kAfterPassMove);
+        const uint32_t target_scroll =
+            truncated_fraction(scrolling_rows, config.target_scroll_fraction);
+        uint32_t steps = 1;
+        if (measured) {
+            steps = static_cast<uint32_t>(
+                std::clamp(static_cast<double>(target_scroll) / pixels_per_step, 1.0,
+                           static_cast<double>(kMostStepsPerPass)));
+        }
+        log.line(fmt::format(
+            "[capture/scrolling/frame {}] target_scroll={}px input_mode={} input_steps={} trim={}",
+            k, target_scroll, input_mode(), steps, right_trim));
+        ++n;
 
-        const FrameVerdict verdict = scroll_frame_verdict(previous, current, unchanged_mark);
-        if (verdict == FrameVerdict::end) break;
-        if (verdict == FrameVerdict::skip) {
+        const auto scroll_and_look = [&](uint32_t step_count) -> Result<StitchStep> {
+            if (auto sent = send_steps(step_count); !sent) return std::move(sent).take_error();
+            auto settled = settle_scroll_frame(previous, retake, k, deps.sleeper, log);
+            if (!settled) return std::move(settled).take_error();
+            Frame current = std::move(settled).value();
+            log.debug_image(fmt::format("scroll_frame_{:02}", k), current);
+            if (same_pixels(previous, current)) return StitchStep{StitchOutcome::no_unique_rows, 0};
+            const auto expected = static_cast<uint32_t>(step_count * pixels_per_step);
+            return stitch_scroll_frame(composite, previous, std::move(current), k, expected, log);
+        };
+        auto looked = scroll_and_look(steps);
+        if (!looked) return std::move(looked).take_error();
+        StitchStep step = *looked;
+        const auto stood_still = [&] {
+            return step.outcome == StitchOutcome::no_unique_rows && step.shift == 0;
+        };
+        if (!measured && stood_still() && !tried_wheel) {
+            // The Down Arrow moved nothing: the wheel, at the focus point, before concluding.
+            log.line("[capture/scrolling] the Down Arrow moved nothing; trying the wheel");
+            tried_wheel = true;
+            use_wheel = true;
+            if (auto moved = point_at_target(); !moved) return std::move(moved).take_error();
+            deps.sleeper.sleep_for(kAfterPassMove);
+            steps = 1;
+            looked = scroll_and_look(steps);
+            if (!looked) return std::move(looked).take_error();
+            step = *looked;
+        }
+        if (!measured && stood_still()) {
+            return fail(
+                "The window did not scroll: neither the Down Arrow key nor the mouse wheel moved "
+                "its content");
+        }
+
+        if (step.outcome == StitchOutcome::no_reliable_overlap) {
+            stop = ScrollStop::no_reliable_overlap;
+            break;
+        }
+        if (stood_still()) {
+            // At rest after a scroll shorter than asked for (the content's end), or after a pass
+            // without new rows.
+            if (unchanged_mark || last_move_short) {
+                stop = last_move_full ? ScrollStop::stopped_moving : ScrollStop::reached_end;
+                break;
+            }
             unchanged_mark = true;
             continue;
         }
-        const StitchOutcome outcome =
-            stitch_scroll_frame(composite, previous, std::move(current), k, config, log);
-        if (outcome == StitchOutcome::height_limit_passed) break;
-        unchanged_mark = outcome == StitchOutcome::no_unique_rows;
+        // A scroll shorter than asked for shows the content's end; a full one does not.
+        // Within the wobble the earlier full scrolls showed, a scroll is as long as asked.
+        const double asked = steps * pixels_per_step;
+        last_move_full = measured && step.shift + wobble >= asked;
+        last_move_short = measured && !last_move_full;
+        if (last_move_full) wobble = std::max(wobble, asked - step.shift);
+        pixels_per_step = static_cast<double>(step.shift) / steps;
+        measured = true;
+        if (step.scrolling_rows != 0) scrolling_rows = step.scrolling_rows;
+        if (step.outcome == StitchOutcome::height_limit_passed) {
+            stop = ScrollStop::height_limit;
+            break;
+        }
+        unchanged_mark = step.outcome == StitchOutcome::no_unique_rows;
     }
 
-    return encode_scroll_png(composite, log);
+    finish_composite(composite, previous);
+    auto png = encode_scroll_png(composite, log);
+    if (!png) return std::move(png).take_error();
+    log.line(fmt::format("[capture/scrolling] stop={}", scroll_stop_code(stop)));
+    ScrollCaptureResult result;
+    result.png = std::move(png).value();
+    result.width = composite.image.width;
+    result.height = composite.image.height;
+    result.frames = composite.frames;
+    result.stop = stop;
+    return result;
 }
 
 }  // namespace tarn::scrolling

@@ -9,8 +9,14 @@
 
 namespace tarn::scrolling {
 
-// One frame: the rectangle cut from a fresh picture of the monitor that shows most of it. The
-// frame is narrower or lower than asked where the rectangle leaves that monitor.
+// The part of the rectangle that the monitors show: cut at the edges of the monitors it
+// touches, never shifted. A rectangle across two monitors comes from the virtual desktop they
+// form.
+Result<platform::ScreenRect> scroll_frame_rect(const std::vector<platform::Monitor>& monitors,
+                                               int32_t x, int32_t y, uint32_t width,
+                                               uint32_t height);
+
+// One frame: a fresh picture of that part of the rectangle.
 Result<Frame> capture_scroll_frame(platform::Screen& screen, int32_t x, int32_t y, uint32_t width,
                                    uint32_t height, ScrollLog& log);
 

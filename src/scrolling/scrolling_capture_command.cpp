@@ -4,15 +4,32 @@
 
 namespace tarn::scrolling {
 
-Result<capture::CapturePathPayload> scrolling_capture(int32_t x, int32_t y, uint32_t width,
-                                                      uint32_t height, ScrollCaptureDeps& deps) {
+Result<ScrollingCapturePayload> scrolling_capture(const ScrollingCaptureRequest& request,
+                                                  ScrollCaptureDeps& deps) {
+    platform::ScreenRect rect{request.x, request.y, request.width, request.height};
+    // A managed window's frame (title bar, borders) is not part of what it shows.
+    if (request.window_id && deps.windows != nullptr) {
+        if (auto client = deps.windows->client_rect(*request.window_id);
+            client && client->width > 0 && client->height > 0) {
+            rect = *client;
+        }
+    }
     const ScrollCaptureConfig config = scrolling_capture_config();
-    auto result =
-        start_scroll_capture(config, x, y, width, height, kScrollingCaptureMaxFrames, deps);
+    auto result = start_scroll_capture(config, rect.x, rect.y, rect.width, rect.height,
+                                       kScrollingCaptureMaxFrames, deps);
     if (!result) return std::move(result).take_error();
     auto path = capture::write_temp_capture("scroll", result->png);
     if (!path) return std::move(path).take_error();
-    return capture::CapturePathPayload{std::move(path).value(), result->width, result->height};
+    return ScrollingCapturePayload{
+        capture::CapturePathPayload{std::move(path).value(), result->width, result->height},
+        result->stop};
+}
+
+base::OrderedJson scrolling_capture_json(const ScrollingCapturePayload& payload) {
+    base::OrderedJson json = capture::capture_payload_json(payload.picture);
+    json["stopReason"] = scroll_stop_code(payload.stop);
+    if (auto message = scroll_stop_message(payload.stop)) json["stopMessage"] = *message;
+    return json;
 }
 
 }  // namespace tarn::scrolling

@@ -1,9 +1,13 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "base/result.h"
+#include "scrolling/fixed_bands.h"
+#include "scrolling/overlap_search.h"
+#include "scrolling/row_signatures.h"
 #include "scrolling/scroll_config.h"
 #include "scrolling/scroll_log.h"
 
@@ -11,36 +15,71 @@ namespace tarn::scrolling {
 
 inline constexpr uint32_t kCompositeHeightLimit = 30000;
 
-// The tall picture and how many frames stand in it.
+// The tall picture, how many frames stand in it, and where it ends: the row of the previous
+// frame that its last row shows. Rows of that frame below it (a fixed footer, the frame's
+// border) are not in the picture yet; they are added once, when the capture ends.
 struct Composite {
     Frame image;
     uint32_t frames = 1;
+    uint32_t last_frame_row = 0;
+    // The previous frame's row signatures as the last analysis made them, so the next one need
+    // not make them again when it reads the same rows and columns.
+    struct Signatures {
+        std::vector<ColumnSpan> columns;
+        uint32_t first_row = 0;
+        uint32_t end_row = 0;
+        RowSignatures rows;
+    };
+    std::optional<Signatures> previous_signatures;
 };
 
-enum class StitchOutcome { rows_appended, no_unique_rows, height_limit_passed };
+// The first frame, whole.
+Composite start_composite(const Frame& first);
 
-// Rows at the top of both bands that stay equal (a fixed bar), tested every fourth row.
-uint32_t detect_fixed_top_inset(const Frame& previous, const Frame& current, uint32_t width,
-                                uint32_t height);
-
-// A copy without the top `rows` rows, at least one row high when the image has rows.
-Frame crop_below_rows(const Frame& image, uint32_t rows);
-
-// Decides the current frame's overlap with the previous one, appends its unique rows to the
-// composite with a blended seam, and makes the current frame the previous one.
-StitchOutcome stitch_scroll_frame(Composite& composite, Frame& previous, Frame current,
-                                  uint32_t frame_number, const ScrollCaptureConfig& config,
-                                  ScrollLog& log);
-
-struct ScrollCaptureResult {
-    std::vector<uint8_t> png;
-    uint32_t width = 0;
-    uint32_t height = 0;
-    uint32_t frames = 0;
+enum class StitchOutcome {
+    rows_appended,
+    no_unique_rows,
+    no_reliable_overlap,
+    height_limit_passed
 };
+
+struct StitchStep {
+    StitchOutcome outcome = StitchOutcome::no_reliable_overlap;
+    // Rows the content moved, when an overlap was found.
+    uint32_t shift = 0;
+    // Rows between the fixed bands, when the frames could be compared.
+    uint32_t scrolling_rows = 0;
+};
+
+// What two frames of the same size say about each other: their fixed rows, how far the rows
+// between moved, and the current frame's row signatures for the next analysis.
+struct FrameAnalysis {
+    FixedBands bands;
+    // False when too few rows scroll to compare.
+    bool comparable = false;
+    OverlapSearch search;
+    Composite::Signatures current_signatures;
+};
+
+// The previous frame's signatures are taken from `previous_signatures` when they were made for
+// the same rows and columns.
+FrameAnalysis analyse_frame_pair(const Frame& previous, const Frame& current,
+                                 const std::optional<Composite::Signatures>& previous_signatures,
+                                 uint32_t expected_shift, ScrollLog& log);
+
+// Finds how far the current frame's content moved from the previous frame's, exactly, and
+// appends the rows it shows for the first time. Rows fixed in both frames (a header, a footer)
+// take no part; a fixed header stays where frame 0 put it. Without a reliable overlap nothing is
+// appended and the previous frame stays; otherwise the current frame becomes the previous one.
+// `expected_shift` settles repeated content that fits at several shifts.
+StitchStep stitch_scroll_frame(Composite& composite, Frame& previous, Frame current,
+                               uint32_t frame_number, uint32_t expected_shift, ScrollLog& log);
+
+// Adds, once, the last frame's rows below the picture's end: the fixed footer or border.
+void finish_composite(Composite& composite, const Frame& last_frame);
 
 // Unfiltered, fast-deflate RGBA PNG of the composite, with the final summary line.
 // Failure: "Failed to encode PNG: {}".
-Result<ScrollCaptureResult> encode_scroll_png(const Composite& composite, ScrollLog& log);
+Result<std::vector<uint8_t>> encode_scroll_png(const Composite& composite, ScrollLog& log);
 
 }  // namespace tarn::scrolling

@@ -1,10 +1,12 @@
 // A scrolling capture as a user makes one with the real program: the hotkey, a click on the
-// window to scroll, and the stitched picture in the library.
+// window to scroll, and the stitched picture in the library, compared row for row with the
+// document the viewer shows.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <optional>
 
+#include "analysis_test_images.h"
 #include "base/json.h"
 #include "base/png_codec.h"
 #include "fake_scrolling_desktop.h"
@@ -36,100 +38,136 @@ base::Json library_entry(const Program& program, const std::string& mode) {
     return nullptr;
 }
 
+struct Case {
+    const char* name;
+    ViewerOptions options;
+    // Document rows the picture holds below the header.
+    unsigned document_rows;
+    const char* stop;
+};
+
 TEST(ProgramScrolling, TheHotkeyAndAClickOnAWindowGiveItsWholeDocument) {
-    Program program;
-    Desktop desktop;
-    program.write_settings(R"({"launchAtStartup": false, "autoSave": false})");
-    // The window manager's frame adds its title bar and a border; the title bar stands as a fixed
-    // inset. With 595 rows of document the search sees 600 rows and each pass scrolls 400, so
-    // the true overlap lies on the search's coarse grid even for this row-by-row noisy page.
-    constexpr unsigned kWidth = 640, kHeight = 595, kPageHeight = 1795;
+    // The viewer's own area; the window manager adds its title bar and borders around it.
+    constexpr unsigned kWidth = 640, kHeight = 595, kPageHeight = 1795, kHeaderRows = 32;
     const auto page = scrolling::testing::document_picture(kWidth, kPageHeight);
-    ScrollingDocumentWindow viewer(page.rgba, kPageHeight, 150, 150, kWidth, kHeight,
-                                   "Long document");
-    ASSERT_TRUE(viewer.ok());
-
-    program.start();
-    ASSERT_TRUE(wait_until([&] { return desktop.find_mapped("Tarn Screenshot") != 0; }));
-    ASSERT_TRUE(
-        wait_until([&] { return program.log_count("Active global shortcuts: ") > 0; }, 20000))
-        << program.log();
-
-    desktop.press_combination({XK_Control_L, XK_Shift_L, XK_s});
-    Window overlay = 0;
-    ASSERT_TRUE(
-        wait_until([&] { return (overlay = desktop.find_mapped("Region Selection")) != 0; }, 15000))
-        << "no overlay after the scrolling hotkey\n"
-        << program.log();
-    // The overlay shows the frozen desktop (a transparent window shows black without a
-    // compositor), and it does so once its page is up.
-    // The light document lies under the dim; without the picture the overlay would be black.
-    const auto brightest_over_document = [&] {
-        unsigned long brightest = 0;
-        for (int dy = 0; dy < 40; dy += 4) {
-            for (int dx = 0; dx < 40; dx += 4) {
-                const unsigned long rgb = desktop.pixel(overlay, 460 + dx, 480 + dy).value_or(0);
-                brightest =
-                    std::max(brightest, ((rgb >> 16) & 0xFF) + ((rgb >> 8) & 0xFF) + (rgb & 0xFF));
-            }
-        }
-        return brightest;
+    const auto header =
+        scrolling::testing::make_frame(kWidth, kHeaderRows, [](uint32_t x, uint32_t y) {
+            return scrolling::testing::Rgb{40, static_cast<uint8_t>(80 + y * 3),
+                                           static_cast<uint8_t>(x / 16 % 2 ? 200 : 120)};
+        });
+    const unsigned document_rows_shown = kHeight - kHeaderRows;
+    const Case cases[] = {
+        {"keys, with a fixed header",
+         {40, true, false, header.rgba, kHeaderRows, {}},
+         kPageHeight,
+         "end"},
+        {"the wheel alone, 53 rows a notch",
+         {53, false, true, header.rgba, kHeaderRows, {}},
+         kPageHeight,
+         "end"},
+        // It stops after a full scroll (one step measured, then nine): had it stopped short,
+        // it would look like the document's end.
+        {"a viewer that stops moving half-way",
+         {40, true, true, header.rgba, kHeaderRows, 400},
+         400 + document_rows_shown,
+         "stopped-moving"},
     };
-    EXPECT_TRUE(wait_until([&] { return brightest_over_document() > 200; }, 15000))
-        << "brightest over the document: " << brightest_over_document();
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    run_command("xdotool mousemove 470 500 click 1");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Program program;
+        Desktop desktop;
+        program.write_settings(R"({"launchAtStartup": false, "autoSave": false})");
+        ScrollingDocumentWindow viewer(page.rgba, kPageHeight, 150, 150, kWidth, kHeight,
+                                       "Long document", c.options);
+        ASSERT_TRUE(viewer.ok());
 
-    base::Json entry;
-    EXPECT_TRUE(wait_until(
-        [&] {
-            entry = library_entry(program, "scrolling");
-            return !entry.is_null();
-        },
-        45000))
-        << "no scrolling capture in the library\n"
-        << program.log();
-    EXPECT_EQ(desktop.find_mapped("Region Selection"), 0u) << "the overlays closed";
-    EXPECT_EQ(viewer.scrolled(), kPageHeight - kHeight);
-    ASSERT_FALSE(entry.is_null());
-    // The window as the window manager frames it: the document inside its borders and title bar.
-    const int width = entry.value("width", 0);
-    const int height = entry.value("height", 0);
-    EXPECT_GE(width, static_cast<int>(kWidth));
-    EXPECT_LE(width, static_cast<int>(kWidth) + 40);
-    std::ifstream png_file(program.library_manifest().parent_path().parent_path() /
-                               entry.value("imageRelativePath", std::string()),
-                           std::ios::binary);
-    const std::vector<uint8_t> png((std::istreambuf_iterator<char>(png_file)),
-                                   std::istreambuf_iterator<char>());
-    auto decoded = base::decode_png(png);
-    ASSERT_TRUE(decoded.ok()) << decoded.error();
-    const auto& picture = decoded->image;
-    ASSERT_EQ(static_cast<int>(picture.height), height);
-    // The document's rows stand in order below the title bar. The frame's bottom border comes
-    // along with every frame and is blended into each seam, so a few seam rows may differ.
-    const uint32_t border = (picture.width - kWidth) / 2;
-    const auto row_matches = [&](uint32_t picture_row, uint32_t page_row) {
-        return std::equal(
-            page.rgba.begin() + size_t{page_row} * kWidth * 4,
-            page.rgba.begin() + size_t{page_row + 1} * kWidth * 4,
-            picture.rgba.begin() + (size_t{picture_row} * picture.width + border) * 4);
-    };
-    size_t found = 0;
-    uint32_t next_page_row = 0;
-    for (uint32_t row = 0; row < picture.height && next_page_row < kPageHeight; ++row) {
-        for (uint32_t ahead = 0; ahead < 8 && next_page_row + ahead < kPageHeight; ++ahead) {
-            if (row_matches(row, next_page_row + ahead)) {
-                next_page_row += ahead + 1;
-                ++found;
-                break;
+        program.start();
+        Window main_window = 0;
+        ASSERT_TRUE(wait_until(
+            [&] { return (main_window = desktop.find_mapped("Tarn Screenshot")) != 0; }));
+        // The main page is up (it paints more than a blank window) and the hotkeys are held.
+        ASSERT_TRUE(wait_until([&] { return desktop.colour_count(main_window) > 20; }, 20000));
+        ASSERT_TRUE(
+            wait_until([&] { return program.log_count("Active global shortcuts: ") > 0; }, 20000))
+            << program.log();
+
+        // Pressed until the main page, which starts the selection, has taken it: a session
+        // refuses a second start.
+        Window overlay = 0;
+        ASSERT_TRUE(wait_until(
+            [&] {
+                desktop.press_combination({XK_Control_L, XK_Shift_L, XK_s});
+                return wait_until(
+                    [&] { return (overlay = desktop.find_mapped("Region Selection")) != 0; }, 3000);
+            },
+            30000))
+            << "no overlay after the scrolling hotkey\n"
+            << program.log();
+        // The overlay shows the frozen desktop once its page is up (without a compositor a
+        // transparent window shows black); the light document lies under the dim.
+        const auto brightest_over_document = [&] {
+            unsigned long brightest = 0;
+            for (int dy = 0; dy < 40; dy += 4) {
+                for (int dx = 0; dx < 40; dx += 4) {
+                    const unsigned long rgb =
+                        desktop.pixel(overlay, 460 + dx, 480 + dy).value_or(0);
+                    brightest = std::max(brightest,
+                                         ((rgb >> 16) & 0xFF) + ((rgb >> 8) & 0xFF) + (rgb & 0xFF));
+                }
             }
+            return brightest;
+        };
+        EXPECT_TRUE(wait_until([&] { return brightest_over_document() > 200; }, 15000))
+            << "brightest over the document: " << brightest_over_document();
+        // Clicked until the page takes the click: it closes the overlays.
+        EXPECT_TRUE(wait_until(
+            [&] {
+                run_command("xdotool mousemove 470 500 click 1");
+                return wait_until([&] { return desktop.find_mapped("Region Selection") == 0; },
+                                  2000);
+            },
+            20000))
+            << "the overlays stayed\n"
+            << program.log();
+
+        base::Json entry;
+        EXPECT_TRUE(wait_until(
+            [&] {
+                entry = library_entry(program, "scrolling");
+                return !entry.is_null();
+            },
+            45000))
+            << "no scrolling capture in the library\n"
+            << program.log();
+        ASSERT_FALSE(entry.is_null());
+        std::ifstream png_file(program.library_manifest().parent_path().parent_path() /
+                                   entry.value("imageRelativePath", std::string()),
+                               std::ios::binary);
+        const std::vector<uint8_t> png((std::istreambuf_iterator<char>(png_file)),
+                                       std::istreambuf_iterator<char>());
+        auto decoded = base::decode_png(png);
+        ASSERT_TRUE(decoded.ok()) << decoded.error();
+        const auto& picture = decoded->image;
+
+        // The viewer's own area, without the frame: the header once, then the document's rows
+        // in order, none missing, none repeated, none blended.
+        EXPECT_EQ(picture.width, kWidth) << program.log();
+        EXPECT_EQ(picture.height, kHeaderRows + c.document_rows) << program.log();
+        auto truth = header.rgba;
+        truth.insert(
+            truth.end(), page.rgba.begin(),
+            page.rgba.begin() + static_cast<ptrdiff_t>(size_t{c.document_rows} * kWidth * 4));
+        EXPECT_TRUE(picture.rgba == truth) << "the picture is the header and the document\n"
+                                           << program.log();
+        EXPECT_EQ(program.log_count(std::string("[capture/scrolling] stop=") + c.stop), 1u)
+            << program.log();
+        // An early end is told in a message box over the main window.
+        if (std::string(c.stop) != "end") {
+            EXPECT_TRUE(
+                wait_until([&] { return desktop.find_mapped("Scrolling capture") != 0; }, 10000))
+                << "no message about the early end";
         }
     }
-    EXPECT_GE(found, kPageHeight - 3 * 8) << "of " << kPageHeight << " document rows\n"
-                                          << program.log();
-    EXPECT_EQ(next_page_row, kPageHeight) << "the document's last row is in the picture";
-    EXPECT_GE(program.log_count("[capture/scrolling] frames="), 1u) << program.log();
 }
 
 }  // namespace

@@ -12,22 +12,42 @@
 #include <cstdint>
 #include <cstring>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
 namespace tarn::testing {
 
-// A document viewer of our own on the test display: a window showing part of a tall RGBA page,
-// scrolled 40 rows by each Down Arrow it receives, and focused by a click. Served by a thread
-// with its own connection, so it keeps repainting while the test's thread is busy.
+// How the viewer behaves.
+struct ViewerOptions {
+    // Rows scrolled by each Down Arrow or wheel notch.
+    unsigned step = 40;
+    bool keys = true;
+    bool wheel = true;
+    // A bar of its own above the document that never scrolls (RGBA, as wide as the window).
+    std::vector<uint8_t> header_rgba;
+    unsigned header_height = 0;
+    // The viewer stops moving here, before the document's end.
+    std::optional<unsigned> stuck_at;
+};
+
+// A document viewer of our own on the test display: a window showing part of a tall RGBA page
+// below an optional fixed header, scrolled by each Down Arrow or wheel notch it receives, and
+// focused by a click. Served by a thread with its own connection, so it keeps repainting while
+// the test's thread is busy.
 class ScrollingDocumentWindow {
   public:
     // `title` empty: an unmanaged window placed exactly, above everything; otherwise a window
     // the window manager manages (framed, listed, focusable like any application's).
     ScrollingDocumentWindow(std::vector<uint8_t> page_rgba, unsigned page_height, int x, int y,
-                            unsigned width, unsigned height, const std::string& title = {})
-        : page_(std::move(page_rgba)), page_height_(page_height), width_(width), height_(height) {
+                            unsigned width, unsigned height, const std::string& title = {},
+                            ViewerOptions options = {})
+        : page_(std::move(page_rgba)),
+          page_height_(page_height),
+          width_(width),
+          height_(height),
+          options_(std::move(options)) {
         display_ = XOpenDisplay(nullptr);
         if (!display_) return;
         XSetWindowAttributes attributes{};
@@ -71,6 +91,7 @@ class ScrollingDocumentWindow {
     bool ok() const { return display_ != nullptr; }
     unsigned scrolled() const { return offset_; }
     unsigned key_presses() const { return key_presses_; }
+    unsigned wheel_notches() const { return wheel_notches_; }
     bool painted() const { return paints_ > 0; }
 
   private:
@@ -81,13 +102,15 @@ class ScrollingDocumentWindow {
                 XEvent event;
                 XNextEvent(display_, &event);
                 if (event.type == Expose && event.xexpose.count == 0) paint();
-                if (event.type == ButtonPress)
+                if (event.type == ButtonPress && event.xbutton.button == Button1)
                     XSetInputFocus(display_, window_, RevertToParent, CurrentTime);
+                if (event.type == ButtonPress && event.xbutton.button == Button5) {
+                    ++wheel_notches_;
+                    if (options_.wheel) scroll();
+                }
                 if (event.type == KeyPress && XLookupKeysym(&event.xkey, 0) == XK_Down) {
                     ++key_presses_;
-                    const unsigned last = page_height_ > height_ ? page_height_ - height_ : 0;
-                    offset_ = std::min(offset_ + 40u, last);
-                    paint();
+                    if (options_.keys) scroll();
                 }
             }
             XFlush(display_);
@@ -95,12 +118,24 @@ class ScrollingDocumentWindow {
         }
     }
 
+    void scroll() {
+        const unsigned rows = height_ - options_.header_height;
+        unsigned last = page_height_ > rows ? page_height_ - rows : 0;
+        if (options_.stuck_at) last = std::min(last, *options_.stuck_at);
+        offset_ = std::min(offset_ + options_.step, last);
+        paint();
+    }
+
     void paint() {
         // 24-bit TrueColor with 32-bit pixels, blue in the low byte: the virtual display's own.
         std::vector<char> pixels(size_t{width_} * height_ * 4);
         for (unsigned row = 0; row < height_; ++row) {
+            const unsigned header = options_.header_height;
             const uint8_t* in =
-                &page_[(size_t{std::min(row + offset_, page_height_ - 1)} * width_) * 4];
+                row < header
+                    ? &options_.header_rgba[size_t{row} * width_ * 4]
+                    : &page_[(size_t{std::min(row - header + offset_, page_height_ - 1)} * width_) *
+                             4];
             char* out = &pixels[size_t{row} * width_ * 4];
             for (unsigned col = 0; col < width_; ++col, in += 4, out += 4) {
                 out[0] = static_cast<char>(in[2]);
@@ -122,6 +157,7 @@ class ScrollingDocumentWindow {
     unsigned page_height_;
     unsigned width_;
     unsigned height_;
+    ViewerOptions options_;
     Display* display_ = nullptr;
     ::Window window_ = 0;
     GC gc_{};
@@ -129,6 +165,7 @@ class ScrollingDocumentWindow {
     std::atomic<bool> stop_{false};
     std::atomic<unsigned> offset_{0};
     std::atomic<unsigned> key_presses_{0};
+    std::atomic<unsigned> wheel_notches_{0};
     std::atomic<unsigned> paints_{0};
 };
 

@@ -29,4 +29,16 @@ Result<std::vector<uint32_t>> X11WindowLookup::stacking_top_down() {
     return x11_stacking_top_down(connection->display());
 }
 
+std::optional<ScreenRect> X11WindowLookup::client_rect(uint32_t window) {
+    auto connection = Connection::open(display_name_);
+    if (!connection) return std::nullopt;
+    return x11_client_rect(connection->display(), window);
+}
+
+Result<std::optional<uint32_t>> X11WindowLookup::focused_window() {
+    auto connection = Connection::open(display_name_);
+    if (!connection) return std::move(connection).take_error();
+    return x11_focused_client(connection->display());
+}
+
 }  // namespace tarn::platform::x11

@@ -18,6 +18,8 @@ class X11WindowLookup final : public WindowLookup {
     std::optional<uint32_t> root_of(uint32_t window) override;
     std::optional<WindowFacts> facts(uint32_t window) override;
     Result<std::vector<uint32_t>> stacking_top_down() override;
+    std::optional<ScreenRect> client_rect(uint32_t window) override;
+    Result<std::optional<uint32_t>> focused_window() override;
 
   private:
     std::string display_name_;

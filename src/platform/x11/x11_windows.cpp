@@ -314,6 +314,52 @@ Result<std::vector<uint32_t>> x11_stacking_top_down(Display* display) {
     return std::vector<uint32_t>(clients.rbegin(), clients.rend());
 }
 
+std::optional<ScreenRect> x11_client_rect(Display* display, uint32_t id) {
+    ErrorTrap trap(display);
+    XWindowAttributes attributes{};
+    int root_x = 0, root_y = 0;
+    ::Window child = 0;
+    if (!XGetWindowAttributes(display, id, &attributes) ||
+        !XTranslateCoordinates(display, id, DefaultRootWindow(display), 0, 0, &root_x, &root_y,
+                               &child)) {
+        (void)trap.take_error();
+        return std::nullopt;
+    }
+    if (trap.take_error()) return std::nullopt;
+    return ScreenRect{root_x, root_y, clamp_u32(attributes.width), clamp_u32(attributes.height)};
+}
+
+Result<std::optional<uint32_t>> x11_focused_client(Display* display) {
+    const Atoms atoms = intern_atoms(display);
+    ErrorTrap trap(display);
+    ::Window focus = 0;
+    int revert = 0;
+    XGetInputFocus(display, &focus, &revert);
+    const ::Window root = DefaultRootWindow(display);
+    if (focus == None || focus == PointerRoot || focus == root) return std::optional<uint32_t>{};
+    // Up from the focus to the first window the window manager manages.
+    for (::Window window = focus; window != 0 && window != root;) {
+        Atom type = None;
+        int format = 0;
+        unsigned long count = 0, remaining = 0;
+        unsigned char* data = nullptr;
+        const bool has_state =
+            XGetWindowProperty(display, window, atoms.icccm_state, 0, 0, False, AnyPropertyType,
+                               &type, &format, &count, &remaining, &data) == Success &&
+            type != None;
+        if (data) XFree(data);
+        if (has_state) return std::optional<uint32_t>(static_cast<uint32_t>(window));
+        ::Window window_root = 0, parent = 0, *children = nullptr;
+        unsigned child_count = 0;
+        if (!XQueryTree(display, window, &window_root, &parent, &children, &child_count)) break;
+        if (children) XFree(children);
+        window = parent;
+    }
+    if (auto error = trap.take_error()) return fail(*error);
+    // The focus on a frame: the client inside it.
+    return x11_client_of(display, static_cast<uint32_t>(focus));
+}
+
 Result<TopLevelWindow> describe_x11_window(Display* display, uint32_t id) {
     const Atoms atoms = intern_atoms(display);
     auto described = describe(display, DefaultRootWindow(display), id, atoms);

@@ -31,6 +31,13 @@ Result<std::optional<uint32_t>> x11_window_at(_XDisplay* display, int32_t x, int
 // The window manager's client windows, topmost first.
 Result<std::vector<uint32_t>> x11_stacking_top_down(_XDisplay* display);
 
+// The window's own area in root coordinates, without any frame around it.
+std::optional<ScreenRect> x11_client_rect(_XDisplay* display, uint32_t id);
+
+// The client window that holds the keyboard focus (the focus may sit on a window inside it or
+// on its frame), if any.
+Result<std::optional<uint32_t>> x11_focused_client(_XDisplay* display);
+
 // One client window as the list would describe it.
 Result<TopLevelWindow> describe_x11_window(_XDisplay* display, uint32_t id);
 

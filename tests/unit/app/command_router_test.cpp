@@ -19,8 +19,9 @@ struct Call {
 
 class CommandRouterTest : public ::testing::Test {
 protected:
+    // Runs what the command left on the task runtime unless told not to.
     Call dispatch(CommandRouter& router, std::string name, Json args,
-                  std::string label = "main") {
+                  std::string label = "main", bool run_tasks = true) {
         Call call;
         Invocation inv;
         inv.command = std::move(name);
@@ -29,6 +30,7 @@ protected:
         auto* out = &call;
         inv.resolve = [out](Reply r) { out->reply = std::move(r); };
         call.handled = router.dispatch_command(std::move(inv));
+        if (run_tasks) runtime.run_all();
         return call;
     }
 
@@ -337,10 +339,14 @@ TEST_F(CommandRouterTest, BytesPayloadFailsTheFirstArgument) {
               "bytes payload");
 }
 
-TEST_F(CommandRouterTest, SelectionStartsRunOnTheTaskRuntime) {
+TEST_F(CommandRouterTest, SelectionStartsAndTheScrollingCaptureRunOnTheTaskRuntime) {
     int runs = 0;
     std::optional<bool> click_mode;
     CommandBodies bodies;
+    bodies.scrolling_capture = [&](const ScrollingCaptureArgs&) {
+        ++runs;
+        return reply_null();
+    };
     bodies.start_region_selection = [&] {
         ++runs;
         return reply_null();
@@ -351,10 +357,20 @@ TEST_F(CommandRouterTest, SelectionStartsRunOnTheTaskRuntime) {
     };
     CommandRouter router(bodies, runtime);
 
-    auto call = dispatch(router, "start_region_selection", Json::object());
-    EXPECT_TRUE(call.handled);
+    Call call;
+    Invocation start;
+    start.command = "start_region_selection";
+    start.resolve = [&](Reply r) { call.reply = std::move(r); };
+    EXPECT_TRUE(router.dispatch_command(std::move(start)));
+    Call scrolling;
+    Invocation capture;
+    capture.command = "scrolling_capture";
+    capture.args = {{"x", 0}, {"y", 0}, {"width", 10}, {"height", 10}};
+    capture.resolve = [&](Reply r) { scrolling.reply = std::move(r); };
+    EXPECT_TRUE(router.dispatch_command(std::move(capture)));
     EXPECT_EQ(runs, 0);
     EXPECT_FALSE(call.reply.has_value());
+    EXPECT_FALSE(scrolling.reply.has_value());
 
     Call overlay;
     Invocation inv;
@@ -370,9 +386,10 @@ TEST_F(CommandRouterTest, SelectionStartsRunOnTheTaskRuntime) {
     bad_inv.resolve = [&](Reply r) { bad.reply = std::move(r); };
     router.dispatch_command(std::move(bad_inv));
 
-    EXPECT_EQ(runtime.tasks.size(), 3u);
+    EXPECT_EQ(runtime.tasks.size(), 4u);
     runtime.run_all();
-    EXPECT_EQ(runs, 1);
+    EXPECT_EQ(runs, 2);
+    EXPECT_TRUE(scrolling.reply && scrolling.reply->ok());
     EXPECT_EQ(click_mode, true);
     EXPECT_TRUE(overlay.reply && overlay.reply->ok());
     EXPECT_EQ(error_of(bad),

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+
 #include <optional>
 
 #include "fakes/fake_host.h"
@@ -33,6 +35,7 @@ class TrayMenuTest : public ::testing::Test {
                 return std::string(R"({"kind":"data","width":3})");
             },
             .quit = [this] { ++quits; },
+            .cancel_scrolling_capture = [this] { return std::exchange(capture_running, false); },
             .out_line = [this](const std::string& line) { out.push_back(line); },
             .err_line = [this](const std::string& line) { err.push_back(line); },
         };
@@ -48,6 +51,7 @@ class TrayMenuTest : public ::testing::Test {
     std::optional<CaptureScreenArgs> capture_args;
     std::vector<std::string> log;
     int quits = 0;
+    bool capture_running = false;
     std::vector<std::string> out;
     std::vector<std::string> err;
 };
@@ -106,6 +110,27 @@ TEST_F(TrayMenuTest, EachEntryDoesItsOwnThing) {
         EXPECT_EQ(quits, c.quits);
         EXPECT_TRUE(tasks.tasks.empty());
         EXPECT_TRUE(err.empty());
+    }
+}
+
+TEST_F(TrayMenuTest, WhileAScrollingCaptureRunsAnyChoiceCancelsItAndDoesNothingElse) {
+    for (const char* id : {"show", "quick_capture", "capture", "quit"}) {
+        SCOPED_TRACE(id);
+        windows = {};
+        quits = 0;
+        out.clear();
+        hide_main();
+        capture_running = true;
+        on_tray_menu_event(deps(), id);
+        EXPECT_FALSE(capture_running) << "cancelled";
+        EXPECT_TRUE(windows.calls.empty());
+        EXPECT_TRUE(events.emitted.empty());
+        EXPECT_TRUE(tasks.tasks.empty());
+        EXPECT_EQ(quits, 0);
+        EXPECT_EQ(out, std::vector<std::string>{"[capture/scrolling] cancelled from the tray menu"});
+        // The next choice, with nothing running, is its own again.
+        on_tray_menu_event(deps(), "quit");
+        EXPECT_EQ(quits, 1);
     }
 }
 

@@ -40,6 +40,12 @@ class FakeWindowLookup final : public platform::WindowLookup {
         return found->second;
     }
     Result<std::vector<uint32_t>> stacking_top_down() override { return stacking; }
+    std::optional<platform::ScreenRect> client_rect(uint32_t window) override {
+        auto found = windows.find(window);
+        if (found == windows.end()) return std::nullopt;
+        return found->second.rect;
+    }
+    Result<std::optional<uint32_t>> focused_window() override { return std::optional<uint32_t>{}; }
 
     std::optional<uint32_t> hit;
     std::map<uint32_t, uint32_t> roots;

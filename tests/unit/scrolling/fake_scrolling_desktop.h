@@ -1,6 +1,7 @@
 #pragma once
 
 #include <algorithm>
+#include <functional>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -10,6 +11,7 @@
 #include "base/format.h"
 #include "platform/input.h"
 #include "platform/screen.h"
+#include "platform/window_lookup.h"
 #include "scrolling/scroll_config.h"
 
 namespace tarn::scrolling::testing {
@@ -42,10 +44,13 @@ inline Frame document_picture(uint32_t width, uint32_t height, uint32_t seed = 7
     return page;
 }
 
-// A desktop with one window that shows part of a tall page and scrolls it when the Down Arrow
-// is released (or the wheel turned). It is both the screen and the input of a capture.
-class FakeScrollingDesktop final : public platform::Screen {
+// A desktop with one window (id 1) that shows part of a tall page and scrolls it when the Down
+// Arrow is released (or the wheel turned). It is the screen, the input and the window lookup of
+// a capture.
+class FakeScrollingDesktop final : public platform::Screen, public platform::WindowLookup {
   public:
+    static constexpr uint32_t kWindowId = 1;
+
     FakeScrollingDesktop(Frame page, platform::ScreenRect window)
         : page_(std::move(page)), window_(window) {
         monitors_list.push_back({"fake", 0, 0, 1920, 1080, true});
@@ -53,8 +58,21 @@ class FakeScrollingDesktop final : public platform::Screen {
 
     // Content scrolled per Down Arrow or wheel notch.
     uint32_t pixels_per_step = 40;
+    bool keys_scroll = true;
+    bool wheel_scrolls = true;
+    // The content stops moving here, before the page's end (a viewer that hangs).
+    std::optional<uint32_t> stuck_at;
     // The window's rightmost columns drawn as a light, flat scroll bar.
     uint32_t scroll_bar_width = 0;
+    // Rows at the top and bottom of the window that never scroll: a header bar and a status bar
+    // with the frame's border, each a picture of its own.
+    Frame header;
+    Frame footer;
+    // Page pixels that change at every capture (an animation), [x0, x1) x [y0, y1) of the page.
+    std::optional<platform::ScreenRect> animated;
+    // The focus and the pointer leave the window at this capture (1 = the first).
+    std::optional<int> focus_lost_at_capture;
+    std::optional<int> pointer_away_at_capture;
     // Monitor pictures come out this wide, whatever the monitor's listed size.
     std::optional<uint32_t> picture_width;
     std::vector<platform::Monitor> monitors_list;
@@ -66,29 +84,52 @@ class FakeScrollingDesktop final : public platform::Screen {
     std::vector<std::string> inputs;
     std::vector<platform::ScreenRect> copied;
     uint32_t scrolled() const { return offset_; }
+    // Called at every capture, before the picture is made.
+    std::function<void(int capture)> on_capture;
 
     Result<platform::RgbaImage> copy_rect(const platform::ScreenRect& rect) override {
         copied.push_back(rect);
-        if (fail_capture_from && static_cast<int>(copied.size()) >= *fail_capture_from) {
+        const int capture = static_cast<int>(copied.size());
+        if (on_capture) on_capture(capture);
+        if (fail_capture_from && capture >= *fail_capture_from) {
             return fail("the screen went away");
+        }
+        if (focus_lost_at_capture && capture >= *focus_lost_at_capture) focused.reset();
+        if (pointer_away_at_capture && capture >= *pointer_away_at_capture) {
+            pointer = platform::ScreenPoint{window_.x - 50, window_.y};
         }
         platform::RgbaImage image;
         image.width = picture_width.value_or(rect.width);
         image.height = rect.height;
         image.rgba.resize(size_t{image.width} * rect.height * 4);
+        const uint32_t page_rows = window_.height - header.height - footer.height;
         for (uint32_t y = 0; y < rect.height; ++y) {
             for (uint32_t x = 0; x < image.width; ++x) {
                 const int64_t dx = int64_t{rect.x} + x - window_.x;
                 const int64_t dy = int64_t{rect.y} + y - window_.y;
                 uint8_t* out = &image.rgba[(size_t{y} * image.width + x) * 4];
-                if (dx >= window_.width - scroll_bar_width && dx < window_.width && dy >= 0 &&
-                    dy < window_.height) {
+                const bool inside = dx >= 0 && dy >= 0 && dx < window_.width && dy < window_.height;
+                if (inside && dx >= window_.width - scroll_bar_width) {
                     out[0] = 236, out[1] = 236, out[2] = 236, out[3] = 255;
-                } else if (dx >= 0 && dy >= 0 && dx < window_.width && dy < window_.height) {
-                    const size_t row = std::min<size_t>(dy + offset_, page_.height - 1);
+                } else if (inside && dy < header.height) {
+                    const uint8_t* in = &header.rgba[(size_t(dy) * header.width + dx) * 4];
+                    std::copy(in, in + 4, out);
+                } else if (inside && dy >= header.height + page_rows) {
+                    const size_t row = dy - header.height - page_rows;
+                    const uint8_t* in = &footer.rgba[(row * footer.width + dx) * 4];
+                    std::copy(in, in + 4, out);
+                } else if (inside) {
+                    const size_t row =
+                        std::min<size_t>(dy - header.height + offset_, page_.height - 1);
                     const uint8_t* in =
                         &page_.rgba[(row * page_.width + static_cast<size_t>(dx)) * 4];
                     std::copy(in, in + 4, out);
+                    if (animated && dx >= animated->x && dx < animated->x + animated->width &&
+                        row >= static_cast<size_t>(animated->y) &&
+                        row < animated->y + animated->height) {
+                        out[0] = static_cast<uint8_t>(capture * 37), out[1] = 0;
+                        out[2] = static_cast<uint8_t>(255 - capture * 11);
+                    }
                 } else {
                     out[0] = 30, out[1] = 60, out[2] = 90, out[3] = 255;
                 }
@@ -102,7 +143,28 @@ class FakeScrollingDesktop final : public platform::Screen {
         return monitors_list;
     }
 
-    Result<platform::ScreenPoint> cursor_position() override { return platform::ScreenPoint{}; }
+    Result<platform::ScreenPoint> cursor_position() override { return pointer; }
+
+    Result<std::optional<uint32_t>> window_at(int32_t x, int32_t y) override {
+        if (x >= window_.x && y >= window_.y && x < window_.x + int64_t{window_.width} &&
+            y < window_.y + int64_t{window_.height}) {
+            return std::optional<uint32_t>(kWindowId);
+        }
+        return std::optional<uint32_t>{};
+    }
+    std::optional<uint32_t> root_of(uint32_t window) override { return window; }
+    std::optional<platform::WindowFacts> facts(uint32_t) override { return std::nullopt; }
+    Result<std::vector<uint32_t>> stacking_top_down() override {
+        return std::vector<uint32_t>{kWindowId};
+    }
+    std::optional<platform::ScreenRect> client_rect(uint32_t window) override {
+        if (window != kWindowId) return std::nullopt;
+        return window_;
+    }
+    Result<std::optional<uint32_t>> focused_window() override { return focused; }
+
+    std::optional<uint32_t> focused = kWindowId;
+    platform::ScreenPoint pointer;
 
     // Opens an input handle that acts on this desktop.
     platform::InputFactory input_factory() {
@@ -117,19 +179,21 @@ class FakeScrollingDesktop final : public platform::Screen {
       public:
         explicit Hands(FakeScrollingDesktop& desktop) : desktop_(desktop) {}
         Status move_pointer(int32_t x, int32_t y) override {
-            return act(fmt::format("move {},{}", x, y), "move");
+            auto done = act(fmt::format("move {},{}", x, y), "move");
+            if (done) desktop_.pointer = {x, y};
+            return done;
         }
         Status press_left_button() override { return act("press left", "press left"); }
         Status release_left_button() override { return act("release left", "release left"); }
         Status press_down_arrow() override { return act("press down", "press down"); }
         Status release_down_arrow() override {
             auto done = act("release down", "release down");
-            if (done) desktop_.scroll();
+            if (done && desktop_.keys_scroll) desktop_.scroll();
             return done;
         }
         Status scroll_wheel_down() override {
             auto done = act("wheel", "wheel");
-            if (done) desktop_.scroll();
+            if (done && desktop_.wheel_scrolls) desktop_.scroll();
             return done;
         }
 
@@ -146,7 +210,9 @@ class FakeScrollingDesktop final : public platform::Screen {
     };
 
     void scroll() {
-        const uint32_t last = page_.height > window_.height ? page_.height - window_.height : 0;
+        const uint32_t rows = window_.height - header.height - footer.height;
+        uint32_t last = page_.height > rows ? page_.height - rows : 0;
+        if (stuck_at) last = std::min(last, *stuck_at);
         offset_ = std::min(offset_ + pixels_per_step, last);
     }
 

@@ -77,46 +77,6 @@ TEST(FrameSharpness, BlurLowersIt) {
     EXPECT_GT(frame_sharpness(sharp), 1.5 * frame_sharpness(soft));
 }
 
-TEST(FrameUnchanged, TestsUpToTenEvenlySpacedRows) {
-    struct Case {
-        uint32_t height;
-        int changed_row;  // -1: none
-        bool unchanged;
-    };
-    const Case cases[] = {
-        {1, -1, true},     {1, 0, false},      {7, 6, false},     {25, 18, false},
-        {25, 19, true},    {1000, 900, false}, {1000, 950, true}, {1009, 900, false},
-        {1009, 901, true}, {1009, 1008, true}, {1000, -1, true},
-    };
-    for (const Case& c : cases) {
-        const Frame previous =
-            make_frame(60, c.height, [](uint32_t x, uint32_t y) { return noise_pixel(x, y); });
-        Frame current = previous;
-        if (c.changed_row >= 0) {
-            const uint32_t r = static_cast<uint32_t>(c.changed_row);
-            for (uint32_t x = 0; x < 60; ++x) set_pixel(current, x, r, noise_pixel(x, r, 5));
-        }
-        EXPECT_EQ(frame_unchanged(previous, current), c.unchanged)
-            << c.height << " " << c.changed_row;
-    }
-}
-
-TEST(FrameUnchanged, SimilarityOfExactlyTheMatchLimitCounts) {
-    // Black and grey columns; nudging the red of some columns breaks only their pixel match,
-    // so 2 of 20 columns give 0.95 and 3 give 0.925.
-    auto nudged = [](uint32_t columns) {
-        return make_frame(20, 12, [=](uint32_t x, uint32_t) {
-            Rgb c = x % 2 == 0 ? kBlack : grey(200);
-            if (x < columns) c.r = static_cast<uint8_t>(c.r + 25);
-            return c;
-        });
-    };
-    const Frame previous = nudged(0);
-    ASSERT_EQ(row_similarity(previous, 0, nudged(2), 0, 20), 0.95);
-    EXPECT_TRUE(frame_unchanged(previous, nudged(2)));
-    EXPECT_FALSE(frame_unchanged(previous, nudged(3)));
-}
-
 // 3 x 3 shots whose sharpness is |4 L(centre) - L(left)|: the grid has the single point (1, 1).
 // A red top-left corner (not on the grid) makes a shot differ from one without it; `tag` is
 // the alpha of the bottom-right corner, which nothing reads, to tell takes apart.
@@ -137,6 +97,13 @@ uint8_t tag_of(const Frame& frame) {
 struct Retakes {
     std::deque<Result<Frame>> takes;
     int calls = 0;
+
+    // Fifteen takes 16 ms apart that never agree (their tags differ), the last one `last`: the
+    // longest the content is waited for.
+    void restless_then(const Frame& last) {
+        for (uint8_t i = 0; i < 14; ++i) takes.push_back(shot(9, 0, false, 200 + i));
+        takes.push_back(last);
+    }
 
     RetakeFrame callback() {
         return [this]() -> Result<Frame> {
@@ -198,29 +165,49 @@ TEST(SettleScrollFrame, SoftFramesAreRetakenWithGrowingPauses) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        ASSERT_FALSE(frame_unchanged(c.previous, c.current));
         Retakes retakes;
+        retakes.restless_then(c.current);
         for (const Frame& take : c.takes) retakes.takes.push_back(take);
         base::FakeSleeper sleeper;
         FakeScrollLog log;
         Result<Frame> settled =
-            settle_scroll_frame(c.previous, c.current, retakes.callback(), 4, sleeper, log);
+            settle_scroll_frame(c.previous, retakes.callback(), 4, sleeper, log);
         ASSERT_TRUE(settled.ok()) << settled.error();
         EXPECT_EQ(tag_of(*settled), c.final_tag);
-        EXPECT_EQ(sleeper.sleeps, c.waits);
-        EXPECT_EQ(retakes.calls, static_cast<int>(c.takes.size()));
+        std::vector<milliseconds> waits(15, milliseconds(16));
+        waits.insert(waits.end(), c.waits.begin(), c.waits.end());
+        EXPECT_EQ(sleeper.sleeps, waits);
+        EXPECT_EQ(retakes.calls, 15 + static_cast<int>(c.takes.size()));
         EXPECT_TRUE(log.lines.empty());
     }
 }
 
+TEST(SettleScrollFrame, TwoTakesInARowThatAgreeEndTheWait) {
+    Retakes retakes;
+    // Still moving at 16 ms, at rest from 32 ms on; soft beside the previous frame, but content
+    // at rest is as sharp as it gets.
+    retakes.takes.push_back(shot(3, 0, false, 1));
+    retakes.takes.push_back(shot(1, 0, false, 2));
+    retakes.takes.push_back(shot(1, 0, false, 2));
+    base::FakeSleeper sleeper;
+    FakeScrollLog log;
+    Result<Frame> settled =
+        settle_scroll_frame(shot(3, 0, true, 0), retakes.callback(), 1, sleeper, log);
+    ASSERT_TRUE(settled.ok()) << settled.error();
+    EXPECT_EQ(tag_of(*settled), 2);
+    EXPECT_EQ(sleeper.sleeps, std::vector<milliseconds>(3, milliseconds(16)));
+    EXPECT_EQ(retakes.calls, 3);
+}
+
 TEST(SettleScrollFrame, DebugLinesOfTheSoftRetries) {
     Retakes retakes;
+    retakes.restless_then(shot(1, 0, false, 1));
     retakes.takes.push_back(shot(1, 0, false, 2));
     retakes.takes.push_back(shot(2, 0, false, 3));
     base::FakeSleeper sleeper;
     FakeScrollLog log(true);
-    Result<Frame> settled = settle_scroll_frame(shot(3, 0, true, 0), shot(1, 0, false, 1),
-                                                retakes.callback(), 5, sleeper, log);
+    Result<Frame> settled =
+        settle_scroll_frame(shot(3, 0, true, 0), retakes.callback(), 5, sleeper, log);
     ASSERT_TRUE(settled.ok());
     EXPECT_THAT(
         log.debug_lines,
@@ -234,46 +221,30 @@ TEST(SettleScrollFrame, UnchangedFrameIsTakenOnceMore) {
     const Frame previous = shot(3, 0, true, 0);
 
     {
-        SCOPED_TRACE("late repaint: the second take has moved");
+        SCOPED_TRACE("late repaint: the take after the pause has moved");
         Retakes retakes;
-        retakes.takes.push_back(shot(3, 0, false, 2));
+        retakes.takes = {previous, previous, shot(3, 0, false, 2)};
         base::FakeSleeper sleeper;
         FakeScrollLog log(true);
-        Result<Frame> settled =
-            settle_scroll_frame(previous, shot(3, 0, true, 1), retakes.callback(), 2, sleeper, log);
+        Result<Frame> settled = settle_scroll_frame(previous, retakes.callback(), 2, sleeper, log);
         ASSERT_TRUE(settled.ok());
         EXPECT_EQ(tag_of(*settled), 2);
-        EXPECT_EQ(sleeper.sleeps, std::vector<milliseconds>{milliseconds(260)});
+        EXPECT_EQ(sleeper.sleeps, (std::vector<milliseconds>{milliseconds(16), milliseconds(16),
+                                                             milliseconds(260)}));
         EXPECT_THAT(log.debug_lines,
                     ElementsAre("Frame 2 still matches after fast settle, retrying capture once...",
                                 "Frame 2 sharpness prev=12.0 current=12.0"));
     }
     {
-        SCOPED_TRACE("end of the page: the second take is kept although it still matches");
+        SCOPED_TRACE("end of the page: the take after the pause is kept although it still matches");
         Retakes retakes;
-        retakes.takes.push_back(shot(3, 0, true, 2));
+        retakes.takes = {previous, previous, previous};
         base::FakeSleeper sleeper;
         FakeScrollLog log;
-        Result<Frame> settled =
-            settle_scroll_frame(previous, shot(3, 0, true, 1), retakes.callback(), 2, sleeper, log);
+        Result<Frame> settled = settle_scroll_frame(previous, retakes.callback(), 2, sleeper, log);
         ASSERT_TRUE(settled.ok());
-        EXPECT_EQ(tag_of(*settled), 2);
-        EXPECT_EQ(retakes.calls, 1);
-        EXPECT_EQ(sleeper.sleeps, std::vector<milliseconds>{milliseconds(260)});
-    }
-    {
-        SCOPED_TRACE("the second take is soft: the soft retries follow");
-        Retakes retakes;
-        retakes.takes.push_back(shot(1, 0, false, 2));
-        retakes.takes.push_back(shot(3, 0, false, 3));
-        base::FakeSleeper sleeper;
-        FakeScrollLog log;
-        Result<Frame> settled =
-            settle_scroll_frame(previous, shot(3, 0, true, 1), retakes.callback(), 2, sleeper, log);
-        ASSERT_TRUE(settled.ok());
-        EXPECT_EQ(tag_of(*settled), 3);
-        EXPECT_EQ(sleeper.sleeps,
-                  (std::vector<milliseconds>{milliseconds(260), milliseconds(260)}));
+        EXPECT_EQ(tag_of(*settled), 0);
+        EXPECT_EQ(retakes.calls, 3);
     }
 }
 
@@ -282,41 +253,37 @@ TEST(SettleScrollFrame, AFailedTakeIsTheError) {
     {
         SCOPED_TRACE("second take of an unchanged frame");
         Retakes retakes;
-        retakes.takes.push_back(fail("Failed to capture monitor: display gone"));
+        retakes.takes = {previous, previous, fail("Failed to capture screen: display gone")};
         base::FakeSleeper sleeper;
         FakeScrollLog log;
-        Result<Frame> settled =
-            settle_scroll_frame(previous, shot(3, 0, true, 1), retakes.callback(), 2, sleeper, log);
+        Result<Frame> settled = settle_scroll_frame(previous, retakes.callback(), 2, sleeper, log);
         ASSERT_FALSE(settled.ok());
-        EXPECT_EQ(settled.error(), "Failed to capture monitor: display gone");
-        EXPECT_EQ(retakes.calls, 1);
+        EXPECT_EQ(settled.error(), "Failed to capture screen: display gone");
+        EXPECT_EQ(retakes.calls, 3);
     }
     {
         SCOPED_TRACE("second soft retry");
         Retakes retakes;
+        retakes.restless_then(shot(1, 0, false, 1));
         retakes.takes.push_back(shot(1, 0, false, 2));
-        retakes.takes.push_back(fail("Failed to capture monitor: timeout"));
+        retakes.takes.push_back(fail("Failed to capture screen: timeout"));
         base::FakeSleeper sleeper;
         FakeScrollLog log;
-        Result<Frame> settled = settle_scroll_frame(previous, shot(1, 0, false, 1),
-                                                    retakes.callback(), 2, sleeper, log);
+        Result<Frame> settled = settle_scroll_frame(previous, retakes.callback(), 2, sleeper, log);
         ASSERT_FALSE(settled.ok());
-        EXPECT_EQ(settled.error(), "Failed to capture monitor: timeout");
-        EXPECT_EQ(retakes.calls, 2);
-        EXPECT_EQ(sleeper.sleeps,
-                  (std::vector<milliseconds>{milliseconds(260), milliseconds(340)}));
+        EXPECT_EQ(settled.error(), "Failed to capture screen: timeout");
+        EXPECT_EQ(retakes.calls, 17);
     }
-}
-
-TEST(ScrollFrameVerdict, UnchangedFramesSkipOnceThenEnd) {
-    const Frame previous =
-        make_frame(80, 40, [](uint32_t x, uint32_t y) { return noise_pixel(x, y); });
-    const Frame moved =
-        make_frame(80, 40, [](uint32_t x, uint32_t y) { return noise_pixel(x, y + 10); });
-    EXPECT_EQ(scroll_frame_verdict(previous, moved, false), FrameVerdict::analyse);
-    EXPECT_EQ(scroll_frame_verdict(previous, moved, true), FrameVerdict::analyse);
-    EXPECT_EQ(scroll_frame_verdict(previous, previous, false), FrameVerdict::skip);
-    EXPECT_EQ(scroll_frame_verdict(previous, previous, true), FrameVerdict::end);
+    {
+        SCOPED_TRACE("a poll");
+        Retakes retakes;
+        retakes.takes = {shot(1, 0, false, 2), fail("Failed to capture screen: gone")};
+        base::FakeSleeper sleeper;
+        FakeScrollLog log;
+        Result<Frame> settled = settle_scroll_frame(previous, retakes.callback(), 2, sleeper, log);
+        ASSERT_FALSE(settled.ok());
+        EXPECT_EQ(settled.error(), "Failed to capture screen: gone");
+    }
 }
 
 }  // namespace

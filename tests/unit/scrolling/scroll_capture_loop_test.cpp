@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <thread>
 
 #include "base/format.h"
 #include "base/png_codec.h"
@@ -17,6 +18,8 @@
 #include "fakes/fake_clock.h"
 #include "scrolling/scroll_frame_capture.h"
 #include "scrolling/scrolling_capture_command.h"
+#include "scrolling/scrolling_capture_runner.h"
+#include "test_documents.h"
 
 namespace tarn::scrolling {
 namespace {
@@ -26,13 +29,14 @@ using testing::FakeScrollingDesktop;
 using testing::FakeScrollLog;
 using ::testing::HasSubstr;
 
-// A window of 800 x 600 at (100, 50) onto a page of 800 x 2200: each pass scrolls 400 rows, so
-// the coarse overlap candidates meet the true overlap of 200 rows exactly.
+// A window of 800 x 600 at (100, 50) onto a page of 800 x 2200.
 struct Rig {
     explicit Rig(uint32_t page_height = 2200, platform::ScreenRect window = {100, 50, 800, 600})
         : page(testing::document_picture(window.width, page_height)), desktop(page, window) {}
 
-    ScrollCaptureDeps deps() { return {desktop.input_factory(), desktop, sleeper, log}; }
+    ScrollCaptureDeps deps() {
+        return {desktop.input_factory(), desktop, sleeper, log, &desktop, &cancelled};
+    }
 
     Result<ScrollCaptureResult> run(int32_t x = 100, int32_t y = 50, uint32_t w = 800,
                                     uint32_t h = 600, uint32_t max_frames = 50) {
@@ -44,12 +48,17 @@ struct Rig {
     FakeScrollingDesktop desktop;
     base::FakeSleeper sleeper;
     FakeScrollLog log;
+    std::atomic<bool> cancelled{false};
 };
 
 Frame decode(const std::vector<uint8_t>& png) {
     auto decoded = test::read_png_strictly(png);
     EXPECT_TRUE(decoded.ok()) << decoded.error();
     return decoded ? decoded->image : Frame{};
+}
+
+size_t count(const std::vector<std::string>& inputs, const std::string& input) {
+    return static_cast<size_t>(std::count(inputs.begin(), inputs.end(), input));
 }
 
 TEST(ScrollCaptureLoop, RefusedRectanglesSendNoInput) {
@@ -74,51 +83,41 @@ TEST(ScrollCaptureLoop, RefusedRectanglesSendNoInput) {
     }
 }
 
-TEST(ScrollCaptureLoop, StitchesTheWholePageAndStopsWhenItNoLongerMoves) {
+TEST(ScrollCaptureLoop, MeasuresTheStepThenScrollsAsFarAsTheOverlapAllows) {
     Rig rig;
     auto result = rig.run();
     ASSERT_TRUE(result.ok()) << result.error();
     EXPECT_EQ(rig.desktop.scrolled(), 1600u) << "scrolled to the page's end";
+    EXPECT_EQ(decode(result->png).rgba, rig.page.rgba) << "the stitched picture is the page";
+    EXPECT_EQ(result->stop, ScrollStop::reached_end);
+    // 40 rows measured on the first pass, then 400 (10 steps for 420 wanted) and a last 360.
+    EXPECT_EQ(result->frames, 6u);
 
-    const Frame picture = decode(result->png);
-    EXPECT_EQ(result->width, 800u);
-    EXPECT_EQ(result->height, 2200u);
-    ASSERT_EQ(picture.height, 2200u);
-    EXPECT_TRUE(picture.rgba == rig.page.rgba) << "the stitched picture is the page itself";
-    // Four passes of 400 rows fill 2200 rows; the fifth pass finds the page at its end (skipped),
-    // the sixth ends the capture.
-    EXPECT_EQ(result->frames, 5u);
-
-    // Focus click at (x + w/2, y + h/3), then each pass points there again and presses Down
-    // ten times (420 px wanted at 40 px a step).
-    ASSERT_GE(rig.desktop.inputs.size(), 3u);
-    EXPECT_EQ(rig.desktop.inputs[0], "move 500,250");
-    EXPECT_EQ(rig.desktop.inputs[1], "press left");
-    EXPECT_EQ(rig.desktop.inputs[2], "release left");
-    EXPECT_EQ(rig.desktop.inputs[3], "move 500,250");
+    // Focus click at (x + w/2, y + h/3); the first pass sends one Down Arrow, the next ten.
+    const std::vector<std::string> expected_start{"move 500,250", "press left", "release left",
+                                                  "move 500,250", "press down", "release down",
+                                                  "move 500,250"};
+    ASSERT_GE(rig.desktop.inputs.size(), expected_start.size());
+    EXPECT_EQ(std::vector<std::string>(rig.desktop.inputs.begin(), rig.desktop.inputs.begin() + 7),
+              expected_start);
     EXPECT_EQ(
-        std::count(rig.desktop.inputs.begin(), rig.desktop.inputs.begin() + 24, "release down"),
+        std::count(rig.desktop.inputs.begin() + 7, rig.desktop.inputs.begin() + 28, "release down"),
         10);
-
+    // The click's waits, one step's, then the content at rest after two takes 16 ms apart.
     const std::vector<milliseconds> first_waits(rig.sleeper.sleeps.begin(),
-                                                rig.sleeper.sleeps.begin() + 3);
+                                                rig.sleeper.sleeps.begin() + 5);
     EXPECT_EQ(first_waits,
-              (std::vector<milliseconds>{milliseconds(60), milliseconds(180), milliseconds(40)}));
-    EXPECT_EQ(
-        std::count(rig.sleeper.sleeps.begin(), rig.sleeper.sleeps.begin() + 14, milliseconds(8)),
-        10);
+              (std::vector<milliseconds>{milliseconds(60), milliseconds(180), milliseconds(8),
+                                         milliseconds(16), milliseconds(16)}));
 
     ASSERT_FALSE(rig.log.lines.empty());
-    EXPECT_EQ(
-        rig.log.lines.front(),
-        "[capture/scrolling/config] viewport=800x600 target_scroll=420px input_mode=DownArrow "
-        "input_steps=10 right_trim=0 fallback_overlap=30%");
-    EXPECT_THAT(
-        rig.log.lines,
-        ::testing::Contains("[capture/scrolling/frame 1] target_scroll=420px input_mode=DownArrow "
-                            "input_steps=10 trim=0"));
-    EXPECT_THAT(rig.log.lines.back(),
-                HasSubstr("[capture/scrolling] frames=5 size=800x2200 png_bytes="));
+    EXPECT_EQ(rig.log.lines.front(),
+              "[capture/scrolling/config] viewport=800x600 target_scroll=420px "
+              "input_mode=DownArrow right_trim=0");
+    EXPECT_THAT(rig.log.lines,
+                ::testing::Contains("[capture/scrolling/frame 3] target_scroll=420px "
+                                    "input_mode=DownArrow input_steps=10 trim=0"));
+    EXPECT_EQ(rig.log.lines.back(), "[capture/scrolling] stop=end");
 }
 
 TEST(ScrollCaptureLoop, UnderTheDebugSwitchItExplainsEveryFrame) {
@@ -130,36 +129,102 @@ TEST(ScrollCaptureLoop, UnderTheDebugSwitchItExplainsEveryFrame) {
     EXPECT_EQ(debug.front(), "start_scroll_capture: x=100, y=50, width=800, height=600");
     EXPECT_THAT(debug, ::testing::Contains("Captured first frame: 800x600 (requested 800x600)"));
     EXPECT_THAT(debug, ::testing::Contains("\n--- Frame 6 ---"));
+    EXPECT_THAT(debug, ::testing::Not(::testing::Contains("\n--- Frame 7 ---")))
+        << "at rest after a short scroll: the end";
     ASSERT_FALSE(rig.log.records.empty());
     EXPECT_EQ(rig.log.records.front(),
               "capture_start x=100 y=50 width=800 height=600 actual_width=800 actual_height=600");
-    // Every pass's frame is saved, the skipped one and the one that ends the capture too.
-    for (const char* name : {"scroll_frame_00", "scroll_frame_04", "scroll_frame_05", "scroll_frame_06"}) {
+    // Every pass's frame is saved, the one at rest that ends the capture too.
+    for (const char* name : {"scroll_frame_00", "scroll_frame_05", "scroll_frame_06"}) {
         EXPECT_EQ(rig.log.images.count(name), 1u) << name;
     }
-    EXPECT_EQ(rig.log.images.count("scroll_analysis_curr_05"), 0u) << "a skipped frame is not analysed";
 }
 
-TEST(ScrollCaptureLoop, ATargetThatNeverMovesGivesTheFirstFrameAfterTwoPasses) {
-    Rig rig(600);  // the page is no taller than the window
+TEST(ScrollCaptureLoop, AWheelOnlyViewerIsScrolledByTheWheel) {
+    Rig rig;
+    rig.desktop.keys_scroll = false;
     auto result = rig.run();
     ASSERT_TRUE(result.ok()) << result.error();
-    EXPECT_EQ(result->frames, 1u);
-    EXPECT_EQ(result->height, 600u);
-    const auto frame_lines =
-        std::count_if(rig.log.lines.begin(), rig.log.lines.end(), [](const std::string& line) {
-            return line.rfind("[capture/scrolling/frame ", 0) == 0 &&
-                   line.find("target_scroll=") != std::string::npos;
-        });
-    EXPECT_EQ(frame_lines, 2);
+    EXPECT_EQ(decode(result->png).rgba, rig.page.rgba);
+    EXPECT_EQ(result->stop, ScrollStop::reached_end);
+    EXPECT_THAT(rig.log.lines,
+                ::testing::Contains("[capture/scrolling] the Down Arrow moved nothing; trying the "
+                                    "wheel"));
+    EXPECT_EQ(count(rig.desktop.inputs, "release down"), 1u) << "once, before the wheel";
+    EXPECT_GT(count(rig.desktop.inputs, "wheel"), 10u);
 }
 
-TEST(ScrollCaptureLoop, TheFrameLimitEndsAPageThatKeepsScrolling) {
-    Rig rig(20000);
-    auto result = rig.run(100, 50, 800, 600, 4);
+TEST(ScrollCaptureLoop, ATargetThatScrollsNeitherWayIsAnErrorNotAOneScreenCapture) {
+    for (bool wheel_from_the_start : {false, true}) {
+        Rig rig(600);  // the page is no taller than the window
+        ScrollCaptureConfig config = scrolling_capture_config();
+        config.use_wheel = wheel_from_the_start;
+        auto deps = rig.deps();
+        auto result = start_scroll_capture(config, 100, 50, 800, 600, 50, deps);
+        ASSERT_FALSE(result.ok());
+        EXPECT_EQ(result.error(),
+                  "The window did not scroll: neither the Down Arrow key nor the mouse wheel "
+                  "moved its content");
+        EXPECT_EQ(count(rig.desktop.inputs, "wheel"), 1u);
+    }
+}
+
+// Each early end keeps exactly the rows stitched until then and says why it ended.
+TEST(ScrollCaptureLoop, EarlyEndsKeepTheirRowsAndNameTheirReason) {
+    struct Case {
+        const char* name;
+        std::function<void(Rig&)> arrange;
+        uint32_t max_frames;
+        ScrollStop stop;
+        // The rows shown beyond the first screen stand in the picture.
+        bool keeps_what_it_saw = true;
+    };
+    const Case cases[] = {
+        {"a viewer that stops moving half-way", [](Rig& rig) { rig.desktop.stuck_at = 840; }, 50,
+         ScrollStop::stopped_moving},
+        {"a step so large the frames cannot meet",
+         [](Rig& rig) { rig.desktop.pixels_per_step = 700; }, 50, ScrollStop::no_reliable_overlap,
+         false},
+        {"the frame limit", [](Rig&) {}, 4, ScrollStop::frame_limit},
+        {"the target loses the focus", [](Rig& rig) { rig.desktop.focus_lost_at_capture = 6; }, 50,
+         ScrollStop::focus_lost},
+        {"the pointer leaves the target", [](Rig& rig) { rig.desktop.pointer_away_at_capture = 6; },
+         50, ScrollStop::pointer_left},
+        {"cancelled",
+         [](Rig& rig) {
+             rig.desktop.on_capture = [&rig](int capture) {
+                 if (capture == 6) rig.cancelled = true;
+             };
+         },
+         50, ScrollStop::cancelled},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Rig rig(4000);
+        c.arrange(rig);
+        auto result = rig.run(100, 50, 800, 600, c.max_frames);
+        ASSERT_TRUE(result.ok()) << result.error();
+        EXPECT_EQ(result->stop, c.stop);
+        const Frame picture = decode(result->png);
+        ASSERT_GE(picture.height, 600u);
+        ASSERT_LT(picture.height, 4000u);
+        EXPECT_EQ(testing::rows_unlike(picture, testing::rows_of(rig.page, 0, picture.height)), 0u);
+        EXPECT_EQ(picture.height, c.keeps_what_it_saw ? rig.desktop.scrolled() + 600 : 600)
+            << "every row shown is kept";
+        EXPECT_EQ(rig.log.lines.back(),
+                  fmt::format("[capture/scrolling] stop={}", scroll_stop_code(c.stop)));
+    }
+}
+
+TEST(ScrollCaptureLoop, ThePictureStopsJustPastTheHeightLimit) {
+    Rig rig(31000, {0, 0, 48, 1000});
+    auto result = rig.run(0, 0, 48, 1000, 100);
     ASSERT_TRUE(result.ok()) << result.error();
-    EXPECT_EQ(result->frames, 4u);
-    EXPECT_EQ(result->height, 600u + 3 * 400u);
+    EXPECT_EQ(result->stop, ScrollStop::height_limit);
+    const Frame picture = decode(result->png);
+    EXPECT_GT(picture.height, 30000u);
+    EXPECT_LE(picture.height, 30700u);
+    EXPECT_EQ(testing::rows_unlike(picture, testing::rows_of(rig.page, 0, picture.height)), 0u);
 }
 
 TEST(ScrollCaptureLoop, EachRefusedInputAndAFailedFrameEndTheCaptureWithTheirText) {
@@ -185,7 +250,7 @@ TEST(ScrollCaptureLoop, EachRefusedInputAndAFailedFrameEndTheCaptureWithTheirTex
     rig.desktop.fail_capture_from = 3;
     auto result = rig.run();
     ASSERT_FALSE(result.ok());
-    EXPECT_EQ(result.error(), "Failed to capture monitor: the screen went away");
+    EXPECT_EQ(result.error(), "Failed to capture screen: the screen went away");
 }
 
 TEST(ScrollCaptureLoop, AScrollBarStripFoundOnTheFirstFrameIsLeftOutOfEveryFrame) {
@@ -201,16 +266,8 @@ TEST(ScrollCaptureLoop, AScrollBarStripFoundOnTheFirstFrameIsLeftOutOfEveryFrame
     EXPECT_LE(trim, 16u);
     EXPECT_THAT(config_line, HasSubstr(fmt::format("viewport={}x600", 800 - trim)));
     ASSERT_EQ(result->width, 800 - trim);
-    ASSERT_EQ(result->height, 2200u);
-    // Row for row the page's left columns: the bar and nothing else was cut from every frame.
     const Frame picture = decode(result->png);
-    size_t differing_rows = 0;
-    for (uint32_t y = 0; y < picture.height; ++y) {
-        differing_rows += !std::equal(picture.rgba.begin() + size_t{y} * picture.width * 4,
-                                      picture.rgba.begin() + size_t{y + 1} * picture.width * 4,
-                                      rig.page.rgba.begin() + size_t{y} * 800 * 4);
-    }
-    EXPECT_EQ(differing_rows, 0u);
+    EXPECT_EQ(testing::rows_unlike(picture, testing::left_columns(rig.page, 800 - trim)), 0u);
 }
 
 TEST(ScrollCaptureLoop, TheWheelScrollsWhenAskedFor) {
@@ -221,8 +278,8 @@ TEST(ScrollCaptureLoop, TheWheelScrollsWhenAskedFor) {
     auto result = start_scroll_capture(config, 100, 50, 800, 600, 50, deps);
     ASSERT_TRUE(result.ok()) << result.error();
     EXPECT_EQ(result->height, 2200u);
-    EXPECT_EQ(std::count(rig.desktop.inputs.begin(), rig.desktop.inputs.end(), "press down"), 0);
-    EXPECT_GT(std::count(rig.desktop.inputs.begin(), rig.desktop.inputs.end(), "wheel"), 0);
+    EXPECT_EQ(count(rig.desktop.inputs, "press down"), 0u);
+    EXPECT_GT(count(rig.desktop.inputs, "wheel"), 0u);
     EXPECT_THAT(rig.log.lines.front(), HasSubstr("input_mode=Wheel"));
 
     Rig refusing;
@@ -233,81 +290,45 @@ TEST(ScrollCaptureLoop, TheWheelScrollsWhenAskedFor) {
     EXPECT_EQ(refused.error(), "Failed to scroll target app: refused by the test");
 }
 
-// Frames come from the monitor that shows most of the rectangle, cut at its picture's edges.
-TEST(ScrollFrameCapture, ChoosesTheMonitorAndCropsOrRefusesByTheRules) {
+// A rectangle is cut to the monitors it touches, never shifted.
+TEST(ScrollFrameCapture, CutsTheRectangleToTheMonitorsItTouches) {
     struct Case {
         const char* name;
         std::vector<platform::Monitor> monitors;
         platform::ScreenRect rect;
-        std::optional<platform::ScreenRect> copied_monitor;
-        uint32_t width, height;
+        std::optional<platform::ScreenRect> copied;
         const char* error;
     };
     const platform::Monitor left{"left", 0, 0, 1000, 800, true};
     const platform::Monitor right{"right", 1000, 0, 1000, 800, false};
+    const platform::Monitor lower{"lower", 1000, 800, 1000, 600, false};
     const Case cases[] = {
-        {"larger share wins",
+        {"inside one monitor", {left, right}, {100, 50, 300, 200}, {{100, 50, 300, 200}}, ""},
+        {"across two monitors: from the desktop they form",
          {left, right},
-         {400, 0, 1000, 400},
-         platform::ScreenRect{0, 0, 1000, 800},
-         600,
-         400,
+         {400, 100, 1000, 400},
+         {{400, 100, 1000, 400}},
          ""},
-        {"equal shares: the later",
-         {left, right},
-         {500, 0, 1000, 400},
-         platform::ScreenRect{1000, 0, 1000, 800},
-         0,
-         0,
-         "Capture region too far outside monitor bounds: rel_x=-500"},
+        {"19 px left of the desktop: cut, not shifted",
+         {right},
+         {981, 10, 200, 100},
+         {{1000, 10, 181, 100}},
+         ""},
+        {"partly above and past the bottom", {left}, {950, -30, 100, 900}, {{950, 0, 50, 800}}, ""},
+        {"the corner of three monitors",
+         {left, right, lower},
+         {900, 700, 200, 200},
+         {{900, 700, 200, 200}},
+         ""},
         {"an edge alone does not count",
          {left},
          {1000, 0, 100, 100},
          std::nullopt,
-         0,
-         0,
          "Region doesn't overlap with any monitor"},
-        {"19 px left is clamped",
-         {right},
-         {981, 10, 200, 100},
-         platform::ScreenRect{1000, 0, 1000, 800},
-         200,
-         100,
-         ""},
-        {"20 px left is refused",
-         {right},
-         {980, 10, 200, 100},
-         platform::ScreenRect{1000, 0, 1000, 800},
-         0,
-         0,
-         "Capture region too far outside monitor bounds: rel_x=-20"},
-        {"x settled before y",
-         {right},
-         {900, -50, 200, 100},
-         platform::ScreenRect{1000, 0, 1000, 800},
-         0,
-         0,
-         "Capture region too far outside monitor bounds: rel_x=-100"},
-        {"20 px above is refused",
-         {left},
-         {10, -20, 100, 100},
-         platform::ScreenRect{0, 0, 1000, 800},
-         0,
-         0,
-         "Capture region too far outside monitor bounds: rel_y=-20"},
-        {"past the right and bottom edges",
-         {left},
-         {950, 700, 100, 300},
-         platform::ScreenRect{0, 0, 1000, 800},
-         50,
-         100,
-         ""},
         {"no monitors",
          {},
          {0, 0, 10, 10},
          std::nullopt,
-         0,
-         0,
          "Region doesn't overlap with any monitor"},
     };
     for (const Case& c : cases) {
@@ -317,18 +338,17 @@ TEST(ScrollFrameCapture, ChoosesTheMonitorAndCropsOrRefusesByTheRules) {
         FakeScrollLog log;
         auto frame =
             capture_scroll_frame(desktop, c.rect.x, c.rect.y, c.rect.width, c.rect.height, log);
-        if (c.copied_monitor) {
-            ASSERT_EQ(desktop.copied.size(), 1u);
-            EXPECT_EQ(desktop.copied[0], *c.copied_monitor);
-        }
         if (*c.error) {
             ASSERT_FALSE(frame.ok());
             EXPECT_EQ(frame.error(), c.error);
+            EXPECT_TRUE(desktop.copied.empty());
             continue;
         }
         ASSERT_TRUE(frame.ok()) << frame.error();
-        EXPECT_EQ(frame->width, c.width);
-        EXPECT_EQ(frame->height, c.height);
+        ASSERT_EQ(desktop.copied.size(), 1u);
+        EXPECT_EQ(desktop.copied[0], *c.copied);
+        EXPECT_EQ(frame->width, c.copied->width);
+        EXPECT_EQ(frame->height, c.copied->height);
     }
 }
 
@@ -341,66 +361,121 @@ TEST(ScrollFrameCapture, ListingAndCaptureFailuresNameTheirStep) {
     desktop.monitors_error.reset();
     desktop.fail_capture_from = 1;
     EXPECT_EQ(capture_scroll_frame(desktop, 0, 0, 10, 10, log).error(),
-              "Failed to capture monitor: the screen went away");
-
-    // A monitor picture narrower than the monitor's listed size names the picture's size.
+              "Failed to capture screen: the screen went away");
     desktop.fail_capture_from.reset();
     desktop.picture_width = 1000;
-    EXPECT_EQ(
-        capture_scroll_frame(desktop, 1500, 0, 100, 100, log).error(),
-        "Capture coordinates out of bounds: rel_x=1500, rel_y=0, img_width=1000, img_height=1080");
+    EXPECT_EQ(capture_scroll_frame(desktop, 0, 0, 100, 100, log).error(),
+              "Failed to capture screen: a 1000x100 picture for a 100x100 rectangle");
 }
 
-TEST(ScrollFrameCapture, DebugLinesOnlyUnderTheSwitch) {
-    FakeScrollingDesktop desktop(testing::document_picture(10, 10), {0, 0, 10, 10});
-    FakeScrollLog quiet(false), chatty(true);
-    ASSERT_TRUE(capture_scroll_frame(desktop, -5, 0, 100, 100, quiet).ok());
-    ASSERT_TRUE(capture_scroll_frame(desktop, -5, 0, 100, 100, chatty).ok());
-    EXPECT_TRUE(quiet.debug_lines.empty());
-    EXPECT_EQ(chatty.debug_lines, (std::vector<std::string>{
-                                      "Monitor info: 1920x1080 at (0, 0), scale: 1",
-                                      "Captured image size: 1920x1080 (requested region: 100x100)",
-                                      "Warning: Clamping negative x coordinate -5 to 0"}));
-}
+// A private XDG_RUNTIME_DIR for the capture files.
+class CommandTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/tarn-scroll-command-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        runtime_ = pattern;
+        if (const char* old = getenv("XDG_RUNTIME_DIR")) old_ = old;
+        setenv("XDG_RUNTIME_DIR", runtime_.c_str(), 1);
+    }
+    void TearDown() override {
+        if (old_) {
+            setenv("XDG_RUNTIME_DIR", old_->c_str(), 1);
+        } else {
+            unsetenv("XDG_RUNTIME_DIR");
+        }
+        std::filesystem::remove_all(runtime_);
+    }
+    size_t files() const {
+        size_t n = 0;
+        for ([[maybe_unused]] const auto& entry :
+             std::filesystem::directory_iterator(runtime_ / "tarn-screenshot-captures"))
+            ++n;
+        return n;
+    }
+    std::filesystem::path runtime_;
+    std::optional<std::string> old_;
+};
 
 // The command writes the picture as "scroll-<uuid>.png" in the private captures folder.
-TEST(ScrollingCaptureCommand, WritesTheStitchedPictureAndAnswersItsPathAndSize) {
-    char pattern[] = "/tmp/tarn-scroll-command-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    const std::filesystem::path runtime = pattern;
-    const char* old = getenv("XDG_RUNTIME_DIR");
-    const std::string saved = old ? old : "";
-    setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
-
+TEST_F(CommandTest, WritesTheStitchedPictureAndAnswersItsPathSizeAndStop) {
     Rig rig;
     auto deps = rig.deps();
-    auto payload = scrolling_capture(100, 50, 800, 600, deps);
+    auto payload = scrolling_capture({100, 50, 800, 600, std::nullopt}, deps);
     ASSERT_TRUE(payload.ok()) << payload.error();
-    const std::filesystem::path path = payload->path;
-    EXPECT_EQ(path.parent_path(), runtime / "tarn-screenshot-captures");
+    const std::filesystem::path path = payload->picture.path;
+    EXPECT_EQ(path.parent_path(), runtime_ / "tarn-screenshot-captures");
     EXPECT_THAT(path.filename().string(), ::testing::MatchesRegex("scroll-[0-9a-f-]{36}\\.png"));
-    EXPECT_EQ(payload->width, 800u);
-    EXPECT_EQ(payload->height, 2200u);
+    EXPECT_EQ(payload->picture.width, 800u);
+    EXPECT_EQ(payload->picture.height, 2200u);
     std::ifstream file(path, std::ios::binary);
     const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(file)),
                                      std::istreambuf_iterator<char>());
-    EXPECT_TRUE(decode(bytes).rgba == rig.page.rgba);
+    EXPECT_EQ(decode(bytes).rgba, rig.page.rgba);
+    EXPECT_EQ(scrolling_capture_json(*payload).dump(),
+              fmt::format(R"({{"path":"{}","width":800,"height":2200,"stopReason":"end"}})",
+                          path.string()));
 
     // A refused rectangle writes nothing.
-    auto refused = scrolling_capture(100, 50, 0, 600, deps);
-    EXPECT_FALSE(refused.ok());
-    size_t files = 0;
-    for ([[maybe_unused]] const auto& entry :
-         std::filesystem::directory_iterator(path.parent_path()))
-        ++files;
-    EXPECT_EQ(files, 1u);
+    EXPECT_FALSE(scrolling_capture({100, 50, 0, 600, std::nullopt}, deps).ok());
+    EXPECT_EQ(files(), 1u);
+}
 
-    if (old) {
-        setenv("XDG_RUNTIME_DIR", saved.c_str(), 1);
-    } else {
-        unsetenv("XDG_RUNTIME_DIR");
-    }
-    std::filesystem::remove_all(runtime);
+TEST_F(CommandTest, AnEarlyStopIsNamedToTheUser) {
+    Rig rig(4000);
+    rig.desktop.stuck_at = 840;
+    auto deps = rig.deps();
+    auto payload = scrolling_capture({100, 50, 800, 600, std::nullopt}, deps);
+    ASSERT_TRUE(payload.ok()) << payload.error();
+    const base::OrderedJson json = scrolling_capture_json(*payload);
+    EXPECT_EQ(json["stopReason"], "stopped-moving");
+    EXPECT_EQ(json["stopMessage"],
+              "Scrolling capture stopped early: the window stopped moving before its end was "
+              "reached. The picture holds what was captured until then.");
+}
+
+TEST_F(CommandTest, AManagedWindowIsCapturedWithoutItsFrame) {
+    // The page asks for the framed rectangle; the window's own area lies inside it.
+    Rig rig(2200, {110, 80, 780, 560});
+    auto deps = rig.deps();
+    auto payload = scrolling_capture({100, 50, 800, 600, FakeScrollingDesktop::kWindowId}, deps);
+    ASSERT_TRUE(payload.ok()) << payload.error();
+    EXPECT_EQ(payload->picture.width, 780u);
+    std::ifstream file(payload->picture.path, std::ios::binary);
+    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(file)),
+                                     std::istreambuf_iterator<char>());
+    EXPECT_EQ(decode(bytes).rgba, rig.page.rgba);
+    EXPECT_EQ(rig.desktop.inputs.front(), "move 500,266") << "the focus point of the client area";
+}
+
+TEST_F(CommandTest, OneCaptureAtATimeAndCancelKeepsTheRows) {
+    Rig rig(20000);
+    ScrollingCaptureRunner runner;
+    EXPECT_FALSE(runner.cancel()) << "nothing runs yet";
+    std::optional<Result<ScrollingCapturePayload>> second;
+    std::optional<bool> cancelled;
+    // While the first capture runs (at its fourth frame), a second is asked for, then the first
+    // is cancelled.
+    rig.desktop.on_capture = [&](int capture) {
+        if (capture != 4) return;
+        auto d = rig.deps();
+        second = runner.run({100, 50, 800, 600, std::nullopt}, d);
+        cancelled = runner.cancel();
+    };
+    auto first = runner.run({100, 50, 800, 600, std::nullopt}, rig.deps());
+    ASSERT_TRUE(first.ok()) << first.error();
+    EXPECT_EQ(first->stop, ScrollStop::cancelled);
+    ASSERT_TRUE(second.has_value());
+    EXPECT_FALSE(second->ok());
+    EXPECT_EQ(second->error(), "A scrolling capture is already running");
+    EXPECT_EQ(cancelled, true);
+    EXPECT_EQ(first->picture.height, rig.desktop.scrolled() + 600);
+    EXPECT_FALSE(runner.cancel()) << "it has ended";
+    // The next capture starts afresh.
+    Rig again;
+    auto next = runner.run({100, 50, 800, 600, std::nullopt}, again.deps());
+    ASSERT_TRUE(next.ok()) << next.error();
+    EXPECT_EQ(next->stop, ScrollStop::reached_end);
 }
 
 }  // namespace

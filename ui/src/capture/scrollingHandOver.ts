@@ -4,6 +4,7 @@ import type { NewScreenshot } from '../app/screenshot.ts';
 import { capturePolicy } from './capturePolicy.ts';
 import { describeError } from './describeError.ts';
 import { showErrorBox } from './showErrorBox.ts';
+import { showWarningBox } from './showWarningBox.ts';
 
 /** Lets the overlays disappear before the target window is looked up and scrolled. */
 const AFTER_CLOSE_MS = 220;
@@ -33,7 +34,8 @@ async function windowAt(point: unknown): Promise<CapturableWindow> {
 
 /**
  * The click on a scrolling target: closes the overlays, finds the clicked window, runs the
- * scrolling capture and hands the stitched picture to the main page as a finished screenshot.
+ * scrolling capture and hands the stitched picture to the main page as a finished screenshot, saying
+ * why the capture ended when it ended before the document did.
  * A refused overlay close ends it silently (the page counts the rejection).
  */
 export async function runScrollingHandOver(point: unknown): Promise<void> {
@@ -41,7 +43,7 @@ export async function runScrollingHandOver(point: unknown): Promise<void> {
   try {
     await sleep(AFTER_CLOSE_MS);
     const target = await windowAt(point);
-    const reply = await invoke<{ path?: unknown; width: number; height: number }>('scrolling_capture', {
+    const reply = await invoke<{ path?: unknown; width: number; height: number; stopMessage?: unknown }>('scrolling_capture', {
       x: target.x,
       y: target.y,
       width: target.width,
@@ -62,6 +64,8 @@ export async function runScrollingHandOver(point: unknown): Promise<void> {
       originalFilePath: reply.path,
     };
     window.dispatchEvent(new CustomEvent(SCREENSHOT_CAPTURED_EVENT, { detail: screenshot }));
+    // A capture that ended before the document did is kept, and the user is told why it ended.
+    if (typeof reply.stopMessage === 'string' && reply.stopMessage !== '') showWarningBox(reply.stopMessage, 'Scrolling capture');
   } catch (error) {
     console.error('Scrolling capture failed:', error);
     showErrorBox(`Scrolling capture failed: ${describeError(error)}`);

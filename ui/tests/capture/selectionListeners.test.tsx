@@ -63,6 +63,24 @@ describe('selection listeners', () => {
     window.removeEventListener('screenshot-captured', received);
   });
 
+  it.each([
+    ['says why a capture ended early', 'Scrolling capture stopped early: the pointer left the window. The picture holds what was captured until then.'],
+    ['says nothing more for a capture that reached the end', undefined],
+  ])('%s', async (_name, stopMessage) => {
+    host().handle('get_window_at_point', docs);
+    host().handle('scrolling_capture', { path: '/tmp/tarn-screenshot-captures/scroll-2.png', width: 800, height: 900, stopReason: stopMessage ? 'pointer-left' : 'end', stopMessage });
+    const received = vi.fn();
+    window.addEventListener('screenshot-captured', received);
+    render(<ScrollTargetListener />);
+    await advance();
+    emit('scroll-window-clicked', { x: 300, y: 400 });
+    await advance(220);
+    expect(received).toHaveBeenCalledTimes(1);
+    const dialogs = host().calls.filter((c) => c.command === 'dialog.message').map((c) => c.args);
+    expect(dialogs).toEqual(stopMessage ? [{ kind: 'warning', title: 'Scrolling capture', message: stopMessage }] : []);
+    window.removeEventListener('screenshot-captured', received);
+  });
+
   it('retries the window lookup once, then shows the back end text', async () => {
     const notFound = 'No window found at this position. You may have clicked on the desktop or outside all windows.';
     host().handle('get_window_at_point', () => {

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <cstdint>
+
+#include "scrolling/scroll_config.h"
+
+namespace tarn::scrolling {
+
+// Rows that stood still between two frames: a header fixed at the top of the viewport, and a
+// footer or the frame's border fixed at the bottom. Only the rows between them scroll.
+struct FixedBands {
+    uint32_t top = 0;
+    uint32_t bottom = 0;
+
+    friend bool operator==(const FixedBands&, const FixedBands&) = default;
+};
+
+// The runs of rows, from the top and from the bottom, that are the same in both frames. Frames
+// of different sizes have none. Equal frames are all top band.
+FixedBands detect_fixed_bands(const Frame& previous, const Frame& current);
+
+}  // namespace tarn::scrolling

@@ -1,0 +1,60 @@
+#include "scrolling/scroll_stop.h"
+
+#include "base/format.h"
+
+namespace tarn::scrolling {
+
+const char* scroll_stop_code(ScrollStop stop) {
+    switch (stop) {
+        case ScrollStop::reached_end:
+            return "end";
+        case ScrollStop::stopped_moving:
+            return "stopped-moving";
+        case ScrollStop::no_reliable_overlap:
+            return "no-overlap";
+        case ScrollStop::frame_limit:
+            return "frame-limit";
+        case ScrollStop::height_limit:
+            return "height-limit";
+        case ScrollStop::focus_lost:
+            return "focus-lost";
+        case ScrollStop::pointer_left:
+            return "pointer-left";
+        case ScrollStop::cancelled:
+            return "cancelled";
+    }
+    return "end";
+}
+
+std::optional<std::string> scroll_stop_message(ScrollStop stop) {
+    const char* why = nullptr;
+    switch (stop) {
+        case ScrollStop::reached_end:
+            return std::nullopt;
+        case ScrollStop::stopped_moving:
+            why = "the window stopped moving before its end was reached";
+            break;
+        case ScrollStop::no_reliable_overlap:
+            why = "the next screen could not be matched reliably to the one before";
+            break;
+        case ScrollStop::frame_limit:
+            why = "it reached the limit of frames per capture";
+            break;
+        case ScrollStop::height_limit:
+            why = "the picture reached the height limit of 30000 rows";
+            break;
+        case ScrollStop::focus_lost:
+            why = "the window lost the input focus";
+            break;
+        case ScrollStop::pointer_left:
+            why = "the pointer left the window";
+            break;
+        case ScrollStop::cancelled:
+            return "Scrolling capture cancelled. The picture holds what was captured until then.";
+    }
+    return fmt::format(
+        "Scrolling capture stopped early: {}. The picture holds what was captured until then.",
+        why);
+}
+
+}  // namespace tarn::scrolling

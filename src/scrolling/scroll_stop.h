@@ -1,0 +1,29 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+namespace tarn::scrolling {
+
+// Why a scrolling capture ended with a picture.
+enum class ScrollStop {
+    // The content stopped after a shorter last scroll: its end.
+    reached_end,
+    // The content stopped after a full scroll step, before an end was seen.
+    stopped_moving,
+    no_reliable_overlap,
+    frame_limit,
+    height_limit,
+    focus_lost,
+    pointer_left,
+    cancelled,
+};
+
+// The reason as the reply names it: "end", "stopped-moving", "no-overlap", ...
+const char* scroll_stop_code(ScrollStop stop);
+
+// What the user is told when the capture stopped before the document's end; nothing for a
+// capture that reached it.
+std::optional<std::string> scroll_stop_message(ScrollStop stop);
+
+}  // namespace tarn::scrolling

@@ -22,6 +22,7 @@
 #include "app/capture_commands.h"
 #include "app/main_page_events.h"
 #include "app/main_window.h"
+#include "app/quit_coordinator.h"
 #include "app/settings_file.h"
 #include "app/setup_app.h"
 #include "app/tray_icon.h"
@@ -203,15 +204,20 @@ int run_app(int argc, char** argv) {
     if (auto icon = gtk_host.set_default_window_icon(app::tray_icon_pixels()); !icon) {
         std::fprintf(stderr, "%s\n", icon.error().c_str());
     }
+    // Captures wait here for the main page until it listens.
+    app::MainPageEvents main_page_events(gtk_host, app::kMainPageCaptureEvents);
+    // Every way of quitting lets the main page write out its library first.
+    app::QuitCoordinator quit_coordinator(
+        {main_page_events, gtk_host, [&gtk_host] { gtk_host.quit(); }, app::write_stderr_line});
     // A logout or `kill` ends the program the way Quit does.
     for (const int signal_number : {SIGTERM, SIGINT}) {
         g_unix_signal_add(
             signal_number,
-            [](gpointer host) -> gboolean {
-                static_cast<host::gtk::GtkHost*>(host)->quit();
+            [](gpointer coordinator) -> gboolean {
+                static_cast<app::QuitCoordinator*>(coordinator)->request_quit();
                 return G_SOURCE_CONTINUE;
             },
-            &gtk_host);
+            &quit_coordinator);
     }
 
     host::FileScope file_scope = host::default_file_scope(context.folders);
@@ -258,7 +264,8 @@ int run_app(int argc, char** argv) {
          program ? *program : std::filesystem::path(argv[0]),
          {std::string(app::kStartupArgument)}});
     app::AppCommands app_commands(
-        {gtk_host, dialogs, autostart, [&gtk_host] { gtk_host.quit(); }, args});
+        {gtk_host, dialogs, autostart, [&quit_coordinator] { quit_coordinator.request_quit(); },
+         args});
 
     // Counted from here on: the run record, every recorded event and any fatal error.
     auto diagnostics = diagnostics::init_diagnostics(
@@ -276,8 +283,6 @@ int run_app(int argc, char** argv) {
     if (program_file) update_settings.program = *program_file;
     host::updater::Updater updater(update_settings, update_http);
 
-    // Captures wait here for the main page until it listens.
-    app::MainPageEvents main_page_events(gtk_host, app::kMainPageCaptureEvents);
     host::ThreadPoolRuntime runtime(4);
     host::x11::X11GlobalShortcuts global_shortcuts(gtk_host);
     shortcuts::HotkeyHandlers hotkey_handlers(
@@ -377,6 +382,9 @@ int run_app(int argc, char** argv) {
         }
         return null_or_error(main_page_events.page_listening());
     };
+    bodies.main_page_ready_to_quit = [&](const app::CallingWindow& window) {
+        return null_or_error(quit_coordinator.page_ready_to_quit(window.label));
+    };
     app_commands.add_to(bodies);
     app::CommandRouter router(std::move(bodies), runtime);
 
@@ -416,7 +424,7 @@ int run_app(int argc, char** argv) {
         .capture_screen = [&capture_commands](const app::CaptureScreenArgs& a) {
             return capture_commands.capture_screen(a);
         },
-        .quit = [&gtk_host] { gtk_host.quit(); },
+        .quit = [&quit_coordinator] { quit_coordinator.request_quit(); },
     };
 
     app::SetupSteps setup;

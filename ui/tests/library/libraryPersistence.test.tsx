@@ -5,6 +5,7 @@ import type { Screenshot } from '../../src/app/screenshot.ts';
 import { AppProvider } from '../../src/app/store/AppProvider.tsx';
 import { setHostForTests } from '../../src/bridge/core.ts';
 import { createFakeHost, type FakeHost } from '../../src/bridge/fake.ts';
+import { finishCapture } from '../../src/capture/finishCapture.ts';
 import type { LibraryPathChange, LibraryWriteResult, ScreenshotLibrary } from '../../src/app/store/screenshotLibrary.ts';
 import { useApp } from '../../src/app/store/useApp.ts';
 
@@ -168,6 +169,32 @@ describe('library persistence', () => {
     expect(answers()).toBe(1);
     expect(writes).toHaveLength(3);
     error.mockRestore();
+  });
+
+  it('writes a capture still on its way into the store before answering a quit request', async () => {
+    const copied = deferred<null>();
+    for (const [command, reply] of Object.entries({ get_settings: {}, auto_save_image: null, 'image.from_bytes': 3, 'resources.close': null })) {
+      host.handle(command, reply);
+    }
+    host.handle('clipboard.write_image', () => copied.promise);
+    const { result } = renderStore(library);
+    load.resolve([]);
+    await advance(120);
+    await finishWrite();
+
+    // Added only once its clipboard copy has ended.
+    const bytes = new Uint8Array([137, 80, 78, 71]);
+    void finishCapture({ ...shot('late'), originalBytes: bytes }, 'fullscreen', bytes, {}, result.current.addScreenshot);
+    act(() => host.emitFromBackend('app-quit-requested'));
+    await advance(500);
+    expect(writes).toHaveLength(1);
+    expect(answers()).toBe(0);
+
+    copied.resolve(null);
+    await advance(0);
+    expect(writes.map((w) => w.ids).at(-1)).toEqual(['late']);
+    await finishWrite();
+    expect(answers()).toBe(1);
   });
 
   it('answers a quit request at once, writing nothing, before the saved library was read', async () => {

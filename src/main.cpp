@@ -22,6 +22,7 @@
 #include "app/capture_commands.h"
 #include "app/main_page_events.h"
 #include "app/main_window.h"
+#include "app/quit_coordinator.h"
 #include "app/settings_file.h"
 #include "app/setup_app.h"
 #include "app/tray_icon.h"
@@ -204,16 +205,35 @@ int run_app(int argc, char** argv) {
     if (auto icon = gtk_host.set_default_window_icon(app::tray_icon_pixels()); !icon) {
         std::fprintf(stderr, "%s\n", icon.error().c_str());
     }
+    // Captures wait here for the main page until it listens.
+    app::MainPageEvents main_page_events(gtk_host, app::kMainPageCaptureEvents);
+    // Every way of quitting lets the main page write out its library first.
+    app::QuitCoordinator quit_coordinator(
+        {main_page_events, gtk_host, [&gtk_host] { gtk_host.quit(); }, app::write_stderr_line});
     // A logout or `kill` ends the program the way Quit does.
     for (const int signal_number : {SIGTERM, SIGINT}) {
         g_unix_signal_add(
             signal_number,
-            [](gpointer host) -> gboolean {
-                static_cast<host::gtk::GtkHost*>(host)->quit();
+            [](gpointer coordinator) -> gboolean {
+                static_cast<app::QuitCoordinator*>(coordinator)->request_quit();
                 return G_SOURCE_CONTINUE;
             },
-            &gtk_host);
+            &quit_coordinator);
     }
+    // Served from here on, so a launch during a slow start gets its answer; what it asks for
+    // waits in the main loop, which runs once the window and the setup step are ready.
+    if (instance) {
+        instance->listen([&gtk_host, &main_page_events](linux_desktop::SecondLaunch launch) {
+            gtk_host.run_on_main([&, launch = std::move(launch)] {
+                app::on_second_instance(main_page_events, gtk_host, launch.args);
+            });
+        });
+    }
+    // On every way out, listening stops before the host and the gate it posts to go.
+    struct StopListening {
+        std::unique_ptr<linux_desktop::SingleInstance>& instance;
+        ~StopListening() { instance.reset(); }
+    } stop_listening{instance};
 
     host::FileScope file_scope = host::default_file_scope(context.folders);
     host::services::FsService fs(context.folders, file_scope);
@@ -259,7 +279,8 @@ int run_app(int argc, char** argv) {
          program ? *program : std::filesystem::path(argv[0]),
          {std::string(app::kStartupArgument)}});
     app::AppCommands app_commands(
-        {gtk_host, dialogs, autostart, [&gtk_host] { gtk_host.quit(); }, args});
+        {gtk_host, dialogs, autostart, [&quit_coordinator] { quit_coordinator.request_quit(); },
+         args});
 
     // Counted from here on: the run record, every recorded event and any fatal error.
     auto diagnostics = diagnostics::init_diagnostics(
@@ -276,23 +297,6 @@ int run_app(int argc, char** argv) {
     update_settings.current_version = std::string(app::kVersion);
     if (program_file) update_settings.program = *program_file;
     host::updater::Updater updater(update_settings, update_http);
-
-    // Captures wait here for the main page until it listens.
-    app::MainPageEvents main_page_events(gtk_host, app::kMainPageCaptureEvents);
-    // Served from here on, so a launch during a slow start gets its answer; what it asks for
-    // waits in the main loop, which runs once the window and the setup step are ready.
-    if (instance) {
-        instance->listen([&gtk_host, &main_page_events](linux_desktop::SecondLaunch launch) {
-            gtk_host.run_on_main([&, launch = std::move(launch)] {
-                app::on_second_instance(main_page_events, gtk_host, launch.args);
-            });
-        });
-    }
-    // On every way out, listening stops before the host and the gate it posts to go.
-    struct StopListening {
-        std::unique_ptr<linux_desktop::SingleInstance>& instance;
-        ~StopListening() { instance.reset(); }
-    } stop_listening{instance};
 
     host::ThreadPoolRuntime runtime(4);
     host::x11::X11GlobalShortcuts global_shortcuts(gtk_host);
@@ -396,6 +400,9 @@ int run_app(int argc, char** argv) {
         }
         return null_or_error(main_page_events.page_listening());
     };
+    bodies.main_page_ready_to_quit = [&](const app::CallingWindow& window) {
+        return null_or_error(quit_coordinator.page_ready_to_quit(window.label));
+    };
     app_commands.add_to(bodies);
     app::CommandRouter router(std::move(bodies), runtime);
 
@@ -435,7 +442,7 @@ int run_app(int argc, char** argv) {
         .capture_screen = [&capture_commands](const app::CaptureScreenArgs& a) {
             return capture_commands.capture_screen(a);
         },
-        .quit = [&gtk_host] { gtk_host.quit(); },
+        .quit = [&quit_coordinator] { quit_coordinator.request_quit(); },
         .cancel_scrolling_capture = [&scrolling_runner] { return scrolling_runner.cancel(); },
     };
 

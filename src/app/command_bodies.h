@@ -99,6 +99,8 @@ struct CommandBodies {
     std::function<Reply(bool paused)> set_overlay_hover_detection_paused;
     // The calling page has attached its capture listeners.
     std::function<Reply(const CallingWindow&)> main_page_listening;
+    // The calling page has written out what it holds before the program ends.
+    std::function<Reply(const CallingWindow&)> main_page_ready_to_quit;
 };
 
 }  // namespace tarn::app

@@ -75,7 +75,7 @@ Reply scrolling_capture(const CommandBodies& b, const ArgReader& r, const Invoca
 }
 
 // The command set, in the order pages and documentation list it.
-const std::array<Route, 34> kRoutes = {{
+const std::array<Route, 35> kRoutes = {{
     {"quit_app", false,
      [](const CommandBodies& b, const ArgReader&, const Invocation&) {
          return call("quit_app", b.quit_app);
@@ -202,6 +202,11 @@ const std::array<Route, 34> kRoutes = {{
     {"main_page_listening", false,
      [](const CommandBodies& b, const ArgReader&, const Invocation& inv) {
          return call("main_page_listening", b.main_page_listening,
+                     CallingWindow{inv.window_label});
+     }},
+    {"main_page_ready_to_quit", false,
+     [](const CommandBodies& b, const ArgReader&, const Invocation& inv) {
+         return call("main_page_ready_to_quit", b.main_page_ready_to_quit,
                      CallingWindow{inv.window_label});
      }},
     {"close_main_window_to_background", false,

@@ -46,6 +46,11 @@ void MainPageEvents::page_loading() {
     listening_ = false;
 }
 
+bool MainPageEvents::page_listens() const {
+    std::lock_guard lock(mutex_);
+    return listening_;
+}
+
 Status MainPageEvents::deliver(const Held& held) {
     if (held.label.empty()) return events_.emit_json(held.event, held.payload_json);
     return events_.emit_json_to(held.label, held.event, held.payload_json);

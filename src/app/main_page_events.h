@@ -33,6 +33,8 @@ class MainPageEvents final : public host::Events {
     Status page_listening();
     // The page is loading anew, and its listeners went with the old document.
     void page_loading();
+    // Whether the page has reported its listeners since it last started loading.
+    bool page_listens() const;
 
   private:
     struct Held {
@@ -46,7 +48,7 @@ class MainPageEvents final : public host::Events {
 
     host::Events& events_;
     const std::set<std::string> held_events_;
-    std::mutex mutex_;
+    mutable std::mutex mutex_;
     bool listening_ = false;
     std::deque<Held> held_;
 };

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <functional>
 
 namespace tarn::host {
@@ -14,6 +15,9 @@ public:
     // Runs fn on the main loop and waits for it; runs it inline when already there. Answers
     // false, without running fn, once the loop has stopped: nothing would ever serve it.
     virtual bool run_on_main_and_wait(std::function<void()> fn) = 0;
+    // Queues fn on the main loop to run once `delay` has passed and returns at once; dropped
+    // when the loop stops first, as what fn refers to may be gone by then.
+    virtual void run_on_main_after(std::chrono::milliseconds delay, std::function<void()> fn) = 0;
 };
 
 }  // namespace tarn::host

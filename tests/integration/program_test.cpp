@@ -169,5 +169,44 @@ TEST(Program, TerminationAndInterruptEndItAsQuitDoes) {
     }
 }
 
+TEST(Program, ACaptureJustBeforeTheEndIsInTheLibrary) {
+    Desktop desktop;
+    Display* display = desktop.display();
+    ASSERT_TRUE(display);
+    const unsigned width = static_cast<unsigned>(DisplayWidth(display, DefaultScreen(display)));
+    const unsigned height = static_cast<unsigned>(DisplayHeight(display, DefaultScreen(display)));
+    const auto desktop_pixel = [](unsigned x, unsigned y) -> Rgb {
+        return {static_cast<uint8_t>(x * 5 + y), static_cast<uint8_t>(y), static_cast<uint8_t>(x)};
+    };
+    ASSERT_TRUE(
+        set_background_pixels(display, DefaultRootWindow(display), width, height, desktop_pixel));
+    constexpr const char* kCopied = "\u2713 [clipboard] copy successful";
+    for (const int signal_number : {SIGTERM, SIGINT}) {
+        SCOPED_TRACE(strsignal(signal_number));
+        Program program;
+        program.write_settings(R"({"launchAtStartup": false, "autoSave": false})");
+        program.start();
+        ASSERT_TRUE(wait_until([&] { return program.log_count("Active global shortcuts: ") > 0; }))
+            << program.log();
+        // A first capture in the library shows that the page listens and has read its library.
+        // It comes from a second launch, as the hotkey ignores a quick repeat.
+        ASSERT_EQ(program.second_launch({"--capture=fullscreen"}), 0);
+        ASSERT_TRUE(wait_until([&] { return library_entries(program) >= 1; })) << program.log();
+
+        // The window, hidden for the capture, comes back once the page has taken the picture
+        // in; the end comes right then, well within the page's quiet time before it writes.
+        desktop.press_combination({XK_Control_L, XK_Shift_L, XK_f});
+        ASSERT_TRUE(wait_until([&] { return program.log_count(kCopied) >= 2; }, 20000, 1))
+            << program.log();
+        ASSERT_TRUE(wait_until([&] { return desktop.find_mapped(kTitle) != 0; }, 20000, 1))
+            << program.log();
+        program.send_signal(signal_number);
+        ASSERT_EQ(program.wait_exit(20000), 0) << program.log();
+
+        EXPECT_EQ(library_entries(program), 2u) << program.log();
+        EXPECT_EQ(first_entry_mismatch(program, desktop_pixel, width, height), "");
+    }
+}
+
 }  // namespace
 }  // namespace tarn::testing

@@ -3,6 +3,7 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <algorithm>
 #include <condition_variable>
 #include <cstdio>
 
@@ -619,6 +620,28 @@ bool GtkHost::run_on_main_and_wait(std::function<void()> fn) {
     std::unique_lock lock(wait_mutex_);
     wait_done_.wait(lock, [&] { return *done || loop_stops_ != stops; });
     return *done;
+}
+
+void GtkHost::run_on_main_after(std::chrono::milliseconds delay, std::function<void()> fn) {
+    uint64_t stops = 0;
+    {
+        std::lock_guard lock(wait_mutex_);
+        stops = loop_stops_;
+    }
+    auto* task = new std::function<void()>([this, fn = std::move(fn), stops] {
+        {
+            std::lock_guard lock(wait_mutex_);
+            if (loop_stops_ != stops) return;
+        }
+        fn();
+    });
+    g_timeout_add_full(
+        G_PRIORITY_DEFAULT, static_cast<guint>(std::max<int64_t>(0, delay.count())),
+        [](gpointer p) -> gboolean {
+            (*static_cast<std::function<void()>*>(p))();
+            return G_SOURCE_REMOVE;
+        },
+        task, [](gpointer p) { delete static_cast<std::function<void()>*>(p); });
 }
 
 void GtkHost::on_message(View* view, const std::string& text, void* reply_handle,

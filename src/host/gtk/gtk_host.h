@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <map>
@@ -88,6 +89,7 @@ public:
     bool is_main_thread() const override;
     void run_on_main(std::function<void()> fn) override;
     bool run_on_main_and_wait(std::function<void()> fn) override;
+    void run_on_main_after(std::chrono::milliseconds delay, std::function<void()> fn) override;
 
     // The page's origin, e.g. "tarn://localhost".
     std::string page_origin() const;

@@ -54,7 +54,7 @@ TEST_F(CommandRouterTest, UnknownNameIsDeclinedWithoutAnswer) {
     EXPECT_FALSE(CommandRouter::is_command("quit_app "));
 }
 
-TEST_F(CommandRouterTest, KnowsAllThirtyFourCommands) {
+TEST_F(CommandRouterTest, KnowsAllThirtyFiveCommands) {
     const char* names[] = {"quit_app",
                            "get_windows",
                            "get_app_info",
@@ -88,8 +88,9 @@ TEST_F(CommandRouterTest, KnowsAllThirtyFourCommands) {
                            "close_main_window_to_background",
                            "start_macos_region_drag_tracking",
                            "set_overlay_hover_detection_paused",
-                           "main_page_listening"};
-    EXPECT_EQ(std::size(names), 34u);
+                           "main_page_listening",
+                           "main_page_ready_to_quit"};
+    EXPECT_EQ(std::size(names), 35u);
     for (const char* name : names) EXPECT_TRUE(CommandRouter::is_command(name)) << name;
 }
 

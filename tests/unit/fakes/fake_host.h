@@ -21,10 +21,12 @@ public:
     Status emit_json_to(const std::string& label, const std::string& event,
                         std::string payload_json) override {
         emitted.emplace_back(label + ":" + event, base::Json::parse(payload_json));
-        return {};
+        return fail_to_with.empty() ? Status{} : Status(fail(fail_to_with));
     }
     std::vector<std::pair<std::string, base::Json>> emitted;
     std::string fail_with;
+    // The failure of deliveries to one window.
+    std::string fail_to_with;
 };
 
 // Windows as flags, with a log of every call.

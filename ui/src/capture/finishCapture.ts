@@ -2,6 +2,7 @@ import { captureDataBytes } from '../app/captureData.ts';
 import type { NewScreenshot } from '../app/screenshot.ts';
 import { copyImageToClipboard } from '../editor/clipboardImage.ts';
 import { autoSaveCapture } from './autoSave.ts';
+import { trackCaptureIntake } from './captureIntakes.ts';
 import { capturePolicy } from './capturePolicy.ts';
 
 export interface FinishCaptureOptions {
@@ -37,6 +38,5 @@ export async function finishCapture(
     addScreenshot(screenshot);
     return;
   }
-  await copy;
-  addScreenshot(screenshot);
+  await trackCaptureIntake(copy.then(() => addScreenshot(screenshot)));
 }

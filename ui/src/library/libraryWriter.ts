@@ -5,6 +5,8 @@ export interface LibraryWriter {
   schedule(delayMs: number): void;
   /** Cancels the quiet time and writes at once. */
   flush(): void;
+  /** Flushes and resolves once that write and any it was queued behind have ended, failed or not. */
+  flushAndSettle(): Promise<void>;
   /** Cancels a pending write; no further writes start. */
   dispose(): void;
 }
@@ -17,6 +19,10 @@ export function createLibraryWriter(write: () => Promise<void>): LibraryWriter {
     if (timer !== undefined) clearTimeout(timer);
     timer = undefined;
   };
+  const flush = () => {
+    cancel();
+    flight.run();
+  };
   return {
     schedule(delayMs) {
       cancel();
@@ -25,9 +31,10 @@ export function createLibraryWriter(write: () => Promise<void>): LibraryWriter {
         flight.run();
       }, delayMs);
     },
-    flush() {
-      cancel();
-      flight.run();
+    flush,
+    flushAndSettle() {
+      flush();
+      return flight.settled();
     },
     dispose() {
       cancel();

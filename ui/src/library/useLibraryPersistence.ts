@@ -1,15 +1,21 @@
 import { useEffect } from 'react';
+import { invoke, listen } from '../bridge/index.ts';
 import type { AppStore } from '../app/store/appStore.ts';
 import type { ScreenshotLibrary } from '../app/store/screenshotLibrary.ts';
+import { captureIntakesSettled } from '../capture/captureIntakes.ts';
 import { capturePolicy } from '../capture/capturePolicy.ts';
 import { failureText } from './failureText.ts';
 import { createLibraryWriter } from './libraryWriter.ts';
 
 const LIBRARY_SYNC_DELAY_MS = 120;
+/** The back end's notice that the program ends once this page answers it. */
+export const QUIT_REQUESTED_EVENT = 'app-quit-requested';
 
 /**
  * Writes the store's screenshots back to the library shortly after every change once the saved
- * library has been read, and at once when the page is hidden or unloaded.
+ * library has been read, and at once when the page is hidden or unloaded. When the program is
+ * about to quit, the captures arriving and the writes in flight and pending end first, and then
+ * the back end is told to go on.
  */
 export function useLibraryPersistence(store: AppStore, library: ScreenshotLibrary | undefined): void {
   useEffect(() => {
@@ -42,12 +48,28 @@ export function useLibraryPersistence(store: AppStore, library: ScreenshotLibrar
       if (document.visibilityState === 'hidden') flush();
     };
 
+    // Answered also when the write failed: the save banner has reported it, and quitting goes on.
+    const onQuitRequested = async () => {
+      // Captures still on their way into the store belong in what is written.
+      await captureIntakesSettled();
+      if (store.getState().libraryLoaded) await writer.flushAndSettle();
+      await invoke('main_page_ready_to_quit').catch((error: unknown) => console.error('Failed to answer the quit request:', error));
+    };
+    let active = true;
+    let stopQuitListener: (() => void) | undefined;
+    listen(QUIT_REQUESTED_EVENT, () => void onQuitRequested()).then(
+      (stop) => (active ? (stopQuitListener = stop) : stop()),
+      (error: unknown) => console.error('Failed to listen for the quit request:', error),
+    );
+
     const unsubscribe = store.subscribe(onChange);
     onChange();
     window.addEventListener('pagehide', flush);
     window.addEventListener('beforeunload', flush);
     document.addEventListener('visibilitychange', onVisibility);
     return () => {
+      active = false;
+      stopQuitListener?.();
       unsubscribe();
       writer.dispose();
       window.removeEventListener('pagehide', flush);

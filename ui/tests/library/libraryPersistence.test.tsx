@@ -3,6 +3,9 @@ import { act, cleanup, renderHook } from '@testing-library/react';
 import type { ReactNode } from 'react';
 import type { Screenshot } from '../../src/app/screenshot.ts';
 import { AppProvider } from '../../src/app/store/AppProvider.tsx';
+import { setHostForTests } from '../../src/bridge/core.ts';
+import { createFakeHost, type FakeHost } from '../../src/bridge/fake.ts';
+import { finishCapture } from '../../src/capture/finishCapture.ts';
 import type { LibraryPathChange, LibraryWriteResult, ScreenshotLibrary } from '../../src/app/store/screenshotLibrary.ts';
 import { useApp } from '../../src/app/store/useApp.ts';
 
@@ -11,8 +14,12 @@ const shot = (id: string): Screenshot => ({ id, name: id, dataUrl: `blob:tarn/${
 
 function deferred<T>() {
   let resolve: (value: T) => void = () => undefined;
-  const promise = new Promise<T>((done) => (resolve = done));
-  return { promise, resolve };
+  let reject: (error: unknown) => void = () => undefined;
+  const promise = new Promise<T>((done, fail) => {
+    resolve = done;
+    reject = fail;
+  });
+  return { promise, resolve, reject };
 }
 
 function renderStore(library: ScreenshotLibrary) {
@@ -24,6 +31,8 @@ describe('library persistence', () => {
   let load: ReturnType<typeof deferred<Screenshot[]>>;
   let writes: { ids: string[]; done: ReturnType<typeof deferred<LibraryWriteResult>> }[];
   let library: ScreenshotLibrary;
+  let host: FakeHost;
+  const answers = () => host.calls.filter((c) => c.command === 'main_page_ready_to_quit').length;
   const finishWrite = async (changes: LibraryPathChange[] = []) => {
     writes.at(-1)?.done.resolve({ changes });
     await advance(0);
@@ -31,6 +40,9 @@ describe('library persistence', () => {
 
   beforeEach(() => {
     vi.useFakeTimers();
+    host = createFakeHost();
+    host.handle('main_page_ready_to_quit', null);
+    setHostForTests(host);
     load = deferred<Screenshot[]>();
     writes = [];
     library = {
@@ -45,6 +57,7 @@ describe('library persistence', () => {
   });
   afterEach(() => {
     cleanup();
+    setHostForTests(null);
     vi.useRealTimers();
   });
 
@@ -126,5 +139,70 @@ describe('library persistence', () => {
     await advance(120);
     expect(writes.map((w) => w.ids).at(-1)).toEqual(['c', 'b', 'a']);
     error.mockRestore();
+  });
+
+  it.each([
+    { outcome: 'saved', end: (w: (typeof writes)[number]) => w.done.resolve({ changes: [] }) },
+    { outcome: 'failed', end: (w: (typeof writes)[number]) => w.done.reject('disk full') },
+  ])('answers a quit request once the write in flight and the pending one have $outcome', async ({ end }) => {
+    const error = vi.spyOn(console, 'error').mockImplementation(() => undefined);
+    const { result } = renderStore(library);
+    load.resolve([]);
+    await advance(120);
+    await finishWrite();
+
+    act(() => result.current.addScreenshot(shot('a')));
+    await advance(120);
+    // 'b' waits for its quiet time while the write of 'a' runs.
+    act(() => result.current.addScreenshot(shot('b')));
+    act(() => host.emitFromBackend('app-quit-requested'));
+    await advance(0);
+    expect(writes.map((w) => w.ids)).toEqual([[], ['a']]);
+    expect(answers()).toBe(0);
+
+    end(writes[1]!);
+    await advance(0);
+    expect(writes.map((w) => w.ids)).toEqual([[], ['a'], ['b', 'a']]);
+    expect(answers()).toBe(0);
+    end(writes[2]!);
+    await advance(0);
+    expect(answers()).toBe(1);
+    expect(writes).toHaveLength(3);
+    error.mockRestore();
+  });
+
+  it('writes a capture still on its way into the store before answering a quit request', async () => {
+    const copied = deferred<null>();
+    for (const [command, reply] of Object.entries({ get_settings: {}, auto_save_image: null, 'image.from_bytes': 3, 'resources.close': null })) {
+      host.handle(command, reply);
+    }
+    host.handle('clipboard.write_image', () => copied.promise);
+    const { result } = renderStore(library);
+    load.resolve([]);
+    await advance(120);
+    await finishWrite();
+
+    // Added only once its clipboard copy has ended.
+    const bytes = new Uint8Array([137, 80, 78, 71]);
+    void finishCapture({ ...shot('late'), originalBytes: bytes }, 'fullscreen', bytes, {}, result.current.addScreenshot);
+    act(() => host.emitFromBackend('app-quit-requested'));
+    await advance(500);
+    expect(writes).toHaveLength(1);
+    expect(answers()).toBe(0);
+
+    copied.resolve(null);
+    await advance(0);
+    expect(writes.map((w) => w.ids).at(-1)).toEqual(['late']);
+    await finishWrite();
+    expect(answers()).toBe(1);
+  });
+
+  it('answers a quit request at once, writing nothing, before the saved library was read', async () => {
+    renderStore(library);
+    await advance(0);
+    act(() => host.emitFromBackend('app-quit-requested'));
+    await advance(0);
+    expect(answers()).toBe(1);
+    expect(writes).toHaveLength(0);
   });
 });

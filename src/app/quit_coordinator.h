@@ -1,0 +1,50 @@
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <string>
+
+#include "app/main_page_events.h"
+#include "base/result.h"
+#include "host/main_thread.h"
+
+namespace tarn::app {
+
+// Sent to the main page when the program is about to end; it answers with
+// `main_page_ready_to_quit` once its library is written out.
+inline constexpr const char* kQuitRequestedEvent = "app-quit-requested";
+
+struct QuitDeps {
+    MainPageEvents& page_events;
+    host::MainThread& main_thread;
+    // Stops the event loop.
+    std::function<void()> quit;
+    std::function<void(const std::string&)> err;
+    // How long the page may take to answer; a hung or vanished page never holds the program.
+    std::chrono::milliseconds answer_limit{3000};
+};
+
+// Ends the program once the main page has saved what it holds: asks the page when it listens,
+// then quits on its answer or when the time limit passes, whichever comes first. All of it
+// runs on the main thread; the entry points may be called from any thread.
+class QuitCoordinator {
+  public:
+    explicit QuitCoordinator(QuitDeps deps) : deps_(std::move(deps)) {}
+
+    // Tray Quit, the page's quit command and the termination signals come here.
+    void request_quit();
+    // The calling page has written out its library; only the main window's page is heard.
+    Status page_ready_to_quit(const std::string& window_label);
+
+  private:
+    enum class State { running, waiting_for_page, quitting };
+
+    void on_main(std::function<void()> fn);
+    void begin();
+    void finish();
+
+    QuitDeps deps_;
+    State state_ = State::running;  // main thread only
+};
+
+}  // namespace tarn::app

@@ -261,6 +261,12 @@ CommandRouter::CommandRouter(CommandBodies bodies, host::TaskRuntime& runtime)
 
 bool CommandRouter::is_command(std::string_view name) { return find_route(name) != nullptr; }
 
+std::vector<std::string_view> CommandRouter::command_names() {
+    std::vector<std::string_view> names;
+    for (const auto& route : kRoutes) names.push_back(route.name);
+    return names;
+}
+
 bool CommandRouter::dispatch_command(Invocation invocation) {
     const Route* route = find_route(invocation.command);
     if (route == nullptr) return false;

@@ -3,6 +3,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "app/command_bodies.h"
 #include "base/json.h"
@@ -33,6 +34,8 @@ public:
     bool dispatch_command(Invocation invocation);
 
     static bool is_command(std::string_view name);
+    // Every command's name, in the router's own order.
+    static std::vector<std::string_view> command_names();
 
 private:
     CommandBodies bodies_;

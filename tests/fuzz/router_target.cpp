@@ -10,40 +10,15 @@ using app::CommandRouter;
 using app::Invocation;
 using app::Reply;
 
-constexpr std::string_view kCommands[] = {"quit_app",
-                                          "get_windows",
-                                          "get_app_info",
-                                          "get_monitors",
-                                          "get_settings",
-                                          "save_settings",
-                                          "capture_screen",
-                                          "capture_region",
-                                          "capture_window",
-                                          "capture_monitor",
-                                          "auto_save_image",
-                                          "get_overlay_mode",
-                                          "scrolling_capture",
-                                          "select_save_folder",
-                                          "open_region_overlay",
-                                          "get_window_at_point",
-                                          "overlay_window_ready",
-                                          "capture_region_to_app",
-                                          "close_overlay_windows",
-                                          "get_elements_at_point",
-                                          "get_overlay_screenshot",
-                                          "start_region_selection",
-                                          "record_diagnostic_event",
-                                          "get_support_diagnostics",
-                                          "get_overlay_window_info",
-                                          "write_image_to_clipboard",
-                                          "start_scrolling_selection",
-                                          "register_global_shortcuts",
-                                          "take_initial_capture_mode",
-                                          "get_scroll_window_at_point",
-                                          "close_main_window_to_background",
-                                          "start_macos_region_drag_tracking",
-                                          "set_overlay_hover_detection_paused",
-                                          "no_such_command"};
+// Every command the router knows, and one it does not.
+const std::vector<std::string_view>& commands() {
+    static const std::vector<std::string_view> names = [] {
+        auto all = CommandRouter::command_names();
+        all.push_back("no_such_command");
+        return all;
+    }();
+    return names;
+}
 
 // Runs selection starts at once, so every answer is in before the case ends.
 class InlineRuntime final : public host::TaskRuntime {
@@ -55,7 +30,7 @@ class InlineRuntime final : public host::TaskRuntime {
 void run(const std::string& input) {
     if (input.size() < 2) return;
     const std::string_view command =
-        kCommands[static_cast<uint8_t>(input[0]) % std::size(kCommands)];
+        commands()[static_cast<uint8_t>(input[0]) % commands().size()];
     auto args = base::parse_json(std::string_view(input).substr(2));
     if (!args) {
         require(args.error().starts_with("Invalid JSON: "), "parse error has its usual form");
@@ -91,7 +66,7 @@ std::vector<std::string> seeds() {
     };
     // Every command with two of the argument shapes.
     std::vector<std::string> out;
-    for (size_t i = 0; i < std::size(kCommands); ++i) {
+    for (size_t i = 0; i < commands().size(); ++i) {
         for (size_t pick : {i, i * 5 + 3}) {
             out.push_back(std::string{static_cast<char>(i), static_cast<char>(pick)} +
                           args[pick % std::size(args)]);

@@ -92,6 +92,7 @@ TEST_F(CommandRouterTest, KnowsAllThirtyFiveCommands) {
                            "main_page_ready_to_quit"};
     EXPECT_EQ(std::size(names), 35u);
     for (const char* name : names) EXPECT_TRUE(CommandRouter::is_command(name)) << name;
+    EXPECT_EQ(CommandRouter::command_names().size(), std::size(names));
 }
 
 TEST_F(CommandRouterTest, MissingBodyAnswersNotAvailableInsteadOfSuccess) {

@@ -1,25 +1,14 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { act, cleanup, fireEvent, renderHook, screen, waitFor } from '@testing-library/react';
 import type { ReactNode } from 'react';
-import type { Screenshot } from '../../src/app/screenshot.ts';
 import { AppProvider } from '../../src/app/store/AppProvider.tsx';
 import { useApp } from '../../src/app/store/useApp.ts';
 import { LibrarySaveBanner } from '../../src/library/LibrarySaveBanner.tsx';
 import { createScreenshotLibrary } from '../../src/library/screenshotLibrary.ts';
 import { useFakeHost } from '../bridge/useFakeHost.ts';
 import { installMemoryFs } from './memoryFs.ts';
+import { shot } from './libraryShot.ts';
 
-const PNG = new Uint8Array([137, 80, 78, 71]);
-const shot = (id: string): Screenshot => ({
-  id,
-  name: `Screenshot ${id}`,
-  dataUrl: `blob:tarn/${id}`,
-  timestamp: 10,
-  width: 4,
-  height: 3,
-  annotations: [],
-  originalBytes: PNG,
-});
 const banner = (reason: string) => `The library cannot be saved: ${reason}. New captures and edits stay in this session only.`;
 const captureBanner = (reason: string) => `Not every capture could be saved to the library: ${reason}.`;
 const NO_SPACE = (path: string) => `failed to write file at path: ${path} with error: No space left on device`;

@@ -1,25 +1,14 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { act, cleanup, renderHook, waitFor } from '@testing-library/react';
 import type { ReactNode } from 'react';
-import type { Screenshot } from '../../src/app/screenshot.ts';
 import { AppProvider } from '../../src/app/store/AppProvider.tsx';
 import type { ScreenshotLibrary } from '../../src/app/store/screenshotLibrary.ts';
 import { useApp } from '../../src/app/store/useApp.ts';
 import { createScreenshotLibrary } from '../../src/library/screenshotLibrary.ts';
 import { useFakeHost } from '../bridge/useFakeHost.ts';
 import { DATA_DIR, installMemoryFs } from './memoryFs.ts';
+import { shot } from './libraryShot.ts';
 
-const PNG = new Uint8Array([137, 80, 78, 71]);
-const shot = (id: string): Screenshot => ({
-  id,
-  name: `Screenshot ${id}`,
-  dataUrl: `blob:tarn/${id}`,
-  timestamp: 10,
-  width: 4,
-  height: 3,
-  annotations: [],
-  originalBytes: PNG,
-});
 const decodeSize = () => Promise.resolve({ width: 4, height: 3 });
 
 function deferred() {

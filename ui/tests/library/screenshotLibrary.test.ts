@@ -1,22 +1,10 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import type { Screenshot } from '../../src/app/screenshot.ts';
 import { createScreenshotLibrary } from '../../src/library/screenshotLibrary.ts';
 import { useFakeHost } from '../bridge/useFakeHost.ts';
 import { DATA_DIR, installMemoryFs } from './memoryFs.ts';
+import { PNG, shot } from './libraryShot.ts';
 
-const PNG = new Uint8Array([137, 80, 78, 71]);
 const fileUrl = (path: string) => `asset://localhost/${encodeURIComponent(path)}`;
-const shot = (id: string, extra: Partial<Screenshot> = {}, withBytes = true): Screenshot => ({
-  id,
-  name: `Screenshot ${id}`,
-  dataUrl: `blob:tarn/${id}`,
-  timestamp: 10,
-  width: 4,
-  height: 3,
-  annotations: [],
-  ...(withBytes && { originalBytes: PNG }),
-  ...extra,
-});
 
 describe('screenshot library', () => {
   const host = useFakeHost();

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "base/clock.h"
-#include "base/png_codec.h"
+#include "base/strict_png.h"
 #include "fake_scroll_log.h"
 #include "fake_scrolling_desktop.h"
 #include "platform/x11/x11_escape_watch.h"
@@ -51,17 +51,20 @@ class RuntimeFolder {
     std::optional<std::string> old_;
 };
 
+// Whether the viewer drew its first screen within 5 s.
+bool painted_in_time(const ScrollingDocumentWindow& viewer) {
+    for (int i = 0; i < 500 && !viewer.painted(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    return viewer.painted();
+}
+
 TEST(ScrollingCapture, StitchesARealWindowsWholeDocumentIntoOneFile) {
     RuntimeFolder runtime;
-    // 420 rows wanted a pass, 400 scrolled: the overlap of 200 rows lies on the search's coarse
-    // grid.
     constexpr unsigned kWidth = 640, kHeight = 600, kPageHeight = 2200;
     const auto page = scrolling::testing::document_picture(kWidth, kPageHeight);
     ScrollingDocumentWindow viewer(page.rgba, kPageHeight, 200, 150, kWidth, kHeight);
     ASSERT_TRUE(viewer.ok());
-    for (int i = 0; i < 500 && !viewer.painted(); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    ASSERT_TRUE(viewer.painted());
+    ASSERT_TRUE(painted_in_time(viewer));
 
     platform::x11::X11Screen screen;
     base::ThreadSleeper sleeper;
@@ -78,7 +81,7 @@ TEST(ScrollingCapture, StitchesARealWindowsWholeDocumentIntoOneFile) {
     std::ifstream file(payload->picture.path, std::ios::binary);
     const std::vector<uint8_t> png((std::istreambuf_iterator<char>(file)),
                                    std::istreambuf_iterator<char>());
-    auto decoded = base::decode_png(png);
+    auto decoded = test::read_png_strictly(png);
     ASSERT_TRUE(decoded.ok()) << decoded.error();
     EXPECT_TRUE(decoded->image.rgba == page.rgba) << "the file shows the document, row for row";
     for (const auto& line : log.lines) std::printf("%s\n", line.c_str());
@@ -90,9 +93,7 @@ TEST(ScrollingCapture, EscapeEndsARunningCaptureWithTheRowsStitchedSoFar) {
     const auto page = scrolling::testing::document_picture(kWidth, kPageHeight);
     ScrollingDocumentWindow viewer(page.rgba, kPageHeight, 200, 150, kWidth, kHeight);
     ASSERT_TRUE(viewer.ok());
-    for (int i = 0; i < 500 && !viewer.painted(); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    ASSERT_TRUE(viewer.painted());
+    ASSERT_TRUE(painted_in_time(viewer));
 
     platform::x11::X11Screen screen;
     base::ThreadSleeper sleeper;
@@ -125,7 +126,7 @@ TEST(ScrollingCapture, EscapeEndsARunningCaptureWithTheRowsStitchedSoFar) {
     std::ifstream file(result.picture.path, std::ios::binary);
     const std::vector<uint8_t> png((std::istreambuf_iterator<char>(file)),
                                    std::istreambuf_iterator<char>());
-    auto decoded = base::decode_png(png);
+    auto decoded = test::read_png_strictly(png);
     ASSERT_TRUE(decoded.ok()) << decoded.error();
     EXPECT_TRUE(std::equal(decoded->image.rgba.begin(), decoded->image.rgba.end(),
                            page.rgba.begin()))

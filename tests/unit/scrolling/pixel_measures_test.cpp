@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-
 #include "scrolling/analysis_test_images.h"
 
 namespace tarn::scrolling {

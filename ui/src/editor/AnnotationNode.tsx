@@ -127,7 +127,8 @@ function AnnotationNodeView(props: AnnotationNodeProps) {
       if (isTarget(event)) redraw(event.target);
     },
     onDragEnd: (event) => {
-      if (!isTarget(event)) return;
+      // A gesture already released (its node was going away) writes nothing.
+      if (!isTarget(event) || !gesture.running) return;
       const node = event.target;
       const { annotation: record, onChange, onInteraction } = latest.current;
       if (!onChange) {
@@ -169,6 +170,7 @@ function AnnotationNodeView(props: AnnotationNodeProps) {
       redraw(node);
     },
     onTransformEnd: () => {
+      if (!gesture.running) return;
       const node = shape.current;
       const { annotation: record, onChange, onInteraction } = latest.current;
       if (!node || !onChange) {
@@ -208,6 +210,7 @@ function AnnotationNodeView(props: AnnotationNodeProps) {
           redraw(group);
         }}
         onDragEnd={(tip) => {
+          if (!gesture.running) return;
           const { annotation: record, onChange, onInteraction } = latest.current;
           if (!onChange) {
             gesture.end();

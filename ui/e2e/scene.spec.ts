@@ -94,3 +94,140 @@ test('each kind draws at its place, the same as preview and as editable node', a
     expect([l >= ol && l <= il, t >= ot && t <= it, r <= or && r >= ir, b <= ob && b >= ib], `${name}: ${JSON.stringify(node)}`).toEqual([true, true, true, true]);
   }
 });
+
+const PATTERN = { width: 300, height: 200 };
+const patternScene = (annotations: Annotation[], view = { scale: 1, x: 0, y: 0 }) => ({
+  picture: { kind: 'pattern' as const, ...PATTERN },
+  view,
+  annotations,
+});
+
+/**
+ * Expected pixelated value of a copy pixel (i, j) of an area whose copy pixel maps to the picture
+ * pixel `at(i, j)`: the mean of its 12 × 12 block, counted from the copy's corner.
+ */
+function pixelated(i: number, j: number, size: { width: number; height: number }, at: (i: number, j: number) => [number, number]): number[] {
+  const sums = [0, 0, 0, 0];
+  let count = 0;
+  const bi = Math.floor(i / 12) * 12;
+  const bj = Math.floor(j / 12) * 12;
+  for (let u = bi; u < Math.min(bi + 12, size.width); u++) {
+    for (let v = bj; v < Math.min(bj + 12, size.height); v++) {
+      const [x, y] = at(u, v);
+      picturePixel('pattern', x, y).forEach((value, c) => (sums[c] = (sums[c] ?? 0) + value));
+      count++;
+    }
+  }
+  return sums.map((sum) => Math.round(sum / count));
+}
+
+/** Compares every pixel of the picture's area with what it must show; answers the mismatches. */
+function mismatches(p: Pixels, expected: (x: number, y: number) => number[] | 'differs'): string[] {
+  const wrong: string[] = [];
+  for (let y = p.top; y < p.top + p.height; y++) {
+    for (let x = p.left; x < p.left + p.width; x++) {
+      const shown = pixelAt(p, x, y);
+      const want = expected(x - ORIGIN.x, y - ORIGIN.y);
+      const ok = want === 'differs' ? !samePixel(shown, sourceAt('pattern', PATTERN, x, y)) : samePixel(shown, want);
+      if (!ok && wrong.length < 5) wrong.push(`(${x - ORIGIN.x}, ${y - ORIGIN.y}) shows ${shown.join(',')}`);
+    }
+  }
+  return wrong;
+}
+const source = (x: number, y: number) => sourceAt('pattern', PATTERN, x + ORIGIN.x, y + ORIGIN.y);
+const inBox = (x: number, y: number, [l, t, r, b]: number[]) => x >= (l ?? 0) && x < (r ?? 0) && y >= (t ?? 0) && y < (b ?? 0);
+
+test('a blur or pixelate area hides exactly the picture under its box', async ({ page }) => {
+  const box = { x: 100, y: 50, width: 60, height: 40 };
+  const area = [100, 50, 160, 90];
+  await show(page, patternScene([{ id: 'b', type: 'blur', ...box }]));
+  expect(mismatches(await pixels(page, 1), (x, y) => (inBox(x, y, area) ? 'differs' : source(x, y)))).toEqual([]);
+
+  await show(page, patternScene([{ id: 'p', type: 'pixelate', ...box }]));
+  const blocks = (x: number, y: number) => pixelated(x - 100, y - 50, box, (i, j) => [100 + i, 50 + j]);
+  expect(mismatches(await pixels(page, 1), (x, y) => (inBox(x, y, area) ? blocks(x, y) : source(x, y)))).toEqual([]);
+});
+
+test('a turned pixelate area hides the pixels under its turned outline, in blocks of 12 picture pixels', async ({ page }) => {
+  // Turned a quarter back about its corner, the box lies on the picture though its unturned box
+  // reaches off the bottom edge.
+  const area = { id: 'p', type: 'pixelate', x: 150, y: 190, width: 100, height: 60, rotation: -90 };
+  const size = { width: 100, height: 60 };
+  // Copy pixel (i, j) along the box's width and height lies over picture pixel (150 + j, 189 − i).
+  const under = (i: number, j: number): [number, number] => [150 + j, 189 - i];
+  const turned = [150, 90, 210, 190];
+  await show(page, patternScene([area]));
+  expect(mismatches(await pixels(page, 1), (x, y) => (inBox(x, y, turned) ? pixelated(189 - y, x - 150, size, under) : source(x, y)))).toEqual([]);
+
+  // Exported at pixel ratio 2, every block is 24 pixels across and holds the same mean.
+  const doubled = await pixels(page, 2, { x: 2 * ORIGIN.x, y: 2 * ORIGIN.y, width: 2 * PATTERN.width, height: 2 * PATTERN.height });
+  const centres: string[] = [];
+  for (let i = 6; i < 96; i += 12) {
+    for (let j = 6; j < 60; j += 12) {
+      const [x, y] = under(i, j);
+      const shown = pixelAt(doubled, 2 * (ORIGIN.x + x), 2 * (ORIGIN.y + y));
+      if (!samePixel(shown, pixelated(i, j, size, under))) centres.push(`block at (${i}, ${j}) shows ${shown.join(',')}`);
+    }
+  }
+  expect(centres).toEqual([]);
+});
+
+const logOf = (page: Page) => page.evaluate(() => window.__scene.log.slice());
+const clearLog = (page: Page) => page.evaluate(() => window.__scene.log.splice(0));
+/** Screen point of a picture point at the view's zoom 2. */
+const screen = (x: number, y: number) => ({ x: 2 * (ORIGIN.x + x), y: 2 * (ORIGIN.y + y) });
+const ZOOMED = { scale: 2, x: 0, y: 0 };
+
+async function drag(page: Page, from: { x: number; y: number }, to: { x: number; y: number }) {
+  await page.mouse.move(from.x, from.y);
+  await page.mouse.down();
+  await page.mouse.move(to.x, to.y, { steps: 4 });
+  await page.mouse.up();
+}
+
+test('a selected annotation is moved, resized and its bubble tip dragged, one patch per gesture', async ({ page }) => {
+  const rect: Annotation = { id: 'r', type: 'rectangle', x: 100, y: 100, width: 80, height: 60, strokeColor: '#ff0000', strokeWidth: 2, fillColor: '#00ff00' };
+  await show(page, { ...patternScene([rect], ZOOMED), selectedId: 'r' });
+  await clearLog(page);
+  // 40 × 20 screen pixels at zoom 2 are 20 × 10 picture pixels.
+  await drag(page, screen(140, 130), { x: screen(140, 130).x + 40, y: screen(140, 130).y + 20 });
+  await expect.poll(() => logOf(page)).toEqual(['start', 'change {"x":120,"y":110}', 'end', 'interaction']);
+
+  // The right handle sits on the box's edge, the stroke included: 121 + 50 − 1 … picture x 201.
+  await clearLog(page);
+  await drag(page, screen(201, 140), { x: screen(201, 140).x + 82, y: screen(201, 140).y });
+  await expect.poll(async () => (await logOf(page)).length).toBe(4);
+  const [start, change, end, interaction] = await logOf(page);
+  expect([start, end, interaction]).toEqual(['start', 'end', 'interaction']);
+  const patch = JSON.parse((change ?? '').replace(/^change /, '')) as Record<string, number>;
+  // The box with its stroke grows from 82 to 123 picture pixels; its left edge stays, the stroke
+  // scaled with it while pulled.
+  const sx = 123 / 82;
+  expect(patch.x).toBeCloseTo(119 + sx, 9);
+  expect(patch.width).toBeCloseTo(80 * sx, 9);
+  expect(patch.height).toBeCloseTo(60, 9);
+
+  const bubble: Annotation = { id: 's', type: 'speech', x: 20, y: 20, width: 120, height: 60, tailX: 50, tailY: 120, strokeColor: '#000000', strokeWidth: 2, text: 'Hi' };
+  await show(page, { ...patternScene([bubble], ZOOMED), selectedId: 's' });
+  await clearLog(page);
+  await drag(page, screen(50, 120), { x: screen(50, 120).x + 40, y: screen(50, 120).y + 40 });
+  await expect.poll(() => logOf(page)).toEqual(['start', 'change {"tailX":70,"tailY":140}', 'end', 'interaction']);
+});
+
+test('an annotation removed while it is dragged releases its interaction once and writes nothing', async ({ page }) => {
+  const rect: Annotation = { id: 'r', type: 'rectangle', x: 100, y: 100, width: 80, height: 60, strokeColor: '#ff0000', strokeWidth: 2, fillColor: '#00ff00' };
+  await show(page, { ...patternScene([rect], ZOOMED), selectedId: 'r' });
+  await clearLog(page);
+  const from = screen(140, 130);
+  await page.mouse.move(from.x, from.y);
+  await page.mouse.down();
+  await page.mouse.move(from.x + 30, from.y + 30, { steps: 3 });
+  await expect.poll(() => logOf(page)).toEqual(['start']);
+  // As an undo would: the record leaves the list mid-drag.
+  await page.evaluate(() => window.__scene.setAnnotations([]));
+  await expect.poll(() => logOf(page)).toEqual(['start', 'end']);
+  await page.mouse.move(from.x + 60, from.y + 60, { steps: 3 });
+  await page.mouse.up();
+  await page.evaluate(() => new Promise(requestAnimationFrame));
+  expect(await logOf(page)).toEqual(['start', 'end']);
+});

@@ -28,8 +28,8 @@ export function renderRedaction(
   if (!context) return null;
   try {
     context.setTransform(...sampling.transform);
+    // Bilinear sampling reads pixel centres exactly, so an unscaled copy is the picture itself.
     context.imageSmoothingEnabled = true;
-    context.imageSmoothingQuality = 'high';
     context.drawImage(image, 0, 0);
     context.setTransform(1, 0, 0, 1, 0, 0);
     const pixels = context.getImageData(0, 0, canvas.width, canvas.height);

@@ -4,7 +4,7 @@ import { Group, Image as KonvaImage, Rect } from 'react-konva';
 import type { Box } from './annotationGeometry.ts';
 import { annotationLook, BLUR_RADIUS, PIXEL_BLOCK } from './annotationLook.ts';
 import { pictureSize, renderRedaction, type SourceImage } from './redactionBitmap.ts';
-import { redactionSampling } from './redactionSampling.ts';
+import { MAX_COPY_AREA, redactionSampling } from './redactionSampling.ts';
 import type { Annotation } from './types.ts';
 
 export interface BlurPixelateNodeProps {
@@ -20,6 +20,18 @@ export interface BlurPixelateNodeProps {
 }
 
 const PLACEHOLDER_FILL = { blur: 'rgba(110, 110, 110, 0.45)', pixelate: 'rgba(90, 90, 90, 0.55)' } as const;
+
+// Pixel blocks keep sharp edges when zoomed in or exported large.
+const drawUnsmoothed = (context: Konva.Context, shape: Konva.Shape) => {
+  context.setAttr('imageSmoothingEnabled', false);
+  (shape as Konva.Image)._sceneFunc(context);
+};
+const pressArea = (context: Konva.Context, shape: Konva.Shape) => {
+  context.beginPath();
+  context.rect(0, 0, shape.width(), shape.height());
+  context.closePath();
+  context.fillStrokeShape(shape);
+};
 
 /** A blurred or pixelated copy of the picture under a box, turned with the box. */
 export function BlurPixelateNode({ annotation, mode, sourceImage, sourceRect, showOutline = false, groupRef, groupAttrs }: BlurPixelateNodeProps) {
@@ -37,7 +49,7 @@ export function BlurPixelateNode({ annotation, mode, sourceImage, sourceRect, sh
     const rect = { x: rectX, y: rectY, width: rectWidth, height: rectHeight };
     const target = { x: box.x, y: box.y, width: box.width, height: box.height };
     const margin = mode === 'blur' ? BLUR_RADIUS : 0;
-    const sampling = redactionSampling(target, rotation, rect, pictureSize(sourceImage), margin);
+    const sampling = redactionSampling(target, rotation, rect, pictureSize(sourceImage), margin, MAX_COPY_AREA[mode]);
     if (!sampling) return null;
     const canvas = renderRedaction(sourceImage, sampling, mode, mode === 'blur' ? BLUR_RADIUS : PIXEL_BLOCK);
     return canvas ? { canvas, crop: sampling.crop } : null;
@@ -47,7 +59,14 @@ export function BlurPixelateNode({ annotation, mode, sourceImage, sourceRect, sh
   return (
     <Group ref={groupRef} x={box.x} y={box.y} rotation={rotation} {...groupAttrs}>
       {copy ? (
-        <KonvaImage id="annotation" image={copy.canvas} crop={copy.crop} width={box.width} height={box.height} />
+        <KonvaImage
+          id="annotation"
+          image={copy.canvas}
+          crop={copy.crop}
+          width={box.width}
+          height={box.height}
+          {...(mode === 'pixelate' && { sceneFunc: drawUnsmoothed, hitFunc: pressArea })}
+        />
       ) : (
         <Rect id="annotation" width={box.width} height={box.height} fill={PLACEHOLDER_FILL[mode]} />
       )}

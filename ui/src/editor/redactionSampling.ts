@@ -19,6 +19,8 @@ export interface RedactionSampling {
 
 /** Longest side of an off-screen copy; larger areas are copied at a lower resolution. */
 export const MAX_COPY_SIDE = 8192;
+/** Most pixels of an off-screen copy (a blur keeps four planes of numbers per pixel). */
+export const MAX_COPY_AREA = { blur: 1 << 22, pixelate: 1 << 25 } as const;
 
 function corners(box: Box, rotation: number): { x: number; y: number }[] {
   return [
@@ -63,6 +65,7 @@ export function redactionSampling(
   rect: Box | null | undefined,
   picture: { width: number; height: number } | null | undefined,
   margin: number,
+  maxArea: number = MAX_COPY_AREA.pixelate,
 ): RedactionSampling | null {
   if (!rect || !picture || !(rect.width > 0) || !(rect.height > 0) || !(picture.width > 0) || !(picture.height > 0)) return null;
   if (!(box.width > 0) || !(box.height > 0) || !turnedBoxOverlaps(box, rotation, rect)) return null;
@@ -71,7 +74,7 @@ export function redactionSampling(
   const ky = picture.height / rect.height;
   const fullWidth = box.width * kx + 2 * margin;
   const fullHeight = box.height * ky + 2 * margin;
-  const scale = Math.min(1, MAX_COPY_SIDE / Math.max(fullWidth, fullHeight));
+  const scale = Math.min(1, MAX_COPY_SIDE / Math.max(fullWidth, fullHeight), Math.sqrt(maxArea / (fullWidth * fullHeight)));
   const m = margin * scale;
   // Copy pixel c maps to the picture at P = K·(B − R) + L·(c / scale − margin), L = K·Rot·K⁻¹.
   const rad = (rotation * Math.PI) / 180;

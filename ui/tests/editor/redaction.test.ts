@@ -113,9 +113,12 @@ describe('which picture pixels an area copies', () => {
     expect(turnedBoxOverlaps(box, -90, rect)).toBe(true);
   });
 
-  it('a very large area is copied at a lower resolution, its filter scaled alike', () => {
-    const sampling = redactionSampling({ x: 0, y: 0, width: 20000, height: 100 }, 0, rect, picture, 0);
-    expect(sampling?.width).toBe(8192);
-    expect(sampling?.scale).toBeCloseTo(8192 / 20000, 12);
+  it.each([
+    ['too wide', { x: 0, y: 0, width: 20000, height: 100 }, 1 << 25, 8192 / 20000],
+    ['too many pixels', { x: 0, y: 0, width: 4096, height: 4096 }, 1 << 22, 0.5],
+  ])('an area %s is copied at a lower resolution, its filter scaled alike', (_name, box, maxArea, scale) => {
+    const sampling = redactionSampling(box, 0, rect, picture, 0, maxArea);
+    expect(sampling?.scale).toBeCloseTo(scale, 12);
+    expect(sampling?.width).toBe(Math.ceil(box.width * scale));
   });
 });

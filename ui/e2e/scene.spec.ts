@@ -207,6 +207,17 @@ test('a selected annotation is moved, resized and its bubble tip dragged, one pa
   expect(patch.width).toBeCloseTo(80 * sx, 9);
   expect(patch.height).toBeCloseTo(60, 9);
 
+  // With Shift held a corner keeps the box's proportions.
+  await show(page, { ...patternScene([rect], ZOOMED), selectedId: 'r' });
+  await clearLog(page);
+  await page.keyboard.down('Shift');
+  await drag(page, screen(181, 161), { x: screen(181, 161).x + 60, y: screen(181, 161).y + 10 });
+  await page.keyboard.up('Shift');
+  await expect.poll(async () => (await logOf(page)).length).toBe(4);
+  const kept = JSON.parse(((await logOf(page))[1] ?? '').replace(/^change /, '')) as Record<string, number>;
+  expect(kept.width).toBeGreaterThan(80);
+  expect((kept.width ?? 0) / (kept.height ?? 1)).toBeCloseTo(80 / 60, 9);
+
   const bubble: Annotation = { id: 's', type: 'speech', x: 20, y: 20, width: 120, height: 60, tailX: 50, tailY: 120, strokeColor: '#000000', strokeWidth: 2, text: 'Hi' };
   await show(page, { ...patternScene([bubble], ZOOMED), selectedId: 's' });
   await clearLog(page);

@@ -86,6 +86,18 @@ function AnnotationNodeView(props: AnnotationNodeProps) {
     }
   }, [isSelected, annotation.id, gesture]);
 
+  // While Shift is held a corner handle keeps the box's proportions; rotation stays free.
+  useEffect(() => {
+    if (!isSelected) return;
+    const follow = (event: KeyboardEvent) => handles.current?.keepRatio(event.shiftKey);
+    window.addEventListener('keydown', follow);
+    window.addEventListener('keyup', follow);
+    return () => {
+      window.removeEventListener('keydown', follow);
+      window.removeEventListener('keyup', follow);
+    };
+  }, [isSelected]);
+
   // Refit the handles when the record changes outside a gesture (undo, the text form).
   const a = annotation;
   useEffect(() => {

@@ -17,6 +17,9 @@ export const SELECTION_HANDLES: Partial<Konva.TransformerConfig> = {
   rotateLineVisible: true,
   rotationSnaps: [],
   keepRatio: false,
+  // Shift is followed by the node itself (corners keep their proportions); the library's own Shift
+  // handling would also snap the rotation.
+  shiftBehavior: 'none',
   flipEnabled: false,
   ignoreStroke: false,
   boundBoxFunc: acceptHandleBox,

@@ -185,7 +185,7 @@ async function drag(page: Page, from: { x: number; y: number }, to: { x: number;
   await page.mouse.up();
 }
 
-test('a selected annotation is moved, resized and its bubble tip dragged, one patch per gesture', async ({ page }) => {
+test('a selected annotation is moved, resized, turned and its bubble tip dragged, one patch per gesture', async ({ page }) => {
   const rect: Annotation = { id: 'r', type: 'rectangle', x: 100, y: 100, width: 80, height: 60, strokeColor: '#ff0000', strokeWidth: 2, fillColor: '#00ff00' };
   await show(page, { ...patternScene([rect], ZOOMED), selectedId: 'r' });
   await clearLog(page);
@@ -217,6 +217,15 @@ test('a selected annotation is moved, resized and its bubble tip dragged, one pa
   const kept = JSON.parse(((await logOf(page))[1] ?? '').replace(/^change /, '')) as Record<string, number>;
   expect(kept.width).toBeGreaterThan(80);
   expect((kept.width ?? 0) / (kept.height ?? 1)).toBeCloseTo(80 / 60, 9);
+
+  // The rotate handle, 25 screen pixels above the box, turned a quarter round the box's centre.
+  await show(page, { ...patternScene([rect], ZOOMED), selectedId: 'r' });
+  await clearLog(page);
+  const centre = screen(140, 130);
+  await drag(page, { x: centre.x, y: screen(0, 99).y - 25 }, { x: centre.x + 87, y: centre.y });
+  await expect.poll(async () => (await logOf(page)).length).toBe(4);
+  const turned = JSON.parse(((await logOf(page))[1] ?? '').replace(/^change /, '')) as Record<string, number>;
+  for (const [key, value] of Object.entries({ x: 170, y: 90, rotation: 90, width: 80, height: 60 })) expect(turned[key], key).toBeCloseTo(value, 6);
 
   const bubble: Annotation = { id: 's', type: 'speech', x: 20, y: 20, width: 120, height: 60, tailX: 50, tailY: 120, strokeColor: '#000000', strokeWidth: 2, text: 'Hi' };
   await show(page, { ...patternScene([bubble], ZOOMED), selectedId: 's' });

@@ -42,18 +42,22 @@ export function BlurPixelateNode({ annotation, mode, sourceImage, sourceRect, sh
   const rectY = sourceRect?.y;
   const rectWidth = sourceRect?.width;
   const rectHeight = sourceRect?.height;
+  // A picture element handed over before it has loaded gets its copy once it has a size.
+  const picture = pictureSize(sourceImage);
+  const pictureWidth = picture?.width;
+  const pictureHeight = picture?.height;
 
   // Filtering is costly: only a change of place, size, turn, mode or picture makes a new copy.
   const copy = useMemo(() => {
-    if (!sourceImage || rectX === undefined || rectY === undefined || rectWidth === undefined || rectHeight === undefined) return null;
+    if (!sourceImage || pictureWidth === undefined || pictureHeight === undefined || rectX === undefined || rectY === undefined || rectWidth === undefined || rectHeight === undefined) return null;
     const rect = { x: rectX, y: rectY, width: rectWidth, height: rectHeight };
     const target = { x: box.x, y: box.y, width: box.width, height: box.height };
     const margin = mode === 'blur' ? BLUR_RADIUS : 0;
-    const sampling = redactionSampling(target, rotation, rect, pictureSize(sourceImage), margin, MAX_COPY_AREA[mode]);
+    const sampling = redactionSampling(target, rotation, rect, { width: pictureWidth, height: pictureHeight }, margin, MAX_COPY_AREA[mode]);
     if (!sampling) return null;
     const canvas = renderRedaction(sourceImage, sampling, mode, mode === 'blur' ? BLUR_RADIUS : PIXEL_BLOCK);
     return canvas ? { canvas, crop: sampling.crop } : null;
-  }, [sourceImage, rectX, rectY, rectWidth, rectHeight, box.x, box.y, box.width, box.height, rotation, mode]);
+  }, [sourceImage, pictureWidth, pictureHeight, rectX, rectY, rectWidth, rectHeight, box.x, box.y, box.width, box.height, rotation, mode]);
 
   if (box.width === 0 || box.height === 0) return null;
   return (

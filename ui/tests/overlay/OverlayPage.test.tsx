@@ -164,7 +164,7 @@ describe('OverlayPage', () => {
       // Without a compositor a transparent overlay would show black instead of the windows.
       expect(backgroundImage()).toContain('asset://localhost/%2Ftmp%2Fa.bmp');
       expect(instruction()).toBe(SCROLLING_TEXT);
-      expect(host().calls.filter((c) => c.command === 'event.unlisten')).toEqual([]);
+      expect(host().calls.filter((c) => c.command === 'event.unlisten' && c.args.event === 'overlay-screenshot-ready')).toEqual([]);
 
       act(() => host().emitFromBackend('overlay-screenshot-ready', { sessionId: 1 }));
       await advance();

@@ -1,10 +1,10 @@
 import { useEffect, useRef, type MouseEvent } from 'react';
+import { QuickAnnotateEditor } from '../quick-editor/QuickAnnotateEditor.tsx';
 import { backgroundCss } from './overlayBackground.ts';
 import { cancelSelection, closeFromEditor, sendScrollTarget } from './overlayClose.ts';
 import { overlayGeometry, toScreenPoint } from './overlayGeometry.ts';
 import { instructionFor } from './overlayTexts.ts';
 import { OverlayScene } from './OverlayScene.tsx';
-import { QuickEditorSlot } from './QuickEditorSlot.tsx';
 import { useSelectionGestures, type ScenePointer } from './selectionGestures.ts';
 import { useOverlayStartup } from './useOverlayStartup.ts';
 
@@ -73,7 +73,7 @@ export function OverlayPage() {
       onCancel={cancel}
     >
       {gestures.editorRegion && (
-        <QuickEditorSlot
+        <QuickAnnotateEditor
           region={gestures.editorRegion}
           backgroundImage={background.url}
           backgroundImagePath={background.path}

@@ -45,6 +45,7 @@ export function useQuickBackground(url: string | null, path: string | null): HTM
       let bytes: Uint8Array;
       try {
         bytes = await readFile(file);
+        if (!(bytes instanceof Uint8Array) || bytes.length === 0) throw new Error(`No picture in ${file}`);
       } catch (error) {
         console.warn('Quick edit background file fallback failed:', error);
         return fromUrl();

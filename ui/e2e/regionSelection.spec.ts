@@ -1,0 +1,157 @@
+import { expect, test, type Browser, type Page } from '@playwright/test';
+import { DATA_DIR, installMainPageHost, type HostOptions } from './mainPageHost.ts';
+import { solidPngBase64 } from './pngFixture.ts';
+
+const VIEW = { width: 1280, height: 720 };
+const frozen = (rgba: [number, number, number, number]) => `data:image/png;base64,${solidPngBase64(64, 36, rgba)}`;
+
+/** Each monitor's overlay: its label and its place on the virtual desktop, one screen pixel per CSS pixel. */
+const MONITORS = [
+  { label: 'overlay', place: { width: 1280, height: 720, screenOffsetX: 0, screenOffsetY: 0 }, picture: frozen([30, 90, 200, 255]) },
+  { label: 'overlay-1', place: { width: 1280, height: 720, screenOffsetX: 1280, screenOffsetY: 0 }, picture: frozen([40, 160, 60, 255]) },
+];
+
+/** Pages of one program: every emit reaches them all, as the host broadcasts to every web view. */
+async function openPages(browser: Browser, hosts: HostOptions[]): Promise<{ pages: Page[]; errors: string[] }> {
+  const errors: string[] = [];
+  const pages: Page[] = [];
+  for (const options of hosts) {
+    const page = await (await browser.newContext({ viewport: VIEW })).newPage();
+    page.on('pageerror', (err) => errors.push(`${options.label}: ${err.message}`));
+    page.on('console', (msg) => {
+      if (msg.type() === 'error') errors.push(`${options.label}: ${msg.text()}`);
+    });
+    await page.exposeFunction('__relayEmit', async (event: string, payload: unknown) => {
+      for (const peer of pages) {
+        if (peer !== page) await peer.evaluate(([e, p]) => window.__emitFromHost?.(e as string, p), [event, payload] as const);
+      }
+    });
+    await installMainPageHost(page, { ...options, deliverEmits: true });
+    pages.push(page);
+  }
+  for (const page of pages) await page.goto('/');
+  return { pages, errors };
+}
+
+const overlayHost = (monitor: (typeof MONITORS)[number], replies: Record<string, unknown> = {}): HostOptions => ({
+  label: monitor.label,
+  replies: {
+    get_overlay_mode: 'region',
+    get_overlay_screenshot: { dataUrl: monitor.picture, width: monitor.place.width, height: monitor.place.height, offsetX: 0, offsetY: 0 },
+    get_overlay_window_info: monitor.place,
+    ...replies,
+  },
+});
+
+const calls = (page: Page, command: string) =>
+  page.evaluate((name) => (window.__hostCalls ?? []).filter((c) => c.command === name).map((c) => c.args), command);
+const emitted = async (page: Page, event: string) => (await calls(page, 'event.emit')).filter((a) => a.event === event).map((a) => a.payload);
+
+async function ready(page: Page) {
+  await expect.poll(async () => (await calls(page, 'overlay_window_ready')).length).toBe(1);
+  // Every drag listener is up before the first gesture.
+  await expect.poll(async () => (await calls(page, 'event.listen')).map((a) => a.event)).toEqual(expect.arrayContaining(['overlay-drag-start', 'overlay-drag-move', 'overlay-drag-end']));
+}
+
+const selectionBox = async (page: Page) => {
+  const box = page.getByTestId('overlay-selection');
+  return { rect: await box.boundingBox(), label: await box.textContent() };
+};
+
+test('a drag on one overlay is drawn on both overlays of two monitors and goes to the back end', async ({ browser }) => {
+  const { pages, errors } = await openPages(browser, MONITORS.map((m) => overlayHost(m)));
+  const [left, right] = pages as [Page, Page];
+  for (const page of pages) await ready(page);
+
+  await left.mouse.move(1000, 200);
+  await left.mouse.down();
+  // Past the left overlay's right edge: the pointer is over the right monitor now.
+  await left.mouse.move(1200, 300, { steps: 4 });
+  await left.mouse.move(1500, 400, { steps: 4 });
+  await expect(left.getByTestId('overlay-selection')).toBeVisible();
+  await expect(right.getByTestId('overlay-selection')).toBeVisible();
+  expect(await selectionBox(left)).toEqual({ rect: { x: 1000, y: 200, width: 280, height: 200 }, label: '280 x 200' });
+  expect(await selectionBox(right)).toEqual({ rect: { x: 0, y: 200, width: 220, height: 200 }, label: '220 x 200' });
+  // Neither shows its instruction while the drag runs.
+  for (const page of pages) await expect(page.getByRole('status')).toHaveCount(0);
+
+  await left.mouse.up();
+  await expect.poll(() => calls(left, 'capture_region_to_app')).toEqual([{ x: 1000, y: 200, width: 500, height: 200, copyToCb: true }]);
+  expect(await emitted(left, 'overlay-drag-end')).toEqual([{}]);
+  // The drag end reached the other overlay too: its part is gone.
+  await expect(right.getByTestId('overlay-selection')).toHaveCount(0);
+  expect(await calls(right, 'capture_region_to_app')).toEqual([]);
+  expect(errors).toEqual([]);
+});
+
+test('a click without movement goes to the snap step and opens the snapped window in the quick editor', async ({ browser }) => {
+  const window = { id: 7, title: 'Notes', x: 100, y: 80, width: 400, height: 300 };
+  const { pages, errors } = await openPages(browser, [overlayHost(MONITORS[0]!, { get_window_at_point: window })]);
+  const [page] = pages as [Page];
+  await ready(page);
+
+  await page.mouse.click(300, 200);
+  await expect.poll(() => calls(page, 'get_window_at_point')).toEqual([{ x: 300, y: 200 }]);
+  await expect(page.getByRole('toolbar', { name: 'Quick edit' })).toBeVisible();
+  expect(await page.getByTestId('region-frame').boundingBox()).toEqual({ x: 100, y: 80, width: 400, height: 300 });
+  expect(await calls(page, 'capture_region_to_app')).toEqual([]);
+  expect(errors).toEqual([]);
+});
+
+test('the quick editor draws an arrow and Copy hands the region and the arrow to the main page', async ({ browser }) => {
+  const { pages, errors } = await openPages(browser, [overlayHost(MONITORS[0]!, { close_overlay_windows: null }), { label: 'main' }]);
+  const [overlay, main] = pages as [Page, Page];
+  await ready(overlay);
+  await expect(main.getByRole('region', { name: 'Workspace' }).getByRole('status')).toContainText('Ready');
+  await expect.poll(async () => (await calls(main, 'event.listen')).map((a) => a.event)).toContain('native-screenshot-captured');
+
+  await overlay.mouse.move(200, 150);
+  await overlay.mouse.down();
+  await overlay.mouse.move(400, 300, { steps: 5 });
+  await overlay.mouse.move(600, 450, { steps: 5 });
+  await overlay.mouse.up();
+  const toolbar = overlay.getByRole('toolbar', { name: 'Quick edit' });
+  await expect(toolbar).toBeVisible();
+  expect(await overlay.getByTestId('quick-editor-stage').boundingBox()).toEqual({ x: 200, y: 150, width: 400, height: 300 });
+  await expect(toolbar.getByRole('button', { name: 'Arrow (A)' })).toHaveAttribute('aria-pressed', 'true');
+  const copy = toolbar.getByRole('button', { name: 'Copy (Ctrl+C)' });
+  await expect(copy).toBeEnabled();
+
+  // An arrow from region point (50, 40) to (250, 190).
+  await overlay.mouse.move(250, 190);
+  await overlay.mouse.down();
+  await overlay.mouse.move(350, 260, { steps: 4 });
+  await overlay.mouse.move(450, 340, { steps: 4 });
+  await overlay.mouse.up();
+  await expect(toolbar.getByRole('button', { name: 'Undo' })).toBeEnabled();
+  // The clipboard follows the drawing by itself.
+  await expect.poll(async () => (await calls(overlay, 'clipboard.write_image')).length).toBe(1);
+
+  await copy.click();
+  await expect.poll(() => emitted(overlay, 'region-cancelled')).toEqual([{ restoreMainWindow: false }]);
+  const [payload] = (await emitted(overlay, 'native-screenshot-captured')) as Record<string, unknown>[];
+  expect(Object.keys(payload ?? {})).toEqual(['data', 'width', 'height', 'annotations', 'annotationCoordinateSpace', 'skipInitialClipboardCopy', 'suppressMainWindowRestore']);
+  expect(payload).toMatchObject({
+    width: 400,
+    height: 300,
+    annotationCoordinateSpace: 'image-local',
+    skipInitialClipboardCopy: true,
+    suppressMainWindowRestore: true,
+    annotations: [{ type: 'arrow', x: 50, y: 40, points: [50, 40, 250, 190], strokeColor: '#ef4444', strokeWidth: 4 }],
+  });
+  expect(String(payload?.data)).toMatch(/^data:image\/png;base64,/);
+  expect(await calls(overlay, 'clipboard.write_image')).toHaveLength(2);
+  expect(await calls(overlay, 'close_overlay_windows')).toHaveLength(1);
+
+  // The main page keeps it in the library with its arrow, leaves the clipboard and stays hidden.
+  const manifest = () =>
+    main.evaluate((dir) => {
+      const bytes = window.__hostFiles?.get(`${dir}/library/manifest.json`);
+      return bytes ? (JSON.parse(new TextDecoder().decode(bytes)) as { screenshots: { width: number; height: number; annotations: unknown[] }[] }) : null;
+    }, DATA_DIR);
+  await expect.poll(async () => (await manifest())?.screenshots.length).toBe(1);
+  expect((await manifest())?.screenshots[0]).toMatchObject({ width: 400, height: 300, annotations: [{ type: 'arrow', points: [50, 40, 250, 190] }] });
+  expect(await calls(main, 'clipboard.write_image')).toEqual([]);
+  expect(await calls(main, 'window.show')).toEqual([]);
+  expect(errors).toEqual([]);
+});

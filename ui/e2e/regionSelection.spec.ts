@@ -155,3 +155,30 @@ test('the quick editor draws an arrow and Copy hands the region and the arrow to
   expect(await calls(main, 'window.show')).toEqual([]);
   expect(errors).toEqual([]);
 });
+
+test('Escape in the text form closes the form only; the next Escape ends the selection', async ({ browser }) => {
+  const { pages, errors } = await openPages(browser, [overlayHost(MONITORS[0]!, { close_overlay_windows: null })]);
+  const [page] = pages as [Page];
+  await ready(page);
+  await page.mouse.move(200, 150);
+  await page.mouse.down();
+  await page.mouse.move(600, 450, { steps: 8 });
+  await page.mouse.up();
+  const toolbar = page.getByRole('toolbar', { name: 'Quick edit' });
+  await toolbar.getByRole('button', { name: 'Text (T)' }).click();
+  await page.mouse.click(300, 250);
+  const field = page.getByPlaceholder('Text');
+  await expect(field).toBeFocused();
+  await field.pressSequentially('Hello');
+
+  await page.keyboard.press('Escape');
+  await expect(field).toHaveCount(0);
+  await expect(toolbar).toBeVisible();
+  expect(await emitted(page, 'region-cancelled')).toEqual([]);
+  expect(await calls(page, 'close_overlay_windows')).toEqual([]);
+
+  await page.keyboard.press('Escape');
+  await expect.poll(() => emitted(page, 'region-cancelled')).toEqual([{}]);
+  expect(await emitted(page, 'overlay-drag-end')).toEqual([{}]);
+  expect(errors).toEqual([]);
+});

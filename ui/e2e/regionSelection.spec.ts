@@ -177,8 +177,50 @@ test('Escape in the text form closes the form only; the next Escape ends the sel
   expect(await emitted(page, 'region-cancelled')).toEqual([]);
   expect(await calls(page, 'close_overlay_windows')).toEqual([]);
 
+  // The save menu takes Escape first as well.
+  await toolbar.getByRole('button', { name: 'Save options' }).click();
+  await expect(page.getByRole('menuitem', { name: 'Save As…' })).toBeFocused();
+  await page.keyboard.press('Escape');
+  await expect(page.getByRole('menu', { name: 'Save options' })).toHaveCount(0);
+  await expect(toolbar.getByRole('button', { name: 'Save options' })).toBeFocused();
+  expect(await emitted(page, 'region-cancelled')).toEqual([]);
+
   await page.keyboard.press('Escape');
   await expect.poll(() => emitted(page, 'region-cancelled')).toEqual([{}]);
   expect(await emitted(page, 'overlay-drag-end')).toEqual([{}]);
+  expect(errors).toEqual([]);
+});
+
+test('a dismissed Save As keeps the editor open; Save to Downloads writes the picture and hands it off', async ({ browser }) => {
+  const { pages, errors } = await openPages(browser, [overlayHost(MONITORS[0]!, { close_overlay_windows: null, 'dialog.save': null })]);
+  const [page] = pages as [Page];
+  await ready(page);
+  await page.mouse.move(100, 100);
+  await page.mouse.down();
+  await page.mouse.move(301, 251, { steps: 8 });
+  await page.mouse.up();
+  const toolbar = page.getByRole('toolbar', { name: 'Quick edit' });
+  const saveToDownloads = toolbar.getByRole('button', { name: 'Save to Downloads (Ctrl+S)' });
+  await expect(saveToDownloads).toBeEnabled();
+
+  await toolbar.getByRole('button', { name: 'Save options' }).click();
+  await page.getByRole('menuitem', { name: 'Save As…' }).click();
+  await expect.poll(() => calls(page, 'dialog.save')).toEqual([{ defaultPath: expect.stringMatching(/^tarnscreenshot_\d{4}-\d\d-\d\d_\d\d-\d\d-\d\d\.png$/), filters: [{ name: 'PNG Image', extensions: ['png'] }] }]);
+  await expect(saveToDownloads).toBeEnabled();
+  expect(await calls(page, 'fs.write_file')).toEqual([]);
+  expect(await emitted(page, 'native-screenshot-captured')).toEqual([]);
+
+  await saveToDownloads.click();
+  await expect.poll(() => emitted(page, 'region-cancelled')).toEqual([{}]);
+  const [written] = await calls(page, 'fs.write_file');
+  expect(String(written?.path)).toMatch(new RegExp(`^${DATA_DIR}/tarnscreenshot_.*\\.png$`));
+  // The picture holds the region at the screen's density: 201 × 151 CSS pixels here.
+  const size = await page.evaluate(async (path) => {
+    const bytes = window.__hostFiles?.get(path);
+    const bitmap = await createImageBitmap(new Blob([bytes as Uint8Array<ArrayBuffer>], { type: 'image/png' }));
+    return [bitmap.width, bitmap.height];
+  }, String(written?.path));
+  expect(size).toEqual([201, 151]);
+  expect(await emitted(page, 'native-screenshot-captured')).toEqual([expect.objectContaining({ width: 201, height: 151, annotations: [], suppressMainWindowRestore: false })]);
   expect(errors).toEqual([]);
 });

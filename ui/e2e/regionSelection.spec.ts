@@ -98,7 +98,7 @@ test('a click without movement goes to the snap step and opens the snapped windo
   expect(errors).toEqual([]);
 });
 
-test('the quick editor draws an arrow and Copy hands the region and the arrow to the main page', async ({ browser }) => {
+test('the quick editor draws an arrow, moves its frame, and Copy hands the region and the arrow to the main page', async ({ browser }) => {
   const { pages, errors } = await openPages(browser, [overlayHost(MONITORS[0]!, { close_overlay_windows: null }), { label: 'main' }]);
   const [overlay, main] = pages as [Page, Page];
   await ready(overlay);
@@ -127,6 +127,16 @@ test('the quick editor draws an arrow and Copy hands the region and the arrow to
   // The clipboard follows the drawing by itself.
   await expect.poll(async () => (await calls(overlay, 'clipboard.write_image')).length).toBe(1);
 
+  // The frame moved 30 to the right by its top strip: the arrow stays on its screen pixels.
+  await overlay.mouse.move(300, 148);
+  await overlay.mouse.down();
+  await overlay.mouse.move(315, 148, { steps: 3 });
+  await overlay.mouse.move(330, 148, { steps: 3 });
+  await overlay.mouse.up();
+  await expect.poll(() => overlay.getByTestId('quick-editor-stage').boundingBox()).toEqual({ x: 230, y: 150, width: 400, height: 300 });
+  await expect.poll(async () => (await calls(overlay, 'clipboard.write_image')).length).toBeGreaterThanOrEqual(2);
+  const clipboardWrites = (await calls(overlay, 'clipboard.write_image')).length;
+
   await copy.click();
   await expect.poll(() => emitted(overlay, 'region-cancelled')).toEqual([{ restoreMainWindow: false }]);
   const [payload] = (await emitted(overlay, 'native-screenshot-captured')) as Record<string, unknown>[];
@@ -137,10 +147,11 @@ test('the quick editor draws an arrow and Copy hands the region and the arrow to
     annotationCoordinateSpace: 'image-local',
     skipInitialClipboardCopy: true,
     suppressMainWindowRestore: true,
-    annotations: [{ type: 'arrow', x: 50, y: 40, points: [50, 40, 250, 190], strokeColor: '#ef4444', strokeWidth: 4 }],
+    annotations: [{ type: 'arrow', x: 20, y: 40, points: [20, 40, 220, 190], strokeColor: '#ef4444', strokeWidth: 4 }],
   });
   expect(String(payload?.data)).toMatch(/^data:image\/png;base64,/);
-  expect(await calls(overlay, 'clipboard.write_image')).toHaveLength(2);
+  // Copy writes the clipboard itself, live copies aside.
+  expect((await calls(overlay, 'clipboard.write_image')).length).toBeGreaterThan(clipboardWrites);
   expect(await calls(overlay, 'close_overlay_windows')).toHaveLength(1);
 
   // The main page keeps it in the library with its arrow, leaves the clipboard and stays hidden.
@@ -150,7 +161,7 @@ test('the quick editor draws an arrow and Copy hands the region and the arrow to
       return bytes ? (JSON.parse(new TextDecoder().decode(bytes)) as { screenshots: { width: number; height: number; annotations: unknown[] }[] }) : null;
     }, DATA_DIR);
   await expect.poll(async () => (await manifest())?.screenshots.length).toBe(1);
-  expect((await manifest())?.screenshots[0]).toMatchObject({ width: 400, height: 300, annotations: [{ type: 'arrow', points: [50, 40, 250, 190] }] });
+  expect((await manifest())?.screenshots[0]).toMatchObject({ width: 400, height: 300, annotations: [{ type: 'arrow', points: [20, 40, 220, 190] }] });
   expect(await calls(main, 'clipboard.write_image')).toEqual([]);
   expect(await calls(main, 'window.show')).toEqual([]);
   expect(errors).toEqual([]);

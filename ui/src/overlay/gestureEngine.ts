@@ -72,6 +72,8 @@ interface Kept {
   captureSent: boolean;
   /** This overlay drew a part and told the others, so they show it too. */
   movesSent: boolean;
+  /** The last point sent: one pointer move reaches the move step through several notifications. */
+  lastSent: ScreenPoint | null;
 }
 
 const isCoordinate = (value: unknown): value is number => typeof value === 'number' && Number.isFinite(value);
@@ -94,7 +96,7 @@ function dragMoveOf(payload: unknown): DragMovePayload | null {
  */
 export function createGestureEngine(deps: GestureEngineDeps): GestureEngine {
   let drawn = IDLE_GESTURE;
-  const kept: Kept = { startScreen: null, startPage: null, captureSent: false, movesSent: false };
+  const kept: Kept = { startScreen: null, startPage: null, captureSent: false, movesSent: false, lastSent: null };
 
   const draw = (patch: Partial<GestureSnapshot>) => {
     drawn = { ...drawn, ...patch };
@@ -108,6 +110,7 @@ export function createGestureEngine(deps: GestureEngineDeps): GestureEngine {
     kept.startPage = null;
     kept.captureSent = false;
     kept.movesSent = false;
+    kept.lastSent = null;
     draw({ isDragging: false, region: null });
   };
 
@@ -181,6 +184,7 @@ export function createGestureEngine(deps: GestureEngineDeps): GestureEngine {
       kept.startScreen = start;
       kept.startPage = { x: pointer.clientX, y: pointer.clientY };
       kept.movesSent = false;
+      kept.lastSent = null;
       draw({ isDragging: false, region: null });
       await emit(OVERLAY_DRAG_START_EVENT, start);
     },
@@ -192,6 +196,9 @@ export function createGestureEngine(deps: GestureEngineDeps): GestureEngine {
       if (!isBeyond(startPage, { x: pointer.clientX, y: pointer.clientY }, MOVE_THRESHOLD)) return;
       const geometry = context.geometry();
       const current = toScreenPoint(geometry, pointer.clientX, pointer.clientY);
+      const last = kept.lastSent;
+      if (drawn.isDragging && last !== null && last.x === current.x && last.y === current.y) return;
+      kept.lastSent = current;
       draw({ detectedElements: [], isDragging: true, region: partOf(startScreen, current, geometry) });
       kept.movesSent = true;
       const payload: DragMovePayload = { startX: startScreen.x, startY: startScreen.y, currentX: current.x, currentY: current.y };

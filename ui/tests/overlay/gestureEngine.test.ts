@@ -78,6 +78,11 @@ describe('selection gestures', () => {
     expect(sent('capture_region_to_app')).toEqual([{ x: 1800, y: 300, width: 300, height: 1, copyToCb: true }]);
   });
 
+  it('sends one drag event per new point, however many notifications one pointer move gives', async () => {
+    await drag([100, 100], [300, 200], [300, 200], [300, 200], [301, 200]);
+    expect(emitted().filter(([event]) => event === 'overlay-drag-move')).toHaveLength(2);
+  });
+
   it('draws nothing on a monitor the drag does not reach, and hides its pill for the drag', async () => {
     await drag([100, 100], [400, 300]);
     expect(b.engine.snapshot()).toMatchObject({ isDragging: true, region: null });

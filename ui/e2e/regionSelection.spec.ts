@@ -2,6 +2,25 @@ import { expect, test, type Page } from '@playwright/test';
 import { DATA_DIR } from './mainPageHost.ts';
 import { calls, emitted, MONITORS, openPages, overlayHost, ready } from './overlayPages.ts';
 
+/** A stored PNG's size and how many of its pixels are exactly the frozen screen's blue or the arrow's red. */
+const colours = (page: Page, path: string) =>
+  page.evaluate(async (file) => {
+    const bytes = window.__hostFiles?.get(file);
+    const bitmap = await createImageBitmap(new Blob([bytes as Uint8Array<ArrayBuffer>], { type: 'image/png' }));
+    const canvas = new OffscreenCanvas(bitmap.width, bitmap.height);
+    const context = canvas.getContext('2d');
+    context?.drawImage(bitmap, 0, 0);
+    const data = context?.getImageData(0, 0, bitmap.width, bitmap.height).data ?? new Uint8ClampedArray();
+    let frozen = 0;
+    let arrow = 0;
+    for (let i = 0; i < data.length; i += 4) {
+      const [r, g, b, a] = [data[i], data[i + 1], data[i + 2], data[i + 3]];
+      if (r === 30 && g === 90 && b === 200 && a === 255) frozen++;
+      if (r === 0xef && g === 0x44 && b === 0x44 && a === 255) arrow++;
+    }
+    return { size: [bitmap.width, bitmap.height], frozen, arrow };
+  }, path);
+
 const selectionBox = async (page: Page) => {
   const box = page.getByTestId('overlay-selection');
   return { rect: await box.boundingBox(), label: await box.textContent() };
@@ -107,10 +126,23 @@ test('the quick editor draws an arrow, moves its frame, and Copy hands the regio
   const manifest = () =>
     main.evaluate((dir) => {
       const bytes = window.__hostFiles?.get(`${dir}/library/manifest.json`);
-      return bytes ? (JSON.parse(new TextDecoder().decode(bytes)) as { screenshots: { width: number; height: number; annotations: unknown[] }[] }) : null;
+      return bytes ? (JSON.parse(new TextDecoder().decode(bytes)) as { screenshots: { width: number; height: number; annotations: unknown[]; imageRelativePath: string }[] }) : null;
     }, DATA_DIR);
   await expect.poll(async () => (await manifest())?.screenshots.length).toBe(1);
-  expect((await manifest())?.screenshots[0]).toMatchObject({ width: 400, height: 300, annotations: [{ type: 'arrow', points: [20, 40, 220, 190] }] });
+  const [entry] = (await manifest())?.screenshots ?? [];
+  expect(entry).toMatchObject({ width: 400, height: 300, annotations: [{ type: 'arrow', points: [20, 40, 220, 190] }] });
+  // The library's picture is the frozen screen alone; the clipboard's has the arrow drawn on it.
+  expect(await colours(main, `${DATA_DIR}/${entry?.imageRelativePath}`)).toEqual({ size: [400, 300], frozen: 400 * 300, arrow: 0 });
+  const clipboard = await overlay.evaluate(() => {
+    const writes = (window.__hostCalls ?? []).filter((c) => c.command === 'image.from_bytes');
+    const last = writes[writes.length - 1]?.args.bytes as Uint8Array;
+    window.__hostFiles?.set('clipboard.png', last);
+    return 'clipboard.png';
+  });
+  const onClipboard = await colours(overlay, clipboard);
+  expect(onClipboard.size).toEqual([400, 300]);
+  expect(onClipboard.arrow).toBeGreaterThan(200);
+  expect(onClipboard.frozen + onClipboard.arrow).toBeLessThan(400 * 300);
   expect(await calls(main, 'clipboard.write_image')).toEqual([]);
   expect(await calls(main, 'window.show')).toEqual([]);
   expect(errors).toEqual([]);

@@ -183,7 +183,7 @@ test('Escape in the text form closes the form only; the next Escape ends the sel
   expect(errors).toEqual([]);
 });
 
-test('a dismissed Save As keeps the editor open; Save to Downloads writes the picture and hands it off', async ({ browser }) => {
+test('a dismissed Save As keeps the editor open; Ctrl+S saves to Downloads and hands the picture off', async ({ browser }) => {
   const { pages, errors } = await openPages(browser, [overlayHost(MONITORS[0]!, { close_overlay_windows: null, 'dialog.save': null })]);
   const [page] = pages as [Page];
   await ready(page);
@@ -202,7 +202,14 @@ test('a dismissed Save As keeps the editor open; Save to Downloads writes the pi
   expect(await calls(page, 'fs.write_file')).toEqual([]);
   expect(await emitted(page, 'native-screenshot-captured')).toEqual([]);
 
-  await saveToDownloads.click();
+  // Tool letters pick tools; the scrolling hotkey Ctrl+Shift+S is left to the global hotkey.
+  await page.keyboard.press('r');
+  await expect(toolbar.getByRole('button', { name: 'Rectangle (R)' })).toHaveAttribute('aria-pressed', 'true');
+  await page.keyboard.press('Control+Shift+S');
+  await expect(toolbar.getByRole('button', { name: 'Speech bubble (S)' })).toHaveAttribute('aria-pressed', 'false');
+  expect(await calls(page, 'fs.write_file')).toEqual([]);
+
+  await page.keyboard.press('Control+s');
   await expect.poll(() => emitted(page, 'region-cancelled')).toEqual([{}]);
   const [written] = await calls(page, 'fs.write_file');
   expect(String(written?.path)).toMatch(new RegExp(`^${DATA_DIR}/tarnscreenshot_.*\\.png$`));

@@ -1,5 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { createLiveClipboard } from '../../src/quick-editor/liveClipboard.ts';
+import { imageTypeOfPath } from '../../src/quick-editor/useQuickBackground.ts';
 import { failureMessage, makeExportFileName, quickAnnotatePayload, saveExportedImage, type SaveIo } from '../../src/quick-editor/quickHandOff.ts';
 
 describe('the hand-off payload', () => {
@@ -89,5 +90,18 @@ describe('the live clipboard copy', () => {
     expect(copy).toHaveBeenCalledTimes(2);
     expect(consoleError.mock.calls).toEqual([['Quick annotate live clipboard sync failed:', new Error('busy')]]);
     vi.restoreAllMocks();
+  });
+});
+
+describe('the frozen screenshot file', () => {
+  it.each([
+    ['/tmp/tarn-screenshot-captures/overlay-3-overlay.BMP', 'image/bmp'],
+    ['shot.jpeg?v=2', 'image/jpeg'],
+    ['shot.JPG#top', 'image/jpeg'],
+    ['shot.webp', 'image/webp'],
+    ['shot.bmp.png', 'image/png'],
+    ['no-extension', 'image/png'],
+  ])('reads %s as %s', (path, type) => {
+    expect(imageTypeOfPath(path)).toBe(type);
   });
 });

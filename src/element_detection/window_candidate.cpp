@@ -1,0 +1,42 @@
+#include "element_detection/window_candidate.h"
+
+#include <algorithm>
+
+#include "base/format.h"
+#include "base/utf8.h"
+#include "element_detection/top_level_window.h"
+
+namespace tarn::element_detection {
+
+std::optional<SelectorCandidate> window_candidate_at_point(platform::WindowLookup& lookup,
+                                                           int32_t x, int32_t y,
+                                                           const SnapDebug& debug) {
+    auto window = top_level_window_at_point(lookup, x, y, debug);
+    if (!window) return std::nullopt;
+    std::string text =
+        base::trim_unicode_whitespace(window->title.empty() ? window->class_name : window->title);
+    if (text.empty()) text = "Selection";
+    const int64_t width = std::max<int64_t>(int64_t{window->right} - window->left, 0);
+    const int64_t height = std::max<int64_t>(int64_t{window->bottom} - window->top, 0);
+    SelectorCandidate candidate;
+    candidate.kind = "Window";
+    candidate.label = fmt::format("{}  {} x {}", text, width, height);
+    candidate.window_id = window->target_window;
+    candidate.x = window->left;
+    candidate.y = window->top;
+    candidate.w = static_cast<uint32_t>(width);
+    candidate.h = static_cast<uint32_t>(height);
+    candidate.source = CandidateSource::Window;
+    return candidate;
+}
+
+std::optional<SelectorCandidate> WindowCandidates::window_at(int32_t x, int32_t y) {
+    return window_candidate_at_point(lookup_, x, y, debug_);
+}
+
+std::optional<SelectorCandidate> WindowCandidates::best_element_at(int32_t, int32_t, int64_t,
+                                                                   int64_t) {
+    return std::nullopt;
+}
+
+}  // namespace tarn::element_detection

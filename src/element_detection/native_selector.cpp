@@ -10,8 +10,7 @@
 
 namespace tarn::element_detection {
 
-Result<platform::ScreenRect> virtual_screen_bounds(
-    const std::vector<platform::Monitor>& monitors) {
+Result<platform::ScreenRect> virtual_screen_bounds(const std::vector<platform::Monitor>& monitors) {
     if (monitors.empty()) return fail("Invalid virtual screen bounds");
     int64_t left = std::numeric_limits<int64_t>::max();
     int64_t top = std::numeric_limits<int64_t>::max();
@@ -47,8 +46,9 @@ Result<NativeSelection> run_native_selector(const NativeSelectorDeps& deps,
     // The window opens with the candidate under the pointer outlined, not with a hint that a
     // click would contradict.
     if (auto cursor = deps.screen.cursor_position()) {
-        state.cursor = {std::clamp<int64_t>(int64_t{cursor->x} - area->x, 0, int64_t{area->width} - 1),
-                        std::clamp<int64_t>(int64_t{cursor->y} - area->y, 0, int64_t{area->height} - 1)};
+        state.cursor = {
+            std::clamp<int64_t>(int64_t{cursor->x} - area->x, 0, int64_t{area->width} - 1),
+            std::clamp<int64_t>(int64_t{cursor->y} - area->y, 0, int64_t{area->height} - 1)};
         state.last_detection_at = deps.clock.now();
         state.last_detection_point = state.cursor;
         state.hovered = deps.candidates.window_at(static_cast<int32_t>(state.cursor.x + area->x),

@@ -66,15 +66,15 @@ void NativeSelectorRunner::run() {
 void NativeSelectorRunner::deliver(const SelectorCandidate& chosen,
                                    const NativeSelection& selection) {
     const auto committed = deps_.clock.now();
-    deps_.err_line(fmt::format(
-        "[selector/commit] kind={} rect=({}, {}) {}x{} label='{}' window_id={}",
-        candidate_source_name(chosen.source), chosen.x, chosen.y, chosen.w, chosen.h, chosen.label,
-        window_id_text(chosen.window_id)));
+    deps_.err_line(
+        fmt::format("[selector/commit] kind={} rect=({}, {}) {}x{} label='{}' window_id={}",
+                    candidate_source_name(chosen.source), chosen.x, chosen.y, chosen.w, chosen.h,
+                    chosen.label, window_id_text(chosen.window_id)));
 
     // What the user saw when choosing, not what the screen shows by now.
-    deps_.err_line(fmt::format("[selector/native] using frozen picture for kind={} rect=({}, {}) {}x{}",
-                               candidate_source_name(chosen.source), chosen.x, chosen.y, chosen.w,
-                               chosen.h));
+    deps_.err_line(
+        fmt::format("[selector/native] using frozen picture for kind={} rect=({}, {}) {}x{}",
+                    candidate_source_name(chosen.source), chosen.x, chosen.y, chosen.w, chosen.h));
     auto cropped = crop_picture(selection.frozen, selection.virtual_screen,
                                 {chosen.x, chosen.y, chosen.w, chosen.h});
     Result<capture::CaptureDataPayload> payload = fail("");
@@ -88,10 +88,10 @@ void NativeSelectorRunner::deliver(const SelectorCandidate& chosen,
         deps_.err_line(fmt::format("[selector/native] capture failed: {}", payload.error()));
         return;
     }
-    deps_.err_line(fmt::format(
-        "[selector/native] capture_ready total_after_commit={}ms size={}x{} bytes={}",
-        whole_ms(deps_.clock.now() - committed), payload->width, payload->height,
-        payload->png.size()));
+    deps_.err_line(
+        fmt::format("[selector/native] capture_ready total_after_commit={}ms size={}x{} bytes={}",
+                    whole_ms(deps_.clock.now() - committed), payload->width, payload->height,
+                    payload->png.size()));
 
     const auto emit_started = deps_.clock.now();
     if (!deps_.windows.exists(kMainWindow)) {

@@ -40,8 +40,7 @@ bool same_candidate(const SelectorCandidate& a, const SelectorCandidate& b) {
 std::optional<SelectorCandidate> best_element(const NativeSelectorState& state,
                                               const SelectorDeps& deps, const ScreenPoint64& p) {
     return deps.candidates.best_element_at(static_cast<int32_t>(p.x), static_cast<int32_t>(p.y),
-                                           state.virtual_screen.width,
-                                           state.virtual_screen.height);
+                                           state.virtual_screen.width, state.virtual_screen.height);
 }
 
 void commit(NativeSelectorState& state, const WindowPoint& release, const SelectorDeps& deps) {
@@ -56,9 +55,8 @@ void commit(NativeSelectorState& state, const WindowPoint& release, const Select
             state.outcome = SelectorOutcome::cancelled;
             return;
         }
-        const ScreenPoint64 corner =
-            to_screen(state, {std::min(release.x, state.drag_start.x),
-                              std::min(release.y, state.drag_start.y)});
+        const ScreenPoint64 corner = to_screen(state, {std::min(release.x, state.drag_start.x),
+                                                       std::min(release.y, state.drag_start.y)});
         SelectorCandidate dragged;
         dragged.kind = "DragRegion";
         dragged.label = fmt::format("{} x {}", width, height);

@@ -88,8 +88,9 @@ std::vector<uint8_t> screen_pixels(Display* display, const Geometry& rect) {
     for (unsigned y = 0; y < rect.height; ++y) {
         for (unsigned x = 0; x < rect.width; ++x) {
             const unsigned long pixel = XGetPixel(image, static_cast<int>(x), static_cast<int>(y));
-            rgba.insert(rgba.end(), {static_cast<uint8_t>(pixel >> 16), static_cast<uint8_t>(pixel >> 8),
-                                     static_cast<uint8_t>(pixel), 255});
+            rgba.insert(rgba.end(),
+                        {static_cast<uint8_t>(pixel >> 16), static_cast<uint8_t>(pixel >> 8),
+                         static_cast<uint8_t>(pixel), 255});
         }
     }
     XDestroyImage(image);
@@ -126,8 +127,7 @@ class ProgramNativeSelector : public ::testing::Test {
         Window main_window = 0;
         ASSERT_TRUE(wait_until([&] { return (main_window = desktop_.find_mapped(kTitle)) != 0; }));
         ASSERT_TRUE(wait_until([&] { return desktop_.colour_count(main_window) > 20; }, 20000));
-        ASSERT_TRUE(
-            wait_until([&] { return program_.log_count("Active global shortcuts: ") > 0; }))
+        ASSERT_TRUE(wait_until([&] { return program_.log_count("Active global shortcuts: ") > 0; }))
             << program_.log();
         // Out of the way, so that only the desktop and the fixture are on screen.
         desktop_.iconify(main_window);
@@ -259,9 +259,9 @@ TEST_F(ProgramNativeSelector, AClickTakesTheWindowADragTheRectangleEscapeNothing
     hide_main_window();
     open_selector();
     desktop_.press_combination({XK_Escape});
-    EXPECT_TRUE(wait_until(
-        [&] { return program_.log_count("[selector/cancel] native selector cancelled") == 1; }))
-        << program_.log();
+    EXPECT_TRUE(wait_until([&] {
+        return program_.log_count("[selector/cancel] native selector cancelled") == 1;
+    })) << program_.log();
     EXPECT_TRUE(wait_until([&] { return !mapped_selector(display_); }));
     EXPECT_FALSE(keyboard_taken(display_));
     EXPECT_EQ(selector_files(), 2u);

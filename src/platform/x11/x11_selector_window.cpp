@@ -9,11 +9,14 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <thread>
 
 #include "base/format.h"
 #include "platform/x11/x11_connection.h"
 #include "platform/x11/x11_error_trap.h"
+#include "platform/x11/x11_pixels.h"
+#include "platform/x11/x11_shared_image.h"
 #include "platform/x11/xlib.h"
 
 namespace tarn::platform::x11 {
@@ -68,10 +71,8 @@ class X11SelectorWindow final : public SelectorWindow {
         ErrorTrap trap(display);
         XUngrabKeyboard(display, CurrentTime);
         XUngrabPointer(display, CurrentTime);
-        if (back_surface_) cairo_surface_destroy(back_surface_);
-        if (background_surface_) cairo_surface_destroy(background_surface_);
+        if (surface_) cairo_surface_destroy(surface_);
         if (window_) XDestroyWindow(display, window_);
-        if (back_) XFreePixmap(display, back_);
         if (background_) XFreePixmap(display, background_);
         if (gc_) XFreeGC(display, gc_);
         if (cursor_) XFreeCursor(display, cursor_);
@@ -86,18 +87,18 @@ class X11SelectorWindow final : public SelectorWindow {
     std::optional<SelectorInput> pointer() override;
 
   private:
-    Box paint_drawing(cairo_t* cr, const SelectorDrawing& drawing);
-    void show(const Box& box);
+    // Draws onto the window; answers what it covered.
+    Box paint(const SelectorDrawing& drawing);
 
     Connection connection_;
     const std::atomic<bool>& stop_;
     ::Window window_ = 0;
+    // The picture, which the server puts back by itself wherever the window is cleared.
     Pixmap background_ = 0;
-    Pixmap back_ = 0;
     GC gc_ = nullptr;
     Cursor cursor_ = 0;
-    cairo_surface_t* background_surface_ = nullptr;
-    cairo_surface_t* back_surface_ = nullptr;
+    cairo_surface_t* surface_ = nullptr;
+    SelectorDrawing drawing_;
     Atom wm_delete_ = 0;
     int64_t width_ = 0;
     int64_t height_ = 0;
@@ -105,32 +106,50 @@ class X11SelectorWindow final : public SelectorWindow {
     bool closed_ = false;
 };
 
-// The picture as cairo's native 32-bit xRGB, uploaded into a pixmap of the screen's format.
-Status upload_picture(cairo_surface_t* target, const RgbaImage& picture) {
-    cairo_surface_t* image = cairo_image_surface_create(
-        CAIRO_FORMAT_RGB24, static_cast<int>(picture.width), static_cast<int>(picture.height));
-    if (cairo_surface_status(image) != CAIRO_STATUS_SUCCESS) {
-        cairo_surface_destroy(image);
-        return fail("Failed to create the selector window: the picture is too large");
-    }
-    cairo_surface_flush(image);
-    unsigned char* rows = cairo_image_surface_get_data(image);
-    const int stride = cairo_image_surface_get_stride(image);
-    for (uint32_t y = 0; y < picture.height; ++y) {
-        auto* row = reinterpret_cast<uint32_t*>(rows + static_cast<size_t>(y) * stride);
-        const uint8_t* from = picture.rgba.data() + size_t{y} * picture.width * 4;
-        for (uint32_t x = 0; x < picture.width; ++x, from += 4) {
-            row[x] = uint32_t{from[0]} << 16 | uint32_t{from[1]} << 8 | from[2];
+// The picture into the pixmap in the screen's own format: through shared memory where the
+// server offers it, so that the pixels do not travel through the connection.
+Status upload_picture(Display* display, Pixmap pixmap, GC gc, const RgbaImage& picture) {
+    const auto width = picture.width;
+    const auto height = picture.height;
+    if (XShmQueryExtension(display)) {
+        SharedImage shared(display);
+        auto image = shared.create(width, height);
+        if (image) {
+            auto layout =
+                pixel_layout((*image)->bits_per_pixel, (*image)->byte_order, (*image)->red_mask,
+                             (*image)->green_mask, (*image)->blue_mask);
+            if (!layout) return fail(layout.error());
+            copy_from_rgba(picture.rgba.data(), width, height, *layout,
+                           reinterpret_cast<uint8_t*>((*image)->data),
+                           static_cast<size_t>((*image)->bytes_per_line));
+            ErrorTrap trap(display);
+            XShmPutImage(display, pixmap, gc, *image, 0, 0, 0, 0, width, height, False);
+            // The server has read the segment before it goes.
+            if (!trap.take_error()) return {};
         }
     }
-    cairo_surface_mark_dirty(image);
-    cairo_t* cr = cairo_create(target);
-    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
-    cairo_set_source_surface(cr, image, 0, 0);
-    cairo_paint(cr);
-    cairo_destroy(cr);
-    cairo_surface_flush(target);
-    cairo_surface_destroy(image);
+    const int screen = DefaultScreen(display);
+    XImage* image = XCreateImage(display, DefaultVisual(display, screen),
+                                 static_cast<unsigned>(DefaultDepth(display, screen)), ZPixmap, 0,
+                                 nullptr, width, height, 32, 0);
+    if (image == nullptr) return fail("Failed to create the selector window: no image");
+    auto layout = pixel_layout(image->bits_per_pixel, image->byte_order, image->red_mask,
+                               image->green_mask, image->blue_mask);
+    const size_t bytes = static_cast<size_t>(image->bytes_per_line) * height;
+    image->data = static_cast<char*>(std::malloc(bytes));
+    if (!layout || image->data == nullptr) {
+        XDestroyImage(image);
+        return fail(layout ? "Failed to create the selector window: out of memory"
+                           : layout.error());
+    }
+    copy_from_rgba(picture.rgba.data(), width, height, *layout,
+                   reinterpret_cast<uint8_t*>(image->data),
+                   static_cast<size_t>(image->bytes_per_line));
+    ErrorTrap trap(display);
+    XPutImage(display, pixmap, gc, image, 0, 0, 0, 0, width, height);
+    auto error = trap.take_error();
+    XDestroyImage(image);
+    if (error) return fail(fmt::format("Failed to create the selector window: {}", *error));
     return {};
 }
 
@@ -160,9 +179,9 @@ Status X11SelectorWindow::create(const SelectorWindowSpec& spec) {
     attributes.cursor = cursor_;
     attributes.event_mask = ExposureMask | KeyPressMask | ButtonPressMask | ButtonReleaseMask |
                             PointerMotionMask | StructureNotifyMask | FocusChangeMask;
-    window_ = XCreateWindow(display, root, spec.area.x, spec.area.y, w, h, 0, depth, InputOutput,
-                            visual, CWOverrideRedirect | CWBackPixmap | CWCursor | CWEventMask,
-                            &attributes);
+    window_ =
+        XCreateWindow(display, root, spec.area.x, spec.area.y, w, h, 0, depth, InputOutput, visual,
+                      CWOverrideRedirect | CWBackPixmap | CWCursor | CWEventMask, &attributes);
     XClassHint hint{};
     hint.res_name = const_cast<char*>("tarn-screenshot");
     hint.res_class = const_cast<char*>(kSelectorWindowClass);
@@ -175,24 +194,17 @@ Status X11SelectorWindow::create(const SelectorWindowSpec& spec) {
     XSetWMProtocols(display, window_, &wm_delete_, 1);
 
     background_ = XCreatePixmap(display, window_, w, h, static_cast<unsigned>(depth));
-    back_ = XCreatePixmap(display, window_, w, h, static_cast<unsigned>(depth));
     gc_ = XCreateGC(display, window_, 0, nullptr);
     if (auto error = trap.take_error()) {
         return fail(fmt::format("Failed to create the selector window: {}", *error));
     }
-    background_surface_ =
-        cairo_xlib_surface_create(display, background_, visual, static_cast<int>(w), static_cast<int>(h));
-    back_surface_ =
-        cairo_xlib_surface_create(display, back_, visual, static_cast<int>(w), static_cast<int>(h));
-    if (auto uploaded = upload_picture(background_surface_, spec.picture); !uploaded) {
+    if (auto uploaded = upload_picture(display, background_, gc_, spec.picture); !uploaded) {
         return uploaded;
     }
-    cairo_t* cr = cairo_create(back_surface_);
-    cairo_set_source_surface(cr, background_surface_, 0, 0);
-    cairo_paint(cr);
-    shown_ = paint_drawing(cr, spec.first);
-    cairo_destroy(cr);
-    cairo_surface_flush(back_surface_);
+    XSetWindowBackgroundPixmap(display, window_, background_);
+    surface_ = cairo_xlib_surface_create(display, window_, visual, static_cast<int>(w),
+                                         static_cast<int>(h));
+    drawing_ = spec.first;
     if (auto error = trap.take_error()) {
         return fail(fmt::format("Failed to create the selector window: {}", *error));
     }
@@ -217,14 +229,13 @@ Status X11SelectorWindow::map_and_grab() {
         pollfd descriptor{ConnectionNumber(display), POLLIN, 0};
         poll(&descriptor, 1, 10);
     }
-    show({0, 0, width_, height_});
+    shown_ = paint(drawing_);
 
     const auto deadline = std::chrono::steady_clock::now() + kGrabPatience;
     int pointer = GrabNotViewable;
-    while ((pointer = XGrabPointer(display, window_, False,
-                                   ButtonPressMask | ButtonReleaseMask | PointerMotionMask,
-                                   GrabModeAsync, GrabModeAsync, None, cursor_, CurrentTime)) !=
-               GrabSuccess &&
+    while ((pointer = XGrabPointer(
+                display, window_, False, ButtonPressMask | ButtonReleaseMask | PointerMotionMask,
+                GrabModeAsync, GrabModeAsync, None, cursor_, CurrentTime)) != GrabSuccess &&
            std::chrono::steady_clock::now() < deadline) {
         std::this_thread::sleep_for(kGrabRetry);
     }
@@ -241,13 +252,15 @@ Status X11SelectorWindow::map_and_grab() {
     return {};
 }
 
-Box X11SelectorWindow::paint_drawing(cairo_t* cr, const SelectorDrawing& drawing) {
+Box X11SelectorWindow::paint(const SelectorDrawing& drawing) {
+    cairo_t* cr = cairo_create(surface_);
     Box painted;
     if (drawing.outline) {
         const SelectorRect& r = *drawing.outline;
         cairo_set_source_rgb(cr, kOutlineRed, kOutlineGreen, kOutlineBlue);
         cairo_set_line_width(cr, kOutlineWidth);
-        cairo_rectangle(cr, near(r.x) + 0.5, near(r.y) + 0.5, near(std::max<int64_t>(r.width - 1, 0)),
+        cairo_rectangle(cr, near(r.x) + 0.5, near(r.y) + 0.5,
+                        near(std::max<int64_t>(r.width - 1, 0)),
                         near(std::max<int64_t>(r.height - 1, 0)));
         cairo_stroke(cr);
         painted = {r.x - 2, r.y - 2, r.x + r.width + 2, r.y + r.height + 2};
@@ -267,34 +280,21 @@ Box X11SelectorWindow::paint_drawing(cairo_t* cr, const SelectorDrawing& drawing
                       drawing.text_y + static_cast<int64_t>(font.height) + 4};
         painted = united(painted, box);
     }
+    cairo_destroy(cr);
+    cairo_surface_flush(surface_);
     return clipped(painted, width_, height_);
-}
-
-void X11SelectorWindow::show(const Box& box) {
-    if (box.empty()) return;
-    XCopyArea(connection_.display(), back_, window_, gc_, static_cast<int>(box.left),
-              static_cast<int>(box.top), static_cast<unsigned>(box.right - box.left),
-              static_cast<unsigned>(box.bottom - box.top), static_cast<int>(box.left),
-              static_cast<int>(box.top));
 }
 
 void X11SelectorWindow::draw(const SelectorDrawing& drawing) {
     if (closed_) return;
-    // Only what the old and the new drawing cover is put back and drawn again.
-    cairo_t* cr = cairo_create(back_surface_);
-    const Box old = shown_;
-    if (!old.empty()) {
-        cairo_rectangle(cr, near(old.left), near(old.top), near(old.right - old.left),
-                        near(old.bottom - old.top));
-        cairo_clip(cr);
-        cairo_set_source_surface(cr, background_surface_, 0, 0);
-        cairo_paint(cr);
-        cairo_reset_clip(cr);
+    // The old drawing gives way to the picture beneath, then the new one is drawn.
+    if (!shown_.empty()) {
+        XClearArea(connection_.display(), window_, static_cast<int>(shown_.left),
+                   static_cast<int>(shown_.top), static_cast<unsigned>(shown_.right - shown_.left),
+                   static_cast<unsigned>(shown_.bottom - shown_.top), False);
     }
-    shown_ = paint_drawing(cr, drawing);
-    cairo_destroy(cr);
-    cairo_surface_flush(back_surface_);
-    show(united(old, shown_));
+    drawing_ = drawing;
+    shown_ = paint(drawing_);
     XFlush(connection_.display());
 }
 
@@ -345,9 +345,8 @@ SelectorInput X11SelectorWindow::next_input() {
                     }
                     break;
                 case Expose:
-                    show({event.xexpose.x, event.xexpose.y,
-                          int64_t{event.xexpose.x} + event.xexpose.width,
-                          int64_t{event.xexpose.y} + event.xexpose.height});
+                    // The server has put the picture back; the drawing goes over it again.
+                    if (event.xexpose.count == 0) shown_ = paint(drawing_);
                     break;
                 case FocusOut:
                     // Our keyboard grab ended without us: the selector cannot be left any more.

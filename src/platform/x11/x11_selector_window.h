@@ -14,7 +14,7 @@ inline constexpr const char* kSelectorWindowClass = "TarnNativeRegionSelector";
 // Failures: "Cannot open X display '…'", "The screen's visual is not supported",
 // "Failed to create the selector window: {}", "Failed to grab the pointer: another program
 // holds it", "Failed to grab the keyboard: another program holds it".
-Result<std::unique_ptr<SelectorWindow>> open_x11_selector_window(const SelectorWindowSpec& spec,
-                                                                 const std::string& display_name = {});
+Result<std::unique_ptr<SelectorWindow>> open_x11_selector_window(
+    const SelectorWindowSpec& spec, const std::string& display_name = {});
 
 }  // namespace tarn::platform::x11

@@ -84,7 +84,11 @@ inline platform::SelectorInput pressed(int64_t x, int64_t y) {
 inline platform::SelectorInput released(int64_t x, int64_t y) {
     return {platform::SelectorInput::Kind::left_released, x, y};
 }
-inline platform::SelectorInput escape() { return {platform::SelectorInput::Kind::escape, 0, 0}; }
-inline platform::SelectorInput closed() { return {platform::SelectorInput::Kind::closed, 0, 0}; }
+inline platform::SelectorInput escape() {
+    return {platform::SelectorInput::Kind::escape, 0, 0};
+}
+inline platform::SelectorInput closed() {
+    return {platform::SelectorInput::Kind::closed, 0, 0};
+}
 
 }  // namespace tarn::element_detection::testing

@@ -151,12 +151,10 @@ TEST(NativeSelectorRunner, TheChoiceIsCutFromTheFrozenPictureAndNamedToThePages)
         ASSERT_EQ(rig.written.size(), 1u);
         auto png = test::read_png_strictly(rig.written[0]);
         ASSERT_TRUE(png.ok()) << png.error();
-        const auto truth = capture::testing::picture(c.cut.width, c.cut.height,
-                                                     [&](uint32_t x, uint32_t y) {
-                                                         return desktop_colour(
-                                                             int64_t{x} + c.cut.x,
-                                                             int64_t{y} + c.cut.y);
-                                                     });
+        const auto truth =
+            capture::testing::picture(c.cut.width, c.cut.height, [&](uint32_t x, uint32_t y) {
+                return desktop_colour(int64_t{x} + c.cut.x, int64_t{y} + c.cut.y);
+            });
         EXPECT_EQ(png->image.width, c.cut.width);
         EXPECT_EQ(png->image.height, c.cut.height);
         EXPECT_TRUE(png->image.rgba == truth.rgba) << "exactly the frozen pixels";
@@ -187,21 +185,48 @@ TEST(NativeSelectorRunner, EveryFailureIsALineAndLosesNoWrittenFile) {
         bool reshown;
     } cases[] = {
         {"the grabs could not be had",
-         fail("Failed to grab the keyboard: another program holds it"), true, {}, "",
+         fail("Failed to grab the keyboard: another program holds it"),
+         true,
+         {},
+         "",
          "[selector/native] selector failed: Failed to grab the keyboard: another program holds "
          "it",
-         0, false},
-        {"cancelled", NativeSelection{}, true, {}, "",
-         "[selector/cancel] native selector cancelled", 0, false},
+         0,
+         false},
+        {"cancelled",
+         NativeSelection{},
+         true,
+         {},
+         "",
+         "[selector/cancel] native selector cancelled",
+         0,
+         false},
         {"a candidate off the frozen screen",
-         chose(testing::window_candidate("Gone  10 x 10", 5000, 0, 10, 10)), true, {}, "",
-         "[selector/native] capture failed: Invalid region size", 0, false},
-        {"no main window", chose(editor), false, {}, "",
-         "[selector/native] main window not found for capture emit", 0, false},
+         chose(testing::window_candidate("Gone  10 x 10", 5000, 0, 10, 10)),
+         true,
+         {},
+         "",
+         "[selector/native] capture failed: Invalid region size",
+         0,
+         false},
+        {"no main window",
+         chose(editor),
+         false,
+         {},
+         "",
+         "[selector/native] main window not found for capture emit",
+         0,
+         false},
         {"the file cannot be written", chose(editor), true, "disk full", "",
          "[selector/native] failed to persist capture for emit: disk full", 1, true},
-        {"the event cannot be sent", chose(editor), true, {}, "no web view",
-         "[selector/native] failed to emit capture to main window: no web view", 1, true},
+        {"the event cannot be sent",
+         chose(editor),
+         true,
+         {},
+         "no web view",
+         "[selector/native] failed to emit capture to main window: no web view",
+         1,
+         true},
     };
     for (Case& c : cases) {
         SCOPED_TRACE(c.name);

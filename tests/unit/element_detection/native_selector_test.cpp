@@ -49,7 +49,9 @@ struct Rig {
     std::atomic<bool> stop{false};
 };
 
-uint8_t dimmed(uint8_t c) { return static_cast<uint8_t>((c * 135 + 127) / 255); }
+uint8_t dimmed(uint8_t c) {
+    return static_cast<uint8_t>((c * 135 + 127) / 255);
+}
 
 TEST(RunNativeSelector, FreezesTheWholeVirtualScreenBeforeItsWindowAndShowsItDimmed) {
     Rig rig;
@@ -84,9 +86,8 @@ TEST(RunNativeSelector, OpensWithTheWindowUnderThePointerOutlined) {
     rig.candidates.windows = {window_candidate("Editor  800 x 600", -1500, 200, 800, 600)};
     auto selection = run_native_selector(rig.deps(), rig.stop);
     ASSERT_TRUE(selection.ok()) << selection.error();
-    EXPECT_EQ(rig.first,
-              (platform::SelectorDrawing{platform::SelectorRect{420, 200, 800, 600},
-                                         "Editor  800 x 600", 420, 172}));
+    EXPECT_EQ(rig.first, (platform::SelectorDrawing{platform::SelectorRect{420, 200, 800, 600},
+                                                    "Editor  800 x 600", 420, 172}));
     // Closed without a click or a drag: nothing is chosen.
     EXPECT_EQ(selection->chosen, std::nullopt);
 }
@@ -136,8 +137,8 @@ TEST(SelectorPicture, DimIsBlackAt120Of255) {
         return {values[x], values[x], values[x], 200};
     });
     const auto result = dim_picture(picture);
-    const Pixel expected[] = {{0, 0, 0, 200}, {1, 1, 1, 200}, {68, 68, 68, 200},
-                              {135, 135, 135, 200}};
+    const Pixel expected[] = {
+        {0, 0, 0, 200}, {1, 1, 1, 200}, {68, 68, 68, 200}, {135, 135, 135, 200}};
     for (uint32_t x = 0; x < 4; ++x) EXPECT_EQ(pixel_at(result.rgba, 4, x, 0), expected[x]);
 }
 
@@ -168,12 +169,10 @@ TEST(SelectorPicture, ACutIsWhatLiesInsideTheFrozenArea) {
         ASSERT_TRUE(cropped.ok()) << cropped.error();
         ASSERT_EQ(cropped->width, c.cut->width);
         ASSERT_EQ(cropped->height, c.cut->height);
-        const auto truth = capture::testing::picture(c.cut->width, c.cut->height,
-                                                     [&](uint32_t x, uint32_t y) {
-                                                         return desktop_colour(
-                                                             int64_t{x} + c.cut->x,
-                                                             int64_t{y} + c.cut->y);
-                                                     });
+        const auto truth =
+            capture::testing::picture(c.cut->width, c.cut->height, [&](uint32_t x, uint32_t y) {
+                return desktop_colour(int64_t{x} + c.cut->x, int64_t{y} + c.cut->y);
+            });
         EXPECT_TRUE(cropped->rgba == truth.rgba);
     }
 }

@@ -79,8 +79,8 @@ TEST(NativeSelectorState, OnlyAClickOrADragChoosesEveryOtherEndCancels) {
         {"Escape during a drag", {moved(100, 100), pressed(100, 100), moved(300, 300), escape()}},
         {"closed from outside while hovering", {moved(100, 100), closed()}},
         {"a lost grab during a drag", {moved(100, 100), pressed(100, 100), closed()}},
-        {"a second Escape, then a click", {moved(100, 100), escape(), escape(), pressed(100, 100),
-                                           released(100, 100)}},
+        {"a second Escape, then a click",
+         {moved(100, 100), escape(), escape(), pressed(100, 100), released(100, 100)}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -173,7 +173,8 @@ TEST(NativeSelectorState, OneLineAndOneRedrawPerNewCandidate) {
     // A candidate that differs only in its kind counts as the same.
     rig.candidates.windows[0].kind = "Pane";
     EXPECT_FALSE(rig.apply(moved(120, 100)));
-    EXPECT_THAT(rig.lines, ::testing::ElementsAre("[selector/cursor] kind=Window rect=(0, 0) 800x600 "
+    EXPECT_THAT(rig.lines,
+                ::testing::ElementsAre("[selector/cursor] kind=Window rect=(0, 0) 800x600 "
                                        "label='Editor  800 x 600'"));
     // Off every window: the outline goes, without a line.
     EXPECT_TRUE(rig.apply(moved(1000, 900)));

@@ -43,8 +43,7 @@ TEST(OtherProcessWindows, TheSelectorNeverFindsTheProgramsOwnWindows) {
     FakeWindowLookup lookup;
     lookup.add(1, "Document", {0, 0, 1000, 800});
     lookup.add(2, "Tarn Screenshot", {100, 100, 600, 400}).process_id = kOurs;
-    lookup.add(3, "Tarn Native Region Selector", {0, 0, 1920, 1080}, "selector").process_id =
-        kOurs;
+    lookup.add(3, "Tarn Native Region Selector", {0, 0, 1920, 1080}, "selector").process_id = kOurs;
     OtherProcessWindows others(lookup, kOurs);
     // The hit test lands on the selector or the main window; the document beneath is found.
     for (uint32_t hit : {3u, 2u}) {

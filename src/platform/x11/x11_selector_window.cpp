@@ -322,8 +322,12 @@ SelectorInput X11SelectorWindow::next_input() {
             XNextEvent(display, &event);
             switch (event.type) {
                 case MotionNotify: {
-                    // Only the latest position counts; older ones would only be drawn over.
-                    while (XCheckTypedWindowEvent(display, window_, MotionNotify, &event)) {
+                    // Only the latest of the moves in a row counts; the older ones would only be
+                    // drawn over. A press or release between moves keeps its place.
+                    XEvent next;
+                    while (XPending(display) > 0 && XPeekEvent(display, &next) &&
+                           next.type == MotionNotify && next.xmotion.window == window_) {
+                        XNextEvent(display, &event);
                     }
                     return {SelectorInput::Kind::pointer_moved, event.xmotion.x, event.xmotion.y};
                 }

@@ -20,7 +20,6 @@
 
 #include "base/clock.h"
 #include "element_detection/native_selector.h"
-#include "element_detection/other_process_windows.h"
 #include "element_detection/selector_drawing.h"
 #include "element_detection/selector_picture.h"
 #include "element_detection/selector_state.h"
@@ -92,8 +91,9 @@ int main() {
 
     platform::x11::X11Screen screen;
     platform::x11::X11WindowLookup windows;
-    element_detection::OtherProcessWindows others(windows, static_cast<uint32_t>(getpid()));
-    element_detection::WindowCandidates candidates(others, {});
+    // The window manager's windows alone: what element detection adds is its own figure.
+    element_detection::DetectedCandidates candidates(windows, {}, static_cast<uint32_t>(getpid()),
+                                                     {});
     base::SystemClock clock;
     auto monitors = screen.monitors();
     std::printf("screen %ux%u, %zu monitor(s)\n", width, height, monitors ? monitors->size() : 0);

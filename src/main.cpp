@@ -35,7 +35,7 @@
 #include "diagnostics/diagnostics_commands.h"
 #include "element_detection/native_selector.h"
 #include "element_detection/native_selector_runner.h"
-#include "element_detection/other_process_windows.h"
+#include "element_detection/detect_elements.h"
 #include "element_detection/window_at_point.h"
 #include "element_detection/window_candidate.h"
 #include "overlay/region_selection_starter.h"
@@ -376,10 +376,21 @@ int run_app(int argc, char** argv) {
         return json->dump();
     };
     // The native selector: never finds the program's own windows under its pointer.
-    element_detection::OtherProcessWindows selector_lookup(window_lookup,
-                                                           static_cast<uint32_t>(getpid()));
-    element_detection::WindowCandidates selector_candidates(
-        selector_lookup, element_detection::stderr_snap_debug());
+    const auto own_process = static_cast<uint32_t>(getpid());
+    const element_detection::ElementDetectionDeps selector_detection{
+        window_lookup, window_lookup,
+        // Windows and their child windows; accessible elements join once their helper runs.
+        [](const element_detection::AccessibleTarget&)
+            -> Result<std::vector<element_detection::ElementCandidate>> {
+            return std::vector<element_detection::ElementCandidate>{};
+        },
+        own_process, element_detection::stderr_snap_debug()};
+    element_detection::DetectedCandidates selector_candidates(
+        window_lookup,
+        [&selector_detection](int32_t x, int32_t y) {
+            return element_detection::detect_elements_at_point(selector_detection, x, y);
+        },
+        own_process, element_detection::stderr_snap_debug());
     element_detection::NativeSelectorRunner native_selector(
         {[&](const std::atomic<bool>& stop) {
              return element_detection::run_native_selector(

@@ -3,6 +3,8 @@
 // the library, read strictly and compared pixel for pixel with what the screen showed.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <map>
 
@@ -144,10 +146,17 @@ class ProgramNativeSelector : public ::testing::Test {
 
     // The hotkey, then the selector up over the whole screen and holding the keyboard.
     Geometry open_selector() {
+        const auto pressed = std::chrono::steady_clock::now();
         desktop_.press_combination({XK_Control_L, XK_Shift_L, XK_a});
         std::optional<std::pair<Window, Geometry>> selector;
-        EXPECT_TRUE(wait_until([&] { return (selector = mapped_selector(display_)).has_value(); }))
+        EXPECT_TRUE(wait_until(
+            [&] { return (selector = mapped_selector(display_)).has_value(); }, 20000, 1))
             << program_.log();
+        std::printf("[figure] hotkey -> selector mapped over %ux%u: %lld ms\n",
+                    selector ? selector->second.width : 0, selector ? selector->second.height : 0,
+                    static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                               std::chrono::steady_clock::now() - pressed)
+                                               .count()));
         EXPECT_TRUE(wait_until([&] { return keyboard_taken(display_); })) << program_.log();
         return selector ? selector->second : Geometry{};
     }
@@ -232,7 +241,12 @@ TEST_F(ProgramNativeSelector, AClickTakesTheWindowADragTheRectangleEscapeNothing
     EXPECT_EQ(clicked->image.width, framed.width);
     EXPECT_EQ(clicked->image.height, framed.height);
     EXPECT_TRUE(clicked->image.rgba == framed_pixels) << program_.log();
-    EXPECT_EQ(program_.log_count("[selector/commit] kind=Window"), 1u) << program_.log();
+    EXPECT_EQ(program_.log_count("[selector/commit] kind=Window rect=(" +
+                                 std::to_string(framed.x) + ", " + std::to_string(framed.y) +
+                                 ") " + std::to_string(framed.width) + "x" +
+                                 std::to_string(framed.height)),
+              1u)
+        << program_.log();
     EXPECT_TRUE(wait_until([&] { return !mapped_selector(display_); }));
 
     // A drag captures the dragged rectangle of the desktop.

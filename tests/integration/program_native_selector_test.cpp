@@ -144,14 +144,29 @@ class ProgramNativeSelector : public ::testing::Test {
         ASSERT_TRUE(wait_until([&] { return desktop_.find_mapped(kTitle) == 0; }));
     }
 
-    // The hotkey, then the selector up over the whole screen and holding the keyboard.
-    Geometry open_selector() {
+    // The hotkey, then the selector up over the whole screen and holding the keyboard. A held
+    // hotkey is let go only once the selector shows.
+    Geometry open_selector(bool held = false) {
+        const std::vector<KeySym> hotkey{XK_Control_L, XK_Shift_L, XK_a};
         const auto pressed = std::chrono::steady_clock::now();
-        desktop_.press_combination({XK_Control_L, XK_Shift_L, XK_a});
+        if (held) {
+            for (KeySym key : hotkey) {
+                XTestFakeKeyEvent(display_, XKeysymToKeycode(display_, key), True, CurrentTime);
+            }
+            XSync(display_, False);
+        } else {
+            desktop_.press_combination(hotkey);
+        }
         std::optional<std::pair<Window, Geometry>> selector;
         EXPECT_TRUE(wait_until(
             [&] { return (selector = mapped_selector(display_)).has_value(); }, 20000, 1))
             << program_.log();
+        if (held) {
+            for (auto key = hotkey.rbegin(); key != hotkey.rend(); ++key) {
+                XTestFakeKeyEvent(display_, XKeysymToKeycode(display_, *key), False, CurrentTime);
+            }
+            XSync(display_, False);
+        }
         std::printf("[figure] hotkey -> selector mapped over %ux%u: %lld ms\n",
                     selector ? selector->second.width : 0, selector ? selector->second.height : 0,
                     static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -249,18 +264,19 @@ TEST_F(ProgramNativeSelector, AClickTakesTheWindowADragTheRectangleEscapeNothing
         << program_.log();
     EXPECT_TRUE(wait_until([&] { return !mapped_selector(display_); }));
 
-    // A drag captures the dragged rectangle of the desktop.
+    // A drag captures the dragged rectangle of the desktop, below where the main window, which
+    // the page restores after each capture, may be shown again.
     hide_main_window();
     open_selector();
     before = library_pictures(program_);
     run_command(
-        "xdotool mousemove 100 700 mousedown 1 mousemove 200 760 mousemove 430 890 mouseup 1");
+        "xdotool mousemove 100 950 mousedown 1 mousemove 200 990 mousemove 430 1070 mouseup 1");
     auto dragged = new_library_picture(before);
     ASSERT_TRUE(dragged.ok()) << dragged.error();
     ASSERT_EQ(dragged->image.width, 330u);
-    ASSERT_EQ(dragged->image.height, 190u);
+    ASSERT_EQ(dragged->image.height, 120u);
     std::vector<uint8_t> desktop_truth;
-    for (unsigned y = 700; y < 890; ++y) {
+    for (unsigned y = 950; y < 1070; ++y) {
         for (unsigned x = 100; x < 430; ++x) {
             const Rgb p = desktop_pixel(x, y);
             desktop_truth.insert(desktop_truth.end(), {p[0], p[1], p[2], 255});
@@ -269,9 +285,11 @@ TEST_F(ProgramNativeSelector, AClickTakesTheWindowADragTheRectangleEscapeNothing
     EXPECT_TRUE(dragged->image.rgba == desktop_truth) << program_.log();
     EXPECT_EQ(selector_files(), 2u);
 
-    // Escape ends it with nothing captured and no file left.
+    // Escape ends it with nothing captured and no file left, also after a hotkey held until
+    // the selector showed, whose grab ending is no end of the selector's.
     hide_main_window();
-    open_selector();
+    open_selector(/*held=*/true);
+    EXPECT_EQ(program_.log_count("[selector/cancel]"), 0u) << program_.log();
     desktop_.press_combination({XK_Escape});
     EXPECT_TRUE(wait_until([&] {
         return program_.log_count("[selector/cancel] native selector cancelled") == 1;

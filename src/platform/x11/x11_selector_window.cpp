@@ -87,6 +87,11 @@ class X11SelectorWindow final : public SelectorWindow {
     std::optional<SelectorInput> pointer() override;
 
   private:
+    // Taking the keyboard again succeeds exactly while the grab is still ours.
+    bool keyboard_still_ours() {
+        return XGrabKeyboard(connection_.display(), window_, False, GrabModeAsync, GrabModeAsync,
+                             CurrentTime) == GrabSuccess;
+    }
     // Draws onto the window; answers what it covered.
     Box paint(const SelectorDrawing& drawing);
 
@@ -353,8 +358,11 @@ SelectorInput X11SelectorWindow::next_input() {
                     if (event.xexpose.count == 0) shown_ = paint(drawing_);
                     break;
                 case FocusOut:
-                    // Our keyboard grab ended without us: the selector cannot be left any more.
-                    if (event.xfocus.mode == NotifyUngrab) closed_ = true;
+                    // Another client's grab ending reaches us too while we lie under the
+                    // pointer; only when ours is gone can the selector not be left any more.
+                    if (event.xfocus.mode == NotifyUngrab && !keyboard_still_ours()) {
+                        closed_ = true;
+                    }
                     break;
                 case UnmapNotify:
                 case DestroyNotify:

@@ -158,8 +158,8 @@ class ProgramNativeSelector : public ::testing::Test {
             desktop_.press_combination(hotkey);
         }
         std::optional<std::pair<Window, Geometry>> selector;
-        EXPECT_TRUE(wait_until(
-            [&] { return (selector = mapped_selector(display_)).has_value(); }, 20000, 1))
+        EXPECT_TRUE(wait_until([&] { return (selector = mapped_selector(display_)).has_value(); },
+                               20000, 1))
             << program_.log();
         if (held) {
             for (auto key = hotkey.rbegin(); key != hotkey.rend(); ++key) {
@@ -256,11 +256,11 @@ TEST_F(ProgramNativeSelector, AClickTakesTheWindowADragTheRectangleEscapeNothing
     EXPECT_EQ(clicked->image.width, framed.width);
     EXPECT_EQ(clicked->image.height, framed.height);
     EXPECT_TRUE(clicked->image.rgba == framed_pixels) << program_.log();
-    EXPECT_EQ(program_.log_count("[selector/commit] kind=Window rect=(" +
-                                 std::to_string(framed.x) + ", " + std::to_string(framed.y) +
-                                 ") " + std::to_string(framed.width) + "x" +
-                                 std::to_string(framed.height)),
-              1u)
+    EXPECT_EQ(
+        program_.log_count("[selector/commit] kind=Window rect=(" + std::to_string(framed.x) +
+                           ", " + std::to_string(framed.y) + ") " + std::to_string(framed.width) +
+                           "x" + std::to_string(framed.height)),
+        1u)
         << program_.log();
     EXPECT_TRUE(wait_until([&] { return !mapped_selector(display_); }));
 

@@ -47,8 +47,7 @@ TEST(DetectedCandidates, NeverTheProgramsOwnWindowsAndTheBestDetectedElement) {
     FakeWindowLookup lookup;
     lookup.add(1, "Document", {0, 0, 1000, 800});
     lookup.add(2, "Tarn Screenshot", {100, 100, 600, 400}).process_id = kOurs;
-    lookup.add(3, "Tarn Native Region Selector", {0, 0, 1920, 1080}, "selector").process_id =
-        kOurs;
+    lookup.add(3, "Tarn Native Region Selector", {0, 0, 1920, 1080}, "selector").process_id = kOurs;
     std::vector<std::pair<int32_t, int32_t>> detected;
     DetectedCandidates candidates(
         lookup,

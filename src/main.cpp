@@ -33,7 +33,12 @@
 #include "capture/capture_payload.h"
 #include "capture/temp_capture.h"
 #include "diagnostics/diagnostics_commands.h"
+#include "element_detection/native_selector.h"
+#include "element_detection/native_selector_runner.h"
+#include "element_detection/detect_elements.h"
 #include "element_detection/window_at_point.h"
+#include "element_detection/window_candidate.h"
+#include "overlay/region_selection_starter.h"
 #include "overlay/overlay_screenshot.h"
 #include "overlay/selection_session.h"
 #include "overlay/session_end.h"
@@ -71,6 +76,7 @@
 #include "platform/x11/x11_escape_watch.h"
 #include "platform/x11/x11_input.h"
 #include "platform/x11/x11_screen.h"
+#include "platform/x11/x11_selector_window.h"
 #include "platform/x11/x11_window_lookup.h"
 #include "platform/x11/x11_window_system.h"
 #include "scrolling/scroll_debug.h"
@@ -298,6 +304,8 @@ int run_app(int argc, char** argv) {
     if (program_file) update_settings.program = *program_file;
     host::updater::Updater updater(update_settings, update_http);
 
+    // The body of "start_region_selection", set once the selection routes exist below.
+    std::function<app::Reply()> start_region_selection;
     host::ThreadPoolRuntime runtime(4);
     host::x11::X11GlobalShortcuts global_shortcuts(gtk_host);
     shortcuts::HotkeyHandlers hotkey_handlers(
@@ -305,7 +313,10 @@ int run_app(int argc, char** argv) {
          [&capture_commands](const app::CaptureScreenArgs& a) {
              return capture_commands.capture_screen(a);
          },
-         {}});
+         [&start_region_selection]() -> app::Reply {
+             if (!start_region_selection) return fail(shortcuts::kRegionSelectionUnavailable);
+             return start_region_selection();
+         }});
     shortcuts::RegistrationLock shortcut_lock;
     const shortcuts::RegistrationContext shortcut_context{
         global_shortcuts, [] { return app::load_capture_hotkeys(); },
@@ -364,6 +375,45 @@ int run_app(int argc, char** argv) {
         if (!json) return std::move(json).take_error();
         return json->dump();
     };
+    // The native selector: never finds the program's own windows under its pointer.
+    const auto own_process = static_cast<uint32_t>(getpid());
+    const element_detection::ElementDetectionDeps selector_detection{
+        window_lookup, window_lookup,
+        // Windows and their child windows; accessible elements join once their helper runs.
+        [](const element_detection::AccessibleTarget&)
+            -> Result<std::vector<element_detection::ElementCandidate>> {
+            return std::vector<element_detection::ElementCandidate>{};
+        },
+        own_process, element_detection::stderr_snap_debug()};
+    element_detection::DetectedCandidates selector_candidates(
+        window_lookup,
+        [&selector_detection](int32_t x, int32_t y) {
+            return element_detection::detect_elements_at_point(selector_detection, x, y);
+        },
+        own_process, element_detection::stderr_snap_debug());
+    element_detection::NativeSelectorRunner native_selector(
+        {[&](const std::atomic<bool>& stop) {
+             return element_detection::run_native_selector(
+                 {screen,
+                  [](const platform::SelectorWindowSpec& spec) {
+                      return platform::x11::open_x11_selector_window(spec);
+                  },
+                  selector_candidates, clock, app::write_stderr_line},
+                 stop);
+         },
+         gtk_host, main_page_events,
+         [](std::span<const uint8_t> png) {
+             return capture::write_temp_capture("native-selector", png);
+         },
+         clock, app::write_stderr_line});
+    const overlay::RegionSelectionRoutes region_routes{
+        native_selector,
+        // The overlay pages' region sessions come with their picture files.
+        {}, overlay::native_selector_switch_from_environment, app::write_stderr_line};
+    start_region_selection = [&] {
+        return null_or_error(overlay::start_region_selection(region_routes));
+    };
+    bodies.start_region_selection = start_region_selection;
     bodies.start_scrolling_selection = [&] {
         return null_or_error(overlay::start_scrolling_selection(session_deps));
     };
@@ -481,6 +531,7 @@ int run_app(int argc, char** argv) {
     // Their waits for the stopped loop are given up, so none is left blocked.
     scrolling_runner.finish();
     runtime.finish();
+    native_selector.finish();
     diagnostics->mark_clean_exit();
 
     if (restart_requested) {

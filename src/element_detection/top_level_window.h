@@ -25,6 +25,8 @@ struct WindowInfo {
     uint32_t process_id = 0;
     // The desktop, a panel or a dock.
     bool shell = false;
+    // The hit test found it, so it is what the screen shows at the point.
+    bool from_hit_test = false;
 
     uint32_t width() const { return static_cast<uint32_t>(int64_t{right} - left); }
     uint32_t height() const { return static_cast<uint32_t>(int64_t{bottom} - top); }
@@ -39,9 +41,10 @@ std::optional<WindowInfo> read_window_info(platform::WindowLookup& lookup, uint3
 std::string describe_window(platform::WindowLookup& lookup, uint32_t window);
 
 // The window under the point that is not ours and not the shell's: the hit window, else its
-// top-level window, else the topmost visible window holding the point. Failure:
+// top-level window, else the topmost visible window holding the point. Windows of
+// `own_process_id` (when not 0) are passed over like ignored ones. Failure:
 // "No non-overlay top-level window found under cursor at ({}, {})".
 Result<WindowInfo> top_level_window_at_point(platform::WindowLookup& lookup, int32_t x, int32_t y,
-                                             const SnapDebug& debug);
+                                             const SnapDebug& debug, uint32_t own_process_id = 0);
 
 }  // namespace tarn::element_detection

@@ -60,7 +60,7 @@ base::Json window_at_point_json(const capture::CapturableWindow& window) {
 Result<base::Json> get_window_at_point(const WindowAtPointDeps& deps, int32_t x, int32_t y) {
     set_overlays_ignore_cursor_events(deps.windows, true, deps.err_line);
     deps.sleeper.sleep_for(kHitTestPause);
-    auto found = top_level_window_at_point(deps.lookup, x, y, deps.debug);
+    auto found = top_level_window_at_point(deps.lookup, x, y, deps.debug, deps.own_process_id);
     set_overlays_ignore_cursor_events(deps.windows, false, deps.err_line);
 
     if (found) {

@@ -27,6 +27,8 @@ struct WindowAtPointDeps {
     SnapDebug debug;
     // Lines written whatever the debug switch says.
     LogLine err_line;
+    // Our own windows are never the answer; 0 takes every process.
+    uint32_t own_process_id = 0;
 };
 
 // Makes every selection overlay ("overlay", "overlay-…") let pointer input through, or take it

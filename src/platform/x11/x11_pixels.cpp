@@ -2,6 +2,7 @@
 
 #include <bit>
 #include <cstring>
+#include <utility>
 
 #include "base/format.h"
 #include "platform/x11/xlib.h"
@@ -76,6 +77,31 @@ void copy_to_rgba(const uint8_t* source, size_t source_stride, uint32_t width, u
             out[1] = static_cast<uint8_t>(pixel >> layout.green_shift);
             out[2] = static_cast<uint8_t>(pixel >> layout.blue_shift);
             out[3] = 255;
+        }
+    }
+}
+
+void copy_from_rgba(const uint8_t* source, uint32_t width, uint32_t height,
+                    const PixelLayout& layout, uint8_t* target, size_t target_stride) {
+    for (uint32_t row = 0; row < height; ++row) {
+        const uint8_t* in = source + size_t{row} * width * 4;
+        uint8_t* out = target + size_t{row} * target_stride;
+        for (uint32_t i = 0; i < width; ++i, in += 4, out += 4) {
+            const uint32_t pixel = uint32_t{in[0]} << layout.red_shift |
+                                   uint32_t{in[1]} << layout.green_shift |
+                                   uint32_t{in[2]} << layout.blue_shift;
+            if (layout.msb_first) {
+                out[0] = static_cast<uint8_t>(pixel >> 24);
+                out[1] = static_cast<uint8_t>(pixel >> 16);
+                out[2] = static_cast<uint8_t>(pixel >> 8);
+                out[3] = static_cast<uint8_t>(pixel);
+            } else {
+                std::memcpy(out, &pixel, 4);
+                if constexpr (std::endian::native == std::endian::big) {
+                    std::swap(out[0], out[3]);
+                    std::swap(out[1], out[2]);
+                }
+            }
         }
     }
 }

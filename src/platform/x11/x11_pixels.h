@@ -24,4 +24,9 @@ Result<PixelLayout> pixel_layout(int bits_per_pixel, int byte_order, unsigned lo
 void copy_to_rgba(const uint8_t* source, size_t source_stride, uint32_t width, uint32_t height,
                   const PixelLayout& layout, uint8_t* target);
 
+// The other way: tightly packed RGBA rows into pixels of `layout`, rows `target_stride` bytes
+// apart, alpha dropped.
+void copy_from_rgba(const uint8_t* source, uint32_t width, uint32_t height,
+                    const PixelLayout& layout, uint8_t* target, size_t target_stride);
+
 }  // namespace tarn::platform::x11

@@ -41,4 +41,10 @@ Result<std::optional<uint32_t>> X11WindowLookup::focused_window() {
     return x11_focused_client(connection->display());
 }
 
+std::vector<WindowFacts> X11WindowLookup::descendants(uint32_t window) {
+    auto connection = Connection::open(display_name_);
+    if (!connection) return {};
+    return x11_descendants(connection->display(), window);
+}
+
 }  // namespace tarn::platform::x11

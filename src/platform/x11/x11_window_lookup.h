@@ -2,13 +2,14 @@
 
 #include <string>
 
+#include "platform/child_windows.h"
 #include "platform/window_lookup.h"
 
 namespace tarn::platform::x11 {
 
 // Window lookups through the window manager's EWMH lists and the root window's stacking. Each
 // call opens a connection of its own, so one instance serves any thread.
-class X11WindowLookup final : public WindowLookup {
+class X11WindowLookup final : public WindowLookup, public ChildWindows {
   public:
     explicit X11WindowLookup(std::string display_name = {})
         : display_name_(std::move(display_name)) {}
@@ -20,6 +21,7 @@ class X11WindowLookup final : public WindowLookup {
     Result<std::vector<uint32_t>> stacking_top_down() override;
     std::optional<ScreenRect> client_rect(uint32_t window) override;
     Result<std::optional<uint32_t>> focused_window() override;
+    std::vector<WindowFacts> descendants(uint32_t window) override;
 
   private:
     std::string display_name_;

@@ -360,6 +360,51 @@ Result<std::optional<uint32_t>> x11_focused_client(Display* display) {
     return x11_client_of(display, static_cast<uint32_t>(focus));
 }
 
+std::vector<WindowFacts> x11_descendants(Display* display, uint32_t id) {
+    // A bound on what one lookup reads; toolkits that keep a window per widget stay far below.
+    constexpr size_t kMaxDescendants = 4096;
+    const Atoms atoms = intern_atoms(display);
+    const ::Window root = DefaultRootWindow(display);
+    ErrorTrap trap(display);
+    const auto pid = read_longs(display, id, atoms.wm_pid, XA_CARDINAL);
+    const uint32_t process_id = pid.empty() ? 0 : static_cast<uint32_t>(pid.front());
+    std::vector<WindowFacts> found;
+    std::vector<::Window> pending{id};
+    for (size_t i = 0; i < pending.size() && found.size() < kMaxDescendants; ++i) {
+        ::Window window_root = 0, parent = 0, *children = nullptr;
+        unsigned count = 0;
+        if (!XQueryTree(display, pending[i], &window_root, &parent, &children, &count)) continue;
+        for (unsigned c = 0; c < count && found.size() < kMaxDescendants; ++c) {
+            XWindowAttributes attributes{};
+            int root_x = 0, root_y = 0;
+            ::Window unused = 0;
+            if (!XGetWindowAttributes(display, children[c], &attributes) ||
+                !XTranslateCoordinates(display, children[c], root, 0, 0, &root_x, &root_y,
+                                       &unused)) {
+                continue;
+            }
+            WindowFacts facts;
+            facts.id = static_cast<uint32_t>(children[c]);
+            facts.title = window_title(display, children[c], atoms);
+            XClassHint hint{};
+            if (XGetClassHint(display, children[c], &hint)) {
+                if (hint.res_class) facts.class_name = to_valid_utf8(hint.res_class);
+                if (hint.res_name) XFree(hint.res_name);
+                if (hint.res_class) XFree(hint.res_class);
+            }
+            facts.rect = {root_x, root_y, clamp_u32(attributes.width),
+                          clamp_u32(attributes.height)};
+            facts.process_id = process_id;
+            facts.visible = attributes.map_state == IsViewable;
+            found.push_back(std::move(facts));
+            pending.push_back(children[c]);
+        }
+        if (children) XFree(children);
+    }
+    (void)trap.take_error();
+    return found;
+}
+
 Result<TopLevelWindow> describe_x11_window(Display* display, uint32_t id) {
     const Atoms atoms = intern_atoms(display);
     auto described = describe(display, DefaultRootWindow(display), id, atoms);

@@ -38,6 +38,10 @@ std::optional<ScreenRect> x11_client_rect(_XDisplay* display, uint32_t id);
 // on its frame), if any.
 Result<std::optional<uint32_t>> x11_focused_client(_XDisplay* display);
 
+// Every window below `id`, parents before children, in screen pixels; mapped and viewable ones
+// marked visible. They carry `id`'s process, as X11 windows inside a client have none of their own.
+std::vector<WindowFacts> x11_descendants(_XDisplay* display, uint32_t id);
+
 // One client window as the list would describe it.
 Result<TopLevelWindow> describe_x11_window(_XDisplay* display, uint32_t id);
 

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <vector>
+
+#include "base/result.h"
+#include "element_detection/accessible_elements.h"
+#include "element_detection/element_candidate.h"
+#include "platform/helper_process.h"
+
+namespace tarn::element_detection {
+
+// Asks the accessibility helper for the elements of a window. Accessibility calls are
+// synchronous round trips to other applications, so they run in a process of their own: a
+// caller waits no longer than its timeout and goes on without the answer, and a helper stuck
+// past its deadline is replaced. Any thread; one search at a time.
+class AccessibilityClient {
+  public:
+    using Now = std::function<std::chrono::steady_clock::time_point()>;
+
+    explicit AccessibilityClient(platform::HelperProcess& helper,
+                                 Now now = std::chrono::steady_clock::now);
+
+    // Fails with "The accessibility answer took longer than {} ms" when late, or with the
+    // helper's own failure.
+    Result<std::vector<ElementCandidate>> elements_at_point(const AccessibleTarget& target,
+                                                            std::chrono::milliseconds timeout,
+                                                            bool debug);
+
+  private:
+    Result<std::vector<ElementCandidate>> ask(const AccessibleTarget& target,
+                                              std::chrono::steady_clock::time_point deadline,
+                                              std::chrono::milliseconds timeout, bool debug);
+
+    platform::HelperProcess& helper_;
+    Now now_;
+    std::timed_mutex mutex_;
+    bool started_ = false;
+    uint64_t next_id_ = 0;
+    // The deadline of a request whose answer has not come yet.
+    std::optional<std::chrono::steady_clock::time_point> unanswered_;
+};
+
+// A helper this long past the deadline of an unanswered request hangs; it is started afresh.
+inline constexpr std::chrono::milliseconds kHelperHangGrace{1500};
+
+}  // namespace tarn::element_detection

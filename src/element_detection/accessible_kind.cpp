@@ -1,0 +1,102 @@
+#include "element_detection/accessible_kind.h"
+
+#include <string_view>
+#include <unordered_map>
+
+#include "base/format.h"
+
+namespace tarn::element_detection {
+
+std::string accessible_kind(const std::optional<std::string>& role) {
+    static const std::unordered_map<std::string_view, std::string_view> kKinds = {
+        {"push button", "Button"},
+        {"toggle button", "Button"},
+        {"button", "Button"},
+        {"calendar", "Calendar"},
+        {"check box", "CheckBox"},
+        {"combo box", "ComboBox"},
+        {"text", "Edit"},
+        {"entry", "Edit"},
+        {"password text", "Edit"},
+        {"terminal", "Edit"},
+        {"editbar", "Edit"},
+        {"link", "Hyperlink"},
+        {"image", "Image"},
+        {"icon", "Image"},
+        {"list item", "ListItem"},
+        {"list", "List"},
+        {"list box", "List"},
+        {"menu", "Menu"},
+        {"popup menu", "Menu"},
+        {"menu bar", "MenuBar"},
+        {"menu item", "MenuItem"},
+        {"check menu item", "MenuItem"},
+        {"radio menu item", "MenuItem"},
+        {"tear off menu item", "MenuItem"},
+        {"progress bar", "ProgressBar"},
+        {"level bar", "ProgressBar"},
+        {"radio button", "RadioButton"},
+        {"scroll bar", "ScrollBar"},
+        {"slider", "Slider"},
+        {"spin button", "Spinner"},
+        {"status bar", "StatusBar"},
+        {"statusbar", "StatusBar"},
+        {"page tab list", "Tab"},
+        {"page tab", "TabItem"},
+        {"label", "Text"},
+        {"static", "Text"},
+        {"caption", "Text"},
+        {"heading", "Text"},
+        {"paragraph", "Text"},
+        {"tool bar", "ToolBar"},
+        {"tool tip", "ToolTip"},
+        {"tree", "Tree"},
+        {"tree table", "Tree"},
+        {"tree item", "TreeItem"},
+        {"filler", "Pane"},
+        {"panel", "Pane"},
+        {"scroll pane", "Pane"},
+        {"viewport", "Pane"},
+        {"split pane", "Pane"},
+        {"layered pane", "Pane"},
+        {"root pane", "Pane"},
+        {"glass pane", "Pane"},
+        {"option pane", "Pane"},
+        {"internal frame", "Pane"},
+        {"grouping", "Group"},
+        {"form", "Group"},
+        {"section", "Group"},
+        {"table", "Table"},
+        {"table cell", "DataItem"},
+        {"table row", "DataItem"},
+        {"column header", "HeaderItem"},
+        {"row header", "HeaderItem"},
+        {"table column header", "HeaderItem"},
+        {"table row header", "HeaderItem"},
+        {"header", "Header"},
+        {"document frame", "Document"},
+        {"document web", "Document"},
+        {"document text", "Document"},
+        {"document email", "Document"},
+        {"document spreadsheet", "Document"},
+        {"document presentation", "Document"},
+        {"frame", "Window"},
+        {"window", "Window"},
+        {"dialog", "Window"},
+        {"alert", "Window"},
+        {"file chooser", "Window"},
+        {"color chooser", "Window"},
+        {"font chooser", "Window"},
+        {"title bar", "TitleBar"},
+        {"separator", "Separator"},
+        {"drawing area", "Custom"},
+        {"canvas", "Custom"},
+        {"unknown", "Custom"},
+    };
+    if (!role) return "Element";
+    auto found = kKinds.find(*role);
+    if (found != kKinds.end()) return std::string(found->second);
+    return fmt::format("Element({})", *role);
+}
+
+}  // namespace tarn::element_detection

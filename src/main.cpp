@@ -33,7 +33,11 @@
 #include "capture/capture_payload.h"
 #include "capture/temp_capture.h"
 #include "diagnostics/diagnostics_commands.h"
+#include "element_detection/accessibility_client.h"
+#include "element_detection/detect_elements.h"
+#include "element_detection/elements_at_point.h"
 #include "element_detection/window_at_point.h"
+#include "overlay/hover_detection.h"
 #include "overlay/overlay_screenshot.h"
 #include "overlay/selection_session.h"
 #include "overlay/session_end.h"
@@ -66,6 +70,7 @@
 #include "host/updater/updater.h"
 #include "host/updater/updater_service.h"
 #include "platform/linux/single_instance.h"
+#include "platform/linux/spawned_helper.h"
 #include "platform/linux/xdg_autostart.h"
 #include "platform/linux/xdg_folders.h"
 #include "platform/x11/x11_escape_watch.h"
@@ -83,6 +88,10 @@ namespace linux_desktop = platform::linux_desktop;
 
 constexpr int kStartupFailure = 101;
 constexpr size_t kContextStackBytes = size_t{8} << 20;
+// How long a search waits for the accessibility answer before it goes on with the windows alone:
+// the hover path must keep up with the pointer, a click may wait a little longer.
+constexpr std::chrono::milliseconds kHoverAccessibilityTimeout{80};
+constexpr std::chrono::milliseconds kClickAccessibilityTimeout{400};
 
 std::string working_directory() {
     std::error_code error;
@@ -339,9 +348,11 @@ int run_app(int argc, char** argv) {
         return scrolling::scrolling_capture_json(*payload).dump();
     };
     platform::x11::X11WindowLookup window_lookup;
+    // Our own windows are never what the user points at.
+    const uint32_t own_process_id = static_cast<uint32_t>(getpid());
     const element_detection::WindowAtPointDeps window_at_point_deps{
         gtk_host, window_lookup, capture_context, sleeper, element_detection::stderr_snap_debug(),
-        app::write_stderr_line};
+        app::write_stderr_line, own_process_id};
     const auto window_at_point = app::with_point_log([&](const app::ScreenPoint& p) -> app::Reply {
         auto window = element_detection::get_window_at_point(window_at_point_deps, p.x, p.y);
         if (!window) return std::move(window).take_error();
@@ -351,6 +362,43 @@ int run_app(int argc, char** argv) {
     bodies.get_scroll_window_at_point = window_at_point;
 
     overlay::SelectionState selection_state;
+    // The accessibility searches run in a helper beside this program.
+    const std::filesystem::path helper_program =
+        (program ? program->parent_path() : std::filesystem::path(argv[0]).parent_path()) /
+        "tarn-accessibility-helper";
+    linux_desktop::SpawnedHelper accessibility_helper(helper_program);
+    element_detection::AccessibilityClient accessibility(accessibility_helper);
+    const auto detect_with_timeout = [&](std::chrono::milliseconds timeout) {
+        return [&, timeout](int32_t x, int32_t y) {
+            const auto debug = element_detection::stderr_snap_debug();
+            const element_detection::ElementDetectionDeps detection{
+                window_lookup, window_lookup,
+                [&, timeout, debug](const element_detection::AccessibleTarget& target) {
+                    return accessibility.elements_at_point(target, timeout, debug.on());
+                },
+                own_process_id, debug};
+            return element_detection::detect_elements_at_point(detection, x, y);
+        };
+    };
+    const element_detection::ElementsAtPointDeps click_elements_deps{
+        gtk_host, sleeper, selection_state.hover_detection_paused,
+        detect_with_timeout(kClickAccessibilityTimeout), app::write_stderr_line};
+    const element_detection::ElementsAtPointDeps hover_elements_deps{
+        gtk_host, sleeper, selection_state.hover_detection_paused,
+        detect_with_timeout(kHoverAccessibilityTimeout), app::write_stderr_line};
+    bodies.get_elements_at_point = [&](const app::ScreenPoint& p) -> app::Reply {
+        auto elements = element_detection::get_elements_at_point(click_elements_deps, p.x, p.y);
+        if (!elements) return std::move(elements).take_error();
+        return elements->dump();
+    };
+    // Started by a region session once its overlays are ready.
+    overlay::HoverDetectionThread hover_detection(
+        {selection_state, gtk_host, gtk_host, [&] { return screen.cursor_position(); },
+         [&](int32_t x, int32_t y) {
+             return element_detection::get_elements_at_point(hover_elements_deps, x, y);
+         },
+         sleeper, app::write_stderr_line},
+        [] { return app::element_detection_enabled(); });
     const overlay::SessionDeps session_deps{
         selection_state, gtk_host, gtk_host, screen, sleeper, app::write_stderr_line,
         [&] { app::prepare_main_window_for_capture(gtk_host, sleeper); },
@@ -382,8 +430,9 @@ int run_app(int argc, char** argv) {
         return json_or_error(overlay::get_overlay_window_info(selection_state, window.label));
     };
     bodies.overlay_window_ready = [&](const app::CallingWindow& window) {
-        // Hover detection belongs to region sessions, which come with element detection.
-        return null_or_error(overlay::overlay_window_ready(selection_state, window.label, {}));
+        return null_or_error(overlay::overlay_window_ready(
+            selection_state, window.label,
+            [&hover_detection](uint64_t session) { hover_detection.start(session); }));
     };
     bodies.close_overlay_windows = [&] {
         return null_or_error(
@@ -480,6 +529,7 @@ int run_app(int argc, char** argv) {
     // Tasks also use objects declared after the runtime; they end before any of them goes.
     // Their waits for the stopped loop are given up, so none is left blocked.
     scrolling_runner.finish();
+    hover_detection.stop();
     runtime.finish();
     diagnostics->mark_clean_exit();
 

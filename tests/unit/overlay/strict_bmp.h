@@ -13,6 +13,8 @@ namespace tarn::overlay::testing {
 // Reads a 24-bit bottom-up BMP of exactly the form the overlays write and refuses anything else:
 // a wrong size field, a header value other than the one expected, padding that is not zero, a
 // byte too many or too few.
+using ReadBmp = base::RgbaImage;
+
 inline Result<base::RgbaImage> read_bmp_strictly(std::span<const uint8_t> file) {
     const auto u16 = [&](size_t at) { return uint32_t{file[at]} | uint32_t{file[at + 1]} << 8; };
     const auto u32 = [&](size_t at) { return u16(at) | u16(at + 2) << 16; };

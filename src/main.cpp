@@ -20,6 +20,7 @@
 #include "app/app_config.h"
 #include "app/launch_at_login.h"
 #include "app/capture_commands.h"
+#include "app/region_to_app.h"
 #include "app/main_page_events.h"
 #include "app/main_window.h"
 #include "app/quit_coordinator.h"
@@ -38,6 +39,7 @@
 #include "element_detection/elements_at_point.h"
 #include "element_detection/window_at_point.h"
 #include "overlay/hover_detection.h"
+#include "overlay/overlay_pictures.h"
 #include "overlay/overlay_screenshot.h"
 #include "overlay/selection_session.h"
 #include "overlay/session_end.h"
@@ -309,12 +311,14 @@ int run_app(int argc, char** argv) {
 
     host::ThreadPoolRuntime runtime(4);
     host::x11::X11GlobalShortcuts global_shortcuts(gtk_host);
+    // Set once the selection sessions below exist; hotkeys are registered only after that.
+    std::function<app::Reply()> start_region_selection;
     shortcuts::HotkeyHandlers hotkey_handlers(
         {runtime, main_page_events, gtk_host,
          [&capture_commands](const app::CaptureScreenArgs& a) {
              return capture_commands.capture_screen(a);
          },
-         {}});
+         [&start_region_selection] { return start_region_selection(); }});
     shortcuts::RegistrationLock shortcut_lock;
     const shortcuts::RegistrationContext shortcut_context{
         global_shortcuts, [] { return app::load_capture_hotkeys(); },
@@ -397,13 +401,22 @@ int run_app(int argc, char** argv) {
          [&](int32_t x, int32_t y) {
              return element_detection::get_elements_at_point(hover_elements_deps, x, y);
          },
-         sleeper, app::write_stderr_line},
-        [] { return app::element_detection_enabled(); });
+         sleeper, app::write_stderr_line});
     const overlay::SessionDeps session_deps{
-        selection_state, gtk_host, gtk_host, screen, sleeper, app::write_stderr_line,
+        selection_state,
+        gtk_host,
+        gtk_host,
+        gtk_host,
+        screen,
+        sleeper,
+        app::write_stderr_line,
         [&] { app::prepare_main_window_for_capture(gtk_host, sleeper); },
-        // Region sessions come with their picture files.
-        {}};
+        [&] { app::show_main_window(gtk_host); },
+        [] { return capture::private_temp_folder(capture::kTempCapturesFolderName); }};
+    const auto end_session = [&] {
+        return overlay::end_selector_session(selection_state, gtk_host, gtk_host,
+                                             app::write_stderr_line);
+    };
     const auto null_or_error = [](Status status) -> app::Reply {
         if (!status) return std::move(status).take_error();
         return std::string("null");
@@ -411,6 +424,21 @@ int run_app(int argc, char** argv) {
     const auto json_or_error = [](Result<base::Json> json) -> app::Reply {
         if (!json) return std::move(json).take_error();
         return json->dump();
+    };
+    start_region_selection = [&] {
+        return null_or_error(overlay::start_region_selection(session_deps));
+    };
+    bodies.start_region_selection = start_region_selection;
+    const app::RegionToAppDeps region_to_app_deps{
+        [&] { return overlay::claim_session_publish(selection_state); },
+        end_session,
+        [&](const app::RegionArgs& a) { return capture_commands.capture_region_png(a); },
+        gtk_host,
+        gtk_host,
+        sleeper,
+        app::write_stderr_line};
+    bodies.capture_region_to_app = [&](const app::RegionArgs& a) {
+        return app::capture_region_to_app(region_to_app_deps, a);
     };
     bodies.start_scrolling_selection = [&] {
         return null_or_error(overlay::start_scrolling_selection(session_deps));
@@ -430,13 +458,13 @@ int run_app(int argc, char** argv) {
         return json_or_error(overlay::get_overlay_window_info(selection_state, window.label));
     };
     bodies.overlay_window_ready = [&](const app::CallingWindow& window) {
+        // Hover detection belongs to region sessions, which come with element detection.
         return null_or_error(overlay::overlay_window_ready(
-            selection_state, window.label,
-            [&hover_detection](uint64_t session) { hover_detection.start(session); }));
+            selection_state, window.label, [] { return app::element_detection_enabled(); },
+            hover_detection));
     };
     bodies.close_overlay_windows = [&] {
-        return null_or_error(
-            overlay::end_selector_session(selection_state, gtk_host, app::write_stderr_line));
+        return null_or_error(end_session());
     };
     bodies.set_overlay_hover_detection_paused = [&](bool paused) -> app::Reply {
         overlay::set_overlay_hover_detection_paused(selection_state, gtk_host, paused,
@@ -480,6 +508,12 @@ int run_app(int argc, char** argv) {
         std::fprintf(stderr, "Failed to build the application: %s\n", created.error().c_str());
         return kStartupFailure;
     }
+    // Frozen pictures of the screen that an earlier run could not delete.
+    if (!context.folders.temp_captures.empty()) {
+        overlay::remove_leftover_overlay_bmps(context.folders.temp_captures);
+    }
+    // Ready and hidden before the first selection, which then only places and shows them.
+    overlay::prepare_overlay_windows(session_deps);
 
     // Lives until the process ends; pending quick captures finish before it goes.
     host::gtk::StatusNotifierTray tray(app::write_stderr_line);

@@ -81,15 +81,13 @@ void overlay_hover_loop(const HoverDeps& deps, uint64_t session, const std::atom
     }
 }
 
-HoverDetectionThread::HoverDetectionThread(HoverDeps deps, std::function<bool()> detection_enabled)
-    : deps_(std::move(deps)), detection_enabled_(std::move(detection_enabled)) {}
+HoverDetectionThread::HoverDetectionThread(HoverDeps deps) : deps_(std::move(deps)) {}
 
 HoverDetectionThread::~HoverDetectionThread() {
     stop();
 }
 
 void HoverDetectionThread::start(uint64_t session) {
-    if (!detection_enabled_()) return;
     std::lock_guard lock(mutex_);
     // A loop left from an older session ends on its own; it is not waited for twice.
     stop_ = true;

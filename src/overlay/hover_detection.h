@@ -19,12 +19,19 @@ namespace tarn::overlay {
 
 inline constexpr const char* kOverlayHoverDetectedEvent = "overlay-hover-detected";
 
-// What a region session starts once its overlays are ready, and what ends it early.
+// Follows the cursor for a region session once all its overlays are ready and reports the
+// elements beneath it.
 class HoverDetection {
   public:
     virtual ~HoverDetection() = default;
+    // Called at most once per session; runs until the session number moves on.
     virtual void start(uint64_t session) = 0;
-    virtual void stop() = 0;
+};
+
+// Hover detection left off.
+class NoHoverDetection final : public HoverDetection {
+  public:
+    void start(uint64_t) override {}
 };
 
 struct HoverDeps {
@@ -50,19 +57,19 @@ void emit_to_overlay_at_point(const HoverDeps& deps, int32_t x, int32_t y, const
 // region session; reports the elements under every new pointer position. `stop` ends it early.
 void overlay_hover_loop(const HoverDeps& deps, uint64_t session, const std::atomic<bool>& stop);
 
-// One hover loop at a time, on a thread of its own; started only while the settings enable
-// element detection (asked at each start).
+// One hover loop at a time, on a thread of its own. The session start decides whether element
+// detection is on.
 class HoverDetectionThread final : public HoverDetection {
   public:
-    HoverDetectionThread(HoverDeps deps, std::function<bool()> detection_enabled);
+    explicit HoverDetectionThread(HoverDeps deps);
     ~HoverDetectionThread() override;
 
     void start(uint64_t session) override;
-    void stop() override;
+    // Ends the loop now and waits for it, for the program's end.
+    void stop();
 
   private:
     HoverDeps deps_;
-    std::function<bool()> detection_enabled_;
     std::mutex mutex_;
     std::atomic<bool> stop_{false};
     std::thread thread_;

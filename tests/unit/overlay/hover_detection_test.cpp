@@ -164,19 +164,15 @@ TEST(OverlayHoverLoop, EndsWithItsSessionItsOverlaysOrRegionMode) {
     }
 }
 
-TEST(HoverDetectionThread, StartsOnlyWhileDetectionIsEnabled) {
+TEST(HoverDetectionThread, RunsTheLoopOnItsOwnThread) {
     Rig rig;
-    bool enabled = false;
     std::promise<void> detected;
     auto deps = rig.deps();
     deps.elements_at_point = [&](int32_t, int32_t) -> Result<base::Json> {
         detected.set_value();
         return base::Json::array();
     };
-    HoverDetectionThread thread(deps, [&] { return enabled; });
-    thread.start(5);
-    thread.stop();
-    enabled = true;
+    HoverDetectionThread thread(deps);
     thread.start(5);
     // The script ends the session after the first pass; the loop ends with it.
     EXPECT_EQ(detected.get_future().wait_for(std::chrono::seconds(10)), std::future_status::ready);

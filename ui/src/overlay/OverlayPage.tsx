@@ -48,7 +48,7 @@ export function OverlayPage() {
 
   return (
     <OverlayScene
-      background={backgroundCss(background.url)}
+      background={backgroundCss(background.native ? null : background.url)}
       showDimLayer
       instruction={instructionFor(mode, elementDetection)}
       isDragging={gestures.isDragging}

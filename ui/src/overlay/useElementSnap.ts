@@ -1,5 +1,5 @@
 import type { DetectedElement } from './detectedElement.ts';
-import { clickSnap } from './clickSnap.ts';
+import { clickSnap } from './elementSnap.ts';
 import type { Rect, ScreenPoint } from './overlayGeometry.ts';
 import { useHoverHighlight, type HoverHighlightContext } from './useHoverHighlight.ts';
 

@@ -1,5 +1,5 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { clickSnap, type ClickSnapContext } from '../../src/overlay/clickSnap.ts';
+import { clickSnap, type ClickSnapContext } from '../../src/overlay/elementSnap.ts';
 import type { DetectedElement } from '../../src/overlay/detectedElement.ts';
 import type { Rect } from '../../src/overlay/overlayGeometry.ts';
 import { useFakeHost } from '../bridge/useFakeHost.ts';

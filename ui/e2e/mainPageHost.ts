@@ -33,6 +33,8 @@ export interface HostOptions {
   replies?: Record<string, unknown>;
   /** Writes of paths that begin with one of these fail, as on a full disk. */
   failingWrites?: string[];
+  /** Emits reach this page's own listeners and `window.__relayEmit`, which a test may bind to other pages. */
+  deliverEmits?: boolean;
 }
 
 declare global {
@@ -40,6 +42,7 @@ declare global {
     __hostCalls?: HostCall[];
     __hostFiles?: Map<string, Uint8Array>;
     __emitFromHost?: (event: string, payload: unknown) => void;
+    __relayEmit?: (event: string, payload: unknown) => Promise<void>;
   }
 }
 
@@ -52,7 +55,7 @@ export function picture(width: number, height: number, rgba: [number, number, nu
 /** An in-page host for the main page: canned replies, a file store for the library, every call recorded. */
 export async function installMainPageHost(page: Page, options: HostOptions = {}) {
   await page.addInitScript(
-    ({ dataDir, screen, windows, label, fixed, failingWrites }) => {
+    ({ dataDir, screen, windows, label, fixed, failingWrites, deliverEmits }) => {
       const bytesOf = (base64: string) => Uint8Array.from(atob(base64), (c) => c.charCodeAt(0));
       const reply = (p: { png: string; width: number; height: number }) => ({ data: bytesOf(p.png), width: p.width, height: p.height });
       const calls: HostCall[] = [];
@@ -80,6 +83,18 @@ export async function installMainPageHost(page: Page, options: HostOptions = {})
           return null;
         },
         'image.from_bytes': () => 1,
+        'event.emit': (args) => {
+          if (!deliverEmits) return null;
+          const event = String(args.event);
+          // Through JSON, as across the host; then to the other pages' overlays or main page.
+          const payload: unknown = args.payload === undefined ? undefined : JSON.parse(JSON.stringify(args.payload));
+          // Delivered later, as by the host, never inside the sender's call.
+          return Promise.resolve().then(async () => {
+            window.__emitFromHost?.(event, payload);
+            await window.__relayEmit?.(event, payload);
+            return null;
+          });
+        },
         capture_screen: () => (screen ? reply(screen) : null),
         get_windows: () => windows.map((w) => w.win),
         capture_window: (args) => {
@@ -108,7 +123,7 @@ export async function installMainPageHost(page: Page, options: HostOptions = {})
         },
       };
     },
-    { dataDir: DATA_DIR, screen: options.screen, windows: options.windows ?? [], label: options.label ?? 'main', fixed: options.replies ?? {}, failingWrites: options.failingWrites ?? [] },
+    { dataDir: DATA_DIR, screen: options.screen, windows: options.windows ?? [], label: options.label ?? 'main', fixed: options.replies ?? {}, failingWrites: options.failingWrites ?? [], deliverEmits: options.deliverEmits ?? false },
   );
 }
 

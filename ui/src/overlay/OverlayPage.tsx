@@ -1,16 +1,16 @@
 import { useEffect, useRef, type MouseEvent } from 'react';
+import { QuickAnnotateEditor } from '../quick-editor/QuickAnnotateEditor.tsx';
 import { backgroundCss } from './overlayBackground.ts';
 import { cancelSelection, closeFromEditor, sendScrollTarget } from './overlayClose.ts';
 import { overlayGeometry, toScreenPoint } from './overlayGeometry.ts';
 import { instructionFor } from './overlayTexts.ts';
 import { OverlayScene } from './OverlayScene.tsx';
-import { QuickEditorSlot } from './QuickEditorSlot.tsx';
 import { useSelectionGestures, type ScenePointer } from './selectionGestures.ts';
 import { useOverlayStartup } from './useOverlayStartup.ts';
 
 const SECONDARY_BUTTON = 2;
 
-const pointerOf = (event: MouseEvent): ScenePointer => ({ clientX: event.clientX, clientY: event.clientY, button: event.button });
+const pointerOf = (event: MouseEvent | globalThis.MouseEvent): ScenePointer => ({ clientX: event.clientX, clientY: event.clientY, button: event.button });
 
 // Refusals of the emits are left unhandled, for the page's unhandled-rejection counter.
 const cancel = () => void cancelSelection();
@@ -33,7 +33,27 @@ export function OverlayPage() {
   }, []);
 
   // A right-button press belongs to the context menu, which cancels.
-  const isSelectionPress = (event: MouseEvent) => isReady && !isEditing && event.button !== SECONDARY_BUTTON;
+  const isSelectionPress = (event: MouseEvent | globalThis.MouseEvent) => isReady && !isEditing && event.button !== SECONDARY_BUTTON;
+  const release = (event: MouseEvent | globalThis.MouseEvent) => {
+    // In scrolling mode the press alone is the trigger.
+    if (isSelectionPress(event) && mode === 'region') gestures.release(pointerOf(event));
+  };
+  const latestRelease = useRef(release);
+  useEffect(() => {
+    latestRelease.current = release;
+  });
+
+  useEffect(() => {
+    // A release with the pointer over another monitor lies outside this viewport, so it reaches
+    // no element of the scene; the window still hears it.
+    const onWindowRelease = (event: globalThis.MouseEvent) => {
+      const target = event.target;
+      if (target instanceof Element && target !== document.documentElement && target !== document.body) return;
+      latestRelease.current(event);
+    };
+    window.addEventListener('mouseup', onWindowRelease);
+    return () => window.removeEventListener('mouseup', onWindowRelease);
+  }, []);
 
   const pressScrollTarget = (event: MouseEvent) => {
     // Once only: the second press of a double click would start a second scrolling capture.
@@ -62,10 +82,7 @@ export function OverlayPage() {
         else gestures.press(pointerOf(event));
       }}
       onMouseMove={(event) => gestures.move(pointerOf(event))}
-      onMouseUp={(event) => {
-        // In scrolling mode the press alone is the trigger.
-        if (isSelectionPress(event) && mode === 'region') gestures.release(pointerOf(event));
-      }}
+      onMouseUp={release}
       onContextMenu={(event) => {
         event.preventDefault();
         cancel();
@@ -73,7 +90,7 @@ export function OverlayPage() {
       onCancel={cancel}
     >
       {gestures.editorRegion && (
-        <QuickEditorSlot
+        <QuickAnnotateEditor
           region={gestures.editorRegion}
           backgroundImage={background.url}
           backgroundImagePath={background.path}

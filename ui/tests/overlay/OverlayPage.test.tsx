@@ -1,5 +1,5 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { act, cleanup, fireEvent } from '@testing-library/react';
+import { act, cleanup, fireEvent, screen } from '@testing-library/react';
 import { OverlayPage } from '../../src/overlay/OverlayPage.tsx';
 import { useFakeHost } from '../bridge/useFakeHost.ts';
 import { advance, cancelButton, countOf, deferred, instruction, renderOverlayPage, scene, scriptOverlayHost, sent } from './overlayHarness.tsx';
@@ -171,7 +171,7 @@ describe('OverlayPage', () => {
       // Without a compositor a transparent overlay would show black instead of the windows.
       expect(backgroundImage()).toContain('asset://localhost/%2Ftmp%2Fa.bmp');
       expect(instruction()).toBe(SCROLLING_TEXT);
-      expect(host().calls.filter((c) => c.command === 'event.unlisten')).toEqual([]);
+      expect(host().calls.filter((c) => c.command === 'event.unlisten' && c.args.event === 'overlay-screenshot-ready')).toEqual([]);
 
       act(() => host().emitFromBackend('overlay-screenshot-ready', { sessionId: 1 }));
       await advance();
@@ -258,6 +258,44 @@ describe('OverlayPage', () => {
         { command: 'emit scroll-window-clicked', args: { x: -1917, y: 3 } },
         { command: 'close_overlay_windows', args: {} },
       ]);
+    });
+  });
+
+  describe('gestures on the page', () => {
+    beforeEach(() => {
+      host().handle('get_window_at_point', { id: 1, title: 'Notes', x: -1900, y: 10, width: 300, height: 200 });
+      host().handle('capture_region_to_app', null);
+    });
+
+    it('maps a drag in CSS pixels to a screen rectangle on a scaled monitor', async () => {
+      await renderOverlayPage();
+      fireEvent.mouseDown(scene(), { clientX: 10, clientY: 20, button: 0 });
+      await advance();
+      fireEvent.mouseMove(window, { clientX: 1200, clientY: 100 });
+      await advance();
+      expect(screen.getByTestId('overlay-selection').textContent).toBe('1014 x 80');
+      // Released over the monitor to the right: the window, not the scene, hears it.
+      fireEvent.mouseUp(document.body, { clientX: 1200, clientY: 100, button: 0 });
+      await advance();
+      expect(sent(host()).filter((c) => c.command === 'capture_region_to_app')).toEqual([
+        { command: 'capture_region_to_app', args: { x: -1905, y: 30, width: 1785, height: 120, copyToCb: true } },
+      ]);
+    });
+
+    it.each([
+      ['a release of the right button', () => fireEvent.mouseUp(scene(), { clientX: 400, clientY: 300, button: 2 })],
+      ['a press and release on the cancel button', () => {
+        fireEvent.mouseDown(cancelButton(), { button: 0 });
+        fireEvent.mouseUp(cancelButton(), { button: 0 });
+      }],
+    ])('ends no gesture with %s, also one mirrored from another overlay', async (_name, trigger) => {
+      await renderOverlayPage();
+      host().emitFromBackend('overlay-drag-start', { x: -1800, y: 50 });
+      await advance();
+      trigger();
+      await advance();
+      expect(countOf(host(), 'get_window_at_point')).toBe(0);
+      expect(countOf(host(), 'capture_region_to_app')).toBe(0);
     });
   });
 

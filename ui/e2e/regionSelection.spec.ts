@@ -1,0 +1,225 @@
+import { expect, test, type Page } from '@playwright/test';
+import { DATA_DIR } from './mainPageHost.ts';
+import { calls, emitted, MONITORS, openPages, overlayHost, ready } from './overlayPages.ts';
+
+/** A stored PNG's size and how many of its pixels are exactly the frozen screen's blue or the arrow's red. */
+const colours = (page: Page, path: string) =>
+  page.evaluate(async (file) => {
+    const bytes = window.__hostFiles?.get(file);
+    const bitmap = await createImageBitmap(new Blob([bytes as Uint8Array<ArrayBuffer>], { type: 'image/png' }));
+    const canvas = new OffscreenCanvas(bitmap.width, bitmap.height);
+    const context = canvas.getContext('2d');
+    context?.drawImage(bitmap, 0, 0);
+    const data = context?.getImageData(0, 0, bitmap.width, bitmap.height).data ?? new Uint8ClampedArray();
+    let frozen = 0;
+    let arrow = 0;
+    for (let i = 0; i < data.length; i += 4) {
+      const [r, g, b, a] = [data[i], data[i + 1], data[i + 2], data[i + 3]];
+      if (r === 30 && g === 90 && b === 200 && a === 255) frozen++;
+      if (r === 0xef && g === 0x44 && b === 0x44 && a === 255) arrow++;
+    }
+    return { size: [bitmap.width, bitmap.height], frozen, arrow };
+  }, path);
+
+const selectionBox = async (page: Page) => {
+  const box = page.getByTestId('overlay-selection');
+  return { rect: await box.boundingBox(), label: await box.textContent() };
+};
+
+test('a drag on one overlay is drawn on both overlays of two monitors and goes to the back end', async ({ browser }) => {
+  const { pages, errors } = await openPages(browser, MONITORS.map((m) => overlayHost(m)));
+  const [left, right] = pages as [Page, Page];
+  for (const page of pages) await ready(page);
+
+  await left.mouse.move(1000, 200);
+  await left.mouse.down();
+  // Past the left overlay's right edge: the pointer is over the right monitor now.
+  await left.mouse.move(1200, 300, { steps: 4 });
+  await left.mouse.move(1500, 400, { steps: 4 });
+  await expect(left.getByTestId('overlay-selection')).toBeVisible();
+  await expect(right.getByTestId('overlay-selection')).toBeVisible();
+  expect(await selectionBox(left)).toEqual({ rect: { x: 1000, y: 200, width: 280, height: 200 }, label: '280 x 200' });
+  expect(await selectionBox(right)).toEqual({ rect: { x: 0, y: 200, width: 220, height: 200 }, label: '220 x 200' });
+  // Neither shows its instruction while the drag runs.
+  for (const page of pages) await expect(page.getByRole('status')).toHaveCount(0);
+
+  await left.mouse.up();
+  await expect.poll(() => calls(left, 'capture_region_to_app')).toEqual([{ x: 1000, y: 200, width: 500, height: 200, copyToCb: true }]);
+  expect(await emitted(left, 'overlay-drag-end')).toEqual([{}]);
+  // The drag end reached the other overlay too: its part is gone.
+  await expect(right.getByTestId('overlay-selection')).toHaveCount(0);
+  expect(await calls(right, 'capture_region_to_app')).toEqual([]);
+  expect(errors).toEqual([]);
+});
+
+test('a click without movement goes to the snap step and opens the snapped window in the quick editor', async ({ browser }) => {
+  const window = { id: 7, title: 'Notes', x: 100, y: 80, width: 400, height: 300 };
+  const { pages, errors } = await openPages(browser, [overlayHost(MONITORS[0]!, { get_window_at_point: window })]);
+  const [page] = pages as [Page];
+  await ready(page);
+
+  await page.mouse.click(300, 200);
+  await expect.poll(() => calls(page, 'get_window_at_point')).toEqual([{ x: 300, y: 200 }]);
+  await expect(page.getByRole('toolbar', { name: 'Quick edit' })).toBeVisible();
+  expect(await page.getByTestId('region-frame').boundingBox()).toEqual({ x: 100, y: 80, width: 400, height: 300 });
+  expect(await calls(page, 'capture_region_to_app')).toEqual([]);
+  expect(errors).toEqual([]);
+});
+
+test('the quick editor draws an arrow, moves its frame, and Copy hands the region and the arrow to the main page', async ({ browser }) => {
+  const { pages, errors } = await openPages(browser, [overlayHost(MONITORS[0]!, { close_overlay_windows: null }), { label: 'main' }]);
+  const [overlay, main] = pages as [Page, Page];
+  await ready(overlay);
+  await expect(main.getByRole('region', { name: 'Workspace' }).getByRole('status')).toContainText('Ready');
+  await expect.poll(async () => (await calls(main, 'event.listen')).map((a) => a.event)).toContain('native-screenshot-captured');
+
+  await overlay.mouse.move(200, 150);
+  await overlay.mouse.down();
+  await overlay.mouse.move(400, 300, { steps: 5 });
+  await overlay.mouse.move(600, 450, { steps: 5 });
+  await overlay.mouse.up();
+  const toolbar = overlay.getByRole('toolbar', { name: 'Quick edit' });
+  await expect(toolbar).toBeVisible();
+  expect(await overlay.getByTestId('quick-editor-stage').boundingBox()).toEqual({ x: 200, y: 150, width: 400, height: 300 });
+  await expect(toolbar.getByRole('button', { name: 'Arrow (A)' })).toHaveAttribute('aria-pressed', 'true');
+  const copy = toolbar.getByRole('button', { name: 'Copy (Ctrl+C)' });
+  await expect(copy).toBeEnabled();
+
+  // An arrow from region point (50, 40) to (250, 190).
+  await overlay.mouse.move(250, 190);
+  await overlay.mouse.down();
+  await overlay.mouse.move(350, 260, { steps: 4 });
+  await overlay.mouse.move(450, 340, { steps: 4 });
+  await overlay.mouse.up();
+  await expect(toolbar.getByRole('button', { name: 'Undo' })).toBeEnabled();
+  // The clipboard follows the drawing by itself.
+  await expect.poll(async () => (await calls(overlay, 'clipboard.write_image')).length).toBe(1);
+
+  // The frame moved 30 to the right by its top strip: the arrow stays on its screen pixels.
+  await overlay.mouse.move(300, 148);
+  await overlay.mouse.down();
+  await overlay.mouse.move(315, 148, { steps: 3 });
+  await overlay.mouse.move(330, 148, { steps: 3 });
+  await overlay.mouse.up();
+  await expect.poll(() => overlay.getByTestId('quick-editor-stage').boundingBox()).toEqual({ x: 230, y: 150, width: 400, height: 300 });
+  await expect.poll(async () => (await calls(overlay, 'clipboard.write_image')).length).toBeGreaterThanOrEqual(2);
+  const clipboardWrites = (await calls(overlay, 'clipboard.write_image')).length;
+
+  await copy.click();
+  await expect.poll(() => emitted(overlay, 'region-cancelled')).toEqual([{ restoreMainWindow: false }]);
+  const [payload] = (await emitted(overlay, 'native-screenshot-captured')) as Record<string, unknown>[];
+  expect(Object.keys(payload ?? {})).toEqual(['data', 'width', 'height', 'annotations', 'annotationCoordinateSpace', 'skipInitialClipboardCopy', 'suppressMainWindowRestore']);
+  expect(payload).toMatchObject({
+    width: 400,
+    height: 300,
+    annotationCoordinateSpace: 'image-local',
+    skipInitialClipboardCopy: true,
+    suppressMainWindowRestore: true,
+    annotations: [{ type: 'arrow', x: 20, y: 40, points: [20, 40, 220, 190], strokeColor: '#ef4444', strokeWidth: 4 }],
+  });
+  expect(String(payload?.data)).toMatch(/^data:image\/png;base64,/);
+  // Copy writes the clipboard itself, live copies aside.
+  expect((await calls(overlay, 'clipboard.write_image')).length).toBeGreaterThan(clipboardWrites);
+  expect(await calls(overlay, 'close_overlay_windows')).toHaveLength(1);
+
+  // The main page keeps it in the library with its arrow, leaves the clipboard and stays hidden.
+  const manifest = () =>
+    main.evaluate((dir) => {
+      const bytes = window.__hostFiles?.get(`${dir}/library/manifest.json`);
+      return bytes ? (JSON.parse(new TextDecoder().decode(bytes)) as { screenshots: { width: number; height: number; annotations: unknown[]; imageRelativePath: string }[] }) : null;
+    }, DATA_DIR);
+  await expect.poll(async () => (await manifest())?.screenshots.length).toBe(1);
+  const [entry] = (await manifest())?.screenshots ?? [];
+  expect(entry).toMatchObject({ width: 400, height: 300, annotations: [{ type: 'arrow', points: [20, 40, 220, 190] }] });
+  // The library's picture is the frozen screen alone; the clipboard's has the arrow drawn on it.
+  expect(await colours(main, `${DATA_DIR}/${entry?.imageRelativePath}`)).toEqual({ size: [400, 300], frozen: 400 * 300, arrow: 0 });
+  const clipboard = await overlay.evaluate(() => {
+    const writes = (window.__hostCalls ?? []).filter((c) => c.command === 'image.from_bytes');
+    const last = writes[writes.length - 1]?.args.bytes as Uint8Array;
+    window.__hostFiles?.set('clipboard.png', last);
+    return 'clipboard.png';
+  });
+  const onClipboard = await colours(overlay, clipboard);
+  expect(onClipboard.size).toEqual([400, 300]);
+  expect(onClipboard.arrow).toBeGreaterThan(200);
+  expect(onClipboard.frozen + onClipboard.arrow).toBeLessThan(400 * 300);
+  expect(await calls(main, 'clipboard.write_image')).toEqual([]);
+  expect(await calls(main, 'window.show')).toEqual([]);
+  expect(errors).toEqual([]);
+});
+
+test('Escape in the text form closes the form only; the next Escape ends the selection', async ({ browser }) => {
+  const { pages, errors } = await openPages(browser, [overlayHost(MONITORS[0]!, { close_overlay_windows: null })]);
+  const [page] = pages as [Page];
+  await ready(page);
+  await page.mouse.move(200, 150);
+  await page.mouse.down();
+  await page.mouse.move(600, 450, { steps: 8 });
+  await page.mouse.up();
+  const toolbar = page.getByRole('toolbar', { name: 'Quick edit' });
+  await toolbar.getByRole('button', { name: 'Text (T)' }).click();
+  await page.mouse.click(300, 250);
+  const field = page.getByPlaceholder('Text');
+  await expect(field).toBeFocused();
+  await field.pressSequentially('Hello');
+
+  await page.keyboard.press('Escape');
+  await expect(field).toHaveCount(0);
+  await expect(toolbar).toBeVisible();
+  expect(await emitted(page, 'region-cancelled')).toEqual([]);
+  expect(await calls(page, 'close_overlay_windows')).toEqual([]);
+
+  // The save menu takes Escape first as well.
+  await toolbar.getByRole('button', { name: 'Save options' }).click();
+  await expect(page.getByRole('menuitem', { name: 'Save As…' })).toBeFocused();
+  await page.keyboard.press('Escape');
+  await expect(page.getByRole('menu', { name: 'Save options' })).toHaveCount(0);
+  await expect(toolbar.getByRole('button', { name: 'Save options' })).toBeFocused();
+  expect(await emitted(page, 'region-cancelled')).toEqual([]);
+
+  await page.keyboard.press('Escape');
+  await expect.poll(() => emitted(page, 'region-cancelled')).toEqual([{}]);
+  expect(await emitted(page, 'overlay-drag-end')).toEqual([{}]);
+  expect(errors).toEqual([]);
+});
+
+test('a dismissed Save As keeps the editor open; Ctrl+S saves to Downloads and hands the picture off', async ({ browser }) => {
+  const { pages, errors } = await openPages(browser, [overlayHost(MONITORS[0]!, { close_overlay_windows: null, 'dialog.save': null })]);
+  const [page] = pages as [Page];
+  await ready(page);
+  await page.mouse.move(100, 100);
+  await page.mouse.down();
+  await page.mouse.move(301, 251, { steps: 8 });
+  await page.mouse.up();
+  const toolbar = page.getByRole('toolbar', { name: 'Quick edit' });
+  const saveToDownloads = toolbar.getByRole('button', { name: 'Save to Downloads (Ctrl+S)' });
+  await expect(saveToDownloads).toBeEnabled();
+
+  await toolbar.getByRole('button', { name: 'Save options' }).click();
+  await page.getByRole('menuitem', { name: 'Save As…' }).click();
+  await expect.poll(() => calls(page, 'dialog.save')).toEqual([{ defaultPath: expect.stringMatching(/^tarnscreenshot_\d{4}-\d\d-\d\d_\d\d-\d\d-\d\d\.png$/), filters: [{ name: 'PNG Image', extensions: ['png'] }] }]);
+  await expect(saveToDownloads).toBeEnabled();
+  expect(await calls(page, 'fs.write_file')).toEqual([]);
+  expect(await emitted(page, 'native-screenshot-captured')).toEqual([]);
+
+  // Tool letters pick tools; the scrolling hotkey Ctrl+Shift+S is left to the global hotkey.
+  await page.keyboard.press('r');
+  await expect(toolbar.getByRole('button', { name: 'Rectangle (R)' })).toHaveAttribute('aria-pressed', 'true');
+  await page.keyboard.press('Control+Shift+S');
+  await expect(toolbar.getByRole('button', { name: 'Speech bubble (S)' })).toHaveAttribute('aria-pressed', 'false');
+  expect(await calls(page, 'fs.write_file')).toEqual([]);
+
+  await page.keyboard.press('Control+s');
+  await expect.poll(() => emitted(page, 'region-cancelled')).toEqual([{}]);
+  const [written] = await calls(page, 'fs.write_file');
+  expect(String(written?.path)).toMatch(new RegExp(`^${DATA_DIR}/tarnscreenshot_.*\\.png$`));
+  // The picture holds the region at the screen's density: 201 × 151 CSS pixels here.
+  const size = await page.evaluate(async (path) => {
+    const bytes = window.__hostFiles?.get(path);
+    const bitmap = await createImageBitmap(new Blob([bytes as Uint8Array<ArrayBuffer>], { type: 'image/png' }));
+    return [bitmap.width, bitmap.height];
+  }, String(written?.path));
+  expect(size).toEqual([201, 151]);
+  expect(await emitted(page, 'native-screenshot-captured')).toEqual([expect.objectContaining({ width: 201, height: 151, annotations: [], suppressMainWindowRestore: false })]);
+  expect(errors).toEqual([]);
+});

@@ -1,0 +1,71 @@
+import type { Annotation } from '../editor/types.ts';
+import type { Rect } from '../overlay/overlayGeometry.ts';
+
+export const LIVE_COPY_DELAY_MS = 80;
+
+/** What the clipboard should hold, as text: the rounded region and the annotations. */
+export function clipboardSignature(annotations: readonly Annotation[], region: Rect): string {
+  const { x, y, width, height } = region;
+  return JSON.stringify({ region: { x: Math.round(x), y: Math.round(y), width: Math.round(width), height: Math.round(height) }, annotations });
+}
+
+export const shouldResyncClipboard = (previous: string | null, current: string, ready: boolean): boolean =>
+  ready && previous !== null && previous !== current;
+
+export interface LiveClipboard {
+  /** Called whenever the signature or the ready state may have changed. */
+  observe(signature: string, ready: boolean): void;
+  dispose(): void;
+}
+
+/**
+ * Keeps the clipboard following the editor: a copy 80 ms after the last change, never two at
+ * once; a change during a copy gives one more copy after it. The state at mount never copies.
+ */
+export function createLiveClipboard(copy: () => Promise<void>): LiveClipboard {
+  let previous: string | null = null;
+  let previousReady: boolean | null = null;
+  let timer: ReturnType<typeof setTimeout> | undefined;
+  let running = false;
+  let followUp = false;
+
+  const run = async (): Promise<void> => {
+    if (running) {
+      followUp = true;
+      return;
+    }
+    running = true;
+    try {
+      await copy();
+    } catch (error) {
+      console.error('Quick annotate live clipboard sync failed:', error);
+    } finally {
+      running = false;
+    }
+    if (followUp) {
+      followUp = false;
+      await run();
+    }
+  };
+
+  return {
+    observe(signature, ready) {
+      if (signature === previous && ready === previousReady) return;
+      const last = previous;
+      previous = signature;
+      previousReady = ready;
+      if (timer !== undefined) clearTimeout(timer);
+      timer = undefined;
+      if (!shouldResyncClipboard(last, signature, ready)) return;
+      timer = setTimeout(() => {
+        timer = undefined;
+        void run();
+      }, LIVE_COPY_DELAY_MS);
+    },
+    dispose() {
+      if (timer !== undefined) clearTimeout(timer);
+      running = false;
+      followUp = false;
+    },
+  };
+}

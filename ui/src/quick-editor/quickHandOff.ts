@@ -1,0 +1,58 @@
+import { cloneAnnotation } from '../editor/annotations.ts';
+import type { Annotation } from '../editor/types.ts';
+import type { Rect } from '../overlay/overlayGeometry.ts';
+
+export const CAPTURED_EVENT = 'native-screenshot-captured';
+
+/** The quick editor's hand-off: the clean picture, its size in CSS pixels and annotations in that unit. */
+export interface QuickAnnotatePayload {
+  data: string;
+  width: number;
+  height: number;
+  annotations: Annotation[];
+  annotationCoordinateSpace: 'image-local';
+  skipInitialClipboardCopy: true;
+  suppressMainWindowRestore: boolean;
+}
+
+export function quickAnnotatePayload(data: string, region: Rect, annotations: readonly Annotation[], stayInBackground: boolean): QuickAnnotatePayload {
+  return {
+    data,
+    width: Math.max(1, Math.round(region.width)),
+    height: Math.max(1, Math.round(region.height)),
+    annotations: annotations.map(cloneAnnotation),
+    annotationCoordinateSpace: 'image-local',
+    // The editor has put the annotated picture there already.
+    skipInitialClipboardCopy: true,
+    suppressMainWindowRestore: stayInBackground,
+  };
+}
+
+export type SaveDestination = 'downloads' | 'saveAs';
+export type SaveResult = { status: 'saved'; path: string } | { status: 'cancelled' };
+
+export interface SaveIo {
+  getDownloadPath(fileName: string): Promise<string>;
+  /** null when the user dismisses the dialog. */
+  chooseSavePath(fileName: string): Promise<string | null>;
+  writeFile(path: string, bytes: Uint8Array): Promise<void>;
+}
+
+export async function saveExportedImage({ bytes, fileName, destination, io }: { bytes: Uint8Array; fileName: string; destination: SaveDestination; io: SaveIo }): Promise<SaveResult> {
+  const path = destination === 'saveAs' ? await io.chooseSavePath(fileName) : await io.getDownloadPath(fileName);
+  if (!path) return { status: 'cancelled' };
+  await io.writeFile(path, bytes);
+  return { status: 'saved', path };
+}
+
+const two = (n: number) => String(n).padStart(2, '0');
+
+/** prefix_YYYY-MM-DD_HH-MM-SS.ext, in local time. */
+export function makeExportFileName(prefix: string, extension = 'png', now = new Date()): string {
+  const date = `${now.getFullYear()}-${two(now.getMonth() + 1)}-${two(now.getDate())}`;
+  const time = `${two(now.getHours())}-${two(now.getMinutes())}-${two(now.getSeconds())}`;
+  return `${prefix}_${date}_${time}.${extension}`;
+}
+
+/** The message of a failure, or "unknown error" for one that is no error object. */
+export const failureMessage = (error: unknown): string => (error instanceof Error && error.message ? error.message : typeof error === 'string' && error ? error : 'unknown error');

@@ -1,0 +1,133 @@
+import { useEffect, useLayoutEffect, useRef, useState, type RefObject } from 'react';
+import { downloadDir, emit, join, save, writeFile } from '../bridge/index.ts';
+import { showErrorBox } from '../capture/showErrorBox.ts';
+import { copyImageToClipboard, dataUrlToBytes } from '../editor/clipboardImage.ts';
+import type { Annotation } from '../editor/types.ts';
+import type { EditorCloseOptions } from '../overlay/overlayClose.ts';
+import type { Rect } from '../overlay/overlayGeometry.ts';
+import { clipboardSignature, createLiveClipboard } from './liveClipboard.ts';
+import {
+  CAPTURED_EVENT,
+  failureMessage,
+  makeExportFileName,
+  quickAnnotatePayload,
+  saveExportedImage,
+  type SaveDestination,
+  type SaveIo,
+} from './quickHandOff.ts';
+import { exportQuickAnnotateImage, exportRatio, exportWithoutAnnotations, type QuickExportStage } from './quickExport.ts';
+
+export interface QuickEditorOutputInput {
+  stageRef: RefObject<QuickExportStage | null>;
+  region: Rect;
+  annotations: readonly Annotation[];
+  /** The frozen screenshot is decoded; no picture can be made before. */
+  isReady: boolean;
+  onClose(options?: EditorCloseOptions): Promise<void> | void;
+}
+
+export interface QuickEditorOutput {
+  copying: boolean;
+  saving: boolean;
+  copy(): Promise<void>;
+  save(destination: SaveDestination): Promise<void>;
+}
+
+export const NOT_READY_TO_SAVE = 'The screenshot is still loading. Please try saving again in a moment.';
+
+const saveIo: SaveIo = {
+  getDownloadPath: async (fileName) => join(await downloadDir(), fileName),
+  chooseSavePath: (fileName) => save({ defaultPath: fileName, filters: [{ name: 'PNG Image', extensions: ['png'] }] }),
+  writeFile: (path, bytes) => writeFile(path, bytes),
+};
+
+/** Copy, the two saves, the hand-off to the main window, and the clipboard that follows every change. */
+export function useQuickEditorOutput(input: QuickEditorOutputInput): QuickEditorOutput {
+  const latest = useRef(input);
+  useLayoutEffect(() => {
+    latest.current = input;
+  });
+  const [copying, setCopying] = useState(false);
+  const [saving, setSaving] = useState(false);
+  // The flags as of now, for keys pressed before the next render.
+  const busy = useRef({ copying: false, saving: false });
+
+  const [operations] = useState(() => {
+    const stage = (): QuickExportStage => {
+      const current = latest.current.stageRef.current;
+      if (!current) throw new Error('Quick edit canvas is not ready.');
+      if (!latest.current.isReady) throw new Error('Quick edit screenshot background is not ready.');
+      return current;
+    };
+    const exportAnnotated = () => exportQuickAnnotateImage(stage(), exportRatio(), latest.current.annotations.length > 0);
+    const exportClean = () => exportWithoutAnnotations(stage(), exportRatio());
+    const writeClipboard = async () => {
+      const dataUrl = await exportAnnotated();
+      await copyImageToClipboard({ dataUrl, pngBytes: dataUrlToBytes(dataUrl) });
+    };
+    const handOffToMainWindow = async (stayInBackground: boolean) => {
+      const { region, annotations } = latest.current;
+      await emit(CAPTURED_EVENT, quickAnnotatePayload(exportClean(), region, annotations, stayInBackground));
+    };
+
+    async function copy(): Promise<void> {
+      if (!latest.current.isReady) {
+        console.warn('Quick edit copy blocked until the screenshot background is ready.');
+        return;
+      }
+      if (busy.current.copying) return;
+      busy.current.copying = true;
+      setCopying(true);
+      try {
+        await writeClipboard();
+        await handOffToMainWindow(true);
+        await latest.current.onClose({ stayInBackground: true });
+      } catch (error) {
+        console.error('Quick annotate copy failed:', error);
+        showErrorBox(`Failed to copy screenshot: ${failureMessage(error)}`);
+      } finally {
+        busy.current.copying = false;
+        setCopying(false);
+      }
+    }
+
+    async function saveTo(destination: SaveDestination): Promise<void> {
+      if (!latest.current.isReady) {
+        showErrorBox(NOT_READY_TO_SAVE);
+        return;
+      }
+      if (busy.current.saving) return;
+      busy.current.saving = true;
+      setSaving(true);
+      let savedPath: string | null = null;
+      try {
+        const bytes = dataUrlToBytes(await exportAnnotated());
+        const result = await saveExportedImage({ bytes, fileName: makeExportFileName('tarnscreenshot'), destination, io: saveIo });
+        if (result.status === 'cancelled') return;
+        savedPath = result.path;
+        await handOffToMainWindow(false);
+        await latest.current.onClose();
+      } catch (error) {
+        console.error('Quick annotate save or handoff failed:', error);
+        const message = failureMessage(error);
+        showErrorBox(savedPath !== null ? `Screenshot was saved to ${savedPath}, but the app handoff failed: ${message}` : `Failed to save screenshot: ${message}`);
+      } finally {
+        busy.current.saving = false;
+        setSaving(false);
+      }
+    }
+
+    return { copy, save: saveTo, writeClipboard };
+  });
+
+  const [live] = useState(() =>
+    createLiveClipboard(async () => {
+      if (latest.current.isReady) await operations.writeClipboard();
+    }),
+  );
+  useEffect(() => () => live.dispose(), [live]);
+  const signature = clipboardSignature(input.annotations, input.region);
+  useEffect(() => live.observe(signature, input.isReady), [live, signature, input.isReady]);
+
+  return { copying, saving, copy: operations.copy, save: operations.save };
+}

@@ -1,4 +1,5 @@
 import { emit, invoke } from '../bridge/index.ts';
+import type { ClickSnap, SnapOutcome } from './clickSnap.ts';
 import type { DetectedElement } from './detectedElement.ts';
 import { OVERLAY_DRAG_END_EVENT } from './overlayEvents.ts';
 import { toScreenPoint, type OverlayGeometry, type Rect, type ScreenPoint } from './overlayGeometry.ts';
@@ -13,7 +14,6 @@ export interface ClickSnapContext {
   setDetectedElements(elements: DetectedElement[]): void;
   /** Takes a rectangle in screen pixels, as a drag's release does. */
   finishSelection(rect: Rect): Promise<void> | void;
-  resetGesture(): void;
 }
 
 /** The element under a client point, asked of the back end: empty or one element. */
@@ -45,23 +45,29 @@ interface WindowAtPoint {
 /**
  * A release without a drag: the highlighted element (or the one found at the click) with element
  * detection on, else the window under the point, goes to `finishSelection`. Nothing found leaves
- * the overlays open with the gesture ended.
+ * the overlays open with the gesture ended. Never rejects.
  */
-export async function clickSnap(context: ClickSnapContext, client: { clientX: number; clientY: number }, screenPoint: ScreenPoint): Promise<void> {
+export async function clickSnap(context: ClickSnapContext, client: { clientX: number; clientY: number }, screenPoint: ScreenPoint): Promise<SnapOutcome> {
   try {
     if (context.elementDetection) {
       const candidates = context.detectedElements.length > 0 ? context.detectedElements : await detectElementsAtClick(context, client.clientX, client.clientY);
       const element = chooseSnapCandidate(candidates);
       if (element) {
         await context.finishSelection({ x: element.screenX, y: element.screenY, width: element.screenWidth, height: element.screenHeight });
-        return;
+        return 'element';
       }
     }
     const window = await invoke<WindowAtPoint>('get_window_at_point', { x: screenPoint.x, y: screenPoint.y });
     await context.finishSelection({ x: window.x, y: window.y, width: window.width, height: window.height });
+    return 'window';
   } catch (error) {
     console.error('Click snap failed to resolve a target:', error);
     await emit(OVERLAY_DRAG_END_EVENT, {});
+    return 'failed';
   }
-  context.resetGesture();
+}
+
+/** The gestures' click snap for a page with element snapping; `page` is read at each click. */
+export function elementClickSnap(page: () => Omit<ClickSnapContext, 'finishSelection'>): ClickSnap {
+  return (click, target) => clickSnap({ ...page(), finishSelection: target.finishSelection }, click, click.screen);
 }

@@ -1,4 +1,4 @@
-import { useEffect, useRef, useState } from 'react';
+import { useEffect, useRef } from 'react';
 import { createSubscriptions } from '../app/subscriptions.ts';
 import type { DetectedElement } from './detectedElement.ts';
 import type { OverlayGeometry } from './overlayGeometry.ts';
@@ -11,23 +11,20 @@ export interface HoverHighlightContext {
   elementDetection: boolean;
   /** This overlay's place, as of the moment of the call. */
   geometry(): OverlayGeometry;
-}
-
-export interface HoverHighlight {
-  /** Empty or the one element to highlight. */
-  detectedElements: readonly DetectedElement[];
+  /** Where the highlight goes: empty or the one element under the pointer. */
   setDetectedElements(elements: DetectedElement[]): void;
 }
 
-/** The element under the pointer, from the back end's hover results that lie on this overlay's monitor. */
-export function useHoverHighlight(context: HoverHighlightContext): HoverHighlight {
-  const [detectedElements, setDetectedElements] = useState<DetectedElement[]>([]);
+/** Highlights the element under the pointer, from the back end's hover results that lie on this overlay's monitor. */
+export function useHoverHighlight(context: HoverHighlightContext): void {
   const geometry = useRef(context.geometry);
   geometry.current = context.geometry;
+  const setDetectedElements = useRef(context.setDetectedElements);
+  setDetectedElements.current = context.setDetectedElements;
   const listening = context.mode === 'region' && context.isReady && context.elementDetection;
 
   useEffect(() => {
-    if (!context.elementDetection) setDetectedElements([]);
+    if (!context.elementDetection) setDetectedElements.current([]);
   }, [context.elementDetection]);
 
   useEffect(() => {
@@ -36,17 +33,15 @@ export function useHoverHighlight(context: HoverHighlightContext): HoverHighligh
     subscriptions
       .add<HoverDetectionPayload>(OVERLAY_HOVER_DETECTED_EVENT, ({ payload }) => {
         if (payload.error) {
-          setDetectedElements([]);
+          setDetectedElements.current([]);
           return;
         }
         const now = geometry.current();
         const kept = (payload.elements ?? []).map((candidate) => toDetectedElement(candidate, now)).filter((element) => overlapsMonitor(element, now));
         const picked = chooseSnapCandidate(kept);
-        setDetectedElements(picked ? [picked] : []);
+        setDetectedElements.current(picked ? [picked] : []);
       })
       .catch((error: unknown) => console.error('Failed to listen for overlay-hover-detected:', error));
     return () => subscriptions.close();
   }, [listening]);
-
-  return { detectedElements, setDetectedElements };
 }

@@ -1,4 +1,5 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import type { SnapOutcome } from '../../src/overlay/clickSnap.ts';
 import { clickSnap, type ClickSnapContext } from '../../src/overlay/elementSnap.ts';
 import type { DetectedElement } from '../../src/overlay/detectedElement.ts';
 import type { Rect } from '../../src/overlay/overlayGeometry.ts';
@@ -27,7 +28,7 @@ describe('clickSnap', () => {
   const commands = () => host().calls.map((c) => (c.command === 'event.emit' ? [String(c.args.event), c.args.payload] : [c.command, c.args]));
   let consoleError: ReturnType<typeof vi.spyOn>;
   let finished: Rect[];
-  let resets: number;
+  let outcome: SnapOutcome | undefined;
   let highlight: DetectedElement[][];
 
   const context = (patch: Partial<ClickSnapContext> = {}): ClickSnapContext => ({
@@ -37,15 +38,16 @@ describe('clickSnap', () => {
     detectedElements: [],
     setDetectedElements: (list) => void highlight.push(list),
     finishSelection: (rect) => void finished.push(rect),
-    resetGesture: () => void resets++,
     ...patch,
   });
   // Client (50, 60) is screen (2020, 120).
-  const release = (c: ClickSnapContext) => clickSnap(c, { clientX: 50, clientY: 60 }, { x: 2020, y: 120 });
+  const release = async (c: ClickSnapContext) => {
+    outcome = await clickSnap(c, { clientX: 50, clientY: 60 }, { x: 2020, y: 120 });
+  };
 
   beforeEach(() => {
     finished = [];
-    resets = 0;
+    outcome = undefined;
     highlight = [];
     host().handle('get_window_at_point', WINDOW);
     host().handle('get_elements_at_point', [{ ...WINDOW, name: 'Editor', type: 'Window' }, BUTTON]);
@@ -57,7 +59,7 @@ describe('clickSnap', () => {
     await release(context({ detectedElements: [highlighted] }));
     expect(finished).toEqual([{ x: 2000, y: 100, width: 120, height: 40 }]);
     expect(commands()).toEqual([]);
-    expect(resets).toBe(0);
+    expect(outcome).toBe('element');
   });
 
   it('without a highlight asks for the elements at the click and highlights the one it takes', async () => {
@@ -76,14 +78,14 @@ describe('clickSnap', () => {
     expect(consoleError).toHaveBeenCalledWith('Element detection error:', 'No non-overlay top-level window found under cursor at (2020, 120)');
     expect(highlight).toEqual([[]]);
     expect(finished).toEqual([{ x: 1900, y: -8, width: 1200, height: 900 }]);
-    expect(resets).toBe(1);
+    expect(outcome).toBe('window');
   });
 
   it('with detection off goes straight to the window under the point', async () => {
     await release(context({ elementDetection: false, detectedElements: [highlighted] }));
     expect(commands()).toEqual([['get_window_at_point', { x: 2020, y: 120 }]]);
     expect(finished).toEqual([{ x: 1900, y: -8, width: 1200, height: 900 }]);
-    expect(resets).toBe(1);
+    expect(outcome).toBe('window');
   });
 
   it.each([
@@ -105,6 +107,6 @@ describe('clickSnap', () => {
     expect(consoleError).toHaveBeenCalledWith('Click snap failed to resolve a target:', error);
     expect(commands()).toContainEqual(['overlay-drag-end', {}]);
     expect(finished).toEqual([]);
-    expect(resets).toBe(1);
+    expect(outcome).toBe('failed');
   });
 });

@@ -1,5 +1,6 @@
 import { act, renderHook } from '@testing-library/react';
-import { describe, expect, it } from 'vitest';
+import { beforeEach, describe, expect, it } from 'vitest';
+import type { DetectedElement } from '../../src/overlay/detectedElement.ts';
 import { useHoverHighlight, type HoverHighlightContext } from '../../src/overlay/useHoverHighlight.ts';
 import { useFakeHost } from '../bridge/useFakeHost.ts';
 
@@ -10,7 +11,14 @@ const ELSEWHERE = { x: 100, y: 100, width: 300, height: 300, name: 'Files (List)
 
 describe('the hover highlight', () => {
   const host = useFakeHost();
+  let shown: DetectedElement[] = [];
+  beforeEach(() => {
+    shown = [];
+  });
   const context = (patch: Partial<HoverHighlightContext> = {}): HoverHighlightContext => ({
+    setDetectedElements: (elements) => {
+      shown = elements;
+    },
     mode: 'region',
     isReady: true,
     elementDetection: true,
@@ -27,15 +35,15 @@ describe('the hover highlight', () => {
   };
 
   it('highlights the chosen element of those on its own monitor', async () => {
-    const { result } = await mount(context());
+    await mount(context());
     await hover({ screenX: 2010, screenY: 110, elements: [ELSEWHERE, BUTTON] });
-    expect(result.current.detectedElements).toMatchObject([{ x: 80, y: 100, width: 120, height: 40, name: 'OK (Button)' }]);
+    expect(shown).toMatchObject([{ x: 80, y: 100, width: 120, height: 40, name: 'OK (Button)' }]);
     // Nothing on this monitor, or a failed detection: no highlight.
     await hover({ screenX: 150, screenY: 110, elements: [ELSEWHERE] });
-    expect(result.current.detectedElements).toEqual([]);
+    expect(shown).toEqual([]);
     await hover({ screenX: 2010, screenY: 110, elements: [BUTTON] });
     await hover({ screenX: 2010, screenY: 110, elements: [], error: 'No non-overlay top-level window found under cursor at (2010, 110)' });
-    expect(result.current.detectedElements).toEqual([]);
+    expect(shown).toEqual([]);
   });
 
   it.each([
@@ -43,17 +51,17 @@ describe('the hover highlight', () => {
     ['before it is ready', { isReady: false }],
     ['with detection off', { elementDetection: false }],
   ])('does not listen %s', async (_name, patch) => {
-    const { result } = await mount(context(patch));
+    await mount(context(patch));
     await hover({ screenX: 2010, screenY: 110, elements: [BUTTON] });
-    expect(result.current.detectedElements).toEqual([]);
+    expect(shown).toEqual([]);
   });
 
   it('drops the highlight when detection is switched off', async () => {
-    const { result, rerender } = await mount(context());
+    const { rerender } = await mount(context());
     await hover({ screenX: 2010, screenY: 110, elements: [BUTTON] });
-    expect(result.current.detectedElements).toHaveLength(1);
+    expect(shown).toHaveLength(1);
     rerender(context({ elementDetection: false }));
     await act(async () => undefined);
-    expect(result.current.detectedElements).toEqual([]);
+    expect(shown).toEqual([]);
   });
 });

@@ -20,6 +20,7 @@
 #include "app/app_config.h"
 #include "app/launch_at_login.h"
 #include "app/capture_commands.h"
+#include "app/region_to_app.h"
 #include "app/main_page_events.h"
 #include "app/main_window.h"
 #include "app/quit_coordinator.h"
@@ -33,11 +34,15 @@
 #include "capture/capture_payload.h"
 #include "capture/temp_capture.h"
 #include "diagnostics/diagnostics_commands.h"
+#include "element_detection/accessibility_client.h"
+#include "element_detection/detect_elements.h"
+#include "element_detection/elements_at_point.h"
 #include "element_detection/native_selector.h"
 #include "element_detection/native_selector_runner.h"
-#include "element_detection/detect_elements.h"
 #include "element_detection/window_at_point.h"
 #include "element_detection/window_candidate.h"
+#include "overlay/hover_detection.h"
+#include "overlay/overlay_pictures.h"
 #include "overlay/region_selection_starter.h"
 #include "overlay/overlay_screenshot.h"
 #include "overlay/selection_session.h"
@@ -71,6 +76,7 @@
 #include "host/updater/updater.h"
 #include "host/updater/updater_service.h"
 #include "platform/linux/single_instance.h"
+#include "platform/linux/spawned_helper.h"
 #include "platform/linux/xdg_autostart.h"
 #include "platform/linux/xdg_folders.h"
 #include "platform/x11/x11_escape_watch.h"
@@ -89,6 +95,10 @@ namespace linux_desktop = platform::linux_desktop;
 
 constexpr int kStartupFailure = 101;
 constexpr size_t kContextStackBytes = size_t{8} << 20;
+// How long a search waits for the accessibility answer before it goes on with the windows alone:
+// the hover path must keep up with the pointer, a click may wait a little longer.
+constexpr std::chrono::milliseconds kHoverAccessibilityTimeout{80};
+constexpr std::chrono::milliseconds kClickAccessibilityTimeout{400};
 
 std::string working_directory() {
     std::error_code error;
@@ -350,9 +360,11 @@ int run_app(int argc, char** argv) {
         return scrolling::scrolling_capture_json(*payload).dump();
     };
     platform::x11::X11WindowLookup window_lookup;
+    // Our own windows are never what the user points at.
+    const uint32_t own_process_id = static_cast<uint32_t>(getpid());
     const element_detection::WindowAtPointDeps window_at_point_deps{
         gtk_host, window_lookup, capture_context, sleeper, element_detection::stderr_snap_debug(),
-        app::write_stderr_line};
+        app::write_stderr_line, own_process_id};
     const auto window_at_point = app::with_point_log([&](const app::ScreenPoint& p) -> app::Reply {
         auto window = element_detection::get_window_at_point(window_at_point_deps, p.x, p.y);
         if (!window) return std::move(window).take_error();
@@ -362,11 +374,57 @@ int run_app(int argc, char** argv) {
     bodies.get_scroll_window_at_point = window_at_point;
 
     overlay::SelectionState selection_state;
+    // The accessibility searches run in a helper beside this program.
+    const std::filesystem::path helper_program =
+        (program ? program->parent_path() : std::filesystem::path(argv[0]).parent_path()) /
+        "tarn-accessibility-helper";
+    linux_desktop::SpawnedHelper accessibility_helper(helper_program);
+    element_detection::AccessibilityClient accessibility(accessibility_helper);
+    const auto detect_with_timeout = [&](std::chrono::milliseconds timeout) {
+        return [&, timeout](int32_t x, int32_t y) {
+            const auto debug = element_detection::stderr_snap_debug();
+            const element_detection::ElementDetectionDeps detection{
+                window_lookup, window_lookup,
+                [&, timeout, debug](const element_detection::AccessibleTarget& target) {
+                    return accessibility.elements_at_point(target, timeout, debug.on());
+                },
+                own_process_id, debug};
+            return element_detection::detect_elements_at_point(detection, x, y);
+        };
+    };
+    const element_detection::ElementsAtPointDeps click_elements_deps{
+        gtk_host, sleeper, selection_state.hover_detection_paused,
+        detect_with_timeout(kClickAccessibilityTimeout), app::write_stderr_line};
+    const element_detection::ElementsAtPointDeps hover_elements_deps{
+        gtk_host, sleeper, selection_state.hover_detection_paused,
+        detect_with_timeout(kHoverAccessibilityTimeout), app::write_stderr_line};
+    bodies.get_elements_at_point = [&](const app::ScreenPoint& p) -> app::Reply {
+        auto elements = element_detection::get_elements_at_point(click_elements_deps, p.x, p.y);
+        if (!elements) return std::move(elements).take_error();
+        return elements->dump();
+    };
+    // Started by a region session once its overlays are ready.
+    overlay::HoverDetectionThread hover_detection(
+        {selection_state, gtk_host, gtk_host, [&] { return screen.cursor_position(); },
+         [&](int32_t x, int32_t y) {
+             return element_detection::get_elements_at_point(hover_elements_deps, x, y);
+         },
+         sleeper, app::write_stderr_line});
     const overlay::SessionDeps session_deps{
-        selection_state, gtk_host, gtk_host, screen, sleeper, app::write_stderr_line,
+        selection_state,
+        gtk_host,
+        gtk_host,
+        gtk_host,
+        screen,
+        sleeper,
+        app::write_stderr_line,
         [&] { app::prepare_main_window_for_capture(gtk_host, sleeper); },
-        // Region sessions come with their picture files.
-        {}};
+        [&] { app::show_main_window(gtk_host); },
+        [] { return capture::private_temp_folder(capture::kTempCapturesFolderName); }};
+    const auto end_session = [&] {
+        return overlay::end_selector_session(selection_state, gtk_host, gtk_host,
+                                             app::write_stderr_line);
+    };
     const auto null_or_error = [](Status status) -> app::Reply {
         if (!status) return std::move(status).take_error();
         return std::string("null");
@@ -376,21 +434,9 @@ int run_app(int argc, char** argv) {
         return json->dump();
     };
     // The native selector: never finds the program's own windows under its pointer.
-    const auto own_process = static_cast<uint32_t>(getpid());
-    const element_detection::ElementDetectionDeps selector_detection{
-        window_lookup, window_lookup,
-        // Windows and their child windows; accessible elements join once their helper runs.
-        [](const element_detection::AccessibleTarget&)
-            -> Result<std::vector<element_detection::ElementCandidate>> {
-            return std::vector<element_detection::ElementCandidate>{};
-        },
-        own_process, element_detection::stderr_snap_debug()};
     element_detection::DetectedCandidates selector_candidates(
-        window_lookup,
-        [&selector_detection](int32_t x, int32_t y) {
-            return element_detection::detect_elements_at_point(selector_detection, x, y);
-        },
-        own_process, element_detection::stderr_snap_debug());
+        window_lookup, detect_with_timeout(kClickAccessibilityTimeout), own_process_id,
+        element_detection::stderr_snap_debug());
     element_detection::NativeSelectorRunner native_selector(
         {[&](const std::atomic<bool>& stop) {
              return element_detection::run_native_selector(
@@ -408,12 +454,23 @@ int run_app(int argc, char** argv) {
          clock, app::write_stderr_line});
     const overlay::RegionSelectionRoutes region_routes{
         native_selector,
-        // The overlay pages' region sessions come with their picture files.
-        {}, overlay::native_selector_switch_from_environment, app::write_stderr_line};
+        [&] { return overlay::start_region_selection(session_deps); },
+        overlay::native_selector_switch_from_environment, app::write_stderr_line};
     start_region_selection = [&] {
         return null_or_error(overlay::start_region_selection(region_routes));
     };
     bodies.start_region_selection = start_region_selection;
+    const app::RegionToAppDeps region_to_app_deps{
+        [&] { return overlay::claim_session_publish(selection_state); },
+        end_session,
+        [&](const app::RegionArgs& a) { return capture_commands.capture_region_png(a); },
+        gtk_host,
+        gtk_host,
+        sleeper,
+        app::write_stderr_line};
+    bodies.capture_region_to_app = [&](const app::RegionArgs& a) {
+        return app::capture_region_to_app(region_to_app_deps, a);
+    };
     bodies.start_scrolling_selection = [&] {
         return null_or_error(overlay::start_scrolling_selection(session_deps));
     };
@@ -433,11 +490,12 @@ int run_app(int argc, char** argv) {
     };
     bodies.overlay_window_ready = [&](const app::CallingWindow& window) {
         // Hover detection belongs to region sessions, which come with element detection.
-        return null_or_error(overlay::overlay_window_ready(selection_state, window.label, {}));
+        return null_or_error(overlay::overlay_window_ready(
+            selection_state, window.label, [] { return app::element_detection_enabled(); },
+            hover_detection));
     };
     bodies.close_overlay_windows = [&] {
-        return null_or_error(
-            overlay::end_selector_session(selection_state, gtk_host, app::write_stderr_line));
+        return null_or_error(end_session());
     };
     bodies.set_overlay_hover_detection_paused = [&](bool paused) -> app::Reply {
         overlay::set_overlay_hover_detection_paused(selection_state, gtk_host, paused,
@@ -481,6 +539,12 @@ int run_app(int argc, char** argv) {
         std::fprintf(stderr, "Failed to build the application: %s\n", created.error().c_str());
         return kStartupFailure;
     }
+    // Frozen pictures of the screen that an earlier run could not delete.
+    if (!context.folders.temp_captures.empty()) {
+        overlay::remove_leftover_overlay_bmps(context.folders.temp_captures);
+    }
+    // Ready and hidden before the first selection, which then only places and shows them.
+    overlay::prepare_overlay_windows(session_deps);
 
     // Lives until the process ends; pending quick captures finish before it goes.
     host::gtk::StatusNotifierTray tray(app::write_stderr_line);
@@ -530,6 +594,7 @@ int run_app(int argc, char** argv) {
     // Tasks also use objects declared after the runtime; they end before any of them goes.
     // Their waits for the stopped loop are given up, so none is left blocked.
     scrolling_runner.finish();
+    hover_detection.stop();
     runtime.finish();
     native_selector.finish();
     diagnostics->mark_clean_exit();

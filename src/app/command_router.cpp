@@ -149,7 +149,8 @@ const std::array<Route, 35> kRoutes = {{
      [](const CommandBodies& b, const ArgReader&, const Invocation&) {
          return call("close_overlay_windows", b.close_overlay_windows);
      }},
-    {"get_elements_at_point", false,
+    // Waits on other applications' accessibility answers: never on the main loop.
+    {"get_elements_at_point", true,
      [](const CommandBodies& b, const ArgReader& r, const Invocation&) -> Reply {
          TARN_TRY_ARG(point, point_args(r, "x", "y"));
          return call("get_elements_at_point", b.get_elements_at_point, point);

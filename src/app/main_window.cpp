@@ -31,19 +31,19 @@ void hide_main_window(host::Windows& windows, const std::string& reason) {
 }
 
 void prepare_main_window_for_capture(host::Windows& windows, base::Sleeper& sleeper) {
-    if (windows.exists(main_label())) {
-        const bool stays = windows.is_visible(main_label()) &&
-                           !windows.is_minimized(main_label()) &&
-                           windows.is_focused(main_label());
-        if (stays) {
-            std::fprintf(stderr,
-                         "[capture/window] keeping main window visible \u2014 Tarn is in the "
-                         "foreground\n");
-            return;
-        }
-        hide_main_window(windows, "capture");
+    if (!windows.exists(main_label())) return;
+    const bool shown = windows.is_visible(main_label());
+    const bool stays =
+        shown && !windows.is_minimized(main_label()) && windows.is_focused(main_label());
+    if (stays) {
+        std::fprintf(stderr,
+                     "[capture/window] keeping main window visible \u2014 Tarn is in the "
+                     "foreground\n");
+        return;
     }
-    sleeper.sleep_for(std::chrono::milliseconds(160));
+    hide_main_window(windows, "capture");
+    // Time for a shown window to leave the screen; one already hidden needs none.
+    if (shown) sleeper.sleep_for(std::chrono::milliseconds(160));
 }
 
 bool on_close_requested(host::Windows& windows, const std::string& label,

@@ -15,7 +15,7 @@ void show_main_window(host::Windows& windows);
 void hide_main_window(host::Windows& windows, const std::string& reason);
 
 // Gets the main window out of the picture before a selection starts, unless the user is
-// working in it (visible, not minimized, focused); after hiding waits 160 ms.
+// working in it (visible, not minimized, focused); after hiding a shown window waits 160 ms.
 void prepare_main_window_for_capture(host::Windows& windows, base::Sleeper& sleeper);
 
 // The close request of a window. Returns true when the close is prevented: the main window goes

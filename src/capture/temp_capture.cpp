@@ -105,8 +105,9 @@ Result<fs::path> private_temp_folder(std::string_view name) {
     return folder;
 }
 
-Result<fs::path> write_private_file(const fs::path& folder, std::string_view name,
-                                    std::span<const uint8_t> bytes) {
+Result<fs::path> write_private_file_streamed(
+    const fs::path& folder, std::string_view name,
+    const std::function<Status(const ByteSink&)>& produce) {
     if (!is_one_component(name)) return fail("file name must be one path component");
     Descriptor dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     if (dir.get() < 0) return fail(fmt::format("{}: {}", folder.string(), describe(errno)));
@@ -115,14 +116,30 @@ Result<fs::path> write_private_file(const fs::path& folder, std::string_view nam
     Descriptor file(::openat(dir.get(), file_name.c_str(),
                              O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
     if (file.get() < 0) return fail(fmt::format("{}: {}", path.string(), describe(errno)));
-    const bool written = ::fchmod(file.get(), 0600) == 0 && write_all(file.get(), bytes);
-    const int write_error = errno;
-    if (!written || file.close() != 0) {
-        const int err = written ? errno : write_error;
+    int write_error = 0;
+    const ByteSink sink = [&](std::span<const uint8_t> bytes) {
+        if (write_error != 0) return false;
+        if (write_all(file.get(), bytes)) return true;
+        write_error = errno;
+        return false;
+    };
+    if (::fchmod(file.get(), 0600) != 0) write_error = errno;
+    Status produced = write_error == 0 ? produce(sink) : Status{};
+    if (produced && write_error == 0 && file.close() != 0) write_error = errno;
+    if (!produced || write_error != 0) {
         ::unlinkat(dir.get(), file_name.c_str(), 0);
-        return fail(fmt::format("{}: {}", path.string(), describe(err)));
+        if (!produced) return std::move(produced).take_error();
+        return fail(fmt::format("{}: {}", path.string(), describe(write_error)));
     }
     return path;
+}
+
+Result<fs::path> write_private_file(const fs::path& folder, std::string_view name,
+                                    std::span<const uint8_t> bytes) {
+    return write_private_file_streamed(folder, name, [bytes](const ByteSink& sink) -> Status {
+        (void)sink(bytes);
+        return {};
+    });
 }
 
 Result<std::string> write_temp_capture(std::string_view prefix, std::span<const uint8_t> png) {

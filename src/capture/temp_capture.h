@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -29,6 +30,15 @@ Result<std::filesystem::path> private_temp_folder(std::string_view name);
 Result<std::filesystem::path> write_private_file(const std::filesystem::path& folder,
                                                  std::string_view name,
                                                  std::span<const uint8_t> bytes);
+
+// Takes the next piece of a file's bytes; false once writing has failed.
+using ByteSink = std::function<bool(std::span<const uint8_t>)>;
+
+// As write_private_file, with the bytes handed to the sink piece by piece by `produce`; its
+// failure, or a failed write, leaves no file behind.
+Result<std::filesystem::path> write_private_file_streamed(
+    const std::filesystem::path& folder, std::string_view name,
+    const std::function<Status(const ByteSink&)>& produce);
 
 // Writes PNG bytes as "{prefix}-{uuid v4}.png" in the temporary captures folder and answers the
 // full path. Failures: "Failed to create capture temp dir: {}", "Failed to write temp capture: {}".

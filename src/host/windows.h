@@ -23,6 +23,9 @@ struct WindowSpec {
     bool skip_taskbar = false;
     bool transparent = false;
     bool focus = true;
+    // Out of the window manager's hands: exactly where it is placed, covering panels, above every
+    // managed window and on every workspace, with no frame, taskbar entry, close or minimise.
+    bool unmanaged = false;
 };
 
 // Windows and their web views, addressed by label. Every call runs on the main thread; the

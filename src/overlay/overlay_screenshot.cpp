@@ -55,32 +55,8 @@ Result<base::Json> encode_overlay_crop(std::span<const uint8_t> rgba, uint32_t w
                       {"offsetY", overlay.y}};
 }
 
-Result<base::Json> get_overlay_screenshot(SelectionState& state, const std::string& label) {
-    {
-        auto cache = state.bmp_cache.lock();
-        if (!cache) return fail(lock_error_text());
-        if (auto found = (*cache)->find(label); found != (*cache)->end()) {
-            const OverlayBmpEntry& entry = found->second;
-            return base::Json{{"imagePath", capture::path_text(entry.path)},
-                              {"width", entry.width},
-                              {"height", entry.height},
-                              {"offsetX", entry.x},
-                              {"offsetY", entry.y}};
-        }
-    }
-    OverlayMetadata overlay;
-    {
-        auto metadata = state.metadata.lock();
-        if (!metadata) return fail(lock_error_text());
-        auto found = (*metadata)->find(label);
-        if (found == (*metadata)->end())
-            return fail(fmt::format("No overlay metadata available for {}", label));
-        overlay = found->second;
-    }
-    auto slot = state.screenshot.lock();
-    if (!slot) return fail(lock_error_text());
-    if (!(*slot)->has_value()) return fail("No overlay screenshot available");
-    const SessionScreenshot& shot = ***slot;
+Result<base::RgbaImage> cut_overlay_crop(const SessionScreenshot& shot,
+                                         const OverlayMetadata& overlay) {
     const uint64_t needed = uint64_t{shot.captured_width} * 4 * shot.captured_height;
     if (needed > shot.pixels.size()) return fail("Failed to rebuild overlay screenshot buffer");
 
@@ -100,13 +76,48 @@ Result<base::Json> get_overlay_screenshot(SelectionState& state, const std::stri
         std::min(y0 >= shot.captured_height ? 0 : shot.captured_height - y0, wanted_h);
     if (cw == 0 || ch == 0) return fail("Overlay screenshot crop is empty");
 
-    std::vector<uint8_t> crop(size_t{cw} * ch * 4);
+    base::RgbaImage crop{cw, ch, std::vector<uint8_t>(size_t{cw} * ch * 4)};
     for (uint32_t row = 0; row < ch; ++row) {
-        std::memcpy(crop.data() + size_t{row} * cw * 4,
+        std::memcpy(crop.rgba.data() + size_t{row} * cw * 4,
                     shot.pixels.data() + (size_t{y0 + row} * shot.captured_width + x0) * 4,
                     size_t{cw} * 4);
     }
-    return encode_overlay_crop(crop, cw, ch, overlay);
+    return crop;
+}
+
+Result<base::Json> get_overlay_screenshot(SelectionState& state, const std::string& label) {
+    {
+        auto cache = state.bmp_cache.lock();
+        if (!cache) return fail(lock_error_text());
+        if (auto found = (*cache)->find(label); found != (*cache)->end()) {
+            const OverlayBmpEntry& entry = found->second;
+            return base::Json{{"imagePath", capture::path_text(entry.path)},
+                              {"width", entry.width},
+                              {"height", entry.height},
+                              {"offsetX", entry.x},
+                              {"offsetY", entry.y},
+                              {"nativeBackground", true}};
+        }
+    }
+    OverlayMetadata overlay;
+    {
+        auto metadata = state.metadata.lock();
+        if (!metadata) return fail(lock_error_text());
+        auto found = (*metadata)->find(label);
+        if (found == (*metadata)->end())
+            return fail(fmt::format("No overlay metadata available for {}", label));
+        overlay = found->second;
+    }
+    auto slot = state.screenshot.lock();
+    if (!slot) return fail(lock_error_text());
+    if (!(*slot)->has_value()) return fail("No overlay screenshot available");
+    const SessionScreenshot& shot = ***slot;
+    auto crop = cut_overlay_crop(shot, overlay);
+    if (!crop) return std::move(crop).take_error();
+    auto reply = encode_overlay_crop(crop->rgba, crop->width, crop->height, overlay);
+    // The window itself shows the picture beneath the page; the page needs it only for editing.
+    if (reply) (*reply)["nativeBackground"] = true;
+    return reply;
 }
 
 }  // namespace tarn::overlay

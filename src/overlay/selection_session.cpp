@@ -5,6 +5,7 @@
 
 #include "base/format.h"
 #include "base/json.h"
+#include "overlay/overlay_pictures.h"
 #include "overlay/overlay_screenshot.h"
 #include "overlay/session_end.h"
 
@@ -12,27 +13,6 @@ namespace tarn::overlay {
 namespace {
 
 constexpr std::chrono::milliseconds kAfterStaleOverlays{90};
-
-host::WindowSpec overlay_window_spec(const std::string& label, const OverlayMetadata& place) {
-    host::WindowSpec spec;
-    spec.label = label;
-    spec.page = "index.html";
-    spec.title = "Region Selection";
-    // Placed on its monitor from the start, in physical pixels.
-    spec.x = place.x;
-    spec.y = place.y;
-    spec.width = static_cast<int>(std::min<uint32_t>(place.width, INT32_MAX));
-    spec.height = static_cast<int>(std::min<uint32_t>(place.height, INT32_MAX));
-    spec.transparent = true;
-    spec.always_on_top = true;
-    spec.skip_taskbar = true;
-    spec.resizable = false;
-    // A frame would keep the overlay from lying exactly on its monitor.
-    spec.decorations = false;
-    spec.visible = true;
-    spec.focus = true;
-    return spec;
-}
 
 ScreenBox bounding_box(const std::vector<platform::Monitor>& monitors) {
     ScreenBox box{monitors.front().x, monitors.front().y, 0, 0};
@@ -76,18 +56,50 @@ Result<std::string> get_overlay_mode(SelectionState& state) {
     return (*mode)->value_or("region");
 }
 
-size_t destroy_stale_overlay_windows(host::Windows& windows, const LogLine& err_line) {
+size_t hide_stale_overlay_windows(host::Windows& windows, const LogLine& err_line) {
     size_t found = 0;
     for (const std::string& label : windows.labels()) {
-        if (!is_overlay_window_label(label)) continue;
+        if (!is_overlay_window_label(label) || !windows.is_visible(label)) continue;
         ++found;
-        (void)windows.hide(label);
-        if (auto destroyed = windows.destroy(label); !destroyed) {
-            err_line(fmt::format("[overlay/cleanup] failed to destroy stale overlay window {}: {}",
-                                 label, destroyed.error()));
+        if (auto hidden = windows.hide(label); !hidden) {
+            err_line(fmt::format("[overlay/cleanup] failed to hide stale overlay window {}: {}",
+                                 label, hidden.error()));
         }
     }
     return found;
+}
+
+host::WindowSpec overlay_window_spec(const std::string& label) {
+    host::WindowSpec spec;
+    spec.label = label;
+    spec.page = "index.html";
+    spec.title = "Region Selection";
+    spec.x = 0;
+    spec.y = 0;
+    spec.width = 1;
+    spec.height = 1;
+    spec.transparent = true;
+    spec.always_on_top = true;
+    spec.skip_taskbar = true;
+    spec.resizable = false;
+    spec.decorations = false;
+    spec.unmanaged = true;
+    spec.visible = false;
+    spec.focus = true;
+    return spec;
+}
+
+void prepare_overlay_windows(const SessionDeps& deps) {
+    auto monitors = deps.screen.monitors();
+    if (!monitors) return;
+    for (size_t i = 0; i < monitors->size(); ++i) {
+        const std::string label = overlay_label(i);
+        if (deps.windows.exists(label)) continue;
+        if (auto created = deps.windows.create(overlay_window_spec(label)); !created) {
+            deps.err_line(fmt::format("[overlay] failed to prepare overlay window {}: {}", label,
+                                      created.error()));
+        }
+    }
 }
 
 std::map<std::string, OverlayMetadata> plan_overlay_windows(
@@ -113,29 +125,71 @@ void emit_overlay_screenshot_ready(host::Windows& windows, host::Events& events,
     }
 }
 
-Status open_region_overlay(const SessionDeps& deps, bool scrolling) {
+namespace {
+
+// Reserves the session in the same hold of its lock as the duplicate check, so of two starts at
+// once only one goes on. Answers the new session's number, or nothing for a duplicate.
+Result<std::optional<uint64_t>> reserve_session(SelectionState& state, const std::string& mode) {
+    auto session = state.session.lock();
+    if (!session) return fail(lock_error_text());
+    if ((*session)->has_value()) return std::optional<uint64_t>();
+    SelectorSession record;
+    record.mode = mode;
+    record.phase = "starting";
+    const uint64_t number = ++state.session_counter;
+    record.session_number = number;
+    **session = std::move(record);
+    return std::optional<uint64_t>(number);
+}
+
+// Shows each planned overlay over its picture and focuses the first.
+Status show_overlays(const SessionDeps& deps, const std::vector<OverlayPicture>& pictures) {
+    for (size_t j = 0; j < pictures.size(); ++j) {
+        const std::string label = overlay_label(j);
+        const auto picture =
+            std::find_if(pictures.begin(), pictures.end(),
+                         [&](const OverlayPicture& p) { return p.label == label; });
+        if (picture == pictures.end()) {
+            deps.err_line(fmt::format("[overlay] missing overlay state for {}", label));
+            continue;
+        }
+        const OverlayMetadata& m = picture->place;
+        deps.err_line(fmt::format("Overlay {} => position({}, {}) size({}x{})", label, m.x, m.y,
+                                  m.width, m.height));
+        if (!deps.windows.exists(label)) {
+            if (auto created = deps.windows.create(overlay_window_spec(label)); !created) {
+                return fail(
+                    fmt::format("Failed to create overlay window {}: {}", label, created.error()));
+            }
+        }
+        Status configured = deps.surfaces.place(label, m.x, m.y, m.width, m.height);
+        if (configured) configured = deps.surfaces.set_backdrop(label, picture->picture);
+        if (!configured) {
+            return fail(fmt::format("Failed to configure overlay window {}: {}", label,
+                                    configured.error()));
+        }
+        if (auto shown = deps.windows.show(label); !shown) {
+            return fail(fmt::format("Failed to show overlay window {}: {}", label, shown.error()));
+        }
+    }
+    if (deps.windows.exists("overlay")) {
+        if (auto focused = deps.windows.set_focus("overlay"); !focused) {
+            return fail(fmt::format("Failed to focus overlay window: {}", focused.error()));
+        }
+    }
+    return {};
+}
+
+// Everything after the reservation; a failure here is cleaned up by the caller.
+Status run_session_start(const SessionDeps& deps, const std::string& mode,
+                         uint64_t session_number) {
     SelectionState& state = deps.state;
-    const std::string mode = scrolling ? "scrolling" : "region";
-    deps.err_line(fmt::format("[selector/start] open_region_overlay requested mode={}", mode));
-
-    auto active = selector_session_active(state);
-    if (!active) return std::move(active).take_error();
-    if (*active) {
-        deps.err_line(
-            "[selector/start] ignoring duplicate selector start while a session is already active");
-        return {};
-    }
-    if (!scrolling && !deps.write_overlay_bmps) {
-        return fail("Region selection is not available in this build yet");
-    }
-
-    const size_t stale = destroy_stale_overlay_windows(deps.windows, deps.err_line);
-    const uint64_t session_number = ++state.session_counter;
+    const bool scrolling = mode == "scrolling";
+    const size_t stale = hide_stale_overlay_windows(deps.windows, deps.err_line);
     state.hover_detection_paused = false;
     if (stale > 0) deps.sleeper.sleep_for(kAfterStaleOverlays);
     deps.err_line(fmt::format("[selector/session {}] phase={} {}", session_number, "starting",
                               "mode=" + mode));
-
     {
         auto stored = state.mode.lock();
         if (!stored) return fail(lock_error_text());
@@ -171,59 +225,85 @@ Status open_region_overlay(const SessionDeps& deps, bool scrolling) {
     {
         auto session = state.session.lock();
         if (!session) return fail(lock_error_text());
-        SelectorSession record;
-        record.mode = mode;
+        // Ended meanwhile (the overlays' close, a hand-over): nothing more to start.
+        if (!(*session)->has_value() || (**session)->session_number != session_number) return {};
+        SelectorSession& record = ***session;
         record.phase = "windows_created";
         for (const auto& [label, place] : plan) record.expected_labels.insert(label);
-        record.session_number = session_number;
-        **session = std::move(record);
     }
 
+    std::vector<OverlayPicture> pictures;
     if (scrolling) {
         if (auto captured =
                 capture_session_screenshot(state, deps.screen, session_number, box, deps.err_line);
             !captured) {
-            // No overlay exists yet that could end the session, so it ends here; a new start can
-            // then succeed.
-            (void)end_selector_session(state, deps.windows, deps.err_line);
             return captured;
         }
-    } else if (auto written = deps.write_overlay_bmps(session_number, plan); !written) {
-        (void)end_selector_session(state, deps.windows, deps.err_line);
-        return written;
+        auto cropped = crop_overlay_pictures(state, plan);
+        if (!cropped) return std::move(cropped).take_error();
+        pictures = std::move(*cropped);
+    } else {
+        auto captured = capture_overlay_pictures(state, deps.screen, session_number, plan);
+        if (!captured) return std::move(captured).take_error();
+        if (!*captured) return {};
+        pictures = std::move(**captured);
     }
 
-    for (size_t j = 0; j < plan.size(); ++j) {
-        const std::string label = overlay_label(j);
-        const auto place = plan.find(label);
-        if (place == plan.end()) {
-            deps.err_line(fmt::format("[overlay] missing overlay state for {}", label));
-            continue;
+    // Shown first: the windows draw their pictures while the files are written.
+    if (auto shown = show_overlays(deps, pictures); !shown) return shown;
+    if (!scrolling) {
+        auto folder = deps.captures_folder
+                          ? deps.captures_folder()
+                          : Result<std::filesystem::path>(fail("no captures folder"));
+        if (!folder) {
+            return fail(fmt::format("Failed to create overlay BMP directory {}: {}",
+                                    "tarn-screenshot-captures", folder.error()));
         }
-        const OverlayMetadata& m = place->second;
-        deps.err_line(fmt::format("Overlay {} => position({}, {}) size({}x{})", label, m.x, m.y,
-                                  m.width, m.height));
-        if (auto created = deps.windows.create(overlay_window_spec(label, m)); !created) {
-            return fail(
-                fmt::format("Failed to create overlay window {}: {}", label, created.error()));
-        }
-        if (auto shown = deps.windows.show(label); !shown) {
-            return fail(fmt::format("Failed to show overlay window {}: {}", label, shown.error()));
-        }
-    }
-    if (deps.windows.exists("overlay")) {
-        if (auto focused = deps.windows.set_focus("overlay"); !focused) {
-            return fail(fmt::format("Failed to focus overlay window: {}", focused.error()));
+        if (auto written = write_overlay_bmps(state, session_number, pictures, *folder); !written) {
+            return written;
         }
     }
     emit_overlay_screenshot_ready(deps.windows, deps.events, session_number, deps.err_line);
     return {};
 }
 
+Status start_with_main_window(const SessionDeps& deps, bool scrolling) {
+    if (deps.prepare_main_window) deps.prepare_main_window();
+    Status started = open_region_overlay(deps, scrolling);
+    // With the main window hidden and no overlay, the program would look gone.
+    if (!started && deps.show_main_window) deps.show_main_window();
+    return started;
+}
+
+}  // namespace
+
+Status open_region_overlay(const SessionDeps& deps, bool scrolling) {
+    const std::string mode = scrolling ? "scrolling" : "region";
+    deps.err_line(fmt::format("[selector/start] open_region_overlay requested mode={}", mode));
+    auto reserved = reserve_session(deps.state, mode);
+    if (!reserved) return std::move(reserved).take_error();
+    if (!*reserved) {
+        deps.err_line(
+            "[selector/start] ignoring duplicate selector start while a session is already active");
+        return {};
+    }
+    Status started = run_session_start(deps, mode, **reserved);
+    if (!started) {
+        // A failed start ends its own session: no overlay, picture file or record stays, and
+        // the next start can succeed.
+        (void)end_selector_session(deps.state, deps.windows, deps.surfaces, deps.err_line);
+    }
+    return started;
+}
+
+Status start_region_selection(const SessionDeps& deps) {
+    deps.err_line("[selector/start] command requested region selection");
+    return start_with_main_window(deps, false);
+}
+
 Status start_scrolling_selection(const SessionDeps& deps) {
     deps.err_line("[selector/start] command requested scrolling selection");
-    if (deps.prepare_main_window) deps.prepare_main_window();
-    return open_region_overlay(deps, true);
+    return start_with_main_window(deps, true);
 }
 
 }  // namespace tarn::overlay

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <string>
@@ -9,6 +10,7 @@
 #include "base/clock.h"
 #include "base/result.h"
 #include "host/events.h"
+#include "host/overlay_surfaces.h"
 #include "host/windows.h"
 #include "overlay/selection_state.h"
 #include "platform/screen.h"
@@ -28,27 +30,40 @@ struct ScreenBox {
 struct SessionDeps {
     SelectionState& state;
     host::Windows& windows;
+    host::OverlaySurfaces& surfaces;
     host::Events& events;
     platform::Screen& screen;
     base::Sleeper& sleeper;
     LogLine err_line;
     // Hides the main window when it is shown, so the frozen pictures do not hold it.
     std::function<void()> prepare_main_window;
-    // Writes a region session's per-monitor picture files; absent while region selection is not
-    // available.
-    std::function<Status(uint64_t session, const std::map<std::string, OverlayMetadata>& plan)>
-        write_overlay_bmps;
+    // Shows the main window again after a start that failed.
+    std::function<void()> show_main_window;
+    // The private folder of the frozen picture files.
+    std::function<Result<std::filesystem::path>()> captures_folder;
 };
 
-// The session start: leftover overlays gone, a new session number, the monitors' layout, the
-// frozen pictures, then one transparent, always-on-top overlay window per monitor and the
-// "overlay-screenshot-ready" event. A start while a session runs does nothing.
+// The settings of every overlay window: a page over a picture of its own, placed exactly on its
+// monitor out of the window manager's hands, hidden until a session shows it.
+host::WindowSpec overlay_window_spec(const std::string& label);
+
+// Creates the hidden overlay window of every monitor ahead of the first session, so a session
+// only places and shows them.
+void prepare_overlay_windows(const SessionDeps& deps);
+
+// The session start: a new session number reserved together with the duplicate check, the
+// monitors' layout, one frozen picture per monitor, then one overlay per monitor placed and shown
+// over its picture, the picture files (region mode) and "overlay-screenshot-ready". A start while
+// a session runs does nothing; a start that fails leaves no session, overlay or file behind.
 Status open_region_overlay(const SessionDeps& deps, bool scrolling);
 
-// "start_scrolling_selection": hides the main window, then starts a scrolling session.
+// "start_region_selection": hides the main window, then starts a region session; shows the main
+// window again when the start fails.
+Status start_region_selection(const SessionDeps& deps);
+
+// "start_scrolling_selection": the same for a scrolling session.
 Status start_scrolling_selection(const SessionDeps& deps);
 
-// "get_overlay_mode": the session's mode, "region" when none is recorded.
 Result<std::string> get_overlay_mode(SelectionState& state);
 
 Result<bool> selector_session_active(SelectionState& state);
@@ -56,8 +71,8 @@ Result<bool> selector_session_active(SelectionState& state);
 bool overlays_active(SelectionState& state);
 std::optional<std::string> read_selector_mode(SelectionState& state);
 
-// Hides and destroys every overlay window; answers how many there were.
-size_t destroy_stale_overlay_windows(host::Windows& windows, const LogLine& err_line);
+// Hides every overlay window still shown without a session; answers how many there were.
+size_t hide_stale_overlay_windows(host::Windows& windows, const LogLine& err_line);
 
 std::map<std::string, OverlayMetadata> plan_overlay_windows(
     const std::vector<platform::Monitor>& monitors);

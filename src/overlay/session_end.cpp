@@ -1,12 +1,14 @@
 #include "overlay/session_end.h"
 
+#include <algorithm>
+
 #include "base/format.h"
 #include "overlay/selection_session.h"
 
 namespace tarn::overlay {
 
 Status overlay_window_ready(SelectionState& state, const std::string& label,
-                            const std::function<void(uint64_t session)>& start_hover_detection) {
+                            const std::function<bool()>& detection_enabled, HoverDetection& hover) {
     bool decide_detection = false;
     uint64_t session_number = 0;
     {
@@ -16,15 +18,21 @@ Status overlay_window_ready(SelectionState& state, const std::string& label,
         SelectorSession& record = ***session;
         record.ready_labels.insert(label);
         record.phase = "overlay_ready";
-        if (record.mode == "region" &&
-            record.ready_labels.size() >= record.expected_labels.size() && !record.hover_started) {
+        // Every expected overlay must have reported: a page that reports twice, or a window
+        // outside the session, stands in for no other.
+        const bool all_ready =
+            std::includes(record.ready_labels.begin(), record.ready_labels.end(),
+                          record.expected_labels.begin(), record.expected_labels.end());
+        if (record.mode == "region" && all_ready && !record.hover_started) {
             record.hover_started = true;
             record.phase = "hover_active";
             decide_detection = true;
         }
         session_number = record.session_number;
     }
-    if (decide_detection && start_hover_detection) start_hover_detection(session_number);
+    if (decide_detection && detection_enabled && detection_enabled()) {
+        hover.start(session_number);
+    }
     return {};
 }
 
@@ -40,9 +48,25 @@ Result<base::Json> get_overlay_window_info(SelectionState& state, const std::str
         {"width", m.width}, {"height", m.height}, {"screenOffsetX", m.x}, {"screenOffsetY", m.y}};
 }
 
-Status end_selector_session(SelectionState& state, host::Windows& windows,
+void retire_overlay_windows(host::Windows& windows, host::OverlaySurfaces& surfaces,
                             const LogLine& err_line) {
-    (void)destroy_stale_overlay_windows(windows, err_line);
+    for (const std::string& label : windows.labels()) {
+        if (!is_overlay_window_label(label)) continue;
+        // Each step on its own: a window that cannot be hidden still loses its picture.
+        Status steps[] = {windows.hide(label), surfaces.set_backdrop(label, nullptr),
+                          surfaces.renew_page(label)};
+        for (const Status& step : steps) {
+            if (!step) {
+                err_line(fmt::format("[overlay/cleanup] failed to retire overlay window {}: {}",
+                                     label, step.error()));
+            }
+        }
+    }
+}
+
+Status end_selector_session(SelectionState& state, host::Windows& windows,
+                            host::OverlaySurfaces& surfaces, const LogLine& err_line) {
+    retire_overlay_windows(windows, surfaces, err_line);
     ++state.session_counter;
     state.hover_detection_paused = false;
 

@@ -6,24 +6,32 @@
 
 #include "base/json.h"
 #include "base/result.h"
+#include "host/overlay_surfaces.h"
 #include "host/windows.h"
+#include "overlay/hover_detection.h"
 #include "overlay/selection_state.h"
 
 namespace tarn::overlay {
 
 using LogLine = std::function<void(const std::string&)>;
 
-// "overlay_window_ready": the overlay `label` shows its page. When the last expected overlay of a
-// region session reports, `start_hover_detection` is asked once with the session number.
+// "overlay_window_ready": the overlay `label` shows its page. Once every expected overlay of a
+// region session has reported, `detection_enabled` (the settings' element-detection switch) is
+// asked once and, when it answers true, hover detection starts for the session.
 Status overlay_window_ready(SelectionState& state, const std::string& label,
-                            const std::function<void(uint64_t session)>& start_hover_detection);
+                            const std::function<bool()>& detection_enabled, HoverDetection& hover);
 
 // "get_overlay_window_info": {"height", "screenOffsetX", "screenOffsetY", "width"} of the overlay.
 Result<base::Json> get_overlay_window_info(SelectionState& state, const std::string& label);
 
-// Ends the session: every overlay window destroyed, the session number advanced, all session
+// Hides every overlay window, drops its picture and gives it a fresh page for the next session.
+void retire_overlay_windows(host::Windows& windows, host::OverlaySurfaces& surfaces,
+                            const LogLine& err_line);
+
+// Ends the session: every overlay window retired, the session number advanced, all session
 // state cleared and the picture files deleted. Succeeds with no session as well.
-Status end_selector_session(SelectionState& state, host::Windows& windows, const LogLine& err_line);
+Status end_selector_session(SelectionState& state, host::Windows& windows,
+                            host::OverlaySurfaces& surfaces, const LogLine& err_line);
 
 // True once per session: the first to ask may hand the session's region over.
 Result<bool> claim_session_publish(SelectionState& state);

@@ -1,13 +1,18 @@
 #include "host/gtk/gtk_host.h"
 
+#include <cairo-xlib.h>
+#include <gdk/gdkx.h>
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
+// Xlib spells its own result type with a macro that would hide ours.
+#undef Status
 
 #include <algorithm>
 #include <condition_variable>
 #include <cstdio>
 
 #include "base/format.h"
+#include "host/gtk/backdrop_pixmaps.h"
 #include "host/gtk/bridge_script.h"
 
 namespace tarn::host::gtk {
@@ -18,6 +23,14 @@ struct GtkHost::View {
     GtkWidget* window = nullptr;
     WebKitWebView* web_view = nullptr;
     WebKitUserContentManager* content = nullptr;
+    std::string page;
+    bool transparent = false;
+    bool unmanaged = false;
+    // Transparent windows hold their page above a picture of their own.
+    GtkWidget* layers = nullptr;
+    GtkWidget* backdrop = nullptr;
+    cairo_surface_t* backdrop_surface = nullptr;
+    unsigned long backdrop_pixmap = 0;
     bool minimized = false;
     bool maximized = false;
 };
@@ -27,7 +40,9 @@ namespace {
 constexpr const char* kMessageHandler = "tarn";
 
 // What a window call from another thread answers once the main loop has stopped.
-Error loop_stopped_error() { return fail("the main loop has stopped"); }
+Error loop_stopped_error() {
+    return fail("the main loop has stopped");
+}
 
 struct SchemeContext {
     GtkHost* host;
@@ -77,7 +92,9 @@ void on_scheme_request(WebKitURISchemeRequest* request, gpointer data) {
     finish_with(request, (*context->handler)(uri ? uri : ""));
 }
 
-std::string escape_json_text(const std::string& text) { return base::Json(text).dump(); }
+std::string escape_json_text(const std::string& text) {
+    return base::Json(text).dump();
+}
 
 }  // namespace
 
@@ -103,6 +120,34 @@ struct GtkHostCallbacks {
         GtkHost* host = view->host;
         if (host->close_handler_ && host->close_handler_(view->label)) return TRUE;
         return FALSE;
+    }
+
+    static gboolean on_draw_backdrop(GtkWidget*, cairo_t* cr, gpointer data) {
+        auto* view = static_cast<GtkHost::View*>(data);
+        if (!view->backdrop_surface) return FALSE;
+        // A copy inside the display server: the picture went there once, before the show.
+        cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+        cairo_set_source_surface(cr, view->backdrop_surface, 0, 0);
+        cairo_paint(cr);
+        return FALSE;
+    }
+
+    // The window manager gives no focus to a window it does not manage: a press takes it.
+    static gboolean on_unmanaged_press(GtkWidget*, GdkEvent*, gpointer data) {
+        focus_unmanaged(static_cast<GtkHost::View*>(data));
+        return FALSE;
+    }
+
+    static void focus_unmanaged(GtkHost::View* view) {
+        GdkWindow* window = gtk_widget_get_window(view->window);
+        if (!window || !gtk_widget_get_mapped(view->window)) return;
+        gtk_widget_grab_focus(GTK_WIDGET(view->web_view));
+        GdkDisplay* display = gdk_window_get_display(window);
+        gdk_x11_display_error_trap_push(display);
+        XSetInputFocus(GDK_DISPLAY_XDISPLAY(display), GDK_WINDOW_XID(window), RevertToParent,
+                       CurrentTime);
+        gdk_display_flush(display);
+        gdk_x11_display_error_trap_pop_ignored(display);
     }
 
     static void on_destroy(GtkWidget* window, gpointer data) {
@@ -146,7 +191,8 @@ struct GtkHostCallbacks {
                 }
                 return FALSE;
             }
-            default: return FALSE;
+            default:
+                return FALSE;
         }
     }
 
@@ -165,7 +211,8 @@ struct GtkHostCallbacks {
         auto* view = static_cast<GtkHost::View*>(data);
         Dialogs* dialogs = view->host->script_dialogs_;
         const WebKitScriptDialogType type = webkit_script_dialog_get_dialog_type(dialog);
-        if (!dialogs || (type != WEBKIT_SCRIPT_DIALOG_ALERT && type != WEBKIT_SCRIPT_DIALOG_CONFIRM)) {
+        if (!dialogs ||
+            (type != WEBKIT_SCRIPT_DIALOG_ALERT && type != WEBKIT_SCRIPT_DIALOG_CONFIRM)) {
             return FALSE;
         }
         MessageDialogOptions options;
@@ -190,14 +237,17 @@ struct GtkHostCallbacks {
     }
 };
 
-GtkHost::GtkHost(HostOptions options) : options_(std::move(options)) {
+GtkHost::GtkHost(HostOptions options)
+    : options_(std::move(options)), pixmaps_(std::make_unique<BackdropPixmaps>()) {
     main_thread_id_ = g_thread_self();
+    if (GdkDisplay* display = gdk_display_get_default())
+        display_name_ = gdk_display_get_name(display);
     WebKitWebsiteDataManager* data = nullptr;
     if (!options_.data_directory.empty()) {
         const std::string cache = options_.data_directory + "/cache";
-        data = webkit_website_data_manager_new("base-data-directory",
-                                               options_.data_directory.c_str(),
-                                               "base-cache-directory", cache.c_str(), nullptr);
+        data =
+            webkit_website_data_manager_new("base-data-directory", options_.data_directory.c_str(),
+                                            "base-cache-directory", cache.c_str(), nullptr);
         context_ = webkit_web_context_new_with_website_data_manager(data);
         g_object_unref(data);
     } else {
@@ -247,7 +297,9 @@ Status GtkHost::set_default_window_icon(const base::RgbaImage& icon) {
     return {};
 }
 
-std::string GtkHost::page_origin() const { return options_.page_scheme + "://localhost"; }
+std::string GtkHost::page_origin() const {
+    return options_.page_scheme + "://localhost";
+}
 
 GtkHost::View* GtkHost::find(const std::string& label) {
     auto it = views_.find(label);
@@ -260,10 +312,14 @@ Status GtkHost::create(const WindowSpec& spec) {
         run_on_main_and_wait([&] { result = create(spec); });
         return result;
     }
-    if (find(spec.label)) return fail(fmt::format("a window with label {} already exists", spec.label));
+    if (find(spec.label))
+        return fail(fmt::format("a window with label {} already exists", spec.label));
     auto view = std::make_unique<View>();
     view->host = this;
     view->label = spec.label;
+    view->page = spec.page;
+    view->transparent = spec.transparent;
+    view->unmanaged = spec.unmanaged;
 
     view->content = webkit_user_content_manager_new();
     WebKitUserScript* script = webkit_user_script_new(
@@ -278,11 +334,59 @@ Status GtkHost::create(const WindowSpec& spec) {
         webkit_user_content_manager_add_script(view->content, extra);
         webkit_user_script_unref(extra);
     }
-    webkit_user_content_manager_register_script_message_handler_with_reply(view->content,
-                                                                           kMessageHandler, nullptr);
+    webkit_user_content_manager_register_script_message_handler_with_reply(
+        view->content, kMessageHandler, nullptr);
     g_signal_connect(view->content, "script-message-with-reply-received::tarn",
                      G_CALLBACK(GtkHostCallbacks::on_message_with_reply), view.get());
 
+    view->window = gtk_window_new(spec.unmanaged ? GTK_WINDOW_POPUP : GTK_WINDOW_TOPLEVEL);
+    GtkWindow* window = GTK_WINDOW(view->window);
+    gtk_window_set_title(window, spec.title.c_str());
+    gtk_window_set_default_size(window, spec.width, spec.height);
+    gtk_window_set_resizable(window, spec.resizable);
+    gtk_window_set_decorated(window, spec.decorations);
+    gtk_window_set_keep_above(window, spec.always_on_top);
+    gtk_window_set_skip_taskbar_hint(window, spec.skip_taskbar);
+    gtk_window_set_accept_focus(window, spec.focus);
+    if (spec.unmanaged) {
+        // Hints for whoever reads them; no window manager acts on an override-redirect window.
+        gtk_window_stick(window);
+        gtk_window_set_skip_pager_hint(window, TRUE);
+        gtk_window_set_deletable(window, FALSE);
+        gtk_window_resize(window, std::max(spec.width, 1), std::max(spec.height, 1));
+    }
+    if (spec.x && spec.y) gtk_window_move(window, *spec.x, *spec.y);
+    if (spec.transparent) {
+        // The page is see-through over the window's own picture, not over other windows: the
+        // default visual, whose pixmaps the picture is kept in.
+        gtk_widget_set_app_paintable(view->window, TRUE);
+        view->layers = gtk_overlay_new();
+        view->backdrop = gtk_drawing_area_new();
+        g_signal_connect(view->backdrop, "draw", G_CALLBACK(GtkHostCallbacks::on_draw_backdrop),
+                         view.get());
+        gtk_container_add(GTK_CONTAINER(view->layers), view->backdrop);
+        gtk_container_add(GTK_CONTAINER(view->window), view->layers);
+        gtk_widget_show(view->backdrop);
+        gtk_widget_show(view->layers);
+    }
+    add_web_view(view.get());
+    g_signal_connect(view->window, "delete-event", G_CALLBACK(GtkHostCallbacks::on_delete),
+                     view.get());
+    g_signal_connect(view->window, "destroy", G_CALLBACK(GtkHostCallbacks::on_destroy), this);
+    g_signal_connect(view->window, "window-state-event", G_CALLBACK(GtkHostCallbacks::on_state),
+                     view.get());
+    if (spec.visible) {
+        gtk_widget_show(view->window);
+    } else if (spec.unmanaged) {
+        // Its X window and web view exist before the first show, which then only maps it.
+        gtk_widget_realize(view->window);
+    }
+
+    views_[spec.label] = std::move(view);
+    return {};
+}
+
+void GtkHost::add_web_view(View* view) {
     view->web_view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_,
                                                   "user-content-manager", view->content, nullptr));
     WebKitSettings* settings = webkit_web_view_get_settings(view->web_view);
@@ -292,44 +396,94 @@ Status GtkHost::create(const WindowSpec& spec) {
                      G_CALLBACK(GtkHostCallbacks::on_decide_policy), this);
     g_signal_connect(view->web_view, "create", G_CALLBACK(GtkHostCallbacks::on_create), this);
     g_signal_connect(view->web_view, "script-dialog",
-                     G_CALLBACK(GtkHostCallbacks::on_script_dialog), view.get());
-    g_signal_connect(view->web_view, "load-changed",
-                     G_CALLBACK(GtkHostCallbacks::on_load_changed), view.get());
+                     G_CALLBACK(GtkHostCallbacks::on_script_dialog), view);
+    g_signal_connect(view->web_view, "load-changed", G_CALLBACK(GtkHostCallbacks::on_load_changed),
+                     view);
+    if (view->unmanaged) {
+        g_signal_connect(view->web_view, "button-press-event",
+                         G_CALLBACK(GtkHostCallbacks::on_unmanaged_press), view);
+    }
     // Files dropped on the window must not navigate the view away from our page.
     gtk_drag_dest_unset(GTK_WIDGET(view->web_view));
-
-    view->window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
-    GtkWindow* window = GTK_WINDOW(view->window);
-    gtk_window_set_title(window, spec.title.c_str());
-    gtk_window_set_default_size(window, spec.width, spec.height);
-    gtk_window_set_resizable(window, spec.resizable);
-    gtk_window_set_decorated(window, spec.decorations);
-    gtk_window_set_keep_above(window, spec.always_on_top);
-    gtk_window_set_skip_taskbar_hint(window, spec.skip_taskbar);
-    gtk_window_set_accept_focus(window, spec.focus);
-    if (spec.x && spec.y) gtk_window_move(window, *spec.x, *spec.y);
-    if (spec.transparent) {
-        GdkScreen* screen = gtk_widget_get_screen(view->window);
-        if (GdkVisual* visual = gdk_screen_get_rgba_visual(screen)) {
-            gtk_widget_set_visual(view->window, visual);
-        }
-        gtk_widget_set_app_paintable(view->window, TRUE);
+    if (view->transparent) {
         GdkRGBA clear{0, 0, 0, 0};
         webkit_web_view_set_background_color(view->web_view, &clear);
     }
-    gtk_container_add(GTK_CONTAINER(view->window), GTK_WIDGET(view->web_view));
-    g_signal_connect(view->window, "delete-event", G_CALLBACK(GtkHostCallbacks::on_delete),
-                     view.get());
-    g_signal_connect(view->window, "destroy", G_CALLBACK(GtkHostCallbacks::on_destroy), this);
-    g_signal_connect(view->window, "window-state-event", G_CALLBACK(GtkHostCallbacks::on_state),
-                     view.get());
-
-    const std::string url = page_origin() + "/" + spec.page;
+    if (view->layers) {
+        gtk_overlay_add_overlay(GTK_OVERLAY(view->layers), GTK_WIDGET(view->web_view));
+    } else {
+        gtk_container_add(GTK_CONTAINER(view->window), GTK_WIDGET(view->web_view));
+    }
+    const std::string url = page_origin() + "/" + view->page;
     webkit_web_view_load_uri(view->web_view, url.c_str());
     gtk_widget_show(GTK_WIDGET(view->web_view));
-    if (spec.visible) gtk_widget_show(view->window);
+}
 
-    views_[spec.label] = std::move(view);
+Status GtkHost::place(const std::string& label, int32_t x, int32_t y, uint32_t width,
+                      uint32_t height) {
+    if (!is_main_thread()) {
+        Status result = loop_stopped_error();
+        run_on_main_and_wait([&] { result = place(label, x, y, width, height); });
+        return result;
+    }
+    View* view = find(label);
+    if (!view) return fail(fmt::format("window not found: {}", label));
+    const int scale = std::max(gtk_widget_get_scale_factor(view->window), 1);
+    const auto logical = [scale](uint32_t pixels) {
+        return static_cast<int>(std::clamp<int64_t>(int64_t{pixels} / scale, 1, INT32_MAX));
+    };
+    gtk_window_move(GTK_WINDOW(view->window), x / scale, y / scale);
+    gtk_window_resize(GTK_WINDOW(view->window), logical(width), logical(height));
+    return {};
+}
+
+Status GtkHost::set_backdrop(const std::string& label,
+                             std::shared_ptr<const base::RgbaImage> picture) {
+    unsigned long pixmap = 0;
+    if (picture) {
+        // Uploaded on the calling thread; the main loop only puts it in place.
+        auto uploaded = pixmaps_->upload(display_name_, *picture);
+        if (!uploaded) return std::move(uploaded).take_error();
+        pixmap = *uploaded;
+    }
+    Status result = loop_stopped_error();
+    const bool ran = run_on_main_and_wait([&] {
+        View* view = find(label);
+        if (!view || !view->backdrop) {
+            result = fail(fmt::format("window {} holds no picture of its own", label));
+            return;
+        }
+        if (view->backdrop_surface) cairo_surface_destroy(view->backdrop_surface);
+        if (view->backdrop_pixmap) pixmaps_->release(view->backdrop_pixmap);
+        view->backdrop_surface = nullptr;
+        view->backdrop_pixmap = pixmap;
+        if (pixmap) {
+            GdkScreen* screen = gtk_widget_get_screen(view->window);
+            view->backdrop_surface = cairo_xlib_surface_create(
+                GDK_DISPLAY_XDISPLAY(gdk_screen_get_display(screen)), pixmap,
+                GDK_VISUAL_XVISUAL(gdk_screen_get_system_visual(screen)),
+                static_cast<int>(picture->width), static_cast<int>(picture->height));
+        }
+        pixmap = 0;
+        gtk_widget_queue_draw(view->backdrop);
+        result = {};
+    });
+    if (!ran && pixmap) pixmaps_->release(pixmap);
+    if (!ran) return loop_stopped_error();
+    if (pixmap) pixmaps_->release(pixmap);
+    return result;
+}
+
+Status GtkHost::renew_page(const std::string& label) {
+    if (!is_main_thread()) {
+        Status result = loop_stopped_error();
+        run_on_main_and_wait([&] { result = renew_page(label); });
+        return result;
+    }
+    View* view = find(label);
+    if (!view) return fail(fmt::format("window not found: {}", label));
+    gtk_widget_destroy(GTK_WIDGET(view->web_view));
+    add_web_view(view);
     return {};
 }
 
@@ -337,6 +491,8 @@ void GtkHost::forget(GtkWidget* window) {
     for (auto it = views_.begin(); it != views_.end(); ++it) {
         if (it->second->window == window) {
             g_object_unref(it->second->content);
+            if (it->second->backdrop_surface) cairo_surface_destroy(it->second->backdrop_surface);
+            if (it->second->backdrop_pixmap) pixmaps_->release(it->second->backdrop_pixmap);
             views_.erase(it);
             break;
         }
@@ -370,7 +526,9 @@ std::vector<std::string> GtkHost::labels() {
 }
 
 namespace {
-Error no_window(const std::string& label) { return fail(fmt::format("window not found: {}", label)); }
+Error no_window(const std::string& label) {
+    return fail(fmt::format("window not found: {}", label));
+}
 }  // namespace
 
 Status GtkHost::show(const std::string& label) {
@@ -382,6 +540,11 @@ Status GtkHost::show(const std::string& label) {
     View* view = find(label);
     if (!view) return no_window(label);
     gtk_widget_show(view->window);
+    if (view->unmanaged) {
+        // Mapped above every managed window; raised again in case it was mapped already.
+        gdk_window_raise(gtk_widget_get_window(view->window));
+        gdk_display_flush(gtk_widget_get_display(view->window));
+    }
     return {};
 }
 
@@ -431,6 +594,10 @@ Status GtkHost::set_focus(const std::string& label) {
     }
     View* view = find(label);
     if (!view) return no_window(label);
+    if (view->unmanaged) {
+        GtkHostCallbacks::focus_unmanaged(view);
+        return {};
+    }
     gtk_window_present(GTK_WINDOW(view->window));
     return {};
 }
@@ -579,7 +746,9 @@ bool GtkHost::is_maximized(const std::string& label) {
     return view && view->maximized;
 }
 
-bool GtkHost::is_main_thread() const { return g_thread_self() == main_thread_id_; }
+bool GtkHost::is_main_thread() const {
+    return g_thread_self() == main_thread_id_;
+}
 
 void GtkHost::run_on_main(std::function<void()> fn) {
     auto* task = new std::function<void()>(std::move(fn));
@@ -648,7 +817,8 @@ void GtkHost::on_message(View* view, const std::string& text, void* reply_handle
                          void* js_context) {
     auto* reply = static_cast<WebKitScriptMessageReply*>(reply_handle);
     auto* context = static_cast<JSCContext*>(js_context);
-    const std::string uri = webkit_web_view_get_uri(view->web_view) ? webkit_web_view_get_uri(view->web_view) : "";
+    const std::string uri =
+        webkit_web_view_get_uri(view->web_view) ? webkit_web_view_get_uri(view->web_view) : "";
     const std::string origin = page_origin();
 
     PageCall call;

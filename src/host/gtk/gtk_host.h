@@ -12,6 +12,7 @@
 #include "host/dialogs.h"
 #include "host/events.h"
 #include "host/main_thread.h"
+#include "host/overlay_surfaces.h"
 #include "host/web_host.h"
 #include "host/windows.h"
 
@@ -21,6 +22,8 @@ typedef struct _WebKitWebContext WebKitWebContext;
 typedef struct _WebKitUserContentManager WebKitUserContentManager;
 
 namespace tarn::host::gtk {
+
+class BackdropPixmaps;
 
 struct HostOptions {
     std::string page_scheme = "tarn";
@@ -33,7 +36,7 @@ struct HostOptions {
 };
 
 // Windows holding WebKitGTK web views, our URI schemes, page calls and back-end events.
-class GtkHost final : public Windows, public Events, public MainThread {
+class GtkHost final : public Windows, public OverlaySurfaces, public Events, public MainThread {
 public:
     explicit GtkHost(HostOptions options);
     ~GtkHost() override;
@@ -75,6 +78,13 @@ public:
     Status set_ignore_cursor_events(const std::string& label, bool ignore) override;
     Status start_dragging(const std::string& label) override;
     bool is_maximized(const std::string& label) override;
+    // OverlaySurfaces
+    Status place(const std::string& label, int32_t x, int32_t y, uint32_t width,
+                 uint32_t height) override;
+    Status set_backdrop(const std::string& label,
+                        std::shared_ptr<const base::RgbaImage> picture) override;
+    Status renew_page(const std::string& label) override;
+
     // The GtkWindow of a label, or nullptr; for dialogs that belong to a window.
     GtkWidget* native_window(const std::string& label);
 
@@ -98,11 +108,14 @@ public:
 
 private:
     View* find(const std::string& label);
+    void add_web_view(View* view);
     void deliver(const std::string& only_label, const std::string& event, const std::string& payload_json);
     void on_message(View* view, const std::string& text, void* reply, void* js_context);
     void forget(GtkWidget* window);
 
     HostOptions options_;
+    std::string display_name_;
+    std::unique_ptr<BackdropPixmaps> pixmaps_;
     WebKitWebContext* context_ = nullptr;
     std::map<std::string, std::unique_ptr<View>> views_;
     CallHandler call_handler_;

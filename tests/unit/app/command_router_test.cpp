@@ -408,5 +408,22 @@ TEST_F(CommandRouterTest, ThreadPoolRunsSpawnedTasks) {
     EXPECT_EQ(done.load(), 50);
 }
 
+TEST_F(CommandRouterTest, ElementsAtAPointAreLookedUpOffTheMainThread) {
+    CommandBodies bodies;
+    std::optional<ScreenPoint> asked;
+    bodies.get_elements_at_point = [&](const ScreenPoint& p) -> Reply {
+        asked = p;
+        return std::string("[]");
+    };
+    CommandRouter router(bodies, runtime);
+    auto call = dispatch(router, "get_elements_at_point", {{"x", -5}, {"y", 7}}, "overlay", false);
+    EXPECT_TRUE(call.handled);
+    EXPECT_FALSE(asked.has_value());
+    EXPECT_EQ(runtime.tasks.size(), 1u);
+    runtime.run_all();
+    ASSERT_TRUE(asked.has_value());
+    EXPECT_EQ(asked->x, -5);
+}
+
 }  // namespace
 }  // namespace tarn::app

@@ -21,8 +21,9 @@ TEST(MainWindow, PrepareForCaptureKeepsOnlyAWindowInUse) {
         {"focused in front", State{true, false, true, false}, false, 0},
         {"visible, other app focused", State{true, false, false, false}, true, 1},
         {"minimized though focused", State{true, true, true, false}, true, 1},
-        {"already in the tray", State{false, false, false, false}, true, 1},
-        {"no main window", std::nullopt, false, 1},
+        // Nothing on the screen to wait for.
+        {"already in the tray", State{false, false, false, false}, true, 0},
+        {"no main window", std::nullopt, false, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

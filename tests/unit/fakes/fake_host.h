@@ -7,13 +7,14 @@
 #include <vector>
 
 #include "host/events.h"
+#include "host/overlay_surfaces.h"
 #include "host/windows.h"
 
 namespace tarn::fakes {
 
 // Records emitted events.
 class FakeEvents final : public host::Events {
-public:
+  public:
     Status emit_json(const std::string& event, std::string payload_json) override {
         emitted.emplace_back(event, base::Json::parse(payload_json));
         return fail_with.empty() ? Status{} : Status(fail(fail_with));
@@ -31,7 +32,7 @@ public:
 
 // Windows as flags, with a log of every call.
 class FakeWindows final : public host::Windows {
-public:
+  public:
     struct State {
         bool visible = true;
         bool minimized = false;
@@ -86,7 +87,7 @@ public:
     std::map<std::string, State> windows;
     std::vector<std::string> calls;
 
-private:
+  private:
     Status log(const char* what, const std::string& label) {
         calls.push_back(std::string(what) + " " + label);
         return {};
@@ -96,6 +97,39 @@ private:
         windows[label].*field = value;
         return log(what, label);
     }
+};
+
+// Overlay places and pictures by label; a label in `refuse` fails every call.
+class FakeOverlaySurfaces final : public host::OverlaySurfaces {
+  public:
+    struct Place {
+        int32_t x = 0;
+        int32_t y = 0;
+        uint32_t width = 0;
+        uint32_t height = 0;
+        friend bool operator==(const Place&, const Place&) = default;
+    };
+    Status place(const std::string& label, int32_t x, int32_t y, uint32_t width,
+                 uint32_t height) override {
+        if (refuse.count(label)) return fail("refused for " + label);
+        places[label] = {x, y, width, height};
+        return {};
+    }
+    Status set_backdrop(const std::string& label,
+                        std::shared_ptr<const base::RgbaImage> picture) override {
+        if (refuse.count(label)) return fail("refused for " + label);
+        backdrops[label] = std::move(picture);
+        return {};
+    }
+    Status renew_page(const std::string& label) override {
+        if (refuse.count(label)) return fail("refused for " + label);
+        ++renewed[label];
+        return {};
+    }
+    std::map<std::string, Place> places;
+    std::map<std::string, std::shared_ptr<const base::RgbaImage>> backdrops;
+    std::map<std::string, int> renewed;
+    std::set<std::string> refuse;
 };
 
 }  // namespace tarn::fakes

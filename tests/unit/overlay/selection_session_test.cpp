@@ -3,6 +3,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
 #include "base/base64.h"
 #include "base/png_codec.h"
 #include "base/strict_png.h"
@@ -11,34 +15,68 @@
 #include "fakes/fake_host.h"
 #include "overlay/overlay_screenshot.h"
 #include "overlay/session_end.h"
+#include "strict_bmp.h"
 
 namespace tarn::overlay {
 namespace {
 
 using ::testing::Contains;
 
+namespace fs = std::filesystem;
+
 struct Rig {
     Rig() {
         platform.screen.monitor_list = {{"left", 0, 0, 1920, 1080, true},
                                         {"right", 1920, 0, 1280, 1024, false}};
+        char pattern[] = "/tmp/tarn-overlay-test-XXXXXX";
+        folder = ::mkdtemp(pattern);
     }
+    ~Rig() { fs::remove_all(folder); }
     SessionDeps deps() {
         return {state,
                 windows,
+                surfaces,
                 events,
                 platform.screen,
                 sleeper,
                 [this](const std::string& line) { lines.push_back(line); },
                 [this] { ++main_window_prepared; },
-                {}};
+                [this] { ++main_window_shown; },
+                [this]() -> Result<fs::path> {
+                    if (folder_error) return fail(*folder_error);
+                    return folder;
+                }};
+    }
+    std::vector<std::string> files() const {
+        std::vector<std::string> names;
+        for (const auto& item : fs::directory_iterator(folder))
+            names.push_back(item.path().filename());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+    std::vector<std::string> visible_overlays() {
+        std::vector<std::string> shown;
+        for (const auto& [label, window] : windows.windows) {
+            if (window.visible && is_overlay_window_label(label)) shown.push_back(label);
+        }
+        return shown;
     }
     SelectionState state;
     fakes::FakeWindows windows;
+    fakes::FakeOverlaySurfaces surfaces;
     fakes::FakeEvents events;
     capture::testing::FakeCapturePlatform platform;
     base::FakeSleeper sleeper;
+    fs::path folder;
+    std::optional<std::string> folder_error;
     std::vector<std::string> lines;
     int main_window_prepared = 0;
+    int main_window_shown = 0;
+};
+
+struct CountingHover final : HoverDetection {
+    void start(uint64_t session) override { sessions.push_back(session); }
+    std::vector<uint64_t> sessions;
 };
 
 TEST(SelectionSession, AScrollingStartOpensOneOverlayPerMonitorAndTellsThePages) {
@@ -79,8 +117,12 @@ TEST(SelectionSession, TheEndClosesEverythingAndTheNextSessionIsNumberedTwoOn) {
     Rig rig;
     ASSERT_TRUE(open_region_overlay(rig.deps(), true).ok());
     EXPECT_EQ(rig.state.session_counter, 1u);
-    ASSERT_TRUE(end_selector_session(rig.state, rig.windows, [](const std::string&) {}).ok());
-    EXPECT_TRUE(rig.windows.labels().empty());
+    ASSERT_TRUE(
+        end_selector_session(rig.state, rig.windows, rig.surfaces, [](const std::string&) {}).ok());
+    // The windows stay for the next session: hidden, without their pictures, with fresh pages.
+    EXPECT_TRUE(rig.visible_overlays().empty());
+    EXPECT_EQ(rig.surfaces.backdrops["overlay-1"], nullptr);
+    EXPECT_EQ(rig.surfaces.renewed["overlay"], 1);
     EXPECT_FALSE(overlays_active(rig.state));
     EXPECT_EQ(get_overlay_mode(rig.state).value(), "region");
     EXPECT_EQ(get_overlay_screenshot(rig.state, "overlay").error(),
@@ -92,7 +134,7 @@ TEST(SelectionSession, TheEndClosesEverythingAndTheNextSessionIsNumberedTwoOn) {
     EXPECT_EQ(rig.state.session_counter, 3u);
     EXPECT_TRUE(rig.sleeper.sleeps.empty());
 
-    // Overlays left over without an end are destroyed first, then the start waits 90 ms.
+    // Overlays left shown without an end are hidden first, then the start waits 90 ms.
     {
         auto session = rig.state.session.lock();
         ASSERT_TRUE(session.ok());
@@ -112,15 +154,144 @@ TEST(SelectionSession, FailuresBeforeAnyOverlayLeaveNoSessionBehind) {
     rig.platform.screen.copy_error = "no picture";
     EXPECT_EQ(open_region_overlay(rig.deps(), true).error(), "no picture");
     EXPECT_THAT(rig.lines,
-                Contains("[selector/session 2] phase=screenshot_capture_failed error=no picture"));
+                Contains("[selector/session 3] phase=screenshot_capture_failed error=no picture"));
     EXPECT_FALSE(selector_session_active(rig.state).value()) << "a new start can succeed";
     rig.platform.screen.copy_error.reset();
     EXPECT_TRUE(open_region_overlay(rig.deps(), true).ok());
-    // Region sessions need their picture files, which this build does not write.
-    Rig region;
-    EXPECT_EQ(open_region_overlay(region.deps(), false).error(),
-              "Region selection is not available in this build yet");
-    EXPECT_TRUE(region.windows.labels().empty());
+}
+
+std::vector<uint8_t> read_file(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+TEST(RegionSession, EachMonitorIsFrozenShownAndWrittenBeforeThePagesAreTold) {
+    Rig rig;
+    ASSERT_TRUE(start_region_selection(rig.deps()).ok());
+    EXPECT_EQ(rig.main_window_prepared, 1);
+    EXPECT_EQ(rig.main_window_shown, 0);
+    // Each overlay lies exactly on its monitor, over that monitor's own capture.
+    EXPECT_EQ(rig.surfaces.places["overlay-1"],
+              (fakes::FakeOverlaySurfaces::Place{1920, 0, 1280, 1024}));
+    EXPECT_EQ(rig.visible_overlays(), (std::vector<std::string>{"overlay", "overlay-1"}));
+    EXPECT_TRUE(rig.windows.windows["overlay"].focused);
+    EXPECT_EQ(rig.platform.screen.copied,
+              (std::vector<platform::ScreenRect>{{0, 0, 1920, 1080}, {1920, 0, 1280, 1024}}));
+    const auto& backdrop = *rig.surfaces.backdrops["overlay-1"];
+    ASSERT_EQ(backdrop.width, 1280u);
+    EXPECT_EQ(capture::testing::pixel_at(backdrop.rgba, 1280, 9, 1023),
+              capture::testing::desktop_colour(1929, 1023));
+    // The page's file is the same picture, read back strictly.
+    EXPECT_EQ(rig.files(),
+              (std::vector<std::string>{"overlay-1-overlay-1.bmp", "overlay-1-overlay.bmp"}));
+    auto shot = get_overlay_screenshot(rig.state, "overlay-1");
+    ASSERT_TRUE(shot.ok()) << shot.error();
+    EXPECT_EQ((*shot)["imagePath"], (rig.folder / "overlay-1-overlay-1.bmp").string());
+    EXPECT_EQ((*shot)["nativeBackground"], true);
+    EXPECT_EQ((*shot)["offsetX"], 1920);
+    auto file = testing::read_bmp_strictly(read_file(rig.folder / "overlay-1-overlay-1.bmp"));
+    ASSERT_TRUE(file.ok()) << file.error();
+    for (size_t i = 0; i < file->rgba.size(); ++i) ASSERT_EQ(file->rgba[i], backdrop.rgba[i]);
+    EXPECT_EQ(fs::status(rig.folder / "overlay-1-overlay.bmp").permissions(),
+              fs::perms::owner_read | fs::perms::owner_write);
+    ASSERT_EQ(rig.events.emitted.size(), 2u);
+    EXPECT_EQ(rig.events.emitted[0].first, "overlay-screenshot-ready");
+
+    // The end removes the files.
+    ASSERT_TRUE(
+        end_selector_session(rig.state, rig.windows, rig.surfaces, [](const std::string&) {}).ok());
+    EXPECT_TRUE(rig.files().empty());
+}
+
+TEST(RegionSession, AFailedStartLeavesNoSessionOverlayOrFileAndBringsTheMainWindowBack) {
+    struct Case {
+        const char* name;
+        std::function<void(Rig&)> arrange;
+        std::string error;
+    };
+    const Case cases[] = {
+        {"no monitors", [](Rig& r) { r.platform.screen.monitor_list.clear(); },
+         "No monitors found"},
+        {"a capture fails", [](Rig& r) { r.platform.screen.copy_error = "no picture"; },
+         "no picture"},
+        {"a monitor without size", [](Rig& r) { r.platform.screen.monitor_list[1].width = 0; },
+         "Invalid region size"},
+        {"an overlay cannot be placed", [](Rig& r) { r.surfaces.refuse.insert("overlay-1"); },
+         "Failed to configure overlay window overlay-1: refused for overlay-1"},
+        {"no picture folder", [](Rig& r) { r.folder_error = "not private"; },
+         "Failed to create overlay BMP directory tarn-screenshot-captures: not private"},
+        // The second file's name is taken by a folder; the first file, written already, goes too.
+        {"a picture file cannot be made",
+         [](Rig& r) { fs::create_directories(r.folder / "overlay-1-overlay-1.bmp/taken"); },
+         "Failed to create overlay BMP "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Rig rig;
+        c.arrange(rig);
+        auto started = start_region_selection(rig.deps());
+        fs::remove_all(rig.folder / "overlay-1-overlay-1.bmp");
+        ASSERT_FALSE(started.ok());
+        EXPECT_EQ(started.error().substr(0, c.error.size()), c.error);
+        EXPECT_FALSE(selector_session_active(rig.state).value());
+        EXPECT_FALSE(overlays_active(rig.state));
+        EXPECT_TRUE(rig.visible_overlays().empty());
+        EXPECT_TRUE(rig.files().empty());
+        EXPECT_EQ(rig.main_window_shown, 1);
+        // And the next start works.
+        rig.platform.screen.monitor_list = {{"only", 0, 0, 64, 48, true}};
+        rig.platform.screen.copy_error.reset();
+        rig.surfaces.refuse.clear();
+        rig.folder_error.reset();
+        EXPECT_TRUE(start_region_selection(rig.deps()).ok());
+    }
+}
+
+// Starts a second session from inside the first one's monitor list, as a second hotkey press
+// handled on another thread at that moment would.
+TEST(RegionSession, TwoStartsAtOnceStartOneSession) {
+    Rig rig;
+    Status nested = fail("not run");
+    rig.platform.screen.list_monitors = [&](int call) -> Result<std::vector<platform::Monitor>> {
+        if (call == 1) nested = open_region_overlay(rig.deps(), false);
+        return rig.platform.screen.monitor_list;
+    };
+    ASSERT_TRUE(open_region_overlay(rig.deps(), false).ok());
+    EXPECT_TRUE(nested.ok());
+    EXPECT_EQ(rig.state.session_counter, 1u);
+    EXPECT_EQ(rig.platform.screen.monitor_calls, 1);
+    EXPECT_THAT(rig.lines, Contains("[selector/start] ignoring duplicate selector start while a "
+                                    "session is already active"));
+}
+
+TEST(RegionSession, HoverDetectionWaitsForEveryExpectedOverlay) {
+    Rig rig;
+    ASSERT_TRUE(open_region_overlay(rig.deps(), false).ok());
+    CountingHover hover;
+    int settings_reads = 0;
+    const auto enabled = [&] {
+        ++settings_reads;
+        return true;
+    };
+    // Twice the same page, and a window outside the session: neither stands in for overlay-1.
+    for (const char* label : {"overlay", "overlay", "overlay-7"}) {
+        ASSERT_TRUE(overlay_window_ready(rig.state, label, enabled, hover).ok());
+    }
+    EXPECT_TRUE(hover.sessions.empty());
+    ASSERT_TRUE(overlay_window_ready(rig.state, "overlay-1", enabled, hover).ok());
+    ASSERT_TRUE(overlay_window_ready(rig.state, "overlay-1", enabled, hover).ok());
+    EXPECT_EQ(hover.sessions, (std::vector<uint64_t>{1}));
+    EXPECT_EQ(settings_reads, 1);
+
+    // Detection switched off: the session is marked, nothing starts, nothing is asked again.
+    Rig off;
+    ASSERT_TRUE(open_region_overlay(off.deps(), false).ok());
+    for (const char* label : {"overlay", "overlay-1", "overlay"}) {
+        ASSERT_TRUE(overlay_window_ready(
+                        off.state, label, [] { return false; }, hover)
+                        .ok());
+    }
+    EXPECT_EQ(hover.sessions.size(), 1u);
 }
 
 TEST(OverlayScreenshot, EachOverlayGetsItsOwnPartOfTheSessionCapture) {
@@ -150,13 +321,15 @@ TEST(OverlayScreenshot, EachOverlayGetsItsOwnPartOfTheSessionCapture) {
 
 TEST(OverlayReadiness, ReadyCallsWindowInfoAndThePublishClaim) {
     Rig rig;
-    EXPECT_EQ(overlay_window_ready(rig.state, "overlay", {}).error(), "No active selector session");
+    NoHoverDetection no_hover;
+    const auto enabled = [] { return true; };
+    EXPECT_EQ(overlay_window_ready(rig.state, "overlay", enabled, no_hover).error(),
+              "No active selector session");
     ASSERT_TRUE(open_region_overlay(rig.deps(), true).ok());
-    int hover_starts = 0;
-    const auto start_hover = [&](uint64_t) { ++hover_starts; };
-    ASSERT_TRUE(overlay_window_ready(rig.state, "overlay", start_hover).ok());
-    ASSERT_TRUE(overlay_window_ready(rig.state, "overlay-1", start_hover).ok());
-    EXPECT_EQ(hover_starts, 0) << "a scrolling session never starts hover detection";
+    CountingHover hover;
+    ASSERT_TRUE(overlay_window_ready(rig.state, "overlay", enabled, hover).ok());
+    ASSERT_TRUE(overlay_window_ready(rig.state, "overlay-1", enabled, hover).ok());
+    EXPECT_TRUE(hover.sessions.empty()) << "a scrolling session never starts hover detection";
     {
         auto session = rig.state.session.lock();
         ASSERT_TRUE(session.ok());

@@ -1,11 +1,13 @@
-import { useEffect, useRef, type MouseEvent } from 'react';
+import { useEffect, useRef, useState, type MouseEvent } from 'react';
 import { QuickAnnotateEditor } from '../quick-editor/QuickAnnotateEditor.tsx';
 import { backgroundCss } from './overlayBackground.ts';
 import { cancelSelection, closeFromEditor, sendScrollTarget } from './overlayClose.ts';
+import { elementClickSnap, type ClickSnapContext } from './elementSnap.ts';
 import { overlayGeometry, toScreenPoint } from './overlayGeometry.ts';
 import { instructionFor } from './overlayTexts.ts';
 import { OverlayScene } from './OverlayScene.tsx';
 import { useSelectionGestures, type ScenePointer } from './selectionGestures.ts';
+import { useHoverHighlight } from './useHoverHighlight.ts';
 import { useOverlayStartup } from './useOverlayStartup.ts';
 
 const SECONDARY_BUTTON = 2;
@@ -19,7 +21,13 @@ const cancel = () => void cancelSelection();
 export function OverlayPage() {
   const { mode, elementDetection, size, offset, isReady, background } = useOverlayStartup();
   const geometry = () => overlayGeometry(size, offset);
-  const gestures = useSelectionGestures({ mode, isReady, elementDetection, geometry });
+  // A click without movement snaps to the highlighted element, read at the click.
+  const snapPage = useRef<Omit<ClickSnapContext, 'finishSelection'> | null>(null);
+  const [snap] = useState(() => elementClickSnap(() => snapPage.current!));
+  const gestures = useSelectionGestures({ mode, isReady, elementDetection, geometry, snap });
+  const setDetectedElements = gestures.engine.setDetectedElements;
+  snapPage.current = { elementDetection, isReady, geometry, detectedElements: gestures.detectedElements, setDetectedElements };
+  useHoverHighlight({ mode, isReady, elementDetection, geometry, setDetectedElements });
   const isEditing = gestures.editorRegion !== null;
   const targetSent = useRef(false);
 
@@ -68,7 +76,7 @@ export function OverlayPage() {
 
   return (
     <OverlayScene
-      background={backgroundCss(background.url)}
+      background={backgroundCss(background.native ? null : background.url)}
       showDimLayer
       instruction={instructionFor(mode, elementDetection)}
       isDragging={gestures.isDragging}

@@ -4,9 +4,11 @@ import { convertFileSrc } from '../bridge/index.ts';
 export interface OverlayBackground {
   url: string | null;
   path: string | null;
+  /** The window draws the picture itself beneath the page, which then leaves its own background clear. */
+  native: boolean;
 }
 
-export const NO_BACKGROUND: OverlayBackground = { url: null, path: null };
+export const NO_BACKGROUND: OverlayBackground = { url: null, path: null, native: false };
 
 const text = (value: unknown): string | null => (typeof value === 'string' && value !== '' ? value : null);
 
@@ -15,10 +17,15 @@ const text = (value: unknown): string | null => (typeof value === 'string' && va
  * with neither keeps the picture already shown.
  */
 export function backgroundFrom(answer: unknown, previous: OverlayBackground): OverlayBackground {
-  const shot = (typeof answer === 'object' && answer !== null ? answer : {}) as { imagePath?: unknown; dataUrl?: unknown };
+  const shot = (typeof answer === 'object' && answer !== null ? answer : {}) as {
+    imagePath?: unknown;
+    dataUrl?: unknown;
+    nativeBackground?: unknown;
+  };
   const path = text(shot.imagePath);
   const url = path !== null ? convertFileSrc(path) : text(shot.dataUrl);
-  return { url: url ?? previous.url, path };
+  if (url === null) return { ...previous, path };
+  return { url, path, native: shot.nativeBackground === true };
 }
 
 /**

@@ -30,20 +30,26 @@ export async function closeOverlays(): Promise<void> {
 }
 
 /**
- * Ends the selection from any overlay. Every overlay drops its gesture first; a refused emit stops
- * the sequence and is passed on, so the overlays are then left open.
+ * Ends the selection from any overlay. Every overlay drops its gesture first; the overlays close
+ * even when an emit is refused, and the refusal is passed on afterwards.
  */
 export async function cancelSelection(): Promise<void> {
-  await emit(OVERLAY_DRAG_END_EVENT, {});
-  await emit(REGION_CANCELLED_EVENT, {});
-  await closeOverlays();
+  try {
+    await emit(OVERLAY_DRAG_END_EVENT, {});
+    await emit(REGION_CANCELLED_EVENT, {});
+  } finally {
+    await closeOverlays();
+  }
 }
 
 /** The quick editor's own close; no gesture is running then, so no drag end is sent. */
 export async function closeFromEditor(options?: EditorCloseOptions): Promise<void> {
   const payload: RegionCancelledPayload = options?.stayInBackground === true ? { restoreMainWindow: false } : {};
-  await emit(REGION_CANCELLED_EVENT, payload);
-  await closeOverlays();
+  try {
+    await emit(REGION_CANCELLED_EVENT, payload);
+  } finally {
+    await closeOverlays();
+  }
 }
 
 /** Hands the clicked point to the main page, which finds the window there and scrolls it. */

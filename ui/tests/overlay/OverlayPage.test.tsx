@@ -137,6 +137,13 @@ describe('OverlayPage', () => {
       }
     });
 
+    it('leaves its own background clear over a window that draws the picture, keeping the file for the editor', async () => {
+      host().handle('get_overlay_screenshot', { imagePath: '/tmp/tarn-screenshot-captures/overlay-3-overlay.bmp', nativeBackground: true });
+      await renderOverlayPage();
+      expect(scene().style.background).toBe('transparent');
+      expect(countOf(host(), 'get_overlay_screenshot')).toBe(1);
+    });
+
     it('lets the later of two answers stand and keeps the picture for an answer with neither', async () => {
       const late = deferred();
       let calls = 0;

@@ -50,13 +50,24 @@ describe('closing the overlays', () => {
     expect(sent()).toEqual([['overlay-drag-end', {}], ['region-cancelled', {}], ['close_overlay_windows']]);
   });
 
-  it('stops a cancel at a refused emit and passes the refusal on', async () => {
+  it.each([
+    ['the drag end', 'overlay-drag-end', [['overlay-drag-end', {}], ['close_overlay_windows']]],
+    ['the cancel', 'region-cancelled', [['overlay-drag-end', {}], ['region-cancelled', {}], ['close_overlay_windows']]],
+  ])('closes the overlays when %s cannot be sent, then passes the refusal on', async (_name, refused, expected) => {
     host().handle('event.emit', (args: Record<string, unknown>) => {
-      if (args.event === 'region-cancelled') throw 'event.emit not allowed';
+      if (args.event === refused) throw 'event.emit not allowed';
       return null;
     });
     await expect(cancelSelection()).rejects.toBe('event.emit not allowed');
-    expect(sent()).toEqual([['overlay-drag-end', {}], ['region-cancelled', {}]]);
+    expect(sent()).toEqual(expected);
+  });
+
+  it('closes the overlays after the quick editor when its cancel cannot be sent', async () => {
+    host().handle('event.emit', () => {
+      throw 'event.emit not allowed';
+    });
+    await expect(closeFromEditor()).rejects.toBe('event.emit not allowed');
+    expect(sent()).toEqual([['region-cancelled', {}], ['close_overlay_windows']]);
   });
 
   it.each([

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <mutex>
+#include <string>
+
+#include "base/result.h"
+#include "base/rgba_image.h"
+
+typedef struct _XDisplay Display;
+
+namespace tarn::host::gtk {
+
+// Pictures put into the display server's memory once, through a connection of their own, so a
+// window that shows one copies it inside the server instead of sending it with every frame.
+class BackdropPixmaps {
+  public:
+    BackdropPixmaps() = default;
+    ~BackdropPixmaps();
+    BackdropPixmaps(const BackdropPixmaps&) = delete;
+    BackdropPixmaps& operator=(const BackdropPixmaps&) = delete;
+
+    // From any thread: a pixmap of the default screen's depth holding the picture, usable by
+    // every connection to the display while this object lives.
+    Result<unsigned long> upload(const std::string& display_name, const base::RgbaImage& picture);
+    void release(unsigned long pixmap);
+
+  private:
+    std::mutex mutex_;
+    Display* display_ = nullptr;
+    bool shm_ = false;
+};
+
+}  // namespace tarn::host::gtk

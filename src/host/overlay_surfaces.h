@@ -1,0 +1,29 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "base/result.h"
+#include "base/rgba_image.h"
+
+namespace tarn::host {
+
+// What selection overlays need of their windows beyond plain windows. Every call runs on the main
+// thread; the implementation carries calls from other threads there.
+class OverlaySurfaces {
+  public:
+    virtual ~OverlaySurfaces() = default;
+    // Moves and sizes the window in physical pixels.
+    virtual Status place(const std::string& label, int32_t x, int32_t y, uint32_t width,
+                         uint32_t height) = 0;
+    // A picture drawn by the window itself beneath its page, at its top-left corner, from the
+    // window's first frame on; nullptr removes it.
+    virtual Status set_backdrop(const std::string& label,
+                                std::shared_ptr<const base::RgbaImage> picture) = 0;
+    // A new page in place of the window's old one, so nothing the old page showed can appear
+    // when the window is shown again.
+    virtual Status renew_page(const std::string& label) = 0;
+};
+
+}  // namespace tarn::host

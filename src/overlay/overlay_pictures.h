@@ -1,0 +1,47 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "base/result.h"
+#include "base/rgba_image.h"
+#include "overlay/selection_state.h"
+#include "platform/screen.h"
+
+namespace tarn::overlay {
+
+// One overlay's frozen picture of its monitor.
+struct OverlayPicture {
+    std::string label;
+    OverlayMetadata place;
+    std::shared_ptr<const base::RgbaImage> picture;
+};
+
+using OverlayPlan = std::map<std::string, OverlayMetadata>;
+
+// Captures each planned overlay's monitor. Nothing when the session ended meanwhile. Failures:
+// "Invalid region size", the capture's own text.
+Result<std::optional<std::vector<OverlayPicture>>> capture_overlay_pictures(
+    SelectionState& state, platform::Screen& screen, uint64_t session, const OverlayPlan& plan);
+
+// Each planned overlay's part of the session's capture.
+Result<std::vector<OverlayPicture>> crop_overlay_pictures(SelectionState& state,
+                                                          const OverlayPlan& plan);
+
+// Writes one BMP file per picture into the private `folder` and then fills the cache with them;
+// on a failure no file of this call is left. Nothing is written or cached once the session has
+// ended. Failures: "BMP pixel data is too large", "BMP file is too large", "Failed to create
+// overlay BMP {}: {}", "Lock error: {}".
+Status write_overlay_bmps(SelectionState& state, uint64_t session,
+                          const std::vector<OverlayPicture>& pictures,
+                          const std::filesystem::path& folder);
+
+// Deletes the overlay picture files that an earlier run left in `folder`.
+void remove_leftover_overlay_bmps(const std::filesystem::path& folder);
+
+}  // namespace tarn::overlay

@@ -1,0 +1,200 @@
+// A region selection as a user starts one with the real program on two monitors: the hotkey puts
+// one overlay exactly on each monitor, over its frozen picture, and Escape ends it without a
+// trace.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <iterator>
+
+#include "program_probes.h"
+#include "strict_bmp.h"
+// Last: Xlib defines macros (Status, None) that clash with names of ours.
+#include "two_monitor_display.h"
+
+namespace tarn::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Geometry {
+    int x, y, width, height;
+    bool override_redirect;
+    friend bool operator==(const Geometry&, const Geometry&) = default;
+};
+
+// The mapped windows titled "Region Selection", by their place, in stacking order.
+std::vector<std::pair<Window, Geometry>> overlays(Display* display) {
+    std::vector<std::pair<Window, Geometry>> found;
+    Window root, parent, *children = nullptr;
+    unsigned count = 0;
+    if (!XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count))
+        return found;
+    for (unsigned i = 0; i < count; ++i) {
+        XWindowAttributes a;
+        if (!XGetWindowAttributes(display, children[i], &a) || a.map_state != IsViewable) continue;
+        XTextProperty text;
+        std::string title;
+        if (XGetWMName(display, children[i], &text) && text.value) {
+            title.assign(reinterpret_cast<char*>(text.value), text.nitems);
+            XFree(text.value);
+        }
+        if (title == "Region Selection") {
+            found.push_back({children[i], {a.x, a.y, a.width, a.height, a.override_redirect != 0}});
+        }
+    }
+    if (children) XFree(children);
+    return found;
+}
+
+// A dock along the top of the left monitor that claims its strip of the work area.
+Window make_panel(Display* display) {
+    XSetWindowAttributes attributes{};
+    attributes.background_pixel = 0x203040;
+    const Window panel =
+        XCreateWindow(display, DefaultRootWindow(display), 0, 0, 1920, 40, 0, CopyFromParent,
+                      InputOutput, CopyFromParent, CWBackPixel, &attributes);
+    const Atom dock = XInternAtom(display, "_NET_WM_WINDOW_TYPE_DOCK", False);
+    XChangeProperty(display, panel, XInternAtom(display, "_NET_WM_WINDOW_TYPE", False), XA_ATOM, 32,
+                    PropModeReplace, reinterpret_cast<const unsigned char*>(&dock), 1);
+    const long strut[12] = {0, 0, 40, 0, 0, 0, 0, 0, 0, 1919, 0, 0};
+    XChangeProperty(display, panel, XInternAtom(display, "_NET_WM_STRUT_PARTIAL", False),
+                    XA_CARDINAL, 32, PropModeReplace, reinterpret_cast<const unsigned char*>(strut),
+                    12);
+    XMapWindow(display, panel);
+    XSync(display, False);
+    return panel;
+}
+
+std::vector<std::string> capture_files(const Program& program) {
+    std::vector<std::string> names;
+    std::error_code error;
+    for (const auto& item :
+         fs::directory_iterator(program.root() / "run/tarn-screenshot-captures", error)) {
+        names.push_back(item.path().filename());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// True when the overlay shows `frozen` as the page shows it, dimmed or not: along a row of the
+// monitor the shown colours keep the frozen picture's order on every channel and differ where it
+// does, which neither a blank nor a half-painted window does.
+bool shows(Display* display, int left, const overlay::testing::ReadBmp& frozen) {
+    const int y = 900;
+    XImage* row =
+        XGetImage(display, DefaultRootWindow(display), left, y, 1920, 1, AllPlanes, ZPixmap);
+    if (!row) return false;
+    bool ok = true;
+    unsigned long previous = 0;
+    for (int x = 40; x < 1920 && ok; x += 40) {
+        const unsigned long shown = XGetPixel(row, x, 0) & 0xFFFFFF;
+        if (x > 40) {
+            const uint8_t* a =
+                frozen.rgba.data() + (static_cast<size_t>(y) * frozen.width + x - 40) * 4;
+            const uint8_t* b = frozen.rgba.data() + (static_cast<size_t>(y) * frozen.width + x) * 4;
+            for (int channel = 0; channel < 2 && ok; ++channel) {
+                const int shift = 16 - 8 * channel;
+                const int before = int((previous >> shift) & 0xFF),
+                          now = int((shown >> shift) & 0xFF);
+                if ((b[channel] > a[channel]) != (now > before)) ok = false;
+            }
+        }
+        previous = shown;
+    }
+    XDestroyImage(row);
+    return ok;
+}
+
+TEST(ProgramRegion, TheHotkeyFreezesEachMonitorUnderItsOverlayAndEscapeLeavesNothing) {
+    TwoMonitorDisplay screen;
+    ASSERT_TRUE(screen.ok()) << "no two-monitor display";
+    Display* display = screen.display();
+    const Window panel = make_panel(display);
+
+    Program program;
+    // In the tray from the start, so the frozen pictures hold the desktop alone.
+    program.write_settings(R"({"launchAtStartup": false, "minimizeToTray": true})");
+    program.start({"--startup"});
+    ASSERT_TRUE(
+        wait_until([&] { return program.log_count("Active global shortcuts: ") > 0; }, 30000))
+        << program.log();
+    Desktop desktop;
+
+    for (int round = 1; round <= 2; ++round) {
+        SCOPED_TRACE("session " + std::to_string(round));
+        // The desktop as it is: the pattern with the panel on it.
+        XImage* desk =
+            XGetImage(display, DefaultRootWindow(display), 0, 0, TwoMonitorDisplay::kWidth,
+                      TwoMonitorDisplay::kHeight, AllPlanes, ZPixmap);
+        ASSERT_NE(desk, nullptr);
+        std::vector<std::pair<Window, Geometry>> shown;
+        ASSERT_TRUE(wait_until(
+            [&] {
+                desktop.press_combination({XK_Control_L, XK_Shift_L, XK_a});
+                return wait_until([&] { return (shown = overlays(display)).size() == 2; }, 3000);
+            },
+            30000))
+            << program.log();
+        // Exactly on each monitor, the panel's strip included, and out of the window manager's
+        // hands; mapped after the panel, so above it.
+        std::vector<Geometry> places;
+        for (const auto& [window, place] : shown) places.push_back(place);
+        std::sort(places.begin(), places.end(),
+                  [](const Geometry& a, const Geometry& b) { return a.x < b.x; });
+        EXPECT_EQ(places,
+                  (std::vector<Geometry>{{0, 0, 1920, 1080, true}, {1920, 0, 1920, 1080, true}}));
+
+        // One picture file per monitor, private, holding exactly what the monitor showed.
+        std::vector<std::string> files;
+        ASSERT_TRUE(
+            wait_until([&] { return (files = capture_files(program)).size() == 2; }, 10000));
+        for (const std::string& name : files) {
+            const fs::path path = program.root() / "run/tarn-screenshot-captures" / name;
+            EXPECT_EQ(fs::status(path).permissions(),
+                      fs::perms::owner_read | fs::perms::owner_write);
+            std::ifstream in(path, std::ios::binary);
+            const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)),
+                                             std::istreambuf_iterator<char>());
+            auto frozen = overlay::testing::read_bmp_strictly(bytes);
+            ASSERT_TRUE(frozen.ok()) << name << ": " << frozen.error();
+            const int left = name.find("overlay-1.bmp") != std::string::npos ? 1920 : 0;
+            ASSERT_EQ(frozen->width, 1920u);
+            ASSERT_EQ(frozen->height, 1080u);
+            for (int y = 0; y < 1080; ++y) {
+                for (int x = 0; x < 1920; ++x) {
+                    const uint8_t* p =
+                        frozen->rgba.data() + (static_cast<size_t>(y) * 1920 + x) * 4;
+                    const unsigned long want = XGetPixel(desk, left + x, y) & 0xFFFFFF;
+                    ASSERT_EQ((static_cast<unsigned long>(p[0]) << 16) |
+                                  (static_cast<unsigned long>(p[1]) << 8) | p[2],
+                              want)
+                        << name << " differs at " << x << ", " << y;
+                }
+            }
+            EXPECT_TRUE(wait_until([&] { return shows(display, left, *frozen); }, 10000))
+                << name << " is not shown";
+        }
+
+        XDestroyImage(desk);
+        desktop.press_combination({XK_Escape});
+        EXPECT_TRUE(wait_until([&] { return overlays(display).empty(); }, 10000))
+            << "the overlays stayed\n"
+            << program.log();
+        EXPECT_TRUE(wait_until([&] { return capture_files(program).empty(); }, 5000))
+            << "files left behind";
+        // The cancel brings the main window back; to the tray with it, so the next session's
+        // pictures again hold the desktop alone.
+        Window main_window = 0;
+        ASSERT_TRUE(wait_until(
+            [&] { return (main_window = desktop.find_mapped("Tarn Screenshot")) != 0; }));
+        desktop.request_close(main_window);
+        ASSERT_TRUE(wait_until([&] { return desktop.find_mapped("Tarn Screenshot") == 0; }));
+    }
+    XDestroyWindow(display, panel);
+    program.stop();
+    EXPECT_EQ(program.log_count("failed"), 0u) << program.log();
+}
+
+}  // namespace
+}  // namespace tarn::testing

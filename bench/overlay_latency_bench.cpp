@@ -149,6 +149,14 @@ int main(int argc, char** argv) {
                 desktop.press_combination({XK_Control_L, XK_Shift_L, XK_a});
             }));
             close_and_settle(display, desktop);
+            // The cancel brings the main window back; to the tray with it, as at the start.
+            Window main_window = 0;
+            if (wait_until(
+                    [&] { return (main_window = desktop.find_mapped("Tarn Screenshot")) != 0; },
+                    5000)) {
+                desktop.request_close(main_window);
+                wait_until([&] { return desktop.find_mapped("Tarn Screenshot") == 0; }, 5000);
+            }
         }
         report("tarn (ctrl+shift+a)", results);
         if (getenv("TARN_BENCH_LOG")) std::fprintf(stderr, "%s", program.log().c_str());

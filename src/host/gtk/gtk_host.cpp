@@ -538,7 +538,11 @@ void GtkHost::forget(GtkWidget* window) {
             break;
         }
     }
-    if (views_.empty()) quit();
+    // Overlay windows kept ready for a selection do not keep the program running on their own.
+    if (std::all_of(views_.begin(), views_.end(),
+                    [](const auto& entry) { return entry.second->unmanaged; })) {
+        quit();
+    }
 }
 
 bool GtkHost::exists(const std::string& label) {

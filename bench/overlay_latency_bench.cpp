@@ -52,19 +52,21 @@ int showing(Display* display, int left) {
         XGetImage(display, DefaultRootWindow(display), left, 900, 1920, 1, AllPlanes, ZPixmap);
     if (!row) return 0;
     int exact = 0, samples = 0;
-    long previous_red = -1;
+    long previous_red = -1, first_red = -1;
     bool ordered = true;
     for (int x = 40; x < 1920; x += 40, ++samples) {
         const unsigned long p = XGetPixel(row, x, 0) & 0xFFFFFF;
         const auto want = TwoMonitorDisplay::pattern(left + x, 900);
         const long red = long((p >> 16) & 0xFF);
-        if (red <= previous_red) ordered = false;
+        // The pattern's red grows along the row; a dim may round neighbours to one value.
+        if (red < previous_red) ordered = false;
+        if (first_red < 0) first_red = red;
         previous_red = red;
         if (red == want[0] && long((p >> 8) & 0xFF) == want[1] && long(p & 0xFF) == want[2])
             ++exact;
     }
     XDestroyImage(row);
-    if (!ordered) return 0;
+    if (!ordered || previous_red <= first_red) return 0;
     return exact == samples ? 1 : (exact == 0 ? 2 : 0);
 }
 
@@ -118,6 +120,8 @@ void report(const char* who, std::vector<Round> rounds) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Windows come and go while they are looked at; a window gone meanwhile is no failure.
+    XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
     const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 10;
     TwoMonitorDisplay screen;
     if (!screen.ok()) {
@@ -145,8 +149,17 @@ int main(int argc, char** argv) {
                 desktop.press_combination({XK_Control_L, XK_Shift_L, XK_a});
             }));
             close_and_settle(display, desktop);
+            // The cancel brings the main window back; to the tray with it, as at the start.
+            Window main_window = 0;
+            if (wait_until(
+                    [&] { return (main_window = desktop.find_mapped("Tarn Screenshot")) != 0; },
+                    5000)) {
+                desktop.request_close(main_window);
+                wait_until([&] { return desktop.find_mapped("Tarn Screenshot") == 0; }, 5000);
+            }
         }
         report("tarn (ctrl+shift+a)", results);
+        if (getenv("TARN_BENCH_LOG")) std::fprintf(stderr, "%s", program.log().c_str());
     }
     {
         // The peer's daemon runs first, as it would behind a hotkey.

@@ -21,6 +21,12 @@ class OverlaySurfaces {
     // window's first frame on; nullptr removes it.
     virtual Status set_backdrop(const std::string& label,
                                 std::shared_ptr<const base::RgbaImage> picture) = 0;
+    // The window's picture becomes what the screen shows in the rectangle now, copied by the
+    // display itself, so no pixel has to travel before the window can show it.
+    virtual Status freeze_backdrop(const std::string& label, int32_t x, int32_t y, uint32_t width,
+                                   uint32_t height) = 0;
+    // The window's picture as pixels, exactly as the window shows it.
+    virtual Result<base::RgbaImage> read_backdrop(const std::string& label) = 0;
     // A new page in place of the window's old one, so nothing the old page showed can appear
     // when the window is shown again.
     virtual Status renew_page(const std::string& label) = 0;

@@ -9,24 +9,6 @@ namespace tarn::overlay {
 
 namespace fs = std::filesystem;
 
-Result<std::optional<std::vector<OverlayPicture>>> capture_overlay_pictures(
-    SelectionState& state, platform::Screen& screen, uint64_t session, const OverlayPlan& plan) {
-    std::vector<OverlayPicture> pictures;
-    for (const auto& [label, place] : plan) {
-        if (state.session_counter.load() != session)
-            return std::optional<std::vector<OverlayPicture>>();
-        if (place.width == 0 || place.height == 0) return fail("Invalid region size");
-        auto captured = screen.copy_rect({place.x, place.y, place.width, place.height});
-        if (!captured) return std::move(captured).take_error();
-        auto picture = std::make_shared<base::RgbaImage>();
-        picture->width = captured->width;
-        picture->height = captured->height;
-        picture->rgba = std::move(captured->rgba);
-        pictures.push_back({label, place, std::move(picture)});
-    }
-    return std::optional<std::vector<OverlayPicture>>(std::move(pictures));
-}
-
 Result<std::vector<OverlayPicture>> crop_overlay_pictures(SelectionState& state,
                                                           const OverlayPlan& plan) {
     auto slot = state.screenshot.lock();

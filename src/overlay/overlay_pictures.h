@@ -11,7 +11,6 @@
 #include "base/result.h"
 #include "base/rgba_image.h"
 #include "overlay/selection_state.h"
-#include "platform/screen.h"
 
 namespace tarn::overlay {
 
@@ -23,11 +22,6 @@ struct OverlayPicture {
 };
 
 using OverlayPlan = std::map<std::string, OverlayMetadata>;
-
-// Captures each planned overlay's monitor. Nothing when the session ended meanwhile. Failures:
-// "Invalid region size", the capture's own text.
-Result<std::optional<std::vector<OverlayPicture>>> capture_overlay_pictures(
-    SelectionState& state, platform::Screen& screen, uint64_t session, const OverlayPlan& plan);
 
 // Each planned overlay's part of the session's capture.
 Result<std::vector<OverlayPicture>> crop_overlay_pictures(SelectionState& state,

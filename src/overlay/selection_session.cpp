@@ -142,18 +142,23 @@ Result<std::optional<uint64_t>> reserve_session(SelectionState& state, const std
     return std::optional<uint64_t>(number);
 }
 
-// Shows each planned overlay over its picture and focuses the first.
-Status show_overlays(const SessionDeps& deps, const std::vector<OverlayPicture>& pictures) {
-    for (size_t j = 0; j < pictures.size(); ++j) {
+// Places each planned overlay over its frozen picture (in region mode the screen copied by the
+// display itself, so nothing has to be sent before the windows can show it; in scrolling mode its
+// part of the session's capture), then shows them all and focuses the first. Nothing more once
+// the session has ended meanwhile.
+Status show_overlays(const SessionDeps& deps, uint64_t session_number, const OverlayPlan& plan,
+                     const std::vector<OverlayPicture>& crops) {
+    std::vector<std::string> placed;
+    for (size_t j = 0; j < plan.size(); ++j) {
         const std::string label = overlay_label(j);
-        const auto picture =
-            std::find_if(pictures.begin(), pictures.end(),
-                         [&](const OverlayPicture& p) { return p.label == label; });
-        if (picture == pictures.end()) {
+        const auto place = plan.find(label);
+        if (place == plan.end()) {
             deps.err_line(fmt::format("[overlay] missing overlay state for {}", label));
             continue;
         }
-        const OverlayMetadata& m = picture->place;
+        if (deps.state.session_counter.load() != session_number) return {};
+        const OverlayMetadata& m = place->second;
+        if (m.width == 0 || m.height == 0) return fail("Invalid region size");
         deps.err_line(fmt::format("Overlay {} => position({}, {}) size({}x{})", label, m.x, m.y,
                                   m.width, m.height));
         if (!deps.windows.exists(label)) {
@@ -163,11 +168,23 @@ Status show_overlays(const SessionDeps& deps, const std::vector<OverlayPicture>&
             }
         }
         Status configured = deps.surfaces.place(label, m.x, m.y, m.width, m.height);
-        if (configured) configured = deps.surfaces.set_backdrop(label, picture->picture);
+        if (configured && crops.empty()) {
+            configured = deps.surfaces.freeze_backdrop(label, m.x, m.y, m.width, m.height);
+        } else if (configured) {
+            const auto crop =
+                std::find_if(crops.begin(), crops.end(),
+                             [&](const OverlayPicture& p) { return p.label == label; });
+            configured =
+                deps.surfaces.set_backdrop(label, crop == crops.end() ? nullptr : crop->picture);
+        }
         if (!configured) {
             return fail(fmt::format("Failed to configure overlay window {}: {}", label,
                                     configured.error()));
         }
+        placed.push_back(label);
+    }
+    // Shown once every picture is frozen, so no overlay is in another's picture.
+    for (const std::string& label : placed) {
         if (auto shown = deps.windows.show(label); !shown) {
             return fail(fmt::format("Failed to show overlay window {}: {}", label, shown.error()));
         }
@@ -178,6 +195,18 @@ Status show_overlays(const SessionDeps& deps, const std::vector<OverlayPicture>&
         }
     }
     return {};
+}
+
+// The pictures the overlays show, as pixels, for the picture files.
+Result<std::vector<OverlayPicture>> read_overlay_pictures(const SessionDeps& deps,
+                                                          const OverlayPlan& plan) {
+    std::vector<OverlayPicture> pictures;
+    for (const auto& [label, place] : plan) {
+        auto picture = deps.surfaces.read_backdrop(label);
+        if (!picture) return std::move(picture).take_error();
+        pictures.push_back({label, place, std::make_shared<base::RgbaImage>(std::move(*picture))});
+    }
+    return pictures;
 }
 
 // Everything after the reservation; a failure here is cleaned up by the caller.
@@ -232,7 +261,7 @@ Status run_session_start(const SessionDeps& deps, const std::string& mode,
         for (const auto& [label, place] : plan) record.expected_labels.insert(label);
     }
 
-    std::vector<OverlayPicture> pictures;
+    std::vector<OverlayPicture> crops;
     if (scrolling) {
         if (auto captured =
                 capture_session_screenshot(state, deps.screen, session_number, box, deps.err_line);
@@ -241,17 +270,12 @@ Status run_session_start(const SessionDeps& deps, const std::string& mode,
         }
         auto cropped = crop_overlay_pictures(state, plan);
         if (!cropped) return std::move(cropped).take_error();
-        pictures = std::move(*cropped);
-    } else {
-        auto captured = capture_overlay_pictures(state, deps.screen, session_number, plan);
-        if (!captured) return std::move(captured).take_error();
-        if (!*captured) return {};
-        pictures = std::move(**captured);
+        crops = std::move(*cropped);
     }
-
-    // Shown first: the windows draw their pictures while the files are written.
-    if (auto shown = show_overlays(deps, pictures); !shown) return shown;
+    if (auto shown = show_overlays(deps, session_number, plan, crops); !shown) return shown;
+    if (state.session_counter.load() != session_number) return {};
     if (!scrolling) {
+        // Written while the overlays are already up, from the very pixels they show.
         auto folder = deps.captures_folder
                           ? deps.captures_folder()
                           : Result<std::filesystem::path>(fail("no captures folder"));
@@ -259,7 +283,10 @@ Status run_session_start(const SessionDeps& deps, const std::string& mode,
             return fail(fmt::format("Failed to create overlay BMP directory {}: {}",
                                     "tarn-screenshot-captures", folder.error()));
         }
-        if (auto written = write_overlay_bmps(state, session_number, pictures, *folder); !written) {
+        auto pictures = read_overlay_pictures(deps, plan);
+        if (!pictures) return std::move(pictures).take_error();
+        if (auto written = write_overlay_bmps(state, session_number, *pictures, *folder);
+            !written) {
             return written;
         }
     }

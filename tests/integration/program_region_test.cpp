@@ -78,29 +78,27 @@ std::vector<std::string> capture_files(const Program& program) {
 }
 
 // True when the overlay shows `frozen` as the page shows it, dimmed or not: along a row of the
-// monitor the shown colours keep the frozen picture's order on every channel and differ where it
-// does, which neither a blank nor a half-painted window does.
+// monitor the shown colours keep the frozen picture's order on every channel (equal where it is
+// equal), and the row's ends differ as the picture's do, which neither a blank nor a half-painted
+// window does.
 bool shows(Display* display, int left, const overlay::testing::ReadBmp& frozen) {
     const int y = 900;
     XImage* row =
         XGetImage(display, DefaultRootWindow(display), left, y, 1920, 1, AllPlanes, ZPixmap);
     if (!row) return false;
-    bool ok = true;
-    unsigned long previous = 0;
-    for (int x = 40; x < 1920 && ok; x += 40) {
-        const unsigned long shown = XGetPixel(row, x, 0) & 0xFFFFFF;
-        if (x > 40) {
-            const uint8_t* a =
-                frozen.rgba.data() + (static_cast<size_t>(y) * frozen.width + x - 40) * 4;
-            const uint8_t* b = frozen.rgba.data() + (static_cast<size_t>(y) * frozen.width + x) * 4;
-            for (int channel = 0; channel < 2 && ok; ++channel) {
-                const int shift = 16 - 8 * channel;
-                const int before = int((previous >> shift) & 0xFF),
-                          now = int((shown >> shift) & 0xFF);
-                if ((b[channel] > a[channel]) != (now > before)) ok = false;
-            }
+    const auto shown = [&](int x, int channel) {
+        return int((XGetPixel(row, x, 0) >> (16 - 8 * channel)) & 0xFF);
+    };
+    const auto held = [&](int x, int channel) {
+        return int(frozen.rgba[(static_cast<size_t>(y) * frozen.width + x) * 4 + channel]);
+    };
+    bool ok = shown(1880, 0) > shown(40, 0) && held(1880, 0) > held(40, 0);
+    for (int x = 80; x < 1920 && ok; x += 40) {
+        for (int channel = 0; channel < 3 && ok; ++channel) {
+            const int want = held(x, channel) - held(x - 40, channel);
+            const int got = shown(x, channel) - shown(x - 40, channel);
+            ok = want > 0 ? got >= 0 : (want < 0 ? got <= 0 : got == 0);
         }
-        previous = shown;
     }
     XDestroyImage(row);
     return ok;

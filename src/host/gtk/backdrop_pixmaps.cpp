@@ -39,11 +39,7 @@ Result<unsigned long> BackdropPixmaps::upload(const std::string& display_name,
         return fail("cannot show the picture: " + valid.error());
     }
     std::lock_guard lock(mutex_);
-    if (!display_) {
-        display_ = XOpenDisplay(display_name.empty() ? nullptr : display_name.c_str());
-        if (!display_) return fail("cannot show the picture: the display cannot be opened");
-        shm_ = XShmQueryExtension(display_) == True;
-    }
+    if (auto opened = open(display_name); !opened) return std::move(opened).take_error();
     const int screen = DefaultScreen(display_);
     Visual* visual = DefaultVisual(display_, screen);
     const auto depth = static_cast<unsigned>(DefaultDepth(display_, screen));
@@ -99,6 +95,62 @@ Result<unsigned long> BackdropPixmaps::upload(const std::string& display_name,
     XFreeGC(display_, gc);
     XSync(display_, False);
     return static_cast<unsigned long>(pixmap);
+}
+
+Status BackdropPixmaps::open(const std::string& display_name) {
+    if (display_) return {};
+    display_ = XOpenDisplay(display_name.empty() ? nullptr : display_name.c_str());
+    if (!display_) return fail("cannot show the picture: the display cannot be opened");
+    shm_ = XShmQueryExtension(display_) == True;
+    return {};
+}
+
+Result<unsigned long> BackdropPixmaps::copy_screen(const std::string& display_name, int32_t x,
+                                                   int32_t y, uint32_t width, uint32_t height) {
+    if (width == 0 || height == 0 || width > 32767 || height > 32767) {
+        return fail("Invalid region size");
+    }
+    std::lock_guard lock(mutex_);
+    if (auto opened = open(display_name); !opened) return std::move(opened).take_error();
+    const int screen = DefaultScreen(display_);
+    const Window root = RootWindow(display_, screen);
+    const auto depth = static_cast<unsigned>(DefaultDepth(display_, screen));
+    const Pixmap pixmap = XCreatePixmap(display_, root, width, height, depth);
+    XGCValues values{};
+    // What the windows on the screen show, not only the root's own background.
+    values.subwindow_mode = IncludeInferiors;
+    GC gc = XCreateGC(display_, pixmap, GCSubwindowMode, &values);
+    XCopyArea(display_, root, pixmap, gc, x, y, width, height, 0, 0);
+    XFreeGC(display_, gc);
+    XSync(display_, False);
+    return static_cast<unsigned long>(pixmap);
+}
+
+Result<base::RgbaImage> BackdropPixmaps::read(unsigned long pixmap, uint32_t width,
+                                              uint32_t height) {
+    std::lock_guard lock(mutex_);
+    if (!display_) return fail("no picture to read");
+    XImage* image = XGetImage(display_, pixmap, 0, 0, width, height, AllPlanes, ZPixmap);
+    if (!image) return fail("the picture cannot be read back");
+    // A pixmap's image carries no colour masks: depth 24 in 32 bits is blue, green, red, unused.
+    if (image->bits_per_pixel != 32 || image->depth != 24 || image->byte_order != LSBFirst) {
+        XDestroyImage(image);
+        return fail("the picture has an unexpected pixel layout");
+    }
+    base::RgbaImage picture{width, height, std::vector<uint8_t>(size_t{width} * height * 4)};
+    uint8_t* to = picture.rgba.data();
+    for (uint32_t row = 0; row < height; ++row) {
+        const auto* from =
+            reinterpret_cast<const uint8_t*>(image->data) + size_t{row} * image->bytes_per_line;
+        for (uint32_t column = 0; column < width; ++column, from += 4, to += 4) {
+            to[0] = from[2];
+            to[1] = from[1];
+            to[2] = from[0];
+            to[3] = 255;
+        }
+    }
+    XDestroyImage(image);
+    return picture;
 }
 
 void BackdropPixmaps::release(unsigned long pixmap) {

@@ -22,9 +22,15 @@ class BackdropPixmaps {
     // From any thread: a pixmap of the default screen's depth holding the picture, usable by
     // every connection to the display while this object lives.
     Result<unsigned long> upload(const std::string& display_name, const base::RgbaImage& picture);
+    // A pixmap holding what the screen shows in the rectangle, copied inside the server.
+    Result<unsigned long> copy_screen(const std::string& display_name, int32_t x, int32_t y,
+                                      uint32_t width, uint32_t height);
+    // The pixmap's pixels, opaque RGBA.
+    Result<base::RgbaImage> read(unsigned long pixmap, uint32_t width, uint32_t height);
     void release(unsigned long pixmap);
 
   private:
+    Status open(const std::string& display_name);
     std::mutex mutex_;
     Display* display_ = nullptr;
     bool shm_ = false;

@@ -31,6 +31,8 @@ struct GtkHost::View {
     GtkWidget* backdrop = nullptr;
     cairo_surface_t* backdrop_surface = nullptr;
     unsigned long backdrop_pixmap = 0;
+    uint32_t backdrop_width = 0;
+    uint32_t backdrop_height = 0;
     bool minimized = false;
     bool maximized = false;
 };
@@ -437,6 +439,30 @@ Status GtkHost::place(const std::string& label, int32_t x, int32_t y, uint32_t w
     return {};
 }
 
+Status GtkHost::install_backdrop(const std::string& label, unsigned long pixmap, uint32_t width,
+                                 uint32_t height) {
+    View* view = find(label);
+    if (!view || !view->backdrop) {
+        if (pixmap) pixmaps_->release(pixmap);
+        return fail(fmt::format("window {} holds no picture of its own", label));
+    }
+    if (view->backdrop_surface) cairo_surface_destroy(view->backdrop_surface);
+    if (view->backdrop_pixmap) pixmaps_->release(view->backdrop_pixmap);
+    view->backdrop_surface = nullptr;
+    view->backdrop_pixmap = pixmap;
+    view->backdrop_width = width;
+    view->backdrop_height = height;
+    if (pixmap) {
+        GdkScreen* screen = gtk_widget_get_screen(view->window);
+        view->backdrop_surface =
+            cairo_xlib_surface_create(GDK_DISPLAY_XDISPLAY(gdk_screen_get_display(screen)), pixmap,
+                                      GDK_VISUAL_XVISUAL(gdk_screen_get_system_visual(screen)),
+                                      static_cast<int>(width), static_cast<int>(height));
+    }
+    gtk_widget_queue_draw(view->backdrop);
+    return {};
+}
+
 Status GtkHost::set_backdrop(const std::string& label,
                              std::shared_ptr<const base::RgbaImage> picture) {
     unsigned long pixmap = 0;
@@ -447,31 +473,46 @@ Status GtkHost::set_backdrop(const std::string& label,
         pixmap = *uploaded;
     }
     Status result = loop_stopped_error();
-    const bool ran = run_on_main_and_wait([&] {
-        View* view = find(label);
-        if (!view || !view->backdrop) {
-            result = fail(fmt::format("window {} holds no picture of its own", label));
-            return;
-        }
-        if (view->backdrop_surface) cairo_surface_destroy(view->backdrop_surface);
-        if (view->backdrop_pixmap) pixmaps_->release(view->backdrop_pixmap);
-        view->backdrop_surface = nullptr;
-        view->backdrop_pixmap = pixmap;
-        if (pixmap) {
-            GdkScreen* screen = gtk_widget_get_screen(view->window);
-            view->backdrop_surface = cairo_xlib_surface_create(
-                GDK_DISPLAY_XDISPLAY(gdk_screen_get_display(screen)), pixmap,
-                GDK_VISUAL_XVISUAL(gdk_screen_get_system_visual(screen)),
-                static_cast<int>(picture->width), static_cast<int>(picture->height));
-        }
-        pixmap = 0;
-        gtk_widget_queue_draw(view->backdrop);
-        result = {};
-    });
-    if (!ran && pixmap) pixmaps_->release(pixmap);
-    if (!ran) return loop_stopped_error();
-    if (pixmap) pixmaps_->release(pixmap);
+    const uint32_t width = picture ? picture->width : 0, height = picture ? picture->height : 0;
+    if (!run_on_main_and_wait([&] {
+            result = install_backdrop(label, pixmap, width, height);
+            pixmap = 0;
+        })) {
+        if (pixmap) pixmaps_->release(pixmap);
+    }
     return result;
+}
+
+Status GtkHost::freeze_backdrop(const std::string& label, int32_t x, int32_t y, uint32_t width,
+                                uint32_t height) {
+    auto copied = pixmaps_->copy_screen(display_name_, x, y, width, height);
+    if (!copied) return std::move(copied).take_error();
+    unsigned long pixmap = *copied;
+    Status result = loop_stopped_error();
+    if (!run_on_main_and_wait([&] {
+            result = install_backdrop(label, pixmap, width, height);
+            pixmap = 0;
+        })) {
+        if (pixmap) pixmaps_->release(pixmap);
+    }
+    return result;
+}
+
+Result<base::RgbaImage> GtkHost::read_backdrop(const std::string& label) {
+    unsigned long pixmap = 0;
+    uint32_t width = 0, height = 0;
+    if (!run_on_main_and_wait([&] {
+            if (View* view = find(label)) {
+                pixmap = view->backdrop_pixmap;
+                width = view->backdrop_width;
+                height = view->backdrop_height;
+            }
+        })) {
+        return loop_stopped_error();
+    }
+    if (!pixmap) return fail(fmt::format("window {} shows no picture", label));
+    // The pixmap stays while the session runs: only the session's end replaces it.
+    return pixmaps_->read(pixmap, width, height);
 }
 
 Status GtkHost::renew_page(const std::string& label) {
@@ -497,7 +538,11 @@ void GtkHost::forget(GtkWidget* window) {
             break;
         }
     }
-    if (views_.empty()) quit();
+    // Overlay windows kept ready for a selection do not keep the program running on their own.
+    if (std::all_of(views_.begin(), views_.end(),
+                    [](const auto& entry) { return entry.second->unmanaged; })) {
+        quit();
+    }
 }
 
 bool GtkHost::exists(const std::string& label) {

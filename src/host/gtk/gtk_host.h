@@ -37,7 +37,7 @@ struct HostOptions {
 
 // Windows holding WebKitGTK web views, our URI schemes, page calls and back-end events.
 class GtkHost final : public Windows, public OverlaySurfaces, public Events, public MainThread {
-public:
+  public:
     explicit GtkHost(HostOptions options);
     ~GtkHost() override;
 
@@ -83,6 +83,9 @@ public:
                  uint32_t height) override;
     Status set_backdrop(const std::string& label,
                         std::shared_ptr<const base::RgbaImage> picture) override;
+    Status freeze_backdrop(const std::string& label, int32_t x, int32_t y, uint32_t width,
+                           uint32_t height) override;
+    Result<base::RgbaImage> read_backdrop(const std::string& label) override;
     Status renew_page(const std::string& label) override;
 
     // The GtkWindow of a label, or nullptr; for dialogs that belong to a window.
@@ -106,10 +109,14 @@ public:
 
     struct View;
 
-private:
+  private:
     View* find(const std::string& label);
     void add_web_view(View* view);
-    void deliver(const std::string& only_label, const std::string& event, const std::string& payload_json);
+    // Puts the pixmap (or none) in as the window's picture; on the main thread.
+    Status install_backdrop(const std::string& label, unsigned long pixmap, uint32_t width,
+                            uint32_t height);
+    void deliver(const std::string& only_label, const std::string& event,
+                 const std::string& payload_json);
     void on_message(View* view, const std::string& text, void* reply, void* js_context);
     void forget(GtkWidget* window);
 

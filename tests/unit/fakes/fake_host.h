@@ -1,6 +1,8 @@
 #pragma once
 
+#include <functional>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <utility>
@@ -121,6 +123,20 @@ class FakeOverlaySurfaces final : public host::OverlaySurfaces {
         backdrops[label] = std::move(picture);
         return {};
     }
+    Status freeze_backdrop(const std::string& label, int32_t x, int32_t y, uint32_t width,
+                           uint32_t height) override {
+        if (refuse.count(label)) return fail("refused for " + label);
+        frozen[label] = {x, y, width, height};
+        auto picture = screen ? screen(frozen[label]) : Result<base::RgbaImage>(fail("no screen"));
+        if (!picture) return std::move(picture).take_error();
+        backdrops[label] = std::make_shared<base::RgbaImage>(std::move(*picture));
+        return {};
+    }
+    Result<base::RgbaImage> read_backdrop(const std::string& label) override {
+        if (refuse_read.count(label)) return fail("unreadable " + label);
+        if (!backdrops[label]) return fail("no picture for " + label);
+        return *backdrops[label];
+    }
     Status renew_page(const std::string& label) override {
         if (refuse.count(label)) return fail("refused for " + label);
         ++renewed[label];
@@ -129,7 +145,11 @@ class FakeOverlaySurfaces final : public host::OverlaySurfaces {
     std::map<std::string, Place> places;
     std::map<std::string, std::shared_ptr<const base::RgbaImage>> backdrops;
     std::map<std::string, int> renewed;
+    std::map<std::string, Place> frozen;
+    // What freeze_backdrop copies from.
+    std::function<Result<base::RgbaImage>(const Place&)> screen;
     std::set<std::string> refuse;
+    std::set<std::string> refuse_read;
 };
 
 }  // namespace tarn::fakes

@@ -30,6 +30,12 @@ struct Rig {
                                         {"right", 1920, 0, 1280, 1024, false}};
         char pattern[] = "/tmp/tarn-overlay-test-XXXXXX";
         folder = ::mkdtemp(pattern);
+        surfaces.screen =
+            [this](const fakes::FakeOverlaySurfaces::Place& p) -> Result<base::RgbaImage> {
+            auto copied = platform.screen.copy_rect({p.x, p.y, p.width, p.height});
+            if (!copied) return std::move(copied).take_error();
+            return base::RgbaImage{copied->width, copied->height, std::move(copied->rgba)};
+        };
     }
     ~Rig() { fs::remove_all(folder); }
     SessionDeps deps() {
@@ -175,8 +181,11 @@ TEST(RegionSession, EachMonitorIsFrozenShownAndWrittenBeforeThePagesAreTold) {
               (fakes::FakeOverlaySurfaces::Place{1920, 0, 1280, 1024}));
     EXPECT_EQ(rig.visible_overlays(), (std::vector<std::string>{"overlay", "overlay-1"}));
     EXPECT_TRUE(rig.windows.windows["overlay"].focused);
-    EXPECT_EQ(rig.platform.screen.copied,
-              (std::vector<platform::ScreenRect>{{0, 0, 1920, 1080}, {1920, 0, 1280, 1024}}));
+    // Frozen by the display, each monitor once, before any overlay showed.
+    EXPECT_EQ(rig.surfaces.frozen["overlay"],
+              (fakes::FakeOverlaySurfaces::Place{0, 0, 1920, 1080}));
+    EXPECT_EQ(rig.surfaces.frozen["overlay-1"],
+              (fakes::FakeOverlaySurfaces::Place{1920, 0, 1280, 1024}));
     const auto& backdrop = *rig.surfaces.backdrops["overlay-1"];
     ASSERT_EQ(backdrop.width, 1280u);
     EXPECT_EQ(capture::testing::pixel_at(backdrop.rgba, 1280, 9, 1023),
@@ -212,8 +221,10 @@ TEST(RegionSession, AFailedStartLeavesNoSessionOverlayOrFileAndBringsTheMainWind
     const Case cases[] = {
         {"no monitors", [](Rig& r) { r.platform.screen.monitor_list.clear(); },
          "No monitors found"},
-        {"a capture fails", [](Rig& r) { r.platform.screen.copy_error = "no picture"; },
-         "no picture"},
+        {"a monitor cannot be frozen", [](Rig& r) { r.platform.screen.copy_error = "no picture"; },
+         "Failed to configure overlay window overlay: no picture"},
+        {"a frozen picture cannot be read back",
+         [](Rig& r) { r.surfaces.refuse_read.insert("overlay-1"); }, "unreadable overlay-1"},
         {"a monitor without size", [](Rig& r) { r.platform.screen.monitor_list[1].width = 0; },
          "Invalid region size"},
         {"an overlay cannot be placed", [](Rig& r) { r.surfaces.refuse.insert("overlay-1"); },
@@ -242,6 +253,7 @@ TEST(RegionSession, AFailedStartLeavesNoSessionOverlayOrFileAndBringsTheMainWind
         rig.platform.screen.monitor_list = {{"only", 0, 0, 64, 48, true}};
         rig.platform.screen.copy_error.reset();
         rig.surfaces.refuse.clear();
+        rig.surfaces.refuse_read.clear();
         rig.folder_error.reset();
         EXPECT_TRUE(start_region_selection(rig.deps()).ok());
     }

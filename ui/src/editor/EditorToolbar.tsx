@@ -5,13 +5,14 @@ import { useApp } from '../app/store/useApp.ts';
 import { showErrorBox } from '../capture/showErrorBox.ts';
 import { useCaptureHotkeys } from '../settings/useCaptureHotkeys.ts';
 import { ColorPickerPopover } from './ColorPickerPopover.tsx';
-import { copyHotkeyLabel, redoHotkeyLabel, saveHotkeyLabel, toolKeyLabel, undoHotkeyLabel, withHotkey } from './editorShortcuts.ts';
+import { copyHotkeyLabel, redoHotkeyLabel, saveHotkeyLabel, undoHotkeyLabel, withHotkey } from './hotkeyLabels.ts';
 import { MoreToolsMenu } from './MoreToolsMenu.tsx';
 import { copyActiveScreenshot, deleteActiveScreenshot, downloadActiveScreenshot, saveActiveScreenshot, type ScreenshotActionDeps } from './screenshotActions.ts';
 import { StrokeSettings } from './StrokeSettings.tsx';
 import { handleToolbarKey } from './toolbarKeys.ts';
 import { styleControlFor, toolbarToolGroups } from './toolbarTools.ts';
 import { Tooltip } from './Tooltip.tsx';
+import { toolKeyLabel } from './toolShortcuts.ts';
 import { TypeSizePicker } from './TypeSizePicker.tsx';
 import { useRowScale } from './useRowScale.ts';
 import { useToolbarPopovers } from './useToolbarPopovers.ts';
@@ -81,13 +82,9 @@ export function EditorToolbar({ trailing }: EditorToolbarProps = {}) {
       const { app: current, captureHotkeys: hotkeys } = latest.current;
       const active = Boolean(current.activeScreenshot);
       handleToolbarKey(event, {
-        canUndo: current.canUndo,
-        canRedo: current.canRedo,
         canCopy: active && !running.current.copy,
         canSave: active && !running.current.save,
         captureHotkeys: hotkeys,
-        undo: current.undo,
-        redo: current.redo,
         copy: () => void copy(),
         save: () => void save(),
       });

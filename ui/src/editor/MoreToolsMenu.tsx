@@ -1,5 +1,6 @@
 import { MoreHorizontal } from 'lucide-react';
-import { toolKeyLabel, withHotkey } from './editorShortcuts.ts';
+import { withHotkey } from './hotkeyLabels.ts';
+import { toolKeyLabel } from './toolShortcuts.ts';
 import { moreTools } from './toolbarTools.ts';
 import { popoverPanel, POPOVER_AREA_ATTRIBUTE } from './toolbarStyles.ts';
 import { Tooltip } from './Tooltip.tsx';

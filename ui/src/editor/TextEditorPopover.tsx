@@ -1,8 +1,6 @@
-import type { FormEvent, KeyboardEvent, RefObject } from 'react';
+import type { CSSProperties, FormEvent, KeyboardEvent, RefObject } from 'react';
 import { AlignCenter, AlignLeft, AlignRight, Bold, Check, Italic, Underline, X } from 'lucide-react';
 import { fontFamilyOptions, fontSizeOptions, lineHeightOptions, textFormPlacement } from './textFormOptions.ts';
-
-export type TextAlign = 'left' | 'center' | 'right';
 
 export interface TextEditorPopoverProps {
   screenPosition: { x: number; y: number };
@@ -18,8 +16,9 @@ export interface TextEditorPopoverProps {
   setIsItalic(on: boolean): void;
   isUnderline: boolean;
   setIsUnderline(on: boolean): void;
-  textAlign: TextAlign;
-  setTextAlign(align: TextAlign): void;
+  /** "left", "center" or "right". */
+  textAlign: string;
+  setTextAlign(align: string): void;
   lineHeight: number;
   setLineHeight(factor: number): void;
   textInputRef: RefObject<HTMLTextAreaElement | null>;
@@ -148,7 +147,7 @@ export function TextEditorPopover(props: TextEditorPopoverProps) {
           fontWeight: isBold ? 700 : 500,
           fontStyle: isItalic ? 'italic' : 'normal',
           textDecoration: isUnderline ? 'underline' : 'none',
-          textAlign,
+          textAlign: textAlign as CSSProperties['textAlign'],
           lineHeight,
           userSelect: 'text',
         }}

@@ -1,31 +1,32 @@
-import type { CaptureHotkeys } from '../settings/hotkeys.ts';
-import { isCopyShortcut, isRedoShortcut, isSaveShortcut, isTypingTarget, isUndoShortcut, saveKeyAction } from './editorShortcuts.ts';
+import { isCaptureHotkeyEvent, type CaptureHotkeys, type HotkeyKeyEvent } from '../settings/hotkeys.ts';
+import { isCopyShortcut, isSaveShortcut, isTypingTarget } from './keyTests.ts';
 
 /** What the toolbar's keys act on, read at the moment of the key press. */
 export interface ToolbarKeyTargets {
-  canUndo: boolean;
-  canRedo: boolean;
   /** A screenshot is active and no copy runs. */
   canCopy: boolean;
   /** A screenshot is active and no save runs. */
   canSave: boolean;
   captureHotkeys: CaptureHotkeys;
-  undo(): void;
-  redo(): void;
   copy(): void;
   save(): void;
 }
 
-/** The toolbar's undo, redo, copy and save keys; the first test that matches ends the handling. */
+/**
+ * What a save key press does. A capture hotkey's combination stays with the capture, held down
+ * too: its auto-repeats count as that hotkey (the recorder's combination builder gives none for a
+ * repeat). Any other repeat is swallowed, so a held key saves once, not over and over.
+ */
+export function saveKeyAction(event: HotkeyKeyEvent, hotkeys: CaptureHotkeys): 'capture-hotkey' | 'repeat' | 'save' {
+  const { key, ctrlKey, altKey, shiftKey, metaKey } = event;
+  if (isCaptureHotkeyEvent({ key, ctrlKey, altKey, shiftKey, metaKey, repeat: false }, hotkeys)) return 'capture-hotkey';
+  return event.repeat ? 'repeat' : 'save';
+}
+
+/** The toolbar's copy and save keys (undo and redo are the canvas's), outside text fields. */
 export function handleToolbarKey(event: KeyboardEvent, targets: ToolbarKeyTargets): void {
   if (isTypingTarget(event.target)) return;
-  if (isUndoShortcut(event)) {
-    event.preventDefault();
-    if (targets.canUndo) targets.undo();
-  } else if (isRedoShortcut(event)) {
-    event.preventDefault();
-    if (targets.canRedo) targets.redo();
-  } else if (isCopyShortcut(event)) {
+  if (isCopyShortcut(event)) {
     event.preventDefault();
     if (targets.canCopy) targets.copy();
   } else if (isSaveShortcut(event)) {

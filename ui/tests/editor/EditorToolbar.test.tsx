@@ -182,7 +182,7 @@ describe('EditorToolbar', () => {
     act(() => store?.addAnnotation(rect));
     expect((button('Undo (Ctrl+Z)') as HTMLButtonElement).disabled).toBe(false);
     expect((button('Redo (Ctrl+Shift+Z)') as HTMLButtonElement).disabled).toBe(true);
-    fireEvent.keyDown(document.body, { key: 'z', ctrlKey: true });
+    fireEvent.click(button('Undo (Ctrl+Z)'));
     expect(store?.annotations).toEqual([]);
   });
 });

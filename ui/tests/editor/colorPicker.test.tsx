@@ -48,7 +48,7 @@ describe('saved colours', () => {
   });
 
   it('dashForLineStyle', () => {
-    expect([dashForLineStyle('dashed'), dashForLineStyle('dotted'), dashForLineStyle('solid'), dashForLineStyle('wavy')]).toEqual([[10, 5], [2, 6], undefined, undefined]);
+    expect([dashForLineStyle('dashed'), dashForLineStyle('dotted'), dashForLineStyle('solid'), dashForLineStyle('wavy' as never)]).toEqual([[10, 5], [2, 6], undefined, undefined]);
   });
 });
 

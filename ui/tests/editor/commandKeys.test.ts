@@ -1,16 +1,8 @@
 import { describe, expect, it, vi } from 'vitest';
-import {
-  isTypingTarget,
-  toolForKey,
-  toolKeyLabel,
-  toolShortcutTable,
-  withHotkey,
-  copyHotkeyLabel,
-  redoHotkeyLabel,
-  saveHotkeyLabel,
-  undoHotkeyLabel,
-} from '../../src/editor/editorShortcuts.ts';
+import { copyHotkeyLabel, redoHotkeyLabel, saveHotkeyLabel, undoHotkeyLabel, withHotkey } from '../../src/editor/hotkeyLabels.ts';
+import { isCopyShortcut, isRedoShortcut, isSaveShortcut, isTypingTarget, isUndoShortcut } from '../../src/editor/keyTests.ts';
 import { handleToolbarKey, type ToolbarKeyTargets } from '../../src/editor/toolbarKeys.ts';
+import { toolForKey, toolKeyLabel, toolShortcutTable } from '../../src/editor/toolShortcuts.ts';
 import { defaultCaptureHotkeys } from '../../src/settings/hotkeys.ts';
 
 type Mods = Partial<Pick<KeyboardEvent, 'ctrlKey' | 'metaKey' | 'altKey' | 'shiftKey' | 'repeat'>>;
@@ -23,13 +15,9 @@ function keyDown(key: string, mods: Mods = {}, target: EventTarget = document.bo
 
 function targets(overrides: Partial<ToolbarKeyTargets> = {}): ToolbarKeyTargets {
   return {
-    canUndo: true,
-    canRedo: true,
     canCopy: true,
     canSave: true,
     captureHotkeys: defaultCaptureHotkeys(),
-    undo: vi.fn(),
-    redo: vi.fn(),
     copy: vi.fn(),
     save: vi.fn(),
     ...overrides,
@@ -87,53 +75,63 @@ describe('isTypingTarget', () => {
   });
 });
 
-describe('toolbar keys', () => {
+describe('command keys', () => {
   const input = document.createElement('input');
-  type Row = [string, string, Mods, EventTarget | undefined, 'undo' | 'redo' | 'copy' | 'save' | null, boolean];
+  const command = (event: KeyboardEvent) =>
+    isUndoShortcut(event) ? 'undo' : isRedoShortcut(event) ? 'redo' : isCopyShortcut(event) ? 'copy' : isSaveShortcut(event) ? 'save' : null;
+  type Row = [string, string, Mods, 'undo' | 'redo' | 'copy' | 'save' | null];
   it.each<Row>([
-    ['Ctrl+Z undoes', 'z', { ctrlKey: true }, undefined, 'undo', true],
-    ['Meta+Z undoes', 'z', { metaKey: true }, undefined, 'undo', true],
-    ['Ctrl+Shift+Z redoes', 'Z', { ctrlKey: true, shiftKey: true }, undefined, 'redo', true],
-    ['Ctrl+Y redoes', 'y', { ctrlKey: true }, undefined, 'redo', true],
-    ['Ctrl+Shift+Y redoes', 'Y', { ctrlKey: true, shiftKey: true }, undefined, 'redo', true],
-    ['Meta+Y redoes', 'y', { metaKey: true }, undefined, 'redo', true],
+    ['Ctrl+Z undoes', 'z', { ctrlKey: true }, 'undo'],
+    ['Meta+Z undoes', 'z', { metaKey: true }, 'undo'],
+    ['Ctrl+Shift+Z redoes', 'Z', { ctrlKey: true, shiftKey: true }, 'redo'],
+    ['Ctrl+Y redoes', 'y', { ctrlKey: true }, 'redo'],
+    ['Ctrl+Shift+Y redoes', 'Y', { ctrlKey: true, shiftKey: true }, 'redo'],
+    ['Meta+Y redoes', 'y', { metaKey: true }, 'redo'],
+    ['Ctrl+C copies', 'c', { ctrlKey: true }, 'copy'],
+    ['Ctrl+Shift+C copies', 'C', { ctrlKey: true, shiftKey: true }, 'copy'],
+    ['Ctrl+S saves', 's', { ctrlKey: true }, 'save'],
+    ['Meta+Shift+S saves', 'S', { metaKey: true, shiftKey: true }, 'save'],
+    ['Ctrl+Alt+Z is none', 'z', { ctrlKey: true, altKey: true }, null],
+    ['Ctrl+Alt+Y is none', 'y', { ctrlKey: true, altKey: true }, null],
+    ['Ctrl+Alt+C is none', 'c', { ctrlKey: true, altKey: true }, null],
+    ['Ctrl+Alt+S is none', 's', { ctrlKey: true, altKey: true }, null],
+    ['a plain letter is none', 'z', {}, null],
+    ['Shift with a letter is none', 'C', { shiftKey: true }, null],
+  ])('%s', (_name, key, mods, expected) => {
+    expect(command(keyDown(key, mods))).toBe(expected);
+  });
+
+  type ToolbarRow = [string, string, Mods, EventTarget | undefined, 'copy' | 'save' | null, boolean];
+  it.each<ToolbarRow>([
     ['Ctrl+C copies', 'c', { ctrlKey: true }, undefined, 'copy', true],
-    ['Ctrl+Shift+C copies', 'C', { ctrlKey: true, shiftKey: true }, undefined, 'copy', true],
     ['Meta+C copies', 'c', { metaKey: true }, undefined, 'copy', true],
     ['Ctrl+S saves', 's', { ctrlKey: true }, undefined, 'save', true],
     ['Meta+S saves', 's', { metaKey: true }, undefined, 'save', true],
     ['Ctrl+Shift+S stays with the scrolling capture', 'S', { ctrlKey: true, shiftKey: true }, undefined, null, false],
     ['a held Ctrl+Shift+S stays with the capture', 'S', { ctrlKey: true, shiftKey: true, repeat: true }, undefined, null, false],
     ['a held Ctrl+S saves once only', 's', { ctrlKey: true, repeat: true }, undefined, null, true],
-    ['a held Ctrl+Z undoes again', 'z', { ctrlKey: true, repeat: true }, undefined, 'undo', true],
-    ['Ctrl+Alt+Z does nothing', 'z', { ctrlKey: true, altKey: true }, undefined, null, false],
-    ['Ctrl+Alt+C does nothing', 'c', { ctrlKey: true, altKey: true }, undefined, null, false],
     ['Ctrl+Alt+S does nothing', 's', { ctrlKey: true, altKey: true }, undefined, null, false],
-    ['a plain letter is no command', 'z', {}, undefined, null, false],
-    ['Ctrl+Z in a text field is the field\'s own', 'z', { ctrlKey: true }, input, null, false],
+    ['Ctrl+Z is not the toolbar\'s', 'z', { ctrlKey: true }, undefined, null, false],
     ['Ctrl+C in a text field is the field\'s own', 'c', { ctrlKey: true }, input, null, false],
     ['Ctrl+S in a text field is the field\'s own', 's', { ctrlKey: true }, input, null, false],
-  ])('%s', (_name, key, mods, target, action, prevented) => {
+  ])('toolbar: %s', (_name, key, mods, target, action, prevented) => {
     const t = targets();
     const event = keyDown(key, mods, target);
     handleToolbarKey(event, t);
-    for (const operation of ['undo', 'redo', 'copy', 'save'] as const) {
-      expect(t[operation], operation).toHaveBeenCalledTimes(operation === action ? 1 : 0);
-    }
+    expect(t.copy).toHaveBeenCalledTimes(action === 'copy' ? 1 : 0);
+    expect(t.save).toHaveBeenCalledTimes(action === 'save' ? 1 : 0);
     expect(event.defaultPrevented).toBe(prevented);
   });
 
-  it.each<[string, Partial<ToolbarKeyTargets>, string, Mods]>([
-    ['undo with nothing to undo', { canUndo: false }, 'z', { ctrlKey: true }],
-    ['redo with nothing to redo', { canRedo: false }, 'y', { ctrlKey: true }],
-    ['copy while one runs', { canCopy: false }, 'c', { ctrlKey: true }],
-    ['save while one runs', { canSave: false }, 's', { ctrlKey: true }],
-  ])('%s still keeps the key from the page and runs nothing', (_name, guard, key, mods) => {
+  it.each<[string, Partial<ToolbarKeyTargets>, string]>([
+    ['copy while one runs', { canCopy: false }, 'c'],
+    ['save while one runs', { canSave: false }, 's'],
+  ])('%s still keeps the key from the page and runs nothing', (_name, guard, key) => {
     const t = targets(guard);
-    const event = keyDown(key, mods);
+    const event = keyDown(key, { ctrlKey: true });
     handleToolbarKey(event, t);
     expect(event.defaultPrevented).toBe(true);
-    expect([t.undo, t.redo, t.copy, t.save].every((fn) => vi.mocked(fn).mock.calls.length === 0)).toBe(true);
+    expect([t.copy, t.save].every((fn) => vi.mocked(fn).mock.calls.length === 0)).toBe(true);
   });
 
   it.each<[string, string[], string, Mods, boolean]>([

@@ -164,7 +164,7 @@ export function ColorPickerPopover({ value, onChange }: ColorPickerPopoverProps)
                         event.stopPropagation();
                         setSaved((list) => removeSavedColor(list, entry));
                       }}
-                      className="absolute -right-1.5 -top-1.5 size-[18px] min-h-0 scale-90 rounded-full border border-surface-border bg-white p-0 text-text-muted opacity-0 shadow-sm group-hover:scale-100 group-hover:opacity-100 hover:border-error/20 hover:text-error focus:opacity-100"
+                      className="absolute -right-1.5 -top-1.5 z-10 size-[18px] min-h-0 scale-90 rounded-full border border-surface-border bg-white p-0 text-text-muted opacity-0 shadow-sm group-hover:scale-100 group-hover:opacity-100 hover:border-error/20 hover:text-error focus:opacity-100"
                     >
                       <X size={10} />
                     </button>

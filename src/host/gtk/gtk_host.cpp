@@ -318,6 +318,9 @@ Status GtkHost::create(const WindowSpec& spec) {
         webkit_web_view_set_background_color(view->web_view, &clear);
     }
     gtk_container_add(GTK_CONTAINER(view->window), GTK_WIDGET(view->web_view));
+    // The page is the window's only content: it takes the keyboard whenever the window has it,
+    // so the page's keys work without a click into it first.
+    gtk_widget_grab_focus(GTK_WIDGET(view->web_view));
     g_signal_connect(view->window, "delete-event", G_CALLBACK(GtkHostCallbacks::on_delete),
                      view.get());
     g_signal_connect(view->window, "destroy", G_CALLBACK(GtkHostCallbacks::on_destroy), this);
@@ -431,6 +434,7 @@ Status GtkHost::set_focus(const std::string& label) {
     }
     View* view = find(label);
     if (!view) return no_window(label);
+    gtk_widget_grab_focus(GTK_WIDGET(view->web_view));
     gtk_window_present(GTK_WINDOW(view->window));
     return {};
 }

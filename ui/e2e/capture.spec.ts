@@ -27,7 +27,7 @@ test('a capture from the back end opens in the workspace and is kept in the libr
 
   const picture = workspace.getByRole('img', { name: /^Screenshot / });
   await expect(picture).toBeVisible();
-  expect(await picture.evaluate((img: HTMLImageElement) => img.naturalWidth)).toBe(640);
+  await expect(picture).toHaveAttribute('data-picture-width', '640');
   await expect(workspace.getByRole('status')).toContainText('640 × 400');
   await expect(workspace.getByRole('button', { name: 'Capture Region' })).toBeVisible();
 

@@ -76,6 +76,11 @@ export async function installMainPageHost(page: Page, options: HostOptions = {})
         'path.join': (args) => (args.paths as string[]).join('/'),
         'fs.exists': (args) => files.has(pathOf(args)),
         'fs.read_dir': () => [],
+        'fs.read_file': (args) => {
+          const data = files.get(pathOf(args));
+          if (!data) throw `failed to open file at path: ${pathOf(args)} with error: No such file or directory`;
+          return data;
+        },
         'fs.write_file': (args) => {
           const path = String(args.path);
           if (failingWrites.some((start) => path.startsWith(start))) throw `failed to write file at path: ${path} with error: No space left on device`;
@@ -160,5 +165,7 @@ export async function expectShown(page: Page, shot: HostPicture) {
   const img = workspace.getByRole('img', { name: /^Screenshot / });
   await expect(img).toBeVisible();
   await expect(workspace.getByRole('status')).toContainText(`${shot.width} × ${shot.height}`);
-  await expect.poll(() => img.evaluate((el: HTMLImageElement) => [el.naturalWidth, el.naturalHeight])).toEqual([shot.width, shot.height]);
+  // The stage carries the size of the picture it has loaded.
+  await expect(img).toHaveAttribute('data-picture-width', String(shot.width));
+  await expect(img).toHaveAttribute('data-picture-height', String(shot.height));
 }

@@ -106,6 +106,8 @@ test.describe('main page views', () => {
     await openMainPage(page, { failingWrites: ['library/images/'] });
     await deliverCapture(page, region);
     await expectShown(page, region);
+    // The first thumbnail changes the library too, and its write fails the same way; the banner is dismissed after it.
+    await expect(page.getByRole('region', { name: 'Recent' }).getByRole('img', { name: /^Screenshot / })).toHaveAttribute('src', /^data:image\/png/);
 
     const alert = page.getByRole('alert');
     await expect(alert).toHaveText(

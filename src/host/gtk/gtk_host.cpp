@@ -416,6 +416,9 @@ void GtkHost::add_web_view(View* view) {
     } else {
         gtk_container_add(GTK_CONTAINER(view->window), GTK_WIDGET(view->web_view));
     }
+    // The page is the window's content: it takes the keyboard whenever the window has it,
+    // so the page's keys work without a click into it first.
+    gtk_widget_grab_focus(GTK_WIDGET(view->web_view));
     const std::string url = page_origin() + "/" + view->page;
     webkit_web_view_load_uri(view->web_view, url.c_str());
     gtk_widget_show(GTK_WIDGET(view->web_view));
@@ -643,6 +646,7 @@ Status GtkHost::set_focus(const std::string& label) {
         GtkHostCallbacks::focus_unmanaged(view);
         return {};
     }
+    gtk_widget_grab_focus(GTK_WIDGET(view->web_view));
     gtk_window_present(GTK_WINDOW(view->window));
     return {};
 }

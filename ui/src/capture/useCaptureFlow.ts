@@ -6,7 +6,7 @@ import { createSubscriptions } from '../app/subscriptions.ts';
 import type { Annotation, Size, StageRef } from '../editor/types.ts';
 import { createCaptureActions } from './captureActions.ts';
 import { createShortcutGuard } from './shortcutGuard.ts';
-import { useThumbnailSync } from './useThumbnailSync.ts';
+import { useEditSync } from './useEditSync.ts';
 
 export interface CaptureFlowInput {
   /** True while the workspace is the visible view; only then does the flow listen. */
@@ -107,7 +107,7 @@ export function useCaptureFlow(input: CaptureFlowInput): CaptureFlow {
     };
   }, [isActiveView, actions, guard]);
 
-  const { handleAnnotationInteraction } = useThumbnailSync(input);
+  const { handleAnnotationInteraction } = useEditSync(input);
 
   const handleCapture = useCallback(() => actions.startMode(latest.current.captureMode), [actions]);
   const handleWindowSelect = useCallback((windowId: number) => void actions.captureWindow(windowId), [actions]);

@@ -98,3 +98,24 @@ export function exportThumbnail(stage: ExportStage, targetWidth = 360): string {
   const ratio = Math.max(THUMBNAIL_RATIO_MIN, Math.min(THUMBNAIL_RATIO_MAX, targetWidth / area.width));
   return exportStage(stage, ratio, area);
 }
+
+/** The text a failed export reports while the stage shows no screenshot (its picture still loading). */
+export const PICTURE_NOT_READY_TEXT = 'Screenshot image is not ready yet.';
+
+/**
+ * A data URL of the screenshot area at the picture's own pixel size, its annotations drawn at
+ * that size, whatever the view's zoom. Fails while the stage shows no screenshot, rather than
+ * handing out the annotations on an empty picture, and when the picture cannot be read back.
+ */
+export function exportCaptureImage(stage: ExportStage, picture: { width: number }, encoding?: ExportEncoding): string {
+  const area = captureSurfaceBounds(stage);
+  if (!area || !(picture.width > 0)) throw new Error(PICTURE_NOT_READY_TEXT);
+  // The bitmap is the area times the ratio cut to whole pixels; a hair more keeps a product
+  // such as 1919.9999999 from losing the last column.
+  const pixelRatio = (picture.width + 1e-6) / area.width;
+  const url = exportStage(stage, pixelRatio, area, encoding);
+  if (!url.startsWith('data:') || url.indexOf(',') < 0 || url.length <= url.indexOf(',') + 1) {
+    throw new Error('The screenshot could not be rendered.');
+  }
+  return url;
+}

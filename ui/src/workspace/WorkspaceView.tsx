@@ -1,3 +1,4 @@
+import { EditorToolbar } from '../editor/EditorToolbar.tsx';
 import { WorkspaceCanvas } from './WorkspaceCanvas.tsx';
 
 export interface WorkspaceViewProps {
@@ -5,10 +6,11 @@ export interface WorkspaceViewProps {
   isActiveView: boolean;
 }
 
-/** The workspace block: the editor's toolbar (once built) above the canvas. */
+/** The workspace block: the editor's toolbar above the canvas. */
 export function WorkspaceView({ isActiveView }: WorkspaceViewProps) {
   return (
     <section aria-label="Workspace" data-active-view={isActiveView} className="flex min-h-0 flex-1 flex-col">
+      <EditorToolbar />
       <WorkspaceCanvas isActiveView={isActiveView} />
     </section>
   );

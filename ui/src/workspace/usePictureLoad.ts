@@ -1,4 +1,4 @@
-import { useEffect, useState } from 'react';
+import { useEffect, useLayoutEffect, useRef, useState } from 'react';
 import { readFile } from '../bridge/index.ts';
 import { pngObjectUrl } from '../app/captureData.ts';
 import type { Screenshot } from '../app/screenshot.ts';
@@ -6,16 +6,22 @@ import type { Screenshot } from '../app/screenshot.ts';
 /**
  * The active screenshot's decoded picture: from its URL, falling back to reading its file; a
  * library entry with a thumbnail is read from its file first. The previous picture stays until
- * the next one has loaded; a superseded load changes nothing.
+ * the next one has loaded; a superseded load changes nothing. Only another screenshot or another
+ * address loads anew: a new thumbnail or the library's copy of the file must not reload the
+ * picture, as each reload renders another thumbnail.
  */
 export function usePictureLoad(screenshot: Screenshot | null): HTMLImageElement | null {
   const [picture, setPicture] = useState<HTMLImageElement | null>(null);
   const id = screenshot?.id;
   const dataUrl = screenshot?.dataUrl;
-  const path = screenshot?.originalFilePath;
-  const hasThumbnail = Boolean(screenshot?.thumbnailDataUrl);
+  // Read when a load starts, never a reason for one.
+  const current = useRef({ path: screenshot?.originalFilePath, hasThumbnail: Boolean(screenshot?.thumbnailDataUrl) });
+  useLayoutEffect(() => {
+    current.current = { path: screenshot?.originalFilePath, hasThumbnail: Boolean(screenshot?.thumbnailDataUrl) };
+  });
 
   useEffect(() => {
+    const { path, hasThumbnail } = current.current;
     if (id === undefined || dataUrl === undefined) {
       setPicture(null);
       return;
@@ -63,7 +69,7 @@ export function usePictureLoad(screenshot: Screenshot | null): HTMLImageElement 
       superseded = true;
       if (objectUrl) URL.revokeObjectURL?.(objectUrl);
     };
-  }, [id, dataUrl, path, hasThumbnail]);
+  }, [id, dataUrl]);
 
   return picture;
 }

@@ -41,18 +41,30 @@ describe('first thumbnail', () => {
   it.each([
     ['a capture', undefined, 400],
     ['a scrolling capture', 'scrolling', 1800],
-  ])('is rendered for %s once its picture has loaded and the wait is over', async (_name, captureMode, waitMs) => {
+  ])('is rendered for %s that opens with its picture once the wait is over', async (_name, captureMode, waitMs) => {
     const { ref, toDataURL } = stageRef();
-    const active = shot('s1', captureMode ? { captureMode } : {});
-    const flow = renderCaptureFlow({ stageRef: ref, activeScreenshot: active });
+    const flow = renderCaptureFlow({ stageRef: ref, activeScreenshot: shot('s0', captureMode ? { captureMode } : {}) });
     await advance(waitMs);
     expect(toDataURL).not.toHaveBeenCalled();
 
+    // Opened with its picture already shown: no load follows, only the wait.
+    const active = shot('s1', captureMode ? { captureMode } : {});
     flow.update({ stageRef: ref, activeScreenshot: active, image: {} });
     await advance(waitMs - 1);
     expect(flow.input.updateScreenshotThumbnail).not.toHaveBeenCalled();
     await advance(50);
     expect(toDataURL).toHaveBeenCalledWith({ pixelRatio: 0.5, x: 0, y: 0, width: 720, height: 400 });
+    expect(flow.input.updateScreenshotThumbnail).toHaveBeenCalledWith('s1', 'data:image/png;base64,THUMB');
+  });
+
+  it('is rendered 90 ms after the picture of the screenshot that stays active has loaded', async () => {
+    const { ref } = stageRef();
+    const active = shot('s1', { captureMode: 'scrolling' });
+    const flow = renderCaptureFlow({ stageRef: ref, activeScreenshot: active });
+    flow.update({ stageRef: ref, activeScreenshot: active, image: {} });
+    await advance(89);
+    expect(flow.input.updateScreenshotThumbnail).not.toHaveBeenCalled();
+    await advance(20);
     expect(flow.input.updateScreenshotThumbnail).toHaveBeenCalledWith('s1', 'data:image/png;base64,THUMB');
   });
 

@@ -8,6 +8,9 @@ import { WorkspaceView } from '../../src/workspace/WorkspaceView.tsx';
 import { useFakeHost } from '../bridge/useFakeHost.ts';
 import { scriptCaptureHost } from '../capture/flowHarness.tsx';
 
+// The stage draws on canvases, which the test document has not; its pixels are checked in the page tests.
+vi.mock('../../src/workspace/EditorStage.tsx', () => ({ EditorStage: () => null }));
+
 const settle = () => act(() => new Promise((done) => setTimeout(done)));
 
 describe('WorkspaceView', () => {
@@ -62,7 +65,7 @@ describe('WorkspaceView', () => {
     expect(status.textContent).toContain('1920 × 1080');
     expect(status.textContent).toContain('30%');
     expect(status.textContent).toMatch(/09.05/);
-    expect(screen.getByTestId('capture-preview').dataset.annotationCount).toBe('0');
+    expect(screen.getByTestId('editor-stage').dataset.annotationCount).toBe('0');
 
     act(() => store?.setCaptureMode('fullscreen'));
     const button = screen.getByRole('button', { name: 'Capture All Screens' });

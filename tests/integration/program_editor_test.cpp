@@ -1,0 +1,300 @@
+// The editor's outputs as a user meets them in the real program: a capture, a rectangle drawn on
+// it, and the annotated picture on the clipboard, in the Downloads folder and where the save
+// dialog writes it, each read back strictly and compared pixel for pixel.
+#include <gtest/gtest.h>
+
+#include <X11/Xatom.h>
+
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "base/json.h"
+#include "base/strict_png.h"
+#include "program_fixture.h"
+#include "program_probes.h"
+#include "x11_background.h"
+
+namespace tarn::testing {
+namespace {
+
+constexpr const char* kTitle = "Tarn Screenshot";
+// The main page's layout in the 1200 × 800 main window: the title bar, then the toolbar, then
+// the canvas beside the 304-pixel sidebar.
+constexpr int kToolbarMiddle = 56 + 32;
+constexpr int kCanvasMiddleX = 304 + (1200 - 304) / 2;
+constexpr int kCanvasMiddleY = 120 + (800 - 120) / 2;
+
+struct Box {
+    double x = 0, y = 0, width = 0, height = 0, stroke = 0;
+};
+
+std::string read_text(const fs::path& path) {
+    std::ifstream file(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+}
+
+// The first rectangle the library holds for its newest screenshot.
+std::optional<Box> stored_rectangle(const Program& program) {
+    auto manifest = base::parse_json(read_text(program.library_manifest()));
+    if (!manifest || !(*manifest)["screenshots"].is_array() || (*manifest)["screenshots"].empty())
+        return std::nullopt;
+    const base::Json& annotations = (*manifest)["screenshots"][0]["annotations"];
+    if (!annotations.is_array()) return std::nullopt;
+    for (const auto& a : annotations) {
+        if (a.value("type", "") != "rectangle") continue;
+        return Box{a.value("x", 0.0), a.value("y", 0.0), a.value("width", 0.0),
+                   a.value("height", 0.0), a.value("strokeWidth", 0.0)};
+    }
+    return std::nullopt;
+}
+
+Window root_of(Display* display) { return DefaultRootWindow(display); }
+
+// The window's top-left corner on the screen.
+std::pair<int, int> origin_of(Display* display, Window window) {
+    int x = 0, y = 0;
+    Window child;
+    XTranslateCoordinates(display, window, root_of(display), 0, 0, &x, &y, &child);
+    return {x, y};
+}
+
+void drag(Display* display, int x0, int y0, int x1, int y1) {
+    XTestFakeMotionEvent(display, -1, x0, y0, CurrentTime);
+    XTestFakeButtonEvent(display, 1, True, CurrentTime);
+    XSync(display, False);
+    for (int step = 1; step <= 8; ++step) {
+        XTestFakeMotionEvent(display, -1, x0 + (x1 - x0) * step / 8, y0 + (y1 - y0) * step / 8,
+                             CurrentTime);
+        XSync(display, False);
+        std::this_thread::sleep_for(std::chrono::milliseconds(15));
+    }
+    XTestFakeButtonEvent(display, 1, False, CurrentTime);
+    XSync(display, False);
+}
+
+// Keys as a hand presses them, a moment apart: the web view takes a press and its release in
+// the same instant as no key at all.
+void press_keys(Display* display, const std::vector<KeySym>& keys) {
+    const auto pause = [&] {
+        XSync(display, False);
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    };
+    for (KeySym key : keys) {
+        XTestFakeKeyEvent(display, XKeysymToKeycode(display, key), True, CurrentTime);
+        pause();
+    }
+    for (auto key = keys.rbegin(); key != keys.rend(); ++key) {
+        XTestFakeKeyEvent(display, XKeysymToKeycode(display, *key), False, CurrentTime);
+        pause();
+    }
+}
+
+void click(Display* display, int x, int y) {
+    for (const auto& event : std::initializer_list<std::function<void()>>{
+             [&] { XTestFakeMotionEvent(display, -1, x, y, CurrentTime); },
+             [&] { XTestFakeButtonEvent(display, 1, True, CurrentTime); },
+             [&] { XTestFakeButtonEvent(display, 1, False, CurrentTime); }}) {
+        event();
+        XSync(display, False);
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+}
+
+struct ToolbarButtons {
+    std::pair<int, int> rectangle;
+    std::pair<int, int> download;
+};
+
+// Where the toolbar's buttons are, read from its pixels at the row's middle: the row ends with the
+// file pill (Download, Delete), a box of 76 pixels at the row's scale against the bar's white,
+// and the first dark box from the left is the active tool's, the arrow, which the rectangle's
+// button follows 2 pixels after.
+std::optional<ToolbarButtons> toolbar_buttons(Display* display, Window window) {
+    XWindowAttributes attributes;
+    if (!XGetWindowAttributes(display, window, &attributes)) return std::nullopt;
+    XImage* row = XGetImage(display, window, 0, kToolbarMiddle,
+                            static_cast<unsigned>(attributes.width), 1, AllPlanes, ZPixmap);
+    if (!row) return std::nullopt;
+    const auto channels = [&](int x) {
+        const unsigned long p = XGetPixel(row, x, 0);
+        return std::array<unsigned long, 3>{(p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF};
+    };
+    const auto is_bar = [&](int x) {
+        const auto c = channels(x);
+        return c[0] >= 252 && c[1] >= 252 && c[2] >= 252;
+    };
+    const auto is_active = [&](int x) {
+        const auto c = channels(x);
+        return c[0] < 40 && c[1] < 48 && c[2] < 64;
+    };
+    int right = attributes.width - 1;
+    while (right > 0 && is_bar(right)) --right;
+    int left = right;
+    while (left > 0 && !is_bar(left - 1)) --left;
+    int active = 304;
+    while (active < attributes.width && !is_active(active)) ++active;
+    XDestroyImage(row);
+    const double scale = (right - left + 1) / 76.0;
+    if (scale < 0.3 || scale > 1.05 || active >= left) return std::nullopt;
+    return ToolbarButtons{{active + static_cast<int>((32 + 2 + 16) * scale), kToolbarMiddle},
+                          {left + static_cast<int>((1 + 4 + 16) * scale), kToolbarMiddle}};
+}
+
+// What the clipboard holds as a PNG, read strictly, or an error text.
+Result<test::StrictPng> clipboard_png() {
+    const std::string png =
+        run_command("timeout 5 xclip -selection clipboard -t image/png -o 2>/dev/null");
+    if (png.empty()) return fail("the clipboard holds no PNG");
+    return test::read_png_strictly(
+        {reinterpret_cast<const uint8_t*>(png.data()), png.size()});
+}
+
+// The first pixel that is not what the capture with a red rectangle shows, or "".
+// Outside the stroke's band the picture is the desktop exactly; on the middle of the stroke's
+// top edge it is the rectangle's red exactly.
+std::string mismatch(const test::StrictPng& png, unsigned width, unsigned height, const Box& box,
+                     const std::function<Rgb(unsigned, unsigned)>& desktop) {
+    const auto& image = png.image;
+    if (image.width != width || image.height != height) {
+        return "size " + std::to_string(image.width) + " x " + std::to_string(image.height);
+    }
+    const auto at = [&](unsigned x, unsigned y) { return &image.rgba[(size_t{y} * width + x) * 4]; };
+    const double band = box.stroke / 2 + 2;
+    const auto near = [&](double v, double edge) { return v > edge - band && v < edge + band; };
+    for (unsigned y = 0; y < height; ++y) {
+        for (unsigned x = 0; x < width; ++x) {
+            const double cx = x + 0.5, cy = y + 0.5;
+            const bool inside_x = cx > box.x - band && cx < box.x + box.width + band;
+            const bool inside_y = cy > box.y - band && cy < box.y + box.height + band;
+            const bool on_stroke = (inside_y && (near(cx, box.x) || near(cx, box.x + box.width))) ||
+                                   (inside_x && (near(cy, box.y) || near(cy, box.y + box.height)));
+            if (on_stroke) continue;
+            const uint8_t* p = at(x, y);
+            const Rgb want = desktop(x, y);
+            if (p[0] != want[0] || p[1] != want[1] || p[2] != want[2] || p[3] != 255) {
+                return "pixel (" + std::to_string(x) + ", " + std::to_string(y) + ") differs";
+            }
+        }
+    }
+    const uint8_t* red = at(static_cast<unsigned>(box.x + box.width / 2), static_cast<unsigned>(box.y));
+    if (red[0] != 0xef || red[1] != 0x44 || red[2] != 0x44 || red[3] != 255) {
+        return "the stroke is not red";
+    }
+    return "";
+}
+
+std::vector<fs::path> pngs_in(const fs::path& folder) {
+    std::vector<fs::path> found;
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator(folder, error)) {
+        if (entry.path().extension() == ".png") found.push_back(entry.path());
+    }
+    return found;
+}
+
+Result<test::StrictPng> png_file(const fs::path& path) {
+    const std::string bytes = read_text(path);
+    return test::read_png_strictly({reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()});
+}
+
+TEST(ProgramEditor, TheAnnotatedCaptureGoesToTheClipboardTheDownloadsFolderAndTheSaveDialog) {
+    Program program;
+    Desktop desktop;
+    Display* display = desktop.display();
+    ASSERT_TRUE(display);
+    const unsigned width = static_cast<unsigned>(DisplayWidth(display, DefaultScreen(display)));
+    const unsigned height = static_cast<unsigned>(DisplayHeight(display, DefaultScreen(display)));
+    const auto desktop_pixel = [](unsigned x, unsigned y) -> Rgb {
+        return {static_cast<uint8_t>(x * 7 + y), static_cast<uint8_t>(x ^ y),
+                static_cast<uint8_t>(y * 3)};
+    };
+    ASSERT_TRUE(set_background_pixels(display, root_of(display), width, height, desktop_pixel));
+    const fs::path downloads = program.root() / "Downloads";
+    fs::create_directories(downloads);
+    program.write_settings(R"({"launchAtStartup": false, "autoSave": false})");
+    program.start();
+    ASSERT_TRUE(wait_until([&] { return program.log_count("Active global shortcuts: ") > 0; }))
+        << program.log();
+
+    desktop.press_combination({XK_Control_L, XK_Shift_L, XK_f});
+    ASSERT_TRUE(wait_until([&] { return library_entries(program) >= 1; })) << program.log();
+    Window window = 0;
+    ASSERT_TRUE(wait_until([&] { return (window = desktop.find_mapped(kTitle)) != 0; }));
+    ASSERT_TRUE(wait_until([&] { return desktop.active_window() == window; }, 10000));
+    const auto [wx, wy] = origin_of(display, window);
+
+    // The rectangle tool from the toolbar, and a drag across the middle of the fitted picture.
+    std::optional<ToolbarButtons> buttons;
+    // The window comes back from the capture and draws the page again.
+    ASSERT_TRUE(wait_until([&] { return (buttons = toolbar_buttons(display, window)).has_value(); }))
+        << "no toolbar buttons found";
+    click(display, wx + buttons->rectangle.first, wy + buttons->rectangle.second);
+    drag(display, wx + kCanvasMiddleX - 90, wy + kCanvasMiddleY - 60, wx + kCanvasMiddleX + 90,
+         wy + kCanvasMiddleY + 50);
+    std::optional<Box> box;
+    ASSERT_TRUE(wait_until([&] { return (box = stored_rectangle(program)).has_value(); }))
+        << read_text(program.library_manifest());
+
+    // The edit itself puts the annotated picture on the clipboard; then the clipboard is given
+    // other content, so what comes next is the copy key's own.
+    ASSERT_TRUE(wait_until([&] {
+        auto png = clipboard_png();
+        return png && mismatch(*png, width, height, *box, desktop_pixel).empty();
+    })) << "the edit did not put the annotated picture on the clipboard";
+    run_command("printf other | xclip -selection clipboard -i >/dev/null 2>&1");
+    const Atom clipboard = XInternAtom(display, "CLIPBOARD", False);
+    const Window placeholder = XGetSelectionOwner(display, clipboard);
+    ASSERT_FALSE(clipboard_png());
+
+    const auto pressed = std::chrono::steady_clock::now();
+    press_keys(display, {XK_Control_L, XK_c});
+    ASSERT_TRUE(wait_until([&] { return XGetSelectionOwner(display, clipboard) != placeholder; },
+                           10000, 1));
+    const auto owned = std::chrono::steady_clock::now();
+    std::printf("[figure] Ctrl+C of an annotated %ux%u capture -> clipboard owner changed: %lld ms\n",
+                width, height,
+                static_cast<long long>(
+                    std::chrono::duration_cast<std::chrono::milliseconds>(owned - pressed).count()));
+    auto copied = clipboard_png();
+    ASSERT_TRUE(copied) << copied.error();
+    EXPECT_EQ(mismatch(*copied, width, height, *box, desktop_pixel), "");
+
+    // Download writes into the Downloads folder without a dialog.
+    click(display, wx + buttons->download.first, wy + buttons->download.second);
+    ASSERT_TRUE(wait_until([&] { return pngs_in(downloads).size() == 1; })) << program.log();
+    const fs::path downloaded = pngs_in(downloads).front();
+    std::optional<Result<test::StrictPng>> read;
+    // Written whole by an atomic replace; read once it is there.
+    read = png_file(downloaded);
+    ASSERT_TRUE(*read) << read->error();
+    EXPECT_EQ(mismatch(**read, width, height, *box, desktop_pixel), "") << downloaded;
+
+    // Ctrl+S opens the save dialog in the Downloads folder with a dated name; accepting it
+    // writes the file there.
+    press_keys(display, {XK_Control_L, XK_s});
+    ASSERT_TRUE(wait_until([&] {
+        const Window active = desktop.active_window();
+        return active != 0 && active != window;
+    })) << "no save dialog";
+    press_keys(display, {XK_Return});
+    std::vector<fs::path> saved;
+    ASSERT_TRUE(wait_until([&] {
+        saved.clear();
+        for (const auto& path : pngs_in(downloads)) {
+            if (path.filename().string().rfind("tarnscreenshot_", 0) == 0) saved.push_back(path);
+        }
+        return saved.size() == 1;
+    })) << program.log();
+    read = png_file(saved.front());
+    ASSERT_TRUE(*read) << read->error();
+    EXPECT_EQ(mismatch(**read, width, height, *box, desktop_pixel), "") << saved.front();
+}
+
+}  // namespace
+}  // namespace tarn::testing

@@ -1,0 +1,67 @@
+/** Quiet time after the last edit before the clipboard gets the annotated picture again. */
+export const CLIPBOARD_QUIET_MS = 80;
+/** Quiet time after the last edit, or a picture load, before the thumbnail is rendered again. */
+export const THUMBNAIL_QUIET_MS = 90;
+
+export interface EditScheduleJobs {
+  /** True while a drag or transform of an annotation runs. */
+  isInteractionLocked(): boolean;
+  startClipboardJob(): void;
+  startThumbnailJob(): void;
+}
+
+/** One change the workspace canvas reports: the active screenshot with its list and picture. */
+export interface EditorChange {
+  activeId: string | null;
+  /** The annotation list is another one than before. */
+  listChanged: boolean;
+  /** The canvas shows another picture than before, and one at all. */
+  pictureLoaded: boolean;
+}
+
+export interface EditSchedule {
+  changed(change: EditorChange): void;
+  dispose(): void;
+}
+
+type Timer = ReturnType<typeof setTimeout>;
+
+/**
+ * When the clipboard copy and the thumbnail follow the edits: each a quiet time after the last
+ * edit, nothing while an interaction runs, and nothing for the opening of another screenshot.
+ */
+export function createEditSchedule(jobs: EditScheduleJobs): EditSchedule {
+  let clipboardTimer: Timer | undefined;
+  let thumbnailTimer: Timer | undefined;
+  // Undefined until the first change: the first screenshot seen is an opening, not an edit.
+  let clipboardSeen: string | null | undefined;
+  let thumbnailSeen: string | null | undefined;
+
+  const later = (ms: number, job: () => void): Timer =>
+    setTimeout(() => {
+      if (!jobs.isInteractionLocked()) job();
+    }, ms);
+
+  return {
+    changed({ activeId, listChanged, pictureLoaded }) {
+      const locked = jobs.isInteractionLocked();
+      if (listChanged || activeId !== clipboardSeen) {
+        clearTimeout(clipboardTimer);
+        clipboardTimer = undefined;
+        if (activeId === null || locked || activeId !== clipboardSeen) clipboardSeen = activeId;
+        else clipboardTimer = later(CLIPBOARD_QUIET_MS, jobs.startClipboardJob);
+      }
+      if (listChanged || pictureLoaded || activeId !== thumbnailSeen) {
+        clearTimeout(thumbnailTimer);
+        thumbnailTimer = undefined;
+        if (activeId === null || locked || activeId !== thumbnailSeen) thumbnailSeen = activeId;
+        else thumbnailTimer = later(THUMBNAIL_QUIET_MS, jobs.startThumbnailJob);
+      }
+    },
+    dispose() {
+      clearTimeout(clipboardTimer);
+      clearTimeout(thumbnailTimer);
+      clipboardTimer = thumbnailTimer = undefined;
+    },
+  };
+}

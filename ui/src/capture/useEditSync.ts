@@ -1,0 +1,115 @@
+import { useCallback, useEffect, useLayoutEffect, useRef, useState } from 'react';
+import type { Screenshot } from '../app/screenshot.ts';
+import { createSingleFlight } from '../app/singleFlight.ts';
+import { copyImageToClipboard, dataUrlToBytes } from '../editor/clipboardImage.ts';
+import { asExportStage, exportCaptureImage, exportThumbnail } from '../editor/stageExport.ts';
+import type { Annotation, StageRef } from '../editor/types.ts';
+import { capturePolicy } from './capturePolicy.ts';
+import { createEditSchedule } from './editSchedule.ts';
+import { nextFrame } from './nextFrame.ts';
+
+const THUMBNAIL_WIDTH = 360;
+/** Least time between two renders started by the end of a drag or transform. */
+const INTERACTION_RENDER_GAP_MS = 90;
+
+export interface EditSyncInput {
+  activeScreenshot: Screenshot | null;
+  annotations: Annotation[];
+  /** The active screenshot's picture once the canvas has loaded it. */
+  image: unknown;
+  stageRef: StageRef | null;
+  isInteractionLocked(): boolean;
+  updateScreenshotThumbnail(id: string, dataUrl: string): void;
+}
+
+/**
+ * Keeps the clipboard and the library thumbnail in step with the edits of the active screenshot:
+ * the annotated picture is copied 80 ms and the thumbnail rendered 90 ms after the last edit,
+ * each job one at a time with one follow-up run; a screenshot without a thumbnail gets its first
+ * one after the platform's wait, and the end of a drag or transform renders one at once.
+ */
+export function useEditSync(input: EditSyncInput): { handleAnnotationInteraction(): void } {
+  const latest = useRef(input);
+  useLayoutEffect(() => {
+    latest.current = input;
+  });
+  const activeId = () => latest.current.activeScreenshot?.id;
+
+  const [thumbnailJob] = useState(() =>
+    createSingleFlight(
+      async () => {
+        const { activeScreenshot: shot, image, stageRef, isInteractionLocked } = latest.current;
+        if (isInteractionLocked() || !shot || !image || !(shot.width > 0 && shot.height > 0)) return;
+        const stage = asExportStage(stageRef?.current);
+        if (!stage) return;
+        await nextFrame();
+        // The stage shows another screenshot now; its picture must not become this one's thumbnail.
+        if (activeId() !== shot.id) return;
+        const dataUrl = exportThumbnail(stage, THUMBNAIL_WIDTH);
+        if (!dataUrl) throw new Error('the stage could not be read back');
+        latest.current.updateScreenshotThumbnail(shot.id, dataUrl);
+      },
+      (error) => console.error('Live thumbnail sync failed:', error),
+    ),
+  );
+  const [clipboardJob] = useState(() =>
+    createSingleFlight(
+      async () => {
+        const { activeScreenshot: shot, stageRef } = latest.current;
+        const stage = asExportStage(stageRef?.current);
+        if (!shot || !stage) return;
+        await nextFrame();
+        // Opening another screenshot is no edit: its picture does not go to the clipboard.
+        if (activeId() !== shot.id) return;
+        const dataUrl = exportCaptureImage(stage, shot);
+        await copyImageToClipboard({ dataUrl, pngBytes: dataUrlToBytes(dataUrl) });
+      },
+      (error) => console.error('Auto clipboard sync after edit failed:', error),
+    ),
+  );
+  const [schedule] = useState(() =>
+    createEditSchedule({
+      isInteractionLocked: () => latest.current.isInteractionLocked(),
+      startClipboardJob: () => clipboardJob.run(),
+      startThumbnailJob: () => thumbnailJob.run(),
+    }),
+  );
+  useEffect(
+    () => () => {
+      schedule.dispose();
+      thumbnailJob.dispose();
+      clipboardJob.dispose();
+    },
+    [schedule, thumbnailJob, clipboardJob],
+  );
+
+  const { activeScreenshot, annotations, image } = input;
+  const id = activeScreenshot?.id ?? null;
+  const seen = useRef<{ annotations: Annotation[] | undefined; image: unknown }>({ annotations: undefined, image: null });
+  useEffect(() => {
+    const listChanged = seen.current.annotations !== undefined && seen.current.annotations !== annotations;
+    const pictureLoaded = Boolean(image) && seen.current.image !== image;
+    seen.current = { annotations, image };
+    schedule.changed({ activeId: id, listChanged, pictureLoaded });
+  }, [id, annotations, image, schedule]);
+
+  const captureMode = activeScreenshot?.captureMode;
+  const hasThumbnail = Boolean(activeScreenshot?.thumbnailDataUrl);
+  useEffect(() => {
+    if (id === null || !image || hasThumbnail) return;
+    const timer = setTimeout(() => thumbnailJob.run(), capturePolicy.getThumbnailDelayMs({ captureMode }));
+    return () => clearTimeout(timer);
+  }, [id, captureMode, hasThumbnail, image, thumbnailJob]);
+
+  const lastInteractionRender = useRef(-Infinity);
+  const handleAnnotationInteraction = useCallback(() => {
+    const { activeScreenshot: shot, isInteractionLocked } = latest.current;
+    if (!shot || isInteractionLocked()) return;
+    const now = performance.now();
+    if (now - lastInteractionRender.current < INTERACTION_RENDER_GAP_MS) return;
+    lastInteractionRender.current = now;
+    thumbnailJob.run();
+  }, [thumbnailJob]);
+
+  return { handleAnnotationInteraction };
+}

@@ -1,0 +1,49 @@
+const two = (n: number) => String(n).padStart(2, '0');
+
+/** prefix_YYYY-MM-DD_HH-MM-SS.extension, in local time, from one reading of the clock. */
+export function makeExportFileName(prefix = 'screenshot', extension = 'png', now: Date = new Date()): string {
+  const date = `${String(now.getFullYear()).padStart(4, '0')}-${two(now.getMonth() + 1)}-${two(now.getDate())}`;
+  const time = `${two(now.getHours())}-${two(now.getMinutes())}-${two(now.getSeconds())}`;
+  return `${prefix}_${date}_${time}.${extension}`;
+}
+
+/** The name as it is when it already ends in ".extension" (any case), else with it added. */
+export function ensureFileExtension(name: string, extension: string): string {
+  return name.toLowerCase().endsWith(`.${extension.toLowerCase()}`) ? name : `${name}.${extension}`;
+}
+
+// Separators and control characters; ":" reads as "-" too, as the capture names' times hold it.
+const UNSAFE_CHARACTERS = /[/\\:\u0000-\u001f\u007f]/g;
+
+/**
+ * A screenshot's name as one file-name component: a window title in it must not pick a folder
+ * ("/", ".."), nor carry control characters. Empty when nothing usable is left.
+ */
+export function safeFileNameStem(name: string): string {
+  if (name.trim() === '') return '';
+  const cleaned = name.replace(UNSAFE_CHARACTERS, '-');
+  // "." and ".." name folders, and a name of dots alone is no picture's name.
+  return /^\.*$/.test(cleaned) ? '' : cleaned;
+}
+
+/** The file name Download proposes for a screenshot: its cleaned name, else a dated one. */
+export function downloadFileName(name: string, extension: string, now?: Date): string {
+  const stem = safeFileNameStem(name);
+  return stem === '' ? makeExportFileName('tarnscreenshot', extension, now) : ensureFileExtension(stem, extension);
+}
+
+/** "name.png", else "name-2.png", "name-3.png" …: the first that `isTaken` does not report. */
+export async function nextFreeFileName(
+  fileName: string,
+  isTaken: (candidate: string) => Promise<boolean>,
+  maxAttempts = 1000,
+): Promise<string> {
+  const dot = fileName.lastIndexOf('.');
+  const stem = dot > 0 ? fileName.slice(0, dot) : fileName;
+  const extension = dot > 0 ? fileName.slice(dot) : '';
+  for (let attempt = 1; attempt <= maxAttempts; attempt += 1) {
+    const candidate = attempt === 1 ? fileName : `${stem}-${attempt}${extension}`;
+    if (!(await isTaken(candidate))) return candidate;
+  }
+  throw new Error(`No free file name for ${fileName}`);
+}

@@ -1,0 +1,21 @@
+import { exportQuality, imageMimeType, loadCaptureSettings, type ImageFormat } from '../settings/appSettings.ts';
+import type { ExportEncoding } from './stageExport.ts';
+
+export interface ExportFormat {
+  /** Also the file extension. */
+  format: ImageFormat;
+  encode: ExportEncoding;
+  /** The settings' quality in percent as stored, for the back end's encoders. */
+  qualityPercent: number;
+}
+
+/** The picture format of saved files, from the settings; never fails (PNG then). */
+export async function loadExportFormat(): Promise<ExportFormat> {
+  const { imageFormat, imageQuality } = await loadCaptureSettings();
+  const quality = exportQuality(imageFormat, imageQuality);
+  return {
+    format: imageFormat,
+    encode: { mimeType: imageMimeType(imageFormat), ...(quality !== undefined && { quality }) },
+    qualityPercent: imageQuality,
+  };
+}

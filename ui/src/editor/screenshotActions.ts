@@ -1,0 +1,81 @@
+import type { Screenshot } from '../app/screenshot.ts';
+import { describeError } from '../capture/describeError.ts';
+import type { Annotation, StageRef } from './types.ts';
+import { copyImageToClipboard } from './clipboardImage.ts';
+import { downloadScreenshot, saveScreenshotAs } from './saveScreenshot.ts';
+import { asExportStage, exportCaptureImage, PICTURE_NOT_READY_TEXT } from './stageExport.ts';
+
+/** What the toolbar's copy, save, download and delete read and use. */
+export interface ScreenshotActionDeps {
+  activeScreenshot: Screenshot | null;
+  annotations: Annotation[];
+  stageRef: StageRef | null;
+  showMessage(text: string): void;
+  ask(message: string, options: { title: string; kind: 'warning' }): Promise<boolean>;
+  deleteScreenshot(id: string): void;
+}
+
+// The record exports decide by: the active screenshot with the editor's current list.
+const withCurrentAnnotations = (shot: Screenshot, annotations: Annotation[]): Screenshot => ({ ...shot, annotations });
+
+/** Puts the active screenshot on the clipboard: its own bytes when nothing is drawn, else the rendering. */
+export async function copyActiveScreenshot(deps: ScreenshotActionDeps): Promise<void> {
+  const shot = deps.activeScreenshot;
+  if (!shot) return;
+  const annotated = deps.annotations.length > 0;
+  const stage = asExportStage(deps.stageRef?.current);
+  if (!stage && (annotated || (!shot.dataUrl && !shot.originalBytes && !shot.originalFilePath))) {
+    deps.showMessage('No screenshot to copy');
+    return;
+  }
+  try {
+    let dataUrl = annotated || !shot.dataUrl ? '' : shot.dataUrl;
+    if (dataUrl === '' && stage) dataUrl = exportCaptureImage(stage, shot);
+    if (dataUrl === '') throw new Error(PICTURE_NOT_READY_TEXT);
+    await copyImageToClipboard({
+      dataUrl,
+      ...(!annotated && { pngBytes: shot.originalBytes, sourceFilePath: shot.originalFilePath }),
+    });
+    console.log('Screenshot copied to clipboard');
+  } catch (error) {
+    console.error('Copy failed:', error);
+    deps.showMessage(`Failed to copy screenshot: ${describeError(error)}`);
+  }
+}
+
+export async function saveActiveScreenshot(deps: ScreenshotActionDeps): Promise<void> {
+  const stage = asExportStage(deps.stageRef?.current);
+  const shot = deps.activeScreenshot;
+  if (!stage || !shot) {
+    deps.showMessage('No screenshot to save');
+    return;
+  }
+  try {
+    if (await saveScreenshotAs(stage, withCurrentAnnotations(shot, deps.annotations))) console.log('Screenshot saved successfully');
+  } catch (error) {
+    deps.showMessage(`Failed to save screenshot: ${describeError(error)}`);
+  }
+}
+
+export async function downloadActiveScreenshot(deps: ScreenshotActionDeps): Promise<void> {
+  const stage = asExportStage(deps.stageRef?.current);
+  const shot = deps.activeScreenshot;
+  if (!stage || !shot) {
+    deps.showMessage('No screenshot to download');
+    return;
+  }
+  try {
+    await downloadScreenshot(stage, shot.name, withCurrentAnnotations(shot, deps.annotations));
+    console.log('Screenshot downloaded');
+  } catch (error) {
+    deps.showMessage(`Failed to download screenshot: ${describeError(error)}`);
+  }
+}
+
+/** Asks first; a failure of the ask dialog itself is left to the page's handler of unhandled failures. */
+export async function deleteActiveScreenshot(deps: ScreenshotActionDeps): Promise<void> {
+  const shot = deps.activeScreenshot;
+  if (!shot) return;
+  const confirmed = await deps.ask(`Delete screenshot "${shot.name}"?`, { title: 'Confirm Delete', kind: 'warning' });
+  if (confirmed) deps.deleteScreenshot(shot.id);
+}

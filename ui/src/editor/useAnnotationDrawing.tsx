@@ -1,0 +1,408 @@
+import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState, type ReactElement, type RefObject } from 'react';
+import type Konva from 'konva';
+import { AnnotationNode } from './AnnotationNode.tsx';
+import { extendShape, isNonDrawingTool, pressOutcome, releaseShape, startDrawing, type PressTarget } from './drawingRules.ts';
+import { isTypingTarget } from './keyTests.ts';
+import { isAnnotationNode, stagePointerPosition } from './stagePointer.ts';
+import { defaultTextFormFields, textFormFields, textSubmission, type TextFormFields, type TextFormTarget } from './textForm.ts';
+import { toolForKey } from './toolShortcuts.ts';
+import type { Annotation, AnnotationPatch, EditorTool, LineStyle, Point } from './types.ts';
+import type { Rect } from './viewMath.ts';
+
+export interface AnnotationDrawingInput {
+  activeScreenshot: { id: string; width: number; height: number } | null;
+  /** True while the workspace is shown; only then do keys change or delete annotations. */
+  isActiveView: boolean;
+  activeTool: EditorTool;
+  setActiveTool(tool: EditorTool): void;
+  strokeColor: string;
+  strokeWidth: number;
+  fillColor: string;
+  fontSize: number;
+  lineStyle: LineStyle;
+  stepCounter: number;
+  incrementStepCounter(): void;
+  annotations: Annotation[];
+  addAnnotation(annotation: Annotation): void;
+  updateAnnotation(id: string, patch: AnnotationPatch): void;
+  deleteAnnotation(id: string): void;
+  image: HTMLImageElement | null;
+  /** The picture's rectangle on the stage; annotations are drawn relative to its corner. */
+  getImageDimensions(): Rect;
+  stageRef: RefObject<Konva.Stage | null>;
+  handleAnnotationInteraction(): void;
+  beginInteraction(): void;
+  endInteraction(): void;
+  isPanningCanvas: boolean;
+  canStartCanvasPan(event: Pick<MouseEvent, 'button'>): boolean;
+}
+
+export interface TextEditorState {
+  showTextInput: boolean;
+  pendingTextScreenPosition: Point | null;
+  textDraft: string;
+  setTextDraft(text: string): void;
+  pendingFontFamily: string;
+  setPendingFontFamily(family: string): void;
+  pendingFontSize: number;
+  setPendingFontSize(size: number): void;
+  pendingBold: boolean;
+  setPendingBold(on: boolean): void;
+  pendingItalic: boolean;
+  setPendingItalic(on: boolean): void;
+  pendingUnderline: boolean;
+  setPendingUnderline(on: boolean): void;
+  pendingTextAlign: string;
+  setPendingTextAlign(align: string): void;
+  pendingLineHeight: number;
+  setPendingLineHeight(height: number): void;
+  textInputRef: RefObject<HTMLTextAreaElement | null>;
+  handleTextSubmit(): void;
+  closeTextInput(): void;
+}
+
+export interface AnnotationDrawing {
+  currentAnnotation: Annotation | null;
+  selectedAnnotation: Annotation | null;
+  unselectedAnnotations: Annotation[];
+  handleMouseDown(event: Konva.KonvaEventObject<MouseEvent>): void;
+  handleMouseMove(event: Konva.KonvaEventObject<MouseEvent>): void;
+  handleMouseUp(): void;
+  renderSelectableAnnotation(annotation: Annotation, isSelected: boolean): ReactElement;
+  textEditor: TextEditorState;
+}
+
+interface OpenForm {
+  target: TextFormTarget;
+  anchor: Point;
+}
+
+interface NodeHandlers {
+  onSelect(): void;
+  onChange(patch: AnnotationPatch): void;
+  onDoubleClick(): void;
+}
+
+const TEXT_TYPES = new Set<string>(['text', 'textbox', 'speech']);
+
+function pressTargetOf(node: Konva.Node, stage: Konva.Stage): PressTarget {
+  const parent = node.getParent();
+  if (node.getClassName() === 'Transformer' || parent?.getClassName() === 'Transformer') return 'transform-handles';
+  if (isAnnotationNode(node)) return 'annotation';
+  // The empty stage, a picture node or a page card.
+  const className = node.getClassName();
+  if (node === stage || ((className === 'Image' || className === 'Rect') && node.id() !== 'annotation')) return 'background';
+  return 'other';
+}
+
+/**
+ * Turns presses, moves and releases on the stage into annotations, keeps the selection and the
+ * text form's state, and answers Delete, Backspace, Escape and the tool letters.
+ */
+export function useAnnotationDrawing(input: AnnotationDrawingInput): AnnotationDrawing {
+  const latest = useRef(input);
+  useLayoutEffect(() => {
+    latest.current = input;
+  });
+
+  const [currentAnnotation, setCurrentAnnotation] = useState<Annotation | null>(null);
+  // The shape and the drawing flag as the newest event left them, ahead of the redraw.
+  const shapeRef = useRef<Annotation | null>(null);
+  const drawingRef = useRef(false);
+  const [selectedId, setSelectedId] = useState<string | null>(null);
+  const selectedIdRef = useRef<string | null>(null);
+  const select = useCallback((id: string | null) => {
+    selectedIdRef.current = id;
+    setSelectedId(id);
+  }, []);
+  const setShape = useCallback((shape: Annotation | null) => {
+    shapeRef.current = shape;
+    setCurrentAnnotation(shape);
+  }, []);
+
+  const [form, setForm] = useState<OpenForm | null>(null);
+  const formRef = useRef<OpenForm | null>(null);
+  const [screenPosition, setScreenPosition] = useState<Point | null>(null);
+  const [fields, setFields] = useState<TextFormFields>(() => defaultTextFormFields(input.fontSize));
+  const textInputRef = useRef<HTMLTextAreaElement | null>(null);
+
+  /** Where a stage-unit point of the picture lies in the window. */
+  const windowPointOf = useCallback((point: Point): Point | null => {
+    const stage = latest.current.stageRef.current;
+    const container = stage?.container();
+    if (!stage || !container) return null;
+    const origin = latest.current.getImageDimensions();
+    const onCanvas = stage.getAbsoluteTransform().point({ x: origin.x + point.x, y: origin.y + point.y });
+    const box = container.getBoundingClientRect();
+    return { x: box.left + onCanvas.x, y: box.top + onCanvas.y };
+  }, []);
+
+  const openForm = useCallback(
+    (target: TextFormTarget, anchor: Point) => {
+      const next = { target, anchor };
+      formRef.current = next;
+      setForm(next);
+      setScreenPosition(windowPointOf(anchor));
+      setFields(textFormFields(target, latest.current.fontSize));
+    },
+    [windowPointOf],
+  );
+
+  const closeTextInput = useCallback(() => {
+    formRef.current = null;
+    setForm(null);
+    setScreenPosition(null);
+    setShape(null);
+    setFields(defaultTextFormFields(latest.current.fontSize));
+  }, [setShape]);
+
+  const showTextInput = form !== null;
+  // The text area takes the focus when the form opens, not when it moves.
+  useEffect(() => {
+    if (!showTextInput) return;
+    const frame = requestAnimationFrame(() => {
+      textInputRef.current?.focus();
+      textInputRef.current?.select();
+    });
+    return () => cancelAnimationFrame(frame);
+  }, [showTextInput]);
+
+  const handleTextSubmit = useCallback(() => {
+    const open = formRef.current;
+    if (!open) return;
+    const { annotations, strokeColor, strokeWidth, fillColor, updateAnnotation, addAnnotation, setActiveTool } = latest.current;
+    const result = textSubmission(open.target, open.anchor, fields, annotations, { strokeColor, strokeWidth, fillColor }, () => crypto.randomUUID());
+    if (result.kind === 'none') return;
+    if (result.kind === 'update') {
+      updateAnnotation(result.id, result.patch);
+      setShape(null);
+      select(result.id);
+      setActiveTool('select');
+    } else {
+      addAnnotation(result.record);
+      setShape(null);
+      select(result.record.id);
+    }
+    closeTextInput();
+  }, [fields, closeTextInput, select, setShape]);
+
+  /** The pointer in picture coordinates, or none when the stage cannot tell. */
+  const pointerOnPicture = useCallback((event: Konva.KonvaEventObject<MouseEvent>): Point | null => {
+    const stage = latest.current.stageRef.current ?? event.target.getStage();
+    const point = stagePointerPosition(stage, event);
+    if (!point) return null;
+    const origin = latest.current.getImageDimensions();
+    return { x: point.x - origin.x, y: point.y - origin.y };
+  }, []);
+
+  const handleMouseDown = useCallback(
+    (event: Konva.KonvaEventObject<MouseEvent>) => {
+      const { activeTool, canStartCanvasPan } = latest.current;
+      const stage = event.target.getStage();
+      const point = pointerOnPicture(event);
+      const outcome = pressOutcome(activeTool, {
+        pans: canStartCanvasPan(event.evt),
+        target: stage ? pressTargetOf(event.target, stage) : 'other',
+        hasPointer: point !== null,
+      });
+      if (outcome === 'ignore' || !point) return;
+      select(null);
+      if (outcome === 'deselect') return;
+      const { strokeColor, strokeWidth, fillColor, lineStyle, stepCounter } = latest.current;
+      const start = startDrawing(activeTool, point, { strokeColor, strokeWidth, fillColor, lineStyle }, crypto.randomUUID(), stepCounter);
+      if (start.kind === 'text') {
+        drawingRef.current = false;
+        openForm({ kind: 'new-text' }, start.anchor);
+      } else if (start.kind === 'step') {
+        drawingRef.current = false;
+        latest.current.addAnnotation(start.record);
+        latest.current.incrementStepCounter();
+      } else {
+        drawingRef.current = true;
+        setShape(start.shape);
+      }
+    },
+    [pointerOnPicture, select, openForm, setShape],
+  );
+
+  const handleMouseMove = useCallback(
+    (event: Konva.KonvaEventObject<MouseEvent>) => {
+      const shape = shapeRef.current;
+      if (latest.current.isPanningCanvas || !drawingRef.current || !shape) return;
+      const point = pointerOnPicture(event);
+      if (point) setShape(extendShape(shape, point));
+    },
+    [pointerOnPicture, setShape],
+  );
+
+  const handleMouseUp = useCallback(() => {
+    const shape = shapeRef.current;
+    if (latest.current.isPanningCanvas || !drawingRef.current || !shape) return;
+    drawingRef.current = false;
+    const release = releaseShape(shape);
+    if (release.kind === 'text-form') {
+      // The new box stays shown while its form is open.
+      setShape(release.target);
+      openForm({ kind: 'new-box', record: release.target }, release.anchor);
+      return;
+    }
+    setShape(null);
+    if (release.kind === 'commit') {
+      latest.current.addAnnotation(release.record);
+      select(release.record.id);
+    }
+  }, [openForm, select, setShape]);
+
+  // A button released outside the canvas ends the drawing too, so it does not go on without a button held.
+  useEffect(() => {
+    window.addEventListener('mouseup', handleMouseUp);
+    return () => window.removeEventListener('mouseup', handleMouseUp);
+  }, [handleMouseUp]);
+
+  const { activeTool } = input;
+  const previousTool = useRef(activeTool);
+  useEffect(() => {
+    const before = previousTool.current;
+    if (before === activeTool) return;
+    previousTool.current = activeTool;
+    drawingRef.current = false;
+    setShape(null);
+    if (isNonDrawingTool(before) && !isNonDrawingTool(activeTool)) select(null);
+  }, [activeTool, select, setShape]);
+
+  const activeId = input.activeScreenshot?.id;
+  const shownId = useRef(activeId);
+  useEffect(() => {
+    if (shownId.current === activeId) return;
+    shownId.current = activeId;
+    drawingRef.current = false;
+    select(null);
+    // A form left open would put its text on the screenshot now shown.
+    closeTextInput();
+  }, [activeId, select, closeTextInput]);
+
+  useEffect(() => {
+    const onKeyDown = (event: KeyboardEvent) => {
+      if (isTypingTarget(event.target)) return;
+      const selected = selectedIdRef.current;
+      if (event.key === 'Delete' || event.key === 'Backspace') {
+        // Only the annotations on show may be deleted.
+        if (selected === null || !latest.current.isActiveView) return;
+        event.preventDefault();
+        latest.current.deleteAnnotation(selected);
+        select(null);
+        return;
+      }
+      if (event.key === 'Escape') {
+        latest.current.setActiveTool('select');
+        return;
+      }
+      const tool = toolForKey(event);
+      if (tool === undefined) return;
+      event.preventDefault();
+      latest.current.setActiveTool(tool);
+    };
+    window.addEventListener('keydown', onKeyDown);
+    return () => window.removeEventListener('keydown', onKeyDown);
+  }, [select]);
+
+  // One set of handlers per annotation id, so memoised nodes are not redrawn for new closures.
+  const handlers = useRef(new Map<string, NodeHandlers>());
+  const { annotations } = input;
+  useEffect(() => {
+    const present = new Set(annotations.map((a) => a.id));
+    for (const id of handlers.current.keys()) if (!present.has(id)) handlers.current.delete(id);
+  }, [annotations]);
+  const selectedAnnotation = useMemo(() => annotations.find((a) => a.id === selectedId) ?? null, [annotations, selectedId]);
+  const unselectedAnnotations = useMemo(
+    () => (selectedAnnotation ? annotations.filter((a) => a !== selectedAnnotation) : annotations),
+    [annotations, selectedAnnotation],
+  );
+
+  const handlersFor = useCallback(
+    (id: string): NodeHandlers => {
+      let found = handlers.current.get(id);
+      if (found) return found;
+      const choose = () => {
+        const { activeTool: tool, setActiveTool, annotations: list } = latest.current;
+        if (tool !== 'select') setActiveTool('select');
+        if (list.some((a) => a.id === id)) select(id);
+      };
+      found = {
+        onSelect: choose,
+        onChange: (patch) => latest.current.updateAnnotation(id, patch),
+        onDoubleClick: () => {
+          choose();
+          const record = latest.current.annotations.find((a) => a.id === id);
+          if (record && TEXT_TYPES.has(record.type)) openForm({ kind: 'existing', record }, { x: record.x, y: record.y });
+        },
+      };
+      handlers.current.set(id, found);
+      return found;
+    },
+    [select, openForm],
+  );
+
+  const width = input.activeScreenshot?.width ?? 0;
+  const height = input.activeScreenshot?.height ?? 0;
+  // Inside the annotations' group the picture lies at its own origin.
+  const sourceRect = useMemo(() => ({ x: 0, y: 0, width, height }), [width, height]);
+  const { image, handleAnnotationInteraction, beginInteraction, endInteraction } = input;
+  const renderSelectableAnnotation = useCallback(
+    (annotation: Annotation, isSelected: boolean) => {
+      const { onSelect, onChange, onDoubleClick } = handlersFor(annotation.id);
+      return (
+        <AnnotationNode
+          key={annotation.id}
+          annotation={annotation}
+          isSelected={isSelected}
+          onSelect={onSelect}
+          onChange={onChange}
+          onDoubleClick={onDoubleClick}
+          onInteraction={handleAnnotationInteraction}
+          onInteractionStart={beginInteraction}
+          onInteractionEnd={endInteraction}
+          sourceImage={image}
+          sourceRect={sourceRect}
+        />
+      );
+    },
+    [handlersFor, handleAnnotationInteraction, beginInteraction, endInteraction, image, sourceRect],
+  );
+
+  const textEditor: TextEditorState = {
+    showTextInput,
+    pendingTextScreenPosition: screenPosition,
+    textDraft: fields.text,
+    setTextDraft: (text) => setFields((f) => ({ ...f, text })),
+    pendingFontFamily: fields.fontFamily,
+    setPendingFontFamily: (fontFamily) => setFields((f) => ({ ...f, fontFamily })),
+    pendingFontSize: fields.fontSize,
+    setPendingFontSize: (fontSize) => setFields((f) => ({ ...f, fontSize })),
+    pendingBold: fields.bold,
+    setPendingBold: (bold) => setFields((f) => ({ ...f, bold })),
+    pendingItalic: fields.italic,
+    setPendingItalic: (italic) => setFields((f) => ({ ...f, italic })),
+    pendingUnderline: fields.underline,
+    setPendingUnderline: (underline) => setFields((f) => ({ ...f, underline })),
+    pendingTextAlign: fields.textAlign,
+    setPendingTextAlign: (textAlign) => setFields((f) => ({ ...f, textAlign })),
+    pendingLineHeight: fields.lineHeight,
+    setPendingLineHeight: (lineHeight) => setFields((f) => ({ ...f, lineHeight })),
+    textInputRef,
+    handleTextSubmit,
+    closeTextInput,
+  };
+
+  return {
+    currentAnnotation,
+    selectedAnnotation,
+    unselectedAnnotations,
+    handleMouseDown,
+    handleMouseMove,
+    handleMouseUp,
+    renderSelectableAnnotation,
+    textEditor,
+  };
+}
+

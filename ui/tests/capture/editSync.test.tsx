@@ -1,0 +1,159 @@
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { cleanup } from '@testing-library/react';
+import type { Screenshot } from '../../src/app/screenshot.ts';
+import type { Annotation } from '../../src/editor/types.ts';
+import type { ExportStage } from '../../src/editor/stageExport.ts';
+import { useFakeHost } from '../bridge/useFakeHost.ts';
+import { advance, renderCaptureFlow, scriptCaptureHost } from './flowHarness.tsx';
+
+const shot = (id: string): Screenshot => ({
+  id,
+  name: id,
+  dataUrl: `blob:tarn/${id}`,
+  timestamp: 1,
+  width: 720,
+  height: 400,
+  annotations: [],
+  // With a thumbnail, the first-thumbnail wait stays out of these tests.
+  thumbnailDataUrl: 'data:,old',
+});
+
+const edit = (n: number): Annotation[] => [{ id: `a${n}`, type: 'rectangle', x: n, y: n, width: 10, height: 10 }];
+
+function fakeStage() {
+  const stage: ExportStage = {
+    find: (selector) => (selector === '.capture-surface' ? [{ getClientRect: () => ({ x: 0, y: 0, width: 720, height: 400 }), visible: () => true }] : []),
+    toDataURL: vi.fn(({ pixelRatio }) => (pixelRatio < 1 ? 'data:image/png;base64,VEhVTUI=' : 'data:image/png;base64,AAEC')),
+    batchDraw: () => undefined,
+  };
+  return { current: stage };
+}
+
+describe('edit synchronisation', () => {
+  const host = useFakeHost();
+  let locked = false;
+  const clipboardWrites = () => host().calls.filter((c) => c.command === 'clipboard.write_image').length;
+
+  beforeEach(() => {
+    vi.useFakeTimers();
+    scriptCaptureHost(host());
+    locked = false;
+  });
+  afterEach(() => {
+    cleanup();
+    vi.useRealTimers();
+  });
+
+  function open(active = shot('s1')) {
+    const stageRef = fakeStage();
+    const base = { stageRef, image: {}, activeScreenshot: active, isInteractionLocked: () => locked };
+    const flow = renderCaptureFlow(base);
+    return { ...flow, at: (annotations: Annotation[], changes = {}) => flow.update({ ...base, annotations, ...changes }) };
+  }
+
+  it('copies 80 ms and renders the thumbnail 90 ms after the last of a burst of edits', async () => {
+    const flow = open();
+    await advance(500);
+    for (const n of [1, 2, 3]) {
+      flow.at(edit(n));
+      await advance(20);
+    }
+    await advance(59);
+    expect(clipboardWrites()).toBe(0);
+    await advance(5);
+    expect(clipboardWrites()).toBe(1);
+    expect(flow.input.updateScreenshotThumbnail).not.toHaveBeenCalled();
+    // After its next display frame.
+    await advance(30);
+    expect(flow.input.updateScreenshotThumbnail).toHaveBeenCalledTimes(1);
+    expect(flow.input.updateScreenshotThumbnail).toHaveBeenCalledWith('s1', 'data:image/png;base64,VEhVTUI=');
+    // The copy is the picture at its own size.
+    const bytes = host().calls.find((c) => c.command === 'image.from_bytes')?.args.bytes as Uint8Array;
+    expect(Array.from(bytes)).toEqual([0, 1, 2]);
+    await advance(500);
+    expect(clipboardWrites()).toBe(1);
+  });
+
+  it('schedules nothing for opening another screenshot, only for its edits', async () => {
+    const flow = open();
+    flow.at([], { activeScreenshot: shot('s2') });
+    await advance(500);
+    expect(clipboardWrites()).toBe(0);
+    expect(flow.input.updateScreenshotThumbnail).not.toHaveBeenCalled();
+    flow.at(edit(1), { activeScreenshot: shot('s2') });
+    await advance(100);
+    expect(clipboardWrites()).toBe(1);
+    expect(flow.input.updateScreenshotThumbnail).toHaveBeenCalledWith('s2', expect.any(String));
+  });
+
+  it('waits while an interaction runs: a timer that fires during it does nothing', async () => {
+    const flow = open();
+    flow.at(edit(1));
+    await advance(40);
+    locked = true;
+    await advance(200);
+    expect(clipboardWrites()).toBe(0);
+    expect(flow.input.updateScreenshotThumbnail).not.toHaveBeenCalled();
+    // The record's update at the end of the drag is the edit that schedules the copy.
+    locked = false;
+    flow.at(edit(2));
+    await advance(100);
+    expect(clipboardWrites()).toBe(1);
+  });
+
+  it('runs one copy at a time, with one follow-up for every edit made meanwhile', async () => {
+    let release: () => void = () => undefined;
+    let started = 0;
+    host().handle('clipboard.write_image', () => {
+      started += 1;
+      return new Promise<null>((resolve) => (release = () => resolve(null)));
+    });
+    const flow = open();
+    flow.at(edit(1));
+    await advance(120);
+    expect(started).toBe(1);
+    for (const n of [2, 3, 4]) {
+      flow.at(edit(n));
+      await advance(100);
+    }
+    expect(started).toBe(1);
+    release();
+    await advance(20);
+    expect(started).toBe(2);
+    release();
+    await advance(200);
+    expect(started).toBe(2);
+  });
+
+  it('drops a copy whose screenshot was left before its frame came', async () => {
+    const flow = open();
+    flow.at(edit(1));
+    await advance(80);
+    // The timer has fired and the job waits for the next frame; another screenshot opens.
+    flow.at([], { activeScreenshot: shot('s2') });
+    await advance(100);
+    expect(clipboardWrites()).toBe(0);
+  });
+
+  it('logs a failed copy without showing it, and the next edit tries again', async () => {
+    const error = vi.spyOn(console, 'error').mockImplementation(() => undefined);
+    const warn = vi.spyOn(console, 'warn').mockImplementation(() => undefined);
+    host().handle('clipboard.write_image', () => {
+      throw 'no clipboard';
+    });
+    host().handle('write_image_to_clipboard', () => {
+      throw 'no clipboard';
+    });
+    const flow = open();
+    flow.at(edit(1));
+    await advance(100);
+    expect(error).toHaveBeenCalledWith('Auto clipboard sync after edit failed:', expect.any(Error));
+    expect(host().calls.some((c) => c.command === 'dialog.message')).toBe(false);
+    host().handle('clipboard.write_image', null);
+    flow.at(edit(2));
+    await advance(100);
+    expect(clipboardWrites()).toBeGreaterThan(2);
+    error.mockRestore();
+    warn.mockRestore();
+  });
+});

@@ -1,0 +1,117 @@
+import { afterEach, describe, expect, it, vi } from 'vitest';
+import { act, cleanup, renderHook } from '@testing-library/react';
+import type { ReactElement } from 'react';
+import type { AnnotationNodeProps } from '../../src/editor/AnnotationNode.tsx';
+import type { Annotation } from '../../src/editor/types.ts';
+import { useAnnotationDrawing, type AnnotationDrawingInput } from '../../src/editor/useAnnotationDrawing.tsx';
+import { useHistoryShortcuts, type HistoryShortcutsInput } from '../../src/editor/useHistoryShortcuts.ts';
+
+const rect: Annotation = { id: 'r1', type: 'rectangle', x: 10, y: 10, width: 40, height: 30 };
+
+function drawingInput(overrides: Partial<AnnotationDrawingInput>): AnnotationDrawingInput {
+  return {
+    activeScreenshot: { id: 's1', width: 640, height: 400 },
+    isActiveView: true,
+    activeTool: 'select',
+    setActiveTool: vi.fn(),
+    strokeColor: '#ef4444',
+    strokeWidth: 3,
+    fillColor: 'transparent',
+    fontSize: 20,
+    lineStyle: 'solid',
+    stepCounter: 1,
+    incrementStepCounter: vi.fn(),
+    annotations: [rect],
+    addAnnotation: vi.fn(),
+    updateAnnotation: vi.fn(),
+    deleteAnnotation: vi.fn(),
+    image: null,
+    getImageDimensions: () => ({ x: 0, y: 0, width: 640, height: 400 }),
+    stageRef: { current: null },
+    handleAnnotationInteraction: vi.fn(),
+    beginInteraction: vi.fn(),
+    endInteraction: vi.fn(),
+    isPanningCanvas: false,
+    canStartCanvasPan: () => false,
+    ...overrides,
+  };
+}
+
+const press = (key: string, init: KeyboardEventInit = {}, target: EventTarget = window) =>
+  act(() => void target.dispatchEvent(new KeyboardEvent('keydown', { key, bubbles: true, cancelable: true, ...init })));
+
+afterEach(cleanup);
+
+describe('the drawing controller keys', () => {
+  function selectRect(input: AnnotationDrawingInput) {
+    const hook = renderHook((props: AnnotationDrawingInput) => useAnnotationDrawing(props), { initialProps: input });
+    const node = hook.result.current.renderSelectableAnnotation(rect, false) as ReactElement<AnnotationNodeProps>;
+    act(() => node.props.onSelect());
+    expect(hook.result.current.selectedAnnotation).toBe(rect);
+    return hook;
+  }
+
+  it.each(['Delete', 'Backspace'])('%s deletes the selected annotation while the workspace is shown', (key) => {
+    const input = drawingInput({});
+    const { result } = selectRect(input);
+    press(key);
+    expect(input.deleteAnnotation).toHaveBeenCalledWith('r1');
+    expect(result.current.selectedAnnotation).toBeNull();
+  });
+
+  it('leaves the annotations alone while the library or settings are in front', () => {
+    const input = drawingInput({ isActiveView: false });
+    const { result } = selectRect(input);
+    press('Delete');
+    press('Backspace');
+    expect(input.deleteAnnotation).not.toHaveBeenCalled();
+    expect(result.current.selectedAnnotation).toBe(rect);
+  });
+
+  it('leaves Backspace typed in a text field to the field', () => {
+    const input = drawingInput({});
+    selectRect(input);
+    const field = document.body.appendChild(document.createElement('textarea'));
+    press('Backspace', {}, field);
+    field.remove();
+    expect(input.deleteAnnotation).not.toHaveBeenCalled();
+  });
+
+  it('picks tools by letter in any view, Shift or not, never with Ctrl', () => {
+    const input = drawingInput({ isActiveView: false });
+    renderHook(() => useAnnotationDrawing(input));
+    press('R');
+    press('a', { shiftKey: true });
+    press('c', { ctrlKey: true });
+    press('Escape');
+    expect(vi.mocked(input.setActiveTool).mock.calls).toEqual([['rectangle'], ['arrow'], ['select']]);
+  });
+});
+
+describe('undo and redo keys', () => {
+  function history(overrides: Partial<HistoryShortcutsInput>) {
+    const input: HistoryShortcutsInput = { isActiveView: true, canUndo: true, canRedo: true, undo: vi.fn(), redo: vi.fn(), ...overrides };
+    renderHook(() => useHistoryShortcuts(input));
+    return input;
+  }
+
+  it.each<[string, KeyboardEventInit & { key: string }, 'undo' | 'redo']>([
+    ['Ctrl+Z', { key: 'z', ctrlKey: true }, 'undo'],
+    ['Meta+Z', { key: 'z', metaKey: true }, 'undo'],
+    ['Ctrl+Shift+Z', { key: 'Z', ctrlKey: true, shiftKey: true }, 'redo'],
+    ['Ctrl+Y', { key: 'y', ctrlKey: true }, 'redo'],
+  ])('%s', (_name, { key, ...init }, operation) => {
+    const input = history({});
+    press(key, init);
+    expect(input[operation]).toHaveBeenCalledTimes(1);
+    expect(input[operation === 'undo' ? 'redo' : 'undo']).not.toHaveBeenCalled();
+  });
+
+  it('act only while the workspace is shown', () => {
+    const input = history({ isActiveView: false });
+    press('z', { ctrlKey: true });
+    press('y', { ctrlKey: true });
+    expect(input.undo).not.toHaveBeenCalled();
+    expect(input.redo).not.toHaveBeenCalled();
+  });
+});

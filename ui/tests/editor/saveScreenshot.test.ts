@@ -1,0 +1,177 @@
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { downloadFileName, ensureFileExtension, makeExportFileName, nextFreeFileName, safeFileNameStem } from '../../src/editor/exportFileName.ts';
+import { exportImageBytes } from '../../src/editor/exportImageBytes.ts';
+import { downloadScreenshot, saveScreenshotAs } from '../../src/editor/saveScreenshot.ts';
+import { exportCaptureImage, type ExportArea, type ExportStage, type StageRenderOptions } from '../../src/editor/stageExport.ts';
+import { useFakeHost } from '../bridge/useFakeHost.ts';
+
+/** A stage whose picture lies at `surface` in view pixels; records what it was asked to render. */
+function fakeStage(surface: ExportArea | null, dataUrl = 'data:image/png;base64,AAEC') {
+  const renders: StageRenderOptions[] = [];
+  const stage: ExportStage = {
+    find: (selector) =>
+      selector === '.capture-surface' && surface ? [{ getClientRect: () => surface, visible: () => true }] : [],
+    toDataURL: (options) => {
+      renders.push(options);
+      return dataUrl;
+    },
+    batchDraw: () => undefined,
+  };
+  return { stage, renders };
+}
+
+const picture = { name: 'Screenshot 10:04:05', width: 1920, height: 1080, annotations: [] };
+const annotated = { ...picture, annotations: [{ id: 'r', type: 'rectangle', x: 1, y: 1, width: 5, height: 5 }] };
+
+describe('file names', () => {
+  it('dates a generated name from one clock reading', () => {
+    expect(makeExportFileName('tarnscreenshot', 'png', new Date(2026, 2, 7, 9, 5, 2))).toBe('tarnscreenshot_2026-03-07_09-05-02.png');
+  });
+
+  it.each([
+    ['photo.PNG', 'png', 'photo.PNG'],
+    ['photo.jpeg', 'jpg', 'photo.jpeg.jpg'],
+    ['photo', 'webp', 'photo.webp'],
+  ])('ensureFileExtension(%s, %s)', (name, extension, expected) => {
+    expect(ensureFileExtension(name, extension)).toBe(expected);
+  });
+
+  it.each([
+    ['colons of the time of day', 'Screenshot 10:04:05', 'Screenshot 10-04-05.png'],
+    ['a window title with a slash', 'Scroll a/b - 10:04', 'Scroll a-b - 10-04.png'],
+    ['a title that climbs folders', '../../etc/passwd', '..-..-etc-passwd.png'],
+    ['a back slash', 'a\\b', 'a-b.png'],
+    ['control characters', 'tab\there\nnewline\u0000nul\u007f', 'tab-here-newline-nul-.png'],
+    ['two dots alone', '..', 'tarnscreenshot_2026-03-07_09-05-02.png'],
+    ['one dot alone', '.', 'tarnscreenshot_2026-03-07_09-05-02.png'],
+    ['an empty name', '', 'tarnscreenshot_2026-03-07_09-05-02.png'],
+    ['white space only', '  \t ', 'tarnscreenshot_2026-03-07_09-05-02.png'],
+    ['a name that already has the extension', 'Shot.PNG', 'Shot.PNG'],
+  ])('Download names %s', (_name, name, expected) => {
+    expect(downloadFileName(name, 'png', new Date(2026, 2, 7, 9, 5, 2))).toBe(expected);
+    expect(safeFileNameStem(name)).not.toMatch(/[/\\\u0000-\u001f]/);
+  });
+
+  it('takes the next free name on a collision', async () => {
+    const taken = new Set(['shot.png', 'shot-2.png']);
+    await expect(nextFreeFileName('shot.png', async (name) => taken.has(name))).resolves.toBe('shot-3.png');
+    await expect(nextFreeFileName('free.png', async (name) => taken.has(name))).resolves.toBe('free.png');
+    await expect(nextFreeFileName('x.png', async () => true, 5)).rejects.toThrow('No free file name for x.png');
+  });
+});
+
+describe('exportCaptureImage', () => {
+  it.each([
+    ['25 %', 0.25],
+    ['50 %', 0.5],
+    ['100 %', 1],
+    ['400 %', 4],
+    ['an uneven zoom', 0.3333333],
+  ])('renders the capture at its own pixel size at %s zoom', (_name, zoom) => {
+    const area = { x: 112 * zoom, y: 90.5 * zoom, width: 1920 * zoom, height: 1080 * zoom };
+    const { stage, renders } = fakeStage(area);
+    exportCaptureImage(stage, picture);
+    const [options] = renders;
+    expect(options).toMatchObject(area);
+    // The canvas library cuts area × ratio to whole pixels.
+    expect(Math.floor(area.width * options!.pixelRatio)).toBe(1920);
+    expect(Math.floor(area.height * options!.pixelRatio)).toBe(1080);
+  });
+
+  it('fails with a message while the stage shows no picture, instead of exporting an empty one', () => {
+    const { stage, renders } = fakeStage(null);
+    expect(() => exportCaptureImage(stage, picture)).toThrow('Screenshot image is not ready yet.');
+    expect(renders).toEqual([]);
+  });
+
+  it('fails when the rendered picture cannot be read back', () => {
+    expect(() => exportCaptureImage(fakeStage({ x: 0, y: 0, width: 10, height: 10 }, '').stage, picture)).toThrow();
+  });
+});
+
+describe('saving', () => {
+  const host = useFakeHost();
+  let error: ReturnType<typeof vi.spyOn>;
+  const written = () => host().calls.filter((c) => c.command === 'fs.write_file').map((c) => [c.args.path, Array.from(c.args.data as Uint8Array)]);
+  const settings = (imageFormat: string, imageQuality = 80) => host().handle('get_settings', { imageFormat, imageQuality });
+
+  beforeEach(() => {
+    error = vi.spyOn(console, 'error').mockImplementation(() => undefined);
+    host().handle('path.resolve_directory', ({ directory }: Record<string, unknown>) => (directory === 'Download' ? '/home/u/Downloads' : '/run/u'));
+    host().handle('path.join', ({ paths }: Record<string, unknown>) => (paths as string[]).join('/'));
+    host().handle('fs.exists', false);
+    host().handle('fs.write_file', null);
+    settings('png');
+  });
+  afterEach(() => error.mockRestore());
+
+  it('writes an unannotated PNG as the capture\'s own bytes, whatever the zoom', async () => {
+    const { stage, renders } = fakeStage({ x: 0, y: 0, width: 10, height: 10 });
+    const bytes = await exportImageBytes(stage, { ...picture, originalBytes: new Uint8Array([9, 8]) }, { format: 'png', encode: { mimeType: 'image/png' }, qualityPercent: 100 });
+    expect(Array.from(bytes)).toEqual([9, 8]);
+    expect(renders).toEqual([]);
+  });
+
+  it('encodes through the back end when the canvas gives PNG for WebP, never PNG bytes under ".webp"', async () => {
+    settings('webp');
+    host().handle('auto_save_image', ({ dir, fileStem }: Record<string, unknown>) => `${String(dir)}/${String(fileStem)}.webp`);
+    host().handle('fs.read_file', new Uint8Array([82, 73, 70, 70]));
+    host().handle('fs.remove', null);
+    const { stage, renders } = fakeStage({ x: 0, y: 0, width: 960, height: 540 });
+    await downloadScreenshot(stage, 'Shot', annotated);
+    expect(renders[0]?.mimeType).toBe('image/webp');
+    const encode = host().calls.find((c) => c.command === 'auto_save_image')?.args;
+    expect(encode).toMatchObject({ dir: '/run/u/tarn-screenshot-captures', format: 'webp', quality: 80, bytes: new Uint8Array([0, 1, 2]) });
+    expect(written()).toEqual([['/home/u/Downloads/Shot.webp', [82, 73, 70, 70]]]);
+    expect(host().calls.some((c) => c.command === 'fs.remove')).toBe(true);
+  });
+
+  it('keeps the canvas\'s bytes when they are in the asked format', async () => {
+    settings('jpg', 55.5);
+    const { stage, renders } = fakeStage({ x: 0, y: 0, width: 1920, height: 1080 }, 'data:image/jpeg;base64,AAEC');
+    await downloadScreenshot(stage, 'Shot', picture);
+    expect(renders[0]).toMatchObject({ mimeType: 'image/jpeg', quality: 0.555 });
+    expect(written()).toEqual([['/home/u/Downloads/Shot.jpg', [0, 1, 2]]]);
+  });
+
+  it('Download takes the next free name and never replaces another file, also for two at once', async () => {
+    const files = new Set(['/home/u/Downloads/Screenshot 10-04-05.png']);
+    host().handle('fs.exists', ({ path }: Record<string, unknown>) => files.has(String(path)));
+    host().handle('fs.write_file', ({ path }: Record<string, unknown>) => void files.add(String(path)));
+    const { stage } = fakeStage({ x: 0, y: 0, width: 1920, height: 1080 });
+    const paths = await Promise.all([downloadScreenshot(stage, picture.name, annotated), downloadScreenshot(stage, picture.name, annotated)]);
+    expect(paths).toEqual(['/home/u/Downloads/Screenshot 10-04-05-2.png', '/home/u/Downloads/Screenshot 10-04-05-3.png']);
+  });
+
+  it('Download fails with the export\'s message while no picture is shown, writing nothing', async () => {
+    await expect(downloadScreenshot(fakeStage(null).stage, 'Shot', annotated)).rejects.toThrow('Screenshot image is not ready yet.');
+    expect(written()).toEqual([]);
+    expect(error).toHaveBeenCalledWith('Failed to download:', expect.any(Error));
+  });
+
+  it('Save As proposes the Downloads folder and writes where the dialog answers', async () => {
+    host().handle('dialog.save', '/home/u/Pictures/mine.png');
+    const { stage } = fakeStage({ x: 0, y: 0, width: 1920, height: 1080 });
+    await expect(saveScreenshotAs(stage, annotated)).resolves.toBe(true);
+    const dialog = host().calls.find((c) => c.command === 'dialog.save')?.args;
+    expect(dialog?.defaultPath).toMatch(/^\/home\/u\/Downloads\/tarnscreenshot_\d{4}-\d\d-\d\d_\d\d-\d\d-\d\d\.png$/);
+    expect(dialog?.filters).toEqual([{ name: 'PNG Image', extensions: ['png'] }]);
+    expect(written()).toEqual([['/home/u/Pictures/mine.png', [0, 1, 2]]]);
+  });
+
+  it('Save As cancelled writes and logs nothing', async () => {
+    host().handle('dialog.save', null);
+    await expect(saveScreenshotAs(fakeStage({ x: 0, y: 0, width: 1, height: 1 }).stage, annotated)).resolves.toBe(false);
+    expect(written()).toEqual([]);
+    expect(error).not.toHaveBeenCalled();
+  });
+
+  it('Save As passes a plain-text failure of the file service on unchanged', async () => {
+    host().handle('dialog.save', '/home/u/a.png');
+    host().handle('fs.write_file', () => {
+      throw 'disk full';
+    });
+    await expect(saveScreenshotAs(fakeStage({ x: 0, y: 0, width: 1, height: 1 }).stage, annotated)).rejects.toBe('disk full');
+    expect(error).toHaveBeenCalledWith('Failed to save file:', 'disk full');
+  });
+});

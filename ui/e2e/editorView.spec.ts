@@ -30,6 +30,8 @@ const zoomShown = (page: Page) => page.getByTitle('Current zoom');
 
 test.describe('the canvas view', () => {
   test('zooming and panning keep the annotations on their place of the picture', async ({ page }) => {
+    // Seven screenshots of the stage, each after its own redraw.
+    test.setTimeout(90_000);
     const errors = await openCapture(page, shot);
     await drawRectangle(page);
     await expectRectangleOnPicture(page, await pictureOnPage(page, shot.width));

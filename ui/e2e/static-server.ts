@@ -28,12 +28,20 @@ async function resolveFile(root: string, urlPath: string): Promise<string | null
   }
 }
 
-/** Serves a built `dist/` on the loopback interface the way the host's URI scheme does. */
-export async function serveDist(distDir: string, port: number): Promise<Server> {
+/**
+ * Serves a built `dist/` on the loopback interface the way the host's URI scheme does; `mounts`
+ * serve other folders under URL prefixes (such as "/harness/").
+ */
+export async function serveDist(distDir: string, port: number, mounts: Record<string, string> = {}): Promise<Server> {
   const root = resolve(distDir);
+  const mounted = Object.entries(mounts).map(([prefix, dir]) => ({ prefix, dir: resolve(dir) }));
+  const locate = (url: string) => {
+    const mount = mounted.find(({ prefix }) => url.startsWith(prefix));
+    return mount ? resolveFile(mount.dir, `/${url.slice(mount.prefix.length)}`) : resolveFile(root, url);
+  };
   const server = createServer((req, res) => {
     void (async () => {
-      const file = await resolveFile(root, req.url ?? '/').catch(() => null);
+      const file = await locate(req.url ?? '/').catch(() => null);
       if (!file) {
         res.writeHead(404, { 'Content-Type': 'text/plain' }).end('not found');
         return;

@@ -86,3 +86,25 @@ export function pixelAt(shot: StageShot, point: Point): Rgba {
 
 /** The colour of a picture point as the screen shows it. */
 export const colourOnPicture = (shot: StageShot, picture: PictureOnPage, point: Point) => pixelAt(shot, toPage(picture, point));
+
+/** The page position of the middle of one of the transform handles ("bottom-right", "rotater" …). */
+export async function handleOnPage(page: Page, handle: string): Promise<Point> {
+  return page.evaluate((name) => {
+    const stage = window.Konva?.stages.find((s) => s.container().isConnected);
+    const anchor = stage?.find(`.${name}`)[0];
+    if (!stage || !anchor) throw new Error(`no ${name} handle on the stage`);
+    const rect = anchor.getClientRect();
+    const box = stage.container().getBoundingClientRect();
+    return { x: box.left + rect.x + rect.width / 2, y: box.top + rect.y + rect.height / 2 };
+  }, handle);
+}
+
+/** Drags in whole page pixels, as mouse events carry them, by (dx, dy). */
+export async function dragBy(page: Page, from: Point, dx: number, dy: number, steps = 8) {
+  const x = Math.round(from.x);
+  const y = Math.round(from.y);
+  await page.mouse.move(x, y);
+  await page.mouse.down();
+  await page.mouse.move(x + dx, y + dy, { steps });
+  await page.mouse.up();
+}

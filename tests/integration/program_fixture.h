@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <array>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -216,6 +217,36 @@ class Desktop {
             XTestFakeKeyEvent(display_, XKeysymToKeycode(display_, *key), False, CurrentTime);
         }
         XSync(display_, False);
+    }
+
+    // Moves the pointer to a point of the screen, through the XTest extension.
+    void move_pointer(int x, int y) {
+        XTestFakeMotionEvent(display_, -1, x, y, CurrentTime);
+        XSync(display_, False);
+    }
+
+    // A left-button drag from one point of the screen to another, in `steps` equal moves.
+    void drag(int from_x, int from_y, int to_x, int to_y, int steps = 10) {
+        move_pointer(from_x, from_y);
+        XTestFakeButtonEvent(display_, Button1, True, CurrentTime);
+        XSync(display_, False);
+        for (int i = 1; i <= steps; ++i) {
+            move_pointer(from_x + (to_x - from_x) * i / steps,
+                         from_y + (to_y - from_y) * i / steps);
+        }
+        XTestFakeButtonEvent(display_, Button1, False, CurrentTime);
+        XSync(display_, False);
+    }
+
+    // The window's top-left corner on the screen and its size, or nothing.
+    std::optional<std::array<int, 4>> screen_geometry(Window window) {
+        XWindowAttributes attributes;
+        if (!XGetWindowAttributes(display_, window, &attributes)) return std::nullopt;
+        int x = 0;
+        int y = 0;
+        Window child = 0;
+        XTranslateCoordinates(display_, window, DefaultRootWindow(display_), 0, 0, &x, &y, &child);
+        return std::array<int, 4>{x, y, attributes.width, attributes.height};
     }
 
     // Asks the window to close, as its frame's close button does.

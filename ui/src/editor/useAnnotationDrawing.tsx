@@ -189,7 +189,7 @@ export function useAnnotationDrawing(input: AnnotationDrawingInput): AnnotationD
   /** The pointer in picture coordinates, or none when the stage cannot tell. */
   const pointerOnPicture = useCallback((event: Konva.KonvaEventObject<MouseEvent>): Point | null => {
     const stage = latest.current.stageRef.current ?? event.target.getStage();
-    const point = stagePointerPosition(stage, event);
+    const point = stage && stagePointerPosition(stage, event);
     if (!point) return null;
     const origin = latest.current.getImageDimensions();
     return { x: point.x - origin.x, y: point.y - origin.y };

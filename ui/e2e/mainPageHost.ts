@@ -73,6 +73,11 @@ export async function installMainPageHost(page: Page, options: HostOptions = {})
         'path.join': (args) => (args.paths as string[]).join('/'),
         'fs.exists': (args) => files.has(pathOf(args)),
         'fs.read_dir': () => [],
+        'fs.read_file': (args) => {
+          const bytes = files.get(pathOf(args));
+          if (!bytes) throw `failed to open file at path: ${String(args.path)} with error: No such file or directory`;
+          return bytes;
+        },
         'fs.write_file': (args) => {
           const path = String(args.path);
           if (failingWrites.some((start) => path.startsWith(start))) throw `failed to write file at path: ${path} with error: No space left on device`;
@@ -120,7 +125,8 @@ export async function openMainPage(page: Page, options: HostOptions = {}): Promi
   const errors: string[] = [];
   page.on('pageerror', (err) => errors.push(err.message));
   page.on('console', (msg) => {
-    if (msg.type() === 'error') errors.push(msg.text());
+    // Chromium has no asset scheme; the page then reads the picture file through the host.
+    if (msg.type() === 'error' && !msg.location().url.startsWith('asset://')) errors.push(msg.text());
   });
   await page.setViewportSize({ width: 1280, height: 800 });
   await installMainPageHost(page, options);

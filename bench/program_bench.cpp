@@ -47,7 +47,7 @@ std::optional<double> median(std::vector<double> values) {
 
 int env_number(const char* name, int fallback) {
     const char* text = std::getenv(name);
-    return text && *text ? std::max(1, std::atoi(text)) : fallback;
+    return text && *text ? std::max(0, std::atoi(text)) : fallback;
 }
 
 // A home of its own: settings, data, caches and the runtime folder all start empty.
@@ -308,7 +308,7 @@ int main() {
     XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
     const char* program_env = std::getenv("TARN_BENCH_PROGRAM");
     const std::string program = program_env && *program_env ? program_env : TARN_PROGRAM_PATH;
-    const int rounds = env_number("TARN_BENCH_ROUNDS", 5);
+    const int rounds = std::max(1, env_number("TARN_BENCH_ROUNDS", 5));
     const int most_captures = env_number("TARN_BENCH_CAPTURES", 100);
     const bool peer_present = std::system("command -v flameshot >/dev/null 2>&1") == 0;
 

@@ -151,10 +151,18 @@ double pss_mib(pid_t root) {
         }
     }
     double kib = 0;
+    const bool detail = std::getenv("TARN_BENCH_DETAIL") != nullptr;
     for (pid_t pid : tree) {
         std::ifstream rollup("/proc/" + std::to_string(pid) + "/smaps_rollup");
         for (std::string line; std::getline(rollup, line);) {
-            if (line.rfind("Pss:", 0) == 0) kib += std::atof(line.c_str() + 4);
+            if (line.rfind("Pss:", 0) != 0) continue;
+            kib += std::atof(line.c_str() + 4);
+            if (detail) {
+                std::ifstream comm("/proc/" + std::to_string(pid) + "/comm");
+                std::string name;
+                std::getline(comm, name);
+                std::printf("      %-24s %8.1f MB\n", name.c_str(), std::atof(line.c_str() + 4) / 1024);
+            }
         }
     }
     return kib / 1024.0;
@@ -332,7 +340,8 @@ int main() {
 
     // Start, on a fresh home and again on the same home.
     std::vector<double> tray[2], hotkeys, painted_fresh, painted_warm;
-    for (int round = 0; round < rounds; ++round) {
+    const int start_rounds = std::getenv("TARN_BENCH_SKIP_START") ? 0 : rounds;
+    for (int round = 0; round < start_rounds; ++round) {
         for (size_t s = 0; s < subjects.size(); ++s) {
             Home home;
             subjects[s]->prepare(home);

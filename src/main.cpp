@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -62,6 +63,7 @@
 #include "overlay/overlay_screenshot.h"
 #include "overlay/selection_session.h"
 #include "overlay/session_end.h"
+#include "platform/linux/freed_memory.h"
 #include "platform/linux/single_instance.h"
 #include "platform/linux/xdg_autostart.h"
 #include "platform/linux/xdg_folders.h"
@@ -303,13 +305,16 @@ int run_app(int argc, char** argv) {
     if (program_file) update_settings.program = *program_file;
     host::updater::Updater updater(update_settings, update_http);
 
+    // A capture's buffers go back to the system a second after it, not to the pools for good.
+    linux_desktop::FreedMemoryRelease freed_memory(std::chrono::seconds(1));
     host::ThreadPoolRuntime runtime(4);
     host::x11::X11GlobalShortcuts global_shortcuts(gtk_host);
     shortcuts::HotkeyHandlers hotkey_handlers(
         {runtime,
          main_page_events,
          gtk_host,
-         [&capture_commands](const app::CaptureScreenArgs& a) {
+         [&capture_commands, &freed_memory](const app::CaptureScreenArgs& a) {
+             freed_memory.soon();
              return capture_commands.capture_screen(a);
          },
          {}});
@@ -426,6 +431,7 @@ int run_app(int argc, char** argv) {
     app::CommandRouter router(std::move(bodies), runtime);
 
     host::CallDispatcher dispatcher(context.access, services, [&](host::PageCall& call) {
+        freed_memory.soon();
         app::Invocation invocation;
         invocation.command = call.command;
         invocation.args = std::move(call.args);
@@ -460,7 +466,8 @@ int run_app(int argc, char** argv) {
         .tasks = runtime,
         .refresh_global_shortcuts = refresh_shortcuts,
         .capture_screen =
-            [&capture_commands](const app::CaptureScreenArgs& a) {
+            [&capture_commands, &freed_memory](const app::CaptureScreenArgs& a) {
+                freed_memory.soon();
                 return capture_commands.capture_screen(a);
             },
         .quit = [&quit_coordinator] { quit_coordinator.request_quit(); },

@@ -240,13 +240,31 @@ bool start_resident(const Subject& subject, Resident& resident, StatusNotifierHo
     return true;
 }
 
+size_t library_entries(const Home& home) {
+    std::ifstream file(home.root() / "data/com.tarn.screenshot/library/manifest.json");
+    const std::string text((std::istreambuf_iterator<char>(file)),
+                           std::istreambuf_iterator<char>());
+    auto manifest = tarn::base::parse_json(text);
+    if (!manifest || !manifest->is_object() || !(*manifest)["screenshots"].is_array()) return 0;
+    return (*manifest)["screenshots"].size();
+}
+
 struct LaunchFigures {
     std::optional<double> process;
     std::optional<double> clipboard;
 };
 
+// The program's page takes each capture in and copies it to the clipboard once more; that late copy
+// must land before the next round clears the clipboard, or the round would time it.
+void settle(const Subject& subject, const Resident& resident, size_t entries_before) {
+    if (!subject.ours) return;
+    wait_until([&] { return library_entries(resident.home) > entries_before; }, 20000);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+}
+
 LaunchFigures capture_by_launch(const Subject& subject, const Resident& resident,
                                 ClipboardProbe& probe) {
+    const size_t entries_before = library_entries(resident.home);
     probe.clear();
     std::this_thread::sleep_for(std::chrono::milliseconds(700));
     LaunchFigures figures;
@@ -255,26 +273,22 @@ LaunchFigures capture_by_launch(const Subject& subject, const Resident& resident
     std::thread waiter([&] { figures.process = wait_exit(launch, started, 10000); });
     if (probe.wait_for_png(std::chrono::seconds(10))) figures.clipboard = ms_since(started);
     waiter.join();
+    settle(subject, resident, entries_before);
     return figures;
 }
 
-std::optional<double> capture_by_hotkey(ClipboardProbe& probe, Desktop& desktop) {
+std::optional<double> capture_by_hotkey(const Subject& subject, const Resident& resident,
+                                        ClipboardProbe& probe, Desktop& desktop) {
+    const size_t entries_before = library_entries(resident.home);
     probe.clear();
     // Past the program's repeat guard.
     std::this_thread::sleep_for(std::chrono::milliseconds(700));
     const auto started = Clock::now();
     desktop.press_combination({XK_Control_L, XK_Shift_L, XK_f});
-    if (!probe.wait_for_png(std::chrono::seconds(10))) return std::nullopt;
-    return ms_since(started);
-}
-
-size_t library_entries(const Home& home) {
-    std::ifstream file(home.root() / "data/com.tarn.screenshot/library/manifest.json");
-    const std::string text((std::istreambuf_iterator<char>(file)),
-                           std::istreambuf_iterator<char>());
-    auto manifest = tarn::base::parse_json(text);
-    if (!manifest || !manifest->is_object() || !(*manifest)["screenshots"].is_array()) return 0;
-    return (*manifest)["screenshots"].size();
+    std::optional<double> copied;
+    if (probe.wait_for_png(std::chrono::seconds(10))) copied = ms_since(started);
+    settle(subject, resident, entries_before);
+    return copied;
 }
 
 std::string text(std::optional<double> value, const char* unit = "ms") {
@@ -377,7 +391,7 @@ int main() {
             if (figures.process) launch_process[s].push_back(*figures.process);
             if (figures.clipboard) launch_clipboard[s].push_back(*figures.clipboard);
         }
-        if (auto pressed = capture_by_hotkey(probe, desktop)) hotkey.push_back(*pressed);
+        if (auto pressed = capture_by_hotkey(ours, *residents[0], probe, desktop)) hotkey.push_back(*pressed);
     }
     const auto ours_launch = median(launch_clipboard[0]);
     const auto peer_launch = median(launch_clipboard[1]);
@@ -395,7 +409,7 @@ int main() {
     for (int target : {0, 20, 40, 100}) {
         if (target > most_captures) break;
         for (; taken < target; ++taken) {
-            capture_by_hotkey(probe, desktop);
+            capture_by_hotkey(ours, *residents[0], probe, desktop);
             if (peer_present) capture_by_launch(peer, *residents[1], probe);
         }
         if (target > 0) {

@@ -1,5 +1,6 @@
-// Copy of a full-HD rectangle of the screen: shared memory against the core image request, and
-// the whole per-call path the capture code takes (its own connection each time).
+// Copy of a full-HD rectangle of the screen: a fresh shared-memory segment per copy against the
+// core image request, and the path the capture code takes (one connection and one segment kept
+// for every copy).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -41,7 +42,7 @@ void copy_through_screen(benchmark::State& state, ScreenRect rect) {
         benchmark::DoNotOptimize(copied->rgba.data());
     }
     state.SetLabel(std::to_string(rect.width) + "x" + std::to_string(rect.height) +
-                   ", connection per call");
+                   ", kept connection and segment");
 }
 
 }  // namespace
@@ -66,8 +67,8 @@ int main(int argc, char** argv) {
     const ScreenRect rect{0, 0, std::min(bounds->width, 1920u), std::min(bounds->height, 1080u)};
     _XDisplay* display = connection->display();
 
-    benchmark::RegisterBenchmark("copy_root_rect/xshm", copy_by_method, display, rect,
-                                 x11::CopyMethod::shared_memory)
+    benchmark::RegisterBenchmark("copy_root_rect/xshm, fresh segment", copy_by_method, display,
+                                 rect, x11::CopyMethod::shared_memory)
         ->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("copy_root_rect/xgetimage", copy_by_method, display, rect,
                                  x11::CopyMethod::get_image)

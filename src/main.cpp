@@ -6,9 +6,10 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
-#include <cstring>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -16,21 +17,21 @@
 #include <vector>
 
 #include "app/app_commands.h"
-#include "base/format.h"
 #include "app/app_config.h"
-#include "app/launch_at_login.h"
 #include "app/capture_commands.h"
 #include "app/region_to_app.h"
+#include "app/command_router.h"
+#include "app/launch_args.h"
+#include "app/launch_at_login.h"
 #include "app/main_page_events.h"
 #include "app/main_window.h"
 #include "app/quit_coordinator.h"
+#include "app/second_instance.h"
 #include "app/settings_file.h"
 #include "app/setup_app.h"
 #include "app/tray_icon.h"
 #include "app/tray_menu.h"
-#include "app/command_router.h"
-#include "app/launch_args.h"
-#include "app/second_instance.h"
+#include "base/format.h"
 #include "capture/capture_payload.h"
 #include "capture/temp_capture.h"
 #include "diagnostics/diagnostics_commands.h"
@@ -60,21 +61,19 @@
 #include "host/permissions.h"
 #include "host/service_registry.h"
 #include "host/services/app_service.h"
-#include "host/services/event_service.h"
 #include "host/services/dialog_service.h"
+#include "host/services/event_service.h"
 #include "host/services/file_services.h"
 #include "host/services/image_service.h"
 #include "host/services/resource_table.h"
 #include "host/services/window_service.h"
 #include "host/task_runtime.h"
-#include "host/x11/x11_global_shortcuts.h"
-#include "shortcuts/hotkey_handlers.h"
-#include "shortcuts/registration.h"
-#include "shortcuts/watchdog_thread.h"
 #include "host/updater/soup_http_client.h"
 #include "host/updater/staged_package.h"
 #include "host/updater/updater.h"
 #include "host/updater/updater_service.h"
+#include "host/x11/x11_global_shortcuts.h"
+#include "platform/linux/freed_memory.h"
 #include "platform/linux/single_instance.h"
 #include "platform/linux/spawned_helper.h"
 #include "platform/linux/xdg_autostart.h"
@@ -87,6 +86,9 @@
 #include "platform/x11/x11_window_system.h"
 #include "scrolling/scroll_debug.h"
 #include "scrolling/scrolling_capture_runner.h"
+#include "shortcuts/hotkey_handlers.h"
+#include "shortcuts/registration.h"
+#include "shortcuts/watchdog_thread.h"
 
 namespace {
 
@@ -181,8 +183,12 @@ int run_app(int argc, char** argv) {
     const auto program_file = host::updater::running_program();
 
     std::unique_ptr<linux_desktop::SingleInstance> instance;
-    if (auto socket = linux_desktop::default_socket_path()) {
-        auto acquired = linux_desktop::SingleInstance::acquire(*socket, {args, working_directory()});
+    auto socket = linux_desktop::default_socket_path();
+    // Started by the launcher, which became the instance already.
+    if (socket) instance = linux_desktop::SingleInstance::take_handed_down(*socket);
+    if (socket && !instance) {
+        auto acquired =
+            linux_desktop::SingleInstance::acquire(*socket, {args, working_directory()});
         if (!acquired) {
             std::fprintf(stderr, "[startup] single instance unavailable: %s\n",
                          acquired.error().c_str());
@@ -194,7 +200,7 @@ int run_app(int argc, char** argv) {
         } else {
             instance = std::move(acquired->instance);
         }
-    } else {
+    } else if (!socket) {
         std::fprintf(stderr, "[startup] single instance unavailable: %s\n", socket.error().c_str());
     }
 
@@ -214,9 +220,9 @@ int run_app(int argc, char** argv) {
     options.page_scheme = std::string(app::kSchemes.pages);
     options.asset_scheme = std::string(app::kSchemes.assets);
     options.channel_scheme = std::string(app::kSchemes.channel);
-    options.data_directory = (linux_desktop::user_folders().data_home /
-                              std::string(app::kIdentifier) / "webview")
-                                 .string();
+    options.data_directory =
+        (linux_desktop::user_folders().data_home / std::string(app::kIdentifier) / "webview")
+            .string();
     host::gtk::GtkHost gtk_host(options);
     if (auto icon = gtk_host.set_default_window_icon(app::tray_icon_pixels()); !icon) {
         std::fprintf(stderr, "%s\n", icon.error().c_str());
@@ -261,9 +267,8 @@ int run_app(int argc, char** argv) {
 
     host::ServiceRegistry services;
     host::services::register_image_services(services, resources, clipboard);
-    host::gtk::GtkDialogs dialogs(gtk_host, [&gtk_host](const std::string& label) {
-        return gtk_host.native_window(label);
-    });
+    host::gtk::GtkDialogs dialogs(
+        gtk_host, [&gtk_host](const std::string& label) { return gtk_host.native_window(label); });
     host::services::register_dialog_service(services, dialogs, file_scope);
     gtk_host.set_script_dialogs(&dialogs);
     host::services::register_event_service(services, gtk_host);
@@ -271,8 +276,7 @@ int run_app(int argc, char** argv) {
     host::services::register_file_services(services, fs, path);
     host::services::register_app_services(
         services,
-        {std::string(app::kProductName), std::string(app::kVersion),
-         std::string(app::kIdentifier)},
+        {std::string(app::kProductName), std::string(app::kVersion), std::string(app::kIdentifier)},
         [&] {
             restart_requested = true;
             gtk_host.quit();
@@ -283,20 +287,23 @@ int run_app(int argc, char** argv) {
     platform::x11::X11Screen screen;
     platform::x11::X11WindowSystem window_system;
     const capture::CaptureContext capture_context{screen, window_system, clock};
-    app::CaptureCommands capture_commands({capture_context, gtk_host, clipboard, sleeper, clock,
-                                           {context.folders.temp_captures,
-                                            context.folders.app_local_data / "library"}});
+    app::CaptureCommands capture_commands(
+        {capture_context,
+         gtk_host,
+         clipboard,
+         sleeper,
+         clock,
+         {context.folders.temp_captures, context.folders.app_local_data / "library"}});
 
     auto program = linux_desktop::running_program_path();
     if (!program) std::fprintf(stderr, "[startup] %s\n", program.error().c_str());
-    linux_desktop::XdgAutostart autostart(
-        linux_desktop::user_folders().config_home,
-        {std::string(app::kIdentifier), std::string(app::kLoginItemName),
-         program ? *program : std::filesystem::path(argv[0]),
-         {std::string(app::kStartupArgument)}});
-    app::AppCommands app_commands(
-        {gtk_host, dialogs, autostart, [&quit_coordinator] { quit_coordinator.request_quit(); },
-         args});
+    linux_desktop::XdgAutostart autostart(linux_desktop::user_folders().config_home,
+                                          {std::string(app::kIdentifier),
+                                           std::string(app::kLoginItemName),
+                                           program ? *program : std::filesystem::path(argv[0]),
+                                           {std::string(app::kStartupArgument)}});
+    app::AppCommands app_commands({gtk_host, dialogs, autostart,
+                                   [&quit_coordinator] { quit_coordinator.request_quit(); }, args});
 
     // Counted from here on: the run record, every recorded event and any fatal error.
     auto diagnostics = diagnostics::init_diagnostics(
@@ -316,11 +323,16 @@ int run_app(int argc, char** argv) {
 
     // The body of "start_region_selection", set once the selection routes exist below.
     std::function<app::Reply()> start_region_selection;
+    // A capture's buffers go back to the system a second after it, not to the pools for good.
+    linux_desktop::FreedMemoryRelease freed_memory(std::chrono::seconds(1));
     host::ThreadPoolRuntime runtime(4);
     host::x11::X11GlobalShortcuts global_shortcuts(gtk_host);
     shortcuts::HotkeyHandlers hotkey_handlers(
-        {runtime, main_page_events, gtk_host,
-         [&capture_commands](const app::CaptureScreenArgs& a) {
+        {runtime,
+         main_page_events,
+         gtk_host,
+         [&capture_commands, &freed_memory](const app::CaptureScreenArgs& a) {
+             freed_memory.soon();
              return capture_commands.capture_screen(a);
          },
          [&start_region_selection]() -> app::Reply {
@@ -329,18 +341,21 @@ int run_app(int argc, char** argv) {
          }});
     shortcuts::RegistrationLock shortcut_lock;
     const shortcuts::RegistrationContext shortcut_context{
-        global_shortcuts, [] { return app::load_capture_hotkeys(); },
-        hotkey_handlers.mode_handlers(), shortcut_lock, {}};
+        global_shortcuts,
+        [] { return app::load_capture_hotkeys(); },
+        hotkey_handlers.mode_handlers(),
+        shortcut_lock,
+        {}};
     std::function<Result<std::string>()> refresh_shortcuts = [&shortcut_context] {
         return shortcuts::refresh_global_shortcuts(shortcut_context);
     };
-    host::updater::register_updater_service(
-        services, updater, runtime, gtk_host, resources, [&](const std::filesystem::path&) {
-            gtk_host.run_on_main([&] {
-                restart_requested = true;
-                gtk_host.quit();
-            });
-        });
+    host::updater::register_updater_service(services, updater, runtime, gtk_host, resources,
+                                            [&](const std::filesystem::path&) {
+                                                gtk_host.run_on_main([&] {
+                                                    restart_requested = true;
+                                                    gtk_host.quit();
+                                                });
+                                            });
     app::CommandBodies bodies;
     diagnostics_commands.add_to(bodies);
     bodies.register_global_shortcuts = [&shortcut_context] {
@@ -515,6 +530,7 @@ int run_app(int argc, char** argv) {
     app::CommandRouter router(std::move(bodies), runtime);
 
     host::CallDispatcher dispatcher(context.access, services, [&](host::PageCall& call) {
+        freed_memory.soon();
         app::Invocation invocation;
         invocation.command = call.command;
         invocation.args = std::move(call.args);
@@ -523,8 +539,8 @@ int run_app(int argc, char** argv) {
         return router.dispatch_command(std::move(invocation));
     });
 
-    host::AssetProtocol assets({context.folders.temp_captures,
-                                context.folders.app_local_data / "library"});
+    host::AssetProtocol assets(
+        {context.folders.temp_captures, context.folders.app_local_data / "library"});
     gtk_host.set_page_handler([&](const std::string& uri) { return context.pages->serve(uri); });
     gtk_host.set_asset_handler([&](const std::string& uri) { return assets.serve(uri); });
     gtk_host.set_call_handler([&](host::PageCall call) { dispatcher.dispatch(std::move(call)); });
@@ -532,7 +548,8 @@ int run_app(int argc, char** argv) {
         if (label == app::kMainWindow.label) main_page_events.page_loading();
     });
     gtk_host.set_close_request_handler([&gtk_host](const std::string& label) {
-        return app::on_close_requested(gtk_host, label, [] { return app::minimize_to_tray_enabled(); });
+        return app::on_close_requested(gtk_host, label,
+                                       [] { return app::minimize_to_tray_enabled(); });
     });
 
     if (auto created = gtk_host.create(main_window_spec()); !created) {
@@ -553,9 +570,11 @@ int run_app(int argc, char** argv) {
         .events = main_page_events,
         .tasks = runtime,
         .refresh_global_shortcuts = refresh_shortcuts,
-        .capture_screen = [&capture_commands](const app::CaptureScreenArgs& a) {
-            return capture_commands.capture_screen(a);
-        },
+        .capture_screen =
+            [&capture_commands, &freed_memory](const app::CaptureScreenArgs& a) {
+                freed_memory.soon();
+                return capture_commands.capture_screen(a);
+            },
         .quit = [&quit_coordinator] { quit_coordinator.request_quit(); },
         .cancel_scrolling_capture = [&scrolling_runner] { return scrolling_runner.cancel(); },
     };

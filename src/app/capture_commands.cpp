@@ -29,7 +29,9 @@ void out_line(const std::string& line) {
     std::fflush(stdout);
 }
 
-void err_line(const std::string& line) { std::fprintf(stderr, "%s\n", line.c_str()); }
+void err_line(const std::string& line) {
+    std::fprintf(stderr, "%s\n", line.c_str());
+}
 
 }  // namespace
 
@@ -58,18 +60,20 @@ Reply CaptureCommands::capture_screen(const CaptureScreenArgs& args) {
     if (!captured || args.restore_window) show_main_window(deps_.windows);
     if (!captured) return std::move(captured).take_error();
 
-    if (args.copy_to_cb) {
-        out_line("[DEBUG/capture] Triggering copy_to_clipboard");
-        if (auto copied = capture::write_clipboard_image(deps_.clipboard, *captured); !copied) {
-            out_line(fmt::format("[DEBUG/capture] ERROR: copy_to_clipboard failed: {}",
-                                 copied.error()));
-            err_line(fmt::format("Backend clipboard copy failed: {}", copied.error()));
-        }
-    }
-    auto payload = capture::to_data_payload(std::move(captured).value(), capture::kFilteredCapturePng);
+    // Encoded once: the clipboard is offered the very bytes the answer carries.
+    auto payload =
+        capture::to_data_payload(std::move(captured).value(), capture::kFilteredCapturePng);
     if (!payload) {
         show_main_window(deps_.windows);
         return std::move(payload).take_error();
+    }
+    if (args.copy_to_cb) {
+        out_line("[DEBUG/capture] Triggering copy_to_clipboard");
+        if (auto copied = capture::write_clipboard_png(deps_.clipboard, payload->png); !copied) {
+            out_line(
+                fmt::format("[DEBUG/capture] ERROR: copy_to_clipboard failed: {}", copied.error()));
+            err_line(fmt::format("Backend clipboard copy failed: {}", copied.error()));
+        }
     }
     return payload_reply(*payload);
 }
@@ -82,10 +86,11 @@ Reply CaptureCommands::capture_region(const RegionArgs& args) {
 Reply CaptureCommands::capture_region_png(const RegionArgs& args) {
     auto captured = capture::capture_rect(deps_.capture, {args.x, args.y, args.width, args.height});
     if (!captured) return std::move(captured).take_error();
-    auto payload = capture::to_data_payload(*captured, capture::kUnfilteredCapturePng);
+    auto payload =
+        capture::to_data_payload(std::move(captured).value(), capture::kUnfilteredCapturePng);
     if (!payload) return std::move(payload).take_error();
     if (args.copy_to_cb) {
-        if (auto copied = capture::write_clipboard_image(deps_.clipboard, *captured); !copied) {
+        if (auto copied = capture::write_clipboard_png(deps_.clipboard, payload->png); !copied) {
             err_line(fmt::format("[capture/region] clipboard copy failed: {}", copied.error()));
         }
     }
@@ -96,8 +101,8 @@ Reply CaptureCommands::capture_window(uint32_t window_id) {
     const auto started = deps_.clock.now();
     auto captured = capture::capture_window_image(deps_.capture, window_id);
     if (!captured) return std::move(captured).take_error();
-    auto payload = capture::encode_capture_png(std::move(captured).value(), "window", started,
-                                               deps_.clock);
+    auto payload =
+        capture::encode_capture_png(std::move(captured).value(), "window", started, deps_.clock);
     if (!payload) return std::move(payload).take_error();
     return payload_reply(*payload);
 }
@@ -106,8 +111,8 @@ Reply CaptureCommands::capture_monitor(uint64_t monitor_id) {
     const auto started = deps_.clock.now();
     auto captured = capture::capture_monitor_image(deps_.capture, monitor_id);
     if (!captured) return std::move(captured).take_error();
-    auto payload = capture::encode_capture_png(std::move(captured).value(), "monitor", started,
-                                               deps_.clock);
+    auto payload =
+        capture::encode_capture_png(std::move(captured).value(), "monitor", started, deps_.clock);
     if (!payload) return std::move(payload).take_error();
     return payload_reply(*payload);
 }

@@ -104,6 +104,39 @@ TEST_F(X11CaptureTest, RectangleCopyReadsExactlyTheWindowsPixelsByEitherMethod) 
     EXPECT_NE(pixel_at(around->rgba, 66, 65, 49), (Pixel{0x12, 0x34, 0x56, 255}));
 }
 
+TEST_F(X11CaptureTest, CopiesOfChangingSizesThroughTheKeptSegmentReadEachRectangleExactly) {
+    const Colour left{0x21, 0x43, 0x65};
+    const Colour right{0x87, 0xA9, 0xCB};
+    fixture.create({.title = "left",
+                    .colour = left,
+                    .x = 0,
+                    .y = 0,
+                    .width = 300,
+                    .height = 200,
+                    .override_redirect = true});
+    fixture.create({.title = "right",
+                    .colour = right,
+                    .x = 300,
+                    .y = 0,
+                    .width = 300,
+                    .height = 200,
+                    .override_redirect = true});
+    struct Case {
+        platform::ScreenRect rect;
+        Colour colour;
+    };
+    // Large, smaller (other stride, inside the grown segment), odd-sized, larger again.
+    for (const Case& c :
+         {Case{{0, 0, 300, 200}, left}, Case{{300, 0, 120, 80}, right}, Case{{7, 3, 33, 17}, left},
+          Case{{301, 1, 299, 199}, right}, Case{{0, 0, 290, 190}, left}}) {
+        auto copied = screen.copy_rect(c.rect);
+        ASSERT_TRUE(copied) << copied.error();
+        ASSERT_EQ(copied->rgba.size(), size_t{c.rect.width} * c.rect.height * 4);
+        EXPECT_EQ(pixels_other_than(copied->rgba, c.colour), 0u)
+            << c.rect.x << "," << c.rect.y << " " << c.rect.width << "x" << c.rect.height;
+    }
+}
+
 TEST_F(X11CaptureTest, RectanglePastTheScreenEdgeFallsBackWithTransparentOutside) {
     const Colour colour{0xC0, 0x10, 0x70};
     fixture.create({.title = "corner",

@@ -140,7 +140,8 @@ export async function openMainPage(page: Page, options: HostOptions = {}): Promi
   const errors: string[] = [];
   page.on('pageerror', (err) => errors.push(err.message));
   page.on('console', (msg) => {
-    if (msg.type() === 'error') errors.push(msg.text());
+    // Chromium has no asset scheme; the page then reads the picture file through the host.
+    if (msg.type() === 'error' && !msg.location().url.startsWith('asset://')) errors.push(msg.text());
   });
   await page.setViewportSize({ width: 1280, height: 800 });
   await installMainPageHost(page, options);

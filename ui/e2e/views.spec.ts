@@ -99,6 +99,10 @@ test.describe('main page views', () => {
     await cards.nth(1).click();
     await expect(library).toBeHidden();
     await expectShown(page, region);
+    // Not shown meanwhile, it held no picture in the page: opening it read its library file.
+    await expect
+      .poll(async () => (await hostCalls(page, 'fs.read_file')).map((a) => String(a.path)))
+      .toContainEqual(expect.stringMatching(/\/library\/images\/[0-9a-f-]+\.png$/));
     expect(errors).toEqual([]);
   });
 

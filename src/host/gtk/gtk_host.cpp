@@ -255,6 +255,9 @@ GtkHost::GtkHost(HostOptions options)
     } else {
         context_ = webkit_web_context_new();
     }
+    // Our pages are the only documents: no back-forward cache, and the smallest memory cache,
+    // so the decoded pictures of captures no longer shown are not kept.
+    webkit_web_context_set_cache_model(context_, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
     WebKitSecurityManager* security = webkit_web_context_get_security_manager(context_);
     for (const std::string* scheme :
          {&options_.page_scheme, &options_.asset_scheme, &options_.channel_scheme}) {
@@ -394,6 +397,10 @@ void GtkHost::add_web_view(View* view) {
     WebKitSettings* settings = webkit_web_view_get_settings(view->web_view);
     webkit_settings_set_enable_developer_extras(settings, g_getenv("TARN_DEVTOOLS") != nullptr);
     webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
+    // Our pages are a tool's interface and a 2-D canvas, which the web process draws well
+    // without the GPU compositor; its buffers cost the web process more than half its memory.
+    webkit_settings_set_hardware_acceleration_policy(settings,
+                                                     WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
     g_signal_connect(view->web_view, "decide-policy",
                      G_CALLBACK(GtkHostCallbacks::on_decide_policy), this);
     g_signal_connect(view->web_view, "create", G_CALLBACK(GtkHostCallbacks::on_create), this);

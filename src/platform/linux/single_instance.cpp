@@ -205,7 +205,7 @@ Result<std::filesystem::path> default_socket_path() {
     if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
         return fail(fmt::format("Failed to create {}: {}", folder.string(), std::strerror(errno)));
     }
-    struct stat info{};
+    struct stat info {};
     if (lstat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != getuid() ||
         (info.st_mode & 077) != 0) {
         return fail(fmt::format("{} is not a private folder of this user", folder.string()));
@@ -273,14 +273,51 @@ SingleInstance::SingleInstance(int listen_fd, std::filesystem::path path,
     if (::pipe2(wake_fds_, O_CLOEXEC) != 0) wake_fds_[0] = wake_fds_[1] = -1;
 }
 
+std::unique_ptr<SingleInstance> SingleInstance::take_handed_down(
+    const std::filesystem::path& socket_path, HandoverTimeouts timeouts) {
+    const char* named = std::getenv(kHandedDownSocketVariable);
+    if (named == nullptr) return nullptr;
+    const std::string text = named;
+    ::unsetenv(kHandedDownSocketVariable);
+    if (text.empty() || text.size() > 9 ||
+        text.find_first_not_of("0123456789") != std::string::npos)
+        return nullptr;
+    const int fd = std::stoi(text);
+    if (fd <= STDERR_FILENO) return nullptr;
+
+    int listening = 0;
+    socklen_t size = sizeof(listening);
+    if (::getsockopt(fd, SOL_SOCKET, SO_ACCEPTCONN, &listening, &size) != 0 || !listening) {
+        return nullptr;
+    }
+    sockaddr_un bound{};
+    socklen_t bound_size = sizeof(bound);
+    if (::getsockname(fd, reinterpret_cast<sockaddr*>(&bound), &bound_size) != 0 ||
+        bound.sun_family != AF_UNIX ||
+        std::strncmp(bound.sun_path, socket_path.c_str(), sizeof(bound.sun_path)) != 0) {
+        return nullptr;
+    }
+    ::fcntl(fd, F_SETFD, FD_CLOEXEC);
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
+    return std::unique_ptr<SingleInstance>(new SingleInstance(fd, socket_path, timeouts.message));
+}
+
+void SingleInstance::hand_down() {
+    ::fcntl(listen_fd_, F_SETFD, 0);
+    ::setenv(kHandedDownSocketVariable, std::to_string(listen_fd_).c_str(), 1);
+    handed_down_ = true;
+}
+
 SingleInstance::~SingleInstance() {
     if (wake_fds_[1] >= 0) {
         const char stop = 1;
         [[maybe_unused]] ssize_t n = ::write(wake_fds_[1], &stop, 1);
     }
     if (thread_.joinable()) thread_.join();
-    ::close(listen_fd_);
-    ::unlink(path_.c_str());
+    if (!handed_down_) {
+        ::close(listen_fd_);
+        ::unlink(path_.c_str());
+    }
     for (int fd : wake_fds_) {
         if (fd >= 0) ::close(fd);
     }

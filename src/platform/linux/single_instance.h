@@ -29,6 +29,9 @@ struct HandoverTimeouts {
 
 class SingleInstance;
 
+// The environment variable that carries a handed-down listening socket's descriptor over exec.
+inline constexpr const char* kHandedDownSocketVariable = "TARN_INSTANCE_SOCKET_FD";
+
 // What acquire ended with once the socket could be used at all.
 struct Acquired {
     enum class Outcome { became_instance, handed_over, handover_failed };
@@ -42,13 +45,20 @@ struct Acquired {
 // One running instance per user: the first process listens on a Unix socket in the user's
 // runtime folder; a later one hands its command line over and ends.
 class SingleInstance {
-public:
+  public:
     using Handler = std::function<void(SecondLaunch)>;
 
     // Becomes the running instance, or hands `launch` to the one that runs and waits for its
     // answer. An error means the socket itself is unusable.
     static Result<Acquired> acquire(const std::filesystem::path& socket_path,
                                     const SecondLaunch& launch, HandoverTimeouts timeouts = {});
+
+    // The listening socket of an instance whose process became another program by exec, when
+    // its descriptor, named by kHandedDownSocketVariable, is a listening socket at
+    // `socket_path`; nothing otherwise, and a descriptor that is not that socket is left alone.
+    // The variable is removed, so no later child takes it for its own.
+    static std::unique_ptr<SingleInstance> take_handed_down(
+        const std::filesystem::path& socket_path, HandoverTimeouts timeouts = {});
 
     ~SingleInstance();
     SingleInstance(const SingleInstance&) = delete;
@@ -57,11 +67,17 @@ public:
     // Starts delivering second launches to `handler`, on the listener's own thread.
     void listen(Handler handler);
 
-private:
+    // Keeps the listening socket open across an exec and names it in kHandedDownSocketVariable,
+    // for the program this process becomes; from now on this object neither closes nor removes
+    // it. Only before listen.
+    void hand_down();
+
+  private:
     SingleInstance(int listen_fd, std::filesystem::path path, std::chrono::milliseconds message);
     void serve();
 
     int listen_fd_;
+    bool handed_down_ = false;
     std::chrono::milliseconds message_timeout_;
     int wake_fds_[2] = {-1, -1};
     std::filesystem::path path_;

@@ -1,5 +1,7 @@
 #include "platform/x11/x11_connection.h"
 
+#include <mutex>
+#include <set>
 #include <utility>
 
 #include "base/format.h"
@@ -10,9 +12,18 @@ namespace tarn::platform::x11 {
 
 namespace {
 
+std::mutex broken_mutex;
+std::set<Display*>& broken_connections() {
+    static std::set<Display*> broken;
+    return broken;
+}
+
 // Called after an I/O error of one of our connections. Returning keeps the process alive; the
 // connection is marked broken and its calls fail from then on.
-void keep_running_after_io_error(Display*, void*) {}
+void keep_running_after_io_error(Display* display, void*) {
+    std::lock_guard lock(broken_mutex);
+    broken_connections().insert(display);
+}
 
 }  // namespace
 
@@ -42,6 +53,11 @@ Connection::~Connection() {
     close();
 }
 
+bool Connection::broken() const {
+    std::lock_guard lock(broken_mutex);
+    return broken_connections().count(display_) != 0;
+}
+
 unsigned long Connection::root() const {
     return DefaultRootWindow(display_);
 }
@@ -51,6 +67,8 @@ void Connection::close() {
     Display* display = std::exchange(display_, nullptr);
     XCloseDisplay(display);
     unregister_connection(display);
+    std::lock_guard lock(broken_mutex);
+    broken_connections().erase(display);
 }
 
 }  // namespace tarn::platform::x11

@@ -8,8 +8,7 @@ struct _XDisplay;
 
 namespace tarn::platform::x11 {
 
-// A connection of its own for one operation on one thread: a connection never crosses threads,
-// and a broken one never ends the process.
+// A connection of our own: used by one thread at a time, and a broken one never ends the process.
 class Connection {
   public:
     // An empty name opens $DISPLAY.
@@ -22,6 +21,8 @@ class Connection {
     ~Connection();
 
     _XDisplay* display() const { return display_; }
+    // Whether the connection to the server was lost; every call on it fails from then on.
+    bool broken() const;
     // The root window of the default screen: the whole virtual desktop.
     unsigned long root() const;
 

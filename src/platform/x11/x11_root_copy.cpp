@@ -88,8 +88,6 @@ Result<ScreenRect> root_bounds(Display* display) {
     return ScreenRect{0, 0, width, height};
 }
 
-namespace {
-
 Status check_inside_root(Display* display, const ScreenRect& rect) {
     if (rect.width == 0 || rect.height == 0) return fail("Invalid region size");
     auto bounds = root_bounds(display);
@@ -103,8 +101,6 @@ Status check_inside_root(Display* display, const ScreenRect& rect) {
     }
     return {};
 }
-
-}  // namespace
 
 Result<RgbaImage> copy_root_rect(Display* display, const ScreenRect& rect, CopyMethod method) {
     if (auto inside = check_inside_root(display, rect); !inside)

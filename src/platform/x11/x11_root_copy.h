@@ -21,6 +21,9 @@ Result<RgbaImage> copy_root_rect(_XDisplay* display, const ScreenRect& rect, Cop
 // Shared memory where the server offers it, the core request otherwise or when that fails.
 Result<RgbaImage> copy_root_rect(_XDisplay* display, const ScreenRect& rect);
 
+// Fails unless the rectangle is non-empty and lies inside the root window as it is now.
+Status check_inside_root(_XDisplay* display, const ScreenRect& rect);
+
 // The root window's current size, as XRandR may change it at any time.
 Result<ScreenRect> root_bounds(_XDisplay* display);
 

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <memory>
+#include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -7,12 +10,19 @@
 
 namespace tarn::platform::x11 {
 
-// The X11 desktop: the root window of the default screen spans every monitor. Each call opens a
-// connection of its own, so one instance serves any thread.
+class Connection;
+class SharedGrab;
+
+// The X11 desktop: the root window of the default screen spans every monitor. One connection
+// and one shared-memory segment are kept from the first call on and used under a lock, so one
+// instance serves any thread; a call whose connection broke is tried once more on a fresh one.
 class X11Screen final : public Screen {
   public:
     // An empty name means $DISPLAY.
     explicit X11Screen(std::string display_name = {});
+    ~X11Screen() override;
+    X11Screen(const X11Screen&) = delete;
+    X11Screen& operator=(const X11Screen&) = delete;
 
     // Shared memory first, the core image request when that fails. The rectangle must lie
     // inside the root window.
@@ -21,7 +31,13 @@ class X11Screen final : public Screen {
     Result<ScreenPoint> cursor_position() override;
 
   private:
+    struct Session;
+    template <typename Call>
+    auto on_session(Call call) -> decltype(call(std::declval<Session&>()));
+
     std::string display_name_;
+    std::mutex mutex_;
+    std::unique_ptr<Session> session_;
 };
 
 }  // namespace tarn::platform::x11

@@ -90,6 +90,55 @@ TEST_F(SingleInstanceTest, SecondLaunchHandsItsArgumentsToTheFirst) {
     EXPECT_EQ(launches[0].working_directory, "/home");
 }
 
+TEST_F(SingleInstanceTest, ASocketHandedDownOverExecServesTheNextLaunch) {
+    auto first = SingleInstance::acquire(socket, {{"tarn"}, "/"});
+    ASSERT_TRUE(first.ok()) << first.error();
+    ASSERT_EQ(first->outcome, Outcome::became_instance);
+    first->instance->hand_down();
+    // What exec leaves of the launcher: its descriptor, its socket file and the variable.
+    first->instance.reset();
+    ASSERT_TRUE(std::filesystem::exists(socket));
+
+    instance = SingleInstance::take_handed_down(socket);
+    ASSERT_TRUE(instance);
+    EXPECT_EQ(std::getenv(kHandedDownSocketVariable), nullptr) << "a child must not take it";
+    instance->listen([this](SecondLaunch launch) {
+        std::lock_guard lock(mutex);
+        launches.push_back(std::move(launch));
+        arrived.notify_all();
+    });
+    auto second = SingleInstance::acquire(socket, {{"tarn", "--capture=fullscreen"}, "/"});
+    ASSERT_TRUE(second.ok()) << second.error();
+    EXPECT_EQ(second->outcome, Outcome::handed_over);
+    ASSERT_TRUE(wait_for_launches(1));
+    EXPECT_EQ(launches[0].args, (std::vector<std::string>{"tarn", "--capture=fullscreen"}));
+}
+
+TEST_F(SingleInstanceTest, OnlyAListeningSocketAtItsPathIsTakenAsHandedDown) {
+    int pipe_fds[2];
+    ASSERT_EQ(::pipe(pipe_fds), 0);
+    raw_fds.insert(raw_fds.end(), {pipe_fds[0], pipe_fds[1]});
+    const int elsewhere = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    raw_fds.push_back(elsewhere);
+    sockaddr_un other{};
+    other.sun_family = AF_UNIX;
+    std::strcpy(other.sun_path, (folder / "other.sock").c_str());
+    ASSERT_EQ(::bind(elsewhere, reinterpret_cast<const sockaddr*>(&other), sizeof(other)), 0);
+    ASSERT_EQ(::listen(elsewhere, 1), 0);
+    const int unbound = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    raw_fds.push_back(unbound);
+
+    for (const std::string& named :
+         {std::to_string(pipe_fds[0]), std::to_string(elsewhere), std::to_string(unbound),
+          std::string("2"), std::string("7x"), std::string("")}) {
+        ::setenv(kHandedDownSocketVariable, named.c_str(), 1);
+        EXPECT_FALSE(SingleInstance::take_handed_down(socket)) << named;
+        EXPECT_EQ(std::getenv(kHandedDownSocketVariable), nullptr) << named;
+    }
+    // None of them was closed: they are not ours to end.
+    EXPECT_EQ(::write(pipe_fds[1], "x", 1), 1);
+}
+
 TEST_F(SingleInstanceTest, StaleSocketFromACrashedRunIsTakenOver) {
     // A crashed run leaves its socket file behind with nobody listening on it.
     const int dead = ::socket(AF_UNIX, SOCK_STREAM, 0);

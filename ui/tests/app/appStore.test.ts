@@ -1,6 +1,6 @@
 import { describe, expect, it, vi } from 'vitest';
 import { createAppStore } from '../../src/app/store/appStore.ts';
-import type { NewScreenshot } from '../../src/app/screenshot.ts';
+import type { NewScreenshot, Screenshot } from '../../src/app/screenshot.ts';
 import type { Annotation } from '../../src/editor/types.ts';
 
 const shot = (id: string, extra: Partial<NewScreenshot> = {}): NewScreenshot => ({
@@ -211,5 +211,74 @@ describe('library load', () => {
     const { store, effects } = storeWith(shot('a'), shot('b', { dataUrl: 'data:image/png;base64,AA==' }));
     store.releaseAll();
     expect(effects.revokeObjectUrl.mock.calls).toEqual([['blob:tarn/a']]);
+  });
+});
+
+describe('pictures of screenshots not shown', () => {
+  const fileUrl = (path: string) => `asset://localhost/${encodeURIComponent(path)}`;
+  const bytes = () => new Uint8Array([137, 80, 78, 71]);
+  const libraryPath = (id: string) => `/data/library/images/${id}.png`;
+  function pictureStore() {
+    const effects = { revokeObjectUrl: vi.fn(), fileUrl };
+    return { store: createAppStore(effects), effects };
+  }
+  const entry = (store: ReturnType<typeof createAppStore>, id: string) => store.getState().screenshots.find((s) => s.id === id);
+  // What the page holds of a capture's whole picture: its bytes, or a URL made of them.
+  const heldInMemory = (s: Screenshot | undefined) =>
+    Boolean(s?.originalBytes) || Boolean(s?.dataUrl.startsWith('blob:')) || Boolean(s?.dataUrl.startsWith('data:'));
+
+  it.each([
+    ['another capture becomes active after the write', ['write a', 'add b']],
+    ['the write ends after another capture became active', ['add b', 'write a']],
+    ['another saved screenshot is opened', ['write a', 'add b', 'open a', 'write b', 'open b']],
+  ])('a capture in its library file holds no picture once hidden: %s', (_name, steps) => {
+    const { store, effects } = pictureStore();
+    store.addScreenshot(shot('a', { originalBytes: bytes() }));
+    for (const step of steps) {
+      const [verb, id] = step.split(' ') as [string, string];
+      if (verb === 'add') store.addScreenshot(shot(id, { dataUrl: `blob:tarn/${id}`, originalBytes: bytes() }));
+      if (verb === 'write') store.setOriginalFilePaths([{ id, path: libraryPath(id) }]);
+      if (verb === 'open') store.setActiveScreenshot(entry(store, id) ?? null);
+    }
+    const hidden = store.getState().screenshots.filter((s) => s.id !== store.getState().activeScreenshot?.id);
+    for (const s of hidden) {
+      expect(heldInMemory(s)).toBe(false);
+      expect(s.dataUrl).toBe(fileUrl(libraryPath(s.id)));
+    }
+    expect(effects.revokeObjectUrl).toHaveBeenCalledWith('blob:tarn/a');
+  });
+
+  it('keeps the picture of a capture that is in no file yet, and opening a hidden one loads it from its file', () => {
+    const { store, effects } = pictureStore();
+    store.addScreenshot(shot('a', { originalBytes: bytes() }));
+    store.addScreenshot(shot('b', { originalBytes: bytes() }));
+    expect(entry(store, 'a')?.originalBytes).toEqual(bytes());
+    expect(effects.revokeObjectUrl).not.toHaveBeenCalled();
+    // The one shown keeps what it arrived with until another is shown.
+    store.setOriginalFilePaths([{ id: 'b', path: libraryPath('b') }]);
+    expect(heldInMemory(store.getState().activeScreenshot ?? undefined)).toBe(true);
+
+    store.setOriginalFilePaths([{ id: 'a', path: libraryPath('a') }]);
+    store.setActiveScreenshot(entry(store, 'a') ?? null);
+    expect(store.getState().activeScreenshot).toMatchObject({ id: 'a', dataUrl: fileUrl(libraryPath('a')), originalFilePath: libraryPath('a') });
+    expect(store.getState().activeScreenshot?.originalBytes).toBeUndefined();
+  });
+});
+
+describe('first thumbnail of a capture', () => {
+  it.each([
+    ['is drawn from the picture it arrived with', {}, false, 'data:image/png;base64,DRAWN'],
+    ['is not asked for one that comes with annotations', { annotations: [mark('a')] }, false, undefined],
+    ['does not replace one the editor made meanwhile', {}, true, 'data:,editor'],
+  ])('%s', async (_name, extra: Partial<NewScreenshot>, editorFirst, expected) => {
+    let finish: (url: string) => void = () => undefined;
+    const makeThumbnail = vi.fn(() => new Promise<string | undefined>((done) => (finish = done)));
+    const store = createAppStore({ revokeObjectUrl: vi.fn(), makeThumbnail });
+    store.addScreenshot(shot('a', extra));
+    if (editorFirst) store.updateScreenshotThumbnail('a', 'data:,editor');
+    finish('data:image/png;base64,DRAWN');
+    await Promise.resolve();
+    expect(store.getState().screenshots[0]?.thumbnailDataUrl).toBe(expected);
+    expect(store.getState().activeScreenshot?.thumbnailDataUrl).toBe(expected);
   });
 });

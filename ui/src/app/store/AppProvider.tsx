@@ -1,7 +1,9 @@
 import { useEffect, useMemo, useState, useSyncExternalStore, type ReactNode } from 'react';
 import { AppContext, type AppContextValue } from './appContext.ts';
 import { canRedo, canUndo, createAppStore, type AppStore } from './appStore.ts';
+import { convertFileSrc } from '../../bridge/index.ts';
 import { useLibraryPersistence } from '../../library/useLibraryPersistence.ts';
+import { pictureThumbnail } from './pictureThumbnail.ts';
 import type { ScreenshotLibrary } from './screenshotLibrary.ts';
 
 export interface AppProviderProps {
@@ -19,6 +21,8 @@ export function AppProvider({ children, library }: AppProviderProps) {
   const [store] = useState(() =>
     createAppStore({
       revokeObjectUrl: (url) => URL.revokeObjectURL?.(url),
+      fileUrl: convertFileSrc,
+      makeThumbnail: pictureThumbnail,
       ...(library && { deleteImage: (id: string) => library.deleteImage(id) }),
     }),
   );

@@ -1,6 +1,7 @@
 import { cloneAnnotations, nextStepNumber, patchAnnotation } from '../../editor/annotations.ts';
 import type { Annotation, AnnotationPatch, EditorTool, LineStyle, StageRef } from '../../editor/types.ts';
 import type { NewScreenshot, Screenshot } from '../screenshot.ts';
+import { releaseHiddenPictures } from './pictureRelease.ts';
 import type { LibraryPathChange } from './screenshotLibrary.ts';
 
 /** Why a library write did not save everything. */
@@ -61,6 +62,16 @@ export interface AppStoreEffects {
   revokeObjectUrl(url: string): void;
   /** Has the library remove a deleted screenshot's picture; its writes do, in turn with them. */
   deleteImage?(id: string): Promise<void>;
+  /**
+   * The URL a picture file is shown through. With it, screenshots that are not shown keep their
+   * pictures in their files only; without it, every picture stays in memory.
+   */
+  fileUrl?(path: string): string;
+  /**
+   * A first thumbnail drawn from a new capture's picture as it arrived; the editor's own, with
+   * the annotations, replaces it. Not asked for captures that come with annotations.
+   */
+  makeThumbnail?(screenshot: Screenshot): Promise<string | undefined>;
 }
 
 export interface AppStore {
@@ -151,8 +162,13 @@ export function createAppStore(effects: AppStoreEffects = defaultEffects): AppSt
   const listeners = new Set<() => void>();
   // Every operation applies to the latest state, so calls made before a redraw all take effect.
   const update = (change: (current: AppState) => AppState) => {
-    const next = change(state);
+    let next = change(state);
     if (next === state) return;
+    if (effects.fileUrl) {
+      const { screenshots, released } = releaseHiddenPictures(next.screenshots, next.activeScreenshot?.id, effects.fileUrl);
+      if (screenshots !== next.screenshots) next = { ...next, screenshots };
+      for (const url of released) effects.revokeObjectUrl(url);
+    }
     state = next;
     for (const listener of [...listeners]) listener();
   };
@@ -165,6 +181,13 @@ export function createAppStore(effects: AppStoreEffects = defaultEffects): AppSt
     }
   };
 
+  const setThumbnail = (id: string, dataUrl: string) =>
+    update((s) => ({
+      ...s,
+      screenshots: s.screenshots.map((entry) => (entry.id === id ? { ...entry, thumbnailDataUrl: dataUrl } : entry)),
+      activeScreenshot: s.activeScreenshot?.id === id ? { ...s.activeScreenshot, thumbnailDataUrl: dataUrl } : s.activeScreenshot,
+    }));
+
   return {
     getState: () => state,
     subscribe(listener) {
@@ -174,18 +197,20 @@ export function createAppStore(effects: AppStoreEffects = defaultEffects): AppSt
     addScreenshot(screenshot) {
       const record: Screenshot = { ...screenshot, annotations: screenshot.annotations ?? [] };
       update((s) => activate({ ...s, screenshots: [record, ...s.screenshots] }, record));
+      if (effects.makeThumbnail && !record.thumbnailDataUrl && record.annotations.length === 0) {
+        effects.makeThumbnail(record).then(
+          (dataUrl) => {
+            const current = state.screenshots.find((entry) => entry.id === record.id);
+            if (dataUrl && current && !current.thumbnailDataUrl) setThumbnail(record.id, dataUrl);
+          },
+          (error: unknown) => console.warn('Failed to draw the first thumbnail of a capture:', error),
+        );
+      }
     },
     setActiveScreenshot(screenshot) {
       update((s) => activate(s, screenshot));
     },
-    updateScreenshotThumbnail(id, dataUrl) {
-      update((s) => ({
-        ...s,
-        screenshots: s.screenshots.map((entry) => (entry.id === id ? { ...entry, thumbnailDataUrl: dataUrl } : entry)),
-        activeScreenshot:
-          s.activeScreenshot?.id === id ? { ...s.activeScreenshot, thumbnailDataUrl: dataUrl } : s.activeScreenshot,
-      }));
-    },
+    updateScreenshotThumbnail: setThumbnail,
     deleteScreenshot(id) {
       const removed = state.screenshots.filter((entry) => entry.id === id);
       update((s) => {

@@ -1,0 +1,426 @@
+// The whole program beside a widely used peer on the same virtual display: start, second launch,
+// hotkey to clipboard, the screen grab alone, and memory after 0, 20, 40 and 100 captures.
+// Figures are medians of interleaved rounds. Run it through bench/program-figures, which gives it
+// a display of its own; TARN_BENCH_PROGRAM names another build of the program to measure, and
+// TARN_BENCH_ROUNDS and TARN_BENCH_CAPTURES change how much is measured.
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "base/json.h"
+#include "clipboard_probe.h"
+#include "platform/x11/x11_screen.h"
+#include "program_fixture.h"
+#include "status_notifier_host.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+using tarn::bench::ClipboardProbe;
+using tarn::testing::Desktop;
+using tarn::testing::StatusNotifierHost;
+using tarn::testing::wait_until;
+
+constexpr const char* kTitle = "Tarn Screenshot";
+
+double ms_since(Clock::time_point start) {
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+std::optional<double> median(std::vector<double> values) {
+    if (values.empty()) return std::nullopt;
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+int env_number(const char* name, int fallback) {
+    const char* text = std::getenv(name);
+    return text && *text ? std::max(0, std::atoi(text)) : fallback;
+}
+
+// A home of its own: settings, data, caches and the runtime folder all start empty.
+class Home {
+  public:
+    Home() {
+        char pattern[] = "/tmp/tarn-bench-XXXXXX";
+        root_ = mkdtemp(pattern);
+        for (const char* sub : {"config", "data", "cache", "run"}) fs::create_directories(root_ / sub);
+        fs::permissions(root_ / "run", fs::perms::owner_all);
+    }
+    ~Home() { fs::remove_all(root_); }
+    Home(const Home&) = delete;
+    Home& operator=(const Home&) = delete;
+
+    const fs::path& root() const { return root_; }
+    fs::path log() const { return root_ / "program.log"; }
+
+    void write(const fs::path& relative, const std::string& text) const {
+        fs::create_directories((root_ / relative).parent_path());
+        std::ofstream(root_ / relative) << text;
+    }
+
+    pid_t spawn(const std::vector<std::string>& args) const {
+        const pid_t child = fork();
+        if (child != 0) return child;
+        const std::string log_path = log().string();
+        if (FILE* out = std::fopen(log_path.c_str(), "a")) {
+            dup2(fileno(out), STDOUT_FILENO);
+            dup2(fileno(out), STDERR_FILENO);
+        }
+        setenv("HOME", root_.c_str(), 1);
+        setenv("XDG_CONFIG_HOME", (root_ / "config").c_str(), 1);
+        setenv("XDG_DATA_HOME", (root_ / "data").c_str(), 1);
+        setenv("XDG_CACHE_HOME", (root_ / "cache").c_str(), 1);
+        setenv("XDG_RUNTIME_DIR", (root_ / "run").c_str(), 1);
+        std::vector<std::string> copy = args;
+        std::vector<char*> argv;
+        for (auto& arg : copy) argv.push_back(arg.data());
+        argv.push_back(nullptr);
+        execvp(argv[0], argv.data());
+        _exit(127);
+    }
+
+    size_t log_count(const std::string& text) const {
+        std::ifstream file(log());
+        const std::string all((std::istreambuf_iterator<char>(file)),
+                              std::istreambuf_iterator<char>());
+        size_t count = 0;
+        for (size_t at = all.find(text); at != std::string::npos; at = all.find(text, at + 1))
+            ++count;
+        return count;
+    }
+
+  private:
+    fs::path root_;
+};
+
+void stop(pid_t pid) {
+    if (pid <= 0) return;
+    kill(pid, SIGTERM);
+    const bool ended = wait_until([&] { return waitpid(pid, nullptr, WNOHANG) == pid; }, 8000, 10);
+    if (!ended) {
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+    }
+}
+
+// Milliseconds until the process ends, or nothing when it outlives the time.
+std::optional<double> wait_exit(pid_t pid, Clock::time_point started, int timeout_ms) {
+    std::optional<double> ended;
+    wait_until(
+        [&] {
+            if (waitpid(pid, nullptr, WNOHANG) != pid) return false;
+            ended = ms_since(started);
+            return true;
+        },
+        timeout_ms, 1);
+    if (!ended) stop(pid);
+    return ended;
+}
+
+// Proportional set size, in MiB, of the process and all its descendants (the web views).
+double pss_mib(pid_t root) {
+    std::vector<pid_t> tree{root};
+    for (size_t at = 0; at < tree.size(); ++at) {
+        for (const auto& entry : fs::directory_iterator("/proc")) {
+            const std::string name = entry.path().filename();
+            if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+            std::ifstream stat(entry.path() / "stat");
+            std::string line;
+            std::getline(stat, line);
+            const size_t close = line.rfind(')');
+            if (close == std::string::npos) continue;
+            char state = 0;
+            int parent = 0;
+            if (std::sscanf(line.c_str() + close + 1, " %c %d", &state, &parent) == 2 &&
+                parent == tree[at]) {
+                tree.push_back(std::stoi(name));
+            }
+        }
+    }
+    double kib = 0;
+    const bool detail = std::getenv("TARN_BENCH_DETAIL") != nullptr;
+    for (pid_t pid : tree) {
+        std::ifstream rollup("/proc/" + std::to_string(pid) + "/smaps_rollup");
+        for (std::string line; std::getline(rollup, line);) {
+            if (line.rfind("Pss:", 0) != 0) continue;
+            kib += std::atof(line.c_str() + 4);
+            if (detail) {
+                std::ifstream comm("/proc/" + std::to_string(pid) + "/comm");
+                std::string name;
+                std::getline(comm, name);
+                std::printf("      %-24s %8.1f MB\n", name.c_str(), std::atof(line.c_str() + 4) / 1024);
+            }
+        }
+    }
+    return kib / 1024.0;
+}
+
+// One program as the user runs it: its resident part and its one-shot capture to the clipboard.
+struct Subject {
+    std::string name;
+    std::vector<std::string> resident;
+    std::vector<std::string> capture_to_clipboard;
+    bool ours = false;
+
+    void prepare(const Home& home) const {
+        if (ours) {
+            home.write("config/Tarn Screenshot/settings.json",
+                       R"({"launchAtStartup": false, "autoSave": false})");
+        }
+    }
+};
+
+struct StartFigures {
+    std::optional<double> tray;
+    std::optional<double> hotkeys;
+    std::optional<double> painted;
+};
+
+StartFigures measure_start(const Subject& subject, const Home& home, StatusNotifierHost& panel,
+                           Desktop& desktop) {
+    StartFigures figures;
+    const size_t hotkey_lines = home.log_count("Active global shortcuts: ");
+    const auto started = Clock::now();
+    const pid_t pid = home.spawn(subject.resident);
+    std::atomic<bool> tray_done{false};
+    std::thread tray([&] {
+        if (panel.wait_for_item(pid, 20000)) figures.tray = ms_since(started);
+        tray_done = true;
+    });
+    if (subject.ours) {
+        wait_until(
+            [&] {
+                if (!figures.hotkeys && home.log_count("Active global shortcuts: ") > hotkey_lines)
+                    figures.hotkeys = ms_since(started);
+                if (!figures.painted) {
+                    const Window window = desktop.find_mapped(kTitle);
+                    if (window && desktop.colour_count(window) > 20) figures.painted = ms_since(started);
+                }
+                return figures.hotkeys && figures.painted;
+            },
+            20000, 5);
+    }
+    tray.join();
+    // Settled before it ends, as a tray program runs.
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    stop(pid);
+    return figures;
+}
+
+struct Resident {
+    Home home;
+    pid_t pid = -1;
+};
+
+// Starts the resident part and waits until it is ready to capture.
+bool start_resident(const Subject& subject, Resident& resident, StatusNotifierHost& panel,
+                    Desktop& desktop) {
+    subject.prepare(resident.home);
+    resident.pid = resident.home.spawn(subject.resident);
+    if (!panel.wait_for_item(resident.pid, 20000)) return false;
+    if (subject.ours) {
+        if (!wait_until([&] { return resident.home.log_count("Active global shortcuts: ") > 0; }))
+            return false;
+        wait_until([&] { return desktop.find_mapped(kTitle) != 0; });
+    }
+    std::this_thread::sleep_for(std::chrono::seconds(3));
+    return true;
+}
+
+size_t library_entries(const Home& home) {
+    std::ifstream file(home.root() / "data/com.tarn.screenshot/library/manifest.json");
+    const std::string text((std::istreambuf_iterator<char>(file)),
+                           std::istreambuf_iterator<char>());
+    auto manifest = tarn::base::parse_json(text);
+    if (!manifest || !manifest->is_object() || !(*manifest)["screenshots"].is_array()) return 0;
+    return (*manifest)["screenshots"].size();
+}
+
+struct LaunchFigures {
+    std::optional<double> process;
+    std::optional<double> clipboard;
+};
+
+// The program's page takes each capture in and copies it to the clipboard once more; that late copy
+// must land before the next round clears the clipboard, or the round would time it.
+void settle(const Subject& subject, const Resident& resident, size_t entries_before) {
+    if (!subject.ours) return;
+    wait_until([&] { return library_entries(resident.home) > entries_before; }, 20000);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+}
+
+LaunchFigures capture_by_launch(const Subject& subject, const Resident& resident,
+                                ClipboardProbe& probe) {
+    const size_t entries_before = library_entries(resident.home);
+    probe.clear();
+    std::this_thread::sleep_for(std::chrono::milliseconds(700));
+    LaunchFigures figures;
+    const auto started = Clock::now();
+    const pid_t launch = resident.home.spawn(subject.capture_to_clipboard);
+    std::thread waiter([&] { figures.process = wait_exit(launch, started, 10000); });
+    if (probe.wait_for_png(std::chrono::seconds(10))) figures.clipboard = ms_since(started);
+    waiter.join();
+    settle(subject, resident, entries_before);
+    return figures;
+}
+
+std::optional<double> capture_by_hotkey(const Subject& subject, const Resident& resident,
+                                        ClipboardProbe& probe, Desktop& desktop) {
+    const size_t entries_before = library_entries(resident.home);
+    probe.clear();
+    // Past the program's repeat guard.
+    std::this_thread::sleep_for(std::chrono::milliseconds(700));
+    const auto started = Clock::now();
+    desktop.press_combination({XK_Control_L, XK_Shift_L, XK_f});
+    std::optional<double> copied;
+    if (probe.wait_for_png(std::chrono::seconds(10))) copied = ms_since(started);
+    settle(subject, resident, entries_before);
+    return copied;
+}
+
+std::string text(std::optional<double> value, const char* unit = "ms") {
+    if (!value) return "-";
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, "%.0f %s", *value, unit);
+    return buffer;
+}
+
+void row(const char* figure, std::optional<double> ours, std::optional<double> peer,
+         const char* aim, const char* unit = "ms") {
+    std::string ratio = "-";
+    if (ours && peer && *peer > 0) {
+        char buffer[32];
+        std::snprintf(buffer, sizeof buffer, "%.2fx", *ours / *peer);
+        ratio = buffer;
+    }
+    std::printf("  %-44s %10s %10s %8s   %s\n", figure, text(ours, unit).c_str(),
+                text(peer, unit).c_str(), ratio.c_str(), aim);
+    std::fflush(stdout);
+}
+
+std::optional<double> grab_alone() {
+    tarn::platform::x11::X11Screen screen;
+    std::vector<double> times;
+    for (int i = 0; i < 40; ++i) {
+        const auto started = Clock::now();
+        auto copied = screen.copy_rect({0, 0, 1920, 1080});
+        if (!copied) return std::nullopt;
+        if (i >= 5) times.push_back(ms_since(started));  // the first ones fault the segment in
+    }
+    return median(times);
+}
+
+}  // namespace
+
+int main() {
+    // Windows come and go while the desktop is walked; their errors are no failure here.
+    XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+    const char* program_env = std::getenv("TARN_BENCH_PROGRAM");
+    const std::string program = program_env && *program_env ? program_env : TARN_PROGRAM_PATH;
+    const int rounds = std::max(1, env_number("TARN_BENCH_ROUNDS", 5));
+    const int most_captures = env_number("TARN_BENCH_CAPTURES", 100);
+    const bool peer_present = std::system("command -v flameshot >/dev/null 2>&1") == 0;
+
+    const Subject ours{"program", {program}, {program, "--capture=fullscreen"}, true};
+    const Subject peer{"peer", {"flameshot"}, {"flameshot", "full", "-c"}, false};
+    std::vector<const Subject*> subjects{&ours};
+    if (peer_present) subjects.push_back(&peer);
+
+    Desktop desktop;
+    ClipboardProbe probe;
+    StatusNotifierHost panel;
+    if (!desktop.display() || !probe.ok() || !panel.error().empty()) {
+        std::printf("program_bench: needs a display and a session bus (run bench/program-figures)\n");
+        return 1;
+    }
+    std::printf("Program: %s\nPeer: %s\nRounds: %d, interleaved; medians. Times from the launch or "
+                "the key press.\n\n",
+                program.c_str(), peer_present ? "flameshot (its daemon resident)" : "not installed",
+                rounds);
+    std::printf("  %-44s %10s %10s %8s   %s\n", "figure", "program", "peer", "ratio", "aim");
+
+    // Start, on a fresh home and again on the same home.
+    std::vector<double> tray[2], hotkeys, painted_fresh, painted_warm;
+    const int start_rounds = std::getenv("TARN_BENCH_SKIP_START") ? 0 : rounds;
+    for (int round = 0; round < start_rounds; ++round) {
+        for (size_t s = 0; s < subjects.size(); ++s) {
+            Home home;
+            subjects[s]->prepare(home);
+            const auto fresh = measure_start(*subjects[s], home, panel, desktop);
+            if (fresh.tray) tray[s].push_back(*fresh.tray);
+            if (fresh.hotkeys) hotkeys.push_back(*fresh.hotkeys);
+            if (fresh.painted) painted_fresh.push_back(*fresh.painted);
+            if (subjects[s]->ours) {
+                const auto warm = measure_start(*subjects[s], home, panel, desktop);
+                if (warm.painted) painted_warm.push_back(*warm.painted);
+            }
+        }
+    }
+    row("start: tray ready", median(tray[0]), median(tray[1]), "<= 500 ms");
+    row("start: hotkeys ready", median(hotkeys), std::nullopt, "<= 500 ms (the peer grabs none)");
+    row("start: main page painted, fresh home", median(painted_fresh), std::nullopt,
+        "<= 1000 ms (the peer has no main page)");
+    row("start: main page painted, warm", median(painted_warm), std::nullopt, "");
+
+    // Second launch and hotkey, with the resident parts running side by side.
+    std::vector<std::unique_ptr<Resident>> residents;
+    for (const Subject* subject : subjects) {
+        residents.push_back(std::make_unique<Resident>());
+        if (!start_resident(*subject, *residents.back(), panel, desktop)) {
+            std::printf("  %s did not become ready\n", subject->name.c_str());
+            return 1;
+        }
+    }
+    std::vector<double> launch_process[2], launch_clipboard[2], hotkey;
+    for (int round = 0; round < rounds; ++round) {
+        for (size_t s = 0; s < subjects.size(); ++s) {
+            const auto figures = capture_by_launch(*subjects[s], *residents[s], probe);
+            if (figures.process) launch_process[s].push_back(*figures.process);
+            if (figures.clipboard) launch_clipboard[s].push_back(*figures.clipboard);
+        }
+        if (auto pressed = capture_by_hotkey(ours, *residents[0], probe, desktop)) hotkey.push_back(*pressed);
+    }
+    const auto ours_launch = median(launch_clipboard[0]);
+    const auto peer_launch = median(launch_clipboard[1]);
+    row("second launch: launching process lives", median(launch_process[0]),
+        median(launch_process[1]), "<= 30 ms");
+    row("second launch: capture -> clipboard", ours_launch, peer_launch,
+        "<= 0.50x the peer's `full -c`");
+    row("hotkey -> clipboard (160 ms wait included)", median(hotkey), std::nullopt,
+        "<= 200 ms (the peer has no hotkey of its own)");
+    row("1920x1080 screen grab alone", grab_alone(), std::nullopt, "single-digit ms");
+
+    // Memory, with the same resident parts: hotkey captures for the program, `full -c` for the peer.
+    std::printf("\n  memory (PSS of the process and its web views)\n");
+    int taken = 0;
+    for (int target : {0, 20, 40, 100}) {
+        if (target > most_captures) break;
+        for (; taken < target; ++taken) {
+            capture_by_hotkey(ours, *residents[0], probe, desktop);
+            if (peer_present) capture_by_launch(peer, *residents[1], probe);
+        }
+        if (target > 0) {
+            wait_until([&] { return library_entries(residents[0]->home) >= size_t(target); });
+        }
+        std::this_thread::sleep_for(std::chrono::seconds(3));
+        const std::string label = "after " + std::to_string(target) + " captures";
+        row(label.c_str(), pss_mib(residents[0]->pid),
+            peer_present ? std::optional(pss_mib(residents[1]->pid)) : std::nullopt,
+            target == 0 ? "<= 120 MB" : target == 100 ? "<= 300 MB" : "", "MB");
+    }
+    for (auto& resident : residents) stop(resident->pid);
+    return 0;
+}

@@ -1,0 +1,62 @@
+// The program as it is started. A second launch hands its command line to the running instance
+// and ends here, before any of the desktop's toolkits is loaded; the first becomes the instance
+// and turns into the program proper beside it, which takes over the instance's socket.
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/linux/single_instance.h"
+
+namespace {
+
+namespace linux_desktop = tarn::platform::linux_desktop;
+
+constexpr int kStartupFailure = 101;
+constexpr const char* kProgramName = "tarn-screenshot-app";
+
+std::string working_directory() {
+    std::error_code error;
+    auto path = std::filesystem::current_path(error);
+    return error ? std::string() : path.string();
+}
+
+// The program proper lies beside this launcher.
+std::filesystem::path program_beside_launcher(const char* argv0) {
+    std::error_code error;
+    auto self = std::filesystem::read_symlink("/proc/self/exe", error);
+    if (error) self = std::filesystem::absolute(argv0, error);
+    return self.parent_path() / kProgramName;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const std::vector<std::string> args(argv, argv + argc);
+    std::unique_ptr<linux_desktop::SingleInstance> instance;
+    if (auto socket = linux_desktop::default_socket_path()) {
+        auto acquired =
+            linux_desktop::SingleInstance::acquire(*socket, {args, working_directory()});
+        if (!acquired) {
+            // The program proper tries once more and carries on without it.
+            std::fprintf(stderr, "[startup] single instance unavailable: %s\n",
+                         acquired.error().c_str());
+        } else if (acquired->outcome == linux_desktop::Acquired::Outcome::handed_over) {
+            return 0;  // The running instance took the command line.
+        } else if (acquired->outcome == linux_desktop::Acquired::Outcome::handover_failed) {
+            std::fprintf(stderr, "[startup] %s\n", acquired->failure.c_str());
+            return kStartupFailure;
+        } else {
+            instance = std::move(acquired->instance);
+            instance->hand_down();
+        }
+    }
+    const auto program = program_beside_launcher(argv[0]);
+    execv(program.c_str(), argv);
+    std::fprintf(stderr, "Failed to start %s: %s\n", program.c_str(), std::strerror(errno));
+    return kStartupFailure;
+}

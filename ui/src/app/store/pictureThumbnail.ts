@@ -1,0 +1,32 @@
+import type { Screenshot } from '../screenshot.ts';
+
+const THUMBNAIL_WIDTH = 360;
+
+/**
+ * A PNG data URL, at most 360 pixels wide, of a capture's picture as it arrived, so the library
+ * and the Recent list can show it without holding the whole picture; undefined for a capture
+ * that did not arrive as bytes, or where the page cannot draw pictures.
+ */
+export async function pictureThumbnail(screenshot: Screenshot): Promise<string | undefined> {
+  const { originalBytes: bytes, width, height } = screenshot;
+  if (!bytes || !(width > 0 && height > 0)) return undefined;
+  if (typeof createImageBitmap !== 'function' || typeof document === 'undefined') return undefined;
+  const resizeWidth = Math.min(THUMBNAIL_WIDTH, width);
+  const resizeHeight = Math.max(1, Math.round((height * resizeWidth) / width));
+  const bitmap = await createImageBitmap(new Blob([bytes as BlobPart], { type: 'image/png' }), {
+    resizeWidth,
+    resizeHeight,
+    resizeQuality: 'medium',
+  });
+  try {
+    const canvas = document.createElement('canvas');
+    canvas.width = resizeWidth;
+    canvas.height = resizeHeight;
+    const context = canvas.getContext('2d');
+    if (!context) return undefined;
+    context.drawImage(bitmap, 0, 0);
+    return canvas.toDataURL('image/png');
+  } finally {
+    bitmap.close();
+  }
+}

@@ -32,6 +32,8 @@ interface ToolCase {
   adds: boolean;
   /** A text box or bubble stays as the shape in progress while its text form is open. */
   inProgress?: boolean;
+  /** Whether the release opens the text form. */
+  opensForm?: boolean;
 }
 
 const box = [{ x: 100, y: 100 }, { x: 260, y: 220 }];
@@ -45,9 +47,9 @@ const cases: ToolCase[] = [
   { tool: 'step', key: 'n', drag: [{ x: 100, y: 100 }], red: [{ x: 114, y: 100 }, { x: 86, y: 100 }], untouched: [{ x: 124, y: 100 }], adds: true },
   { tool: 'blur', key: 'b', drag: box, grey: [{ x: 180, y: 160 }, { x: 124, y: 124 }], untouched: [{ x: 84, y: 160 }, { x: 276, y: 160 }], adds: true },
   { tool: 'pixelate', key: 'p', drag: box, grey: [{ x: 180, y: 160 }, { x: 124, y: 124 }], untouched: [{ x: 84, y: 160 }, { x: 276, y: 160 }], adds: true },
-  { tool: 'textbox', key: 'x', drag: box, red: [{ x: 100, y: 130 }, { x: 140, y: 220 }], untouched: [{ x: 60, y: 130 }], adds: false, inProgress: true },
-  { tool: 'speech', key: 's', drag: box, red: [{ x: 100, y: 160 }, { x: 260, y: 160 }], untouched: [{ x: 60, y: 160 }], adds: false, inProgress: true },
-  { tool: 'text', key: 't', drag: [{ x: 100, y: 100 }], untouched: [{ x: 100, y: 100 }, { x: 140, y: 110 }], adds: false },
+  { tool: 'textbox', key: 'x', drag: box, red: [{ x: 100, y: 130 }, { x: 140, y: 220 }], untouched: [{ x: 60, y: 130 }], adds: false, inProgress: true, opensForm: true },
+  { tool: 'speech', key: 's', drag: box, red: [{ x: 100, y: 160 }, { x: 260, y: 160 }], untouched: [{ x: 60, y: 160 }], adds: false, inProgress: true, opensForm: true },
+  { tool: 'text', key: 't', drag: [{ x: 100, y: 100 }], untouched: [{ x: 100, y: 100 }, { x: 140, y: 110 }], adds: false, opensForm: true },
   { tool: 'select', key: 'v', drag: box, untouched: [{ x: 100, y: 130 }, { x: 180, y: 164 }], adds: false },
   { tool: 'crop', key: 'c', drag: box, untouched: [{ x: 100, y: 130 }, { x: 180, y: 164 }], adds: false },
 ];
@@ -61,6 +63,14 @@ test.describe('drawing on the picture', () => {
       await dragOnPicture(page, picture, c.drag);
       await expect(editorStage(page)).toHaveAttribute('data-annotation-count', c.adds ? '1' : '0');
       if (c.adds && !c.inProgress) await deselect(page);
+      const form = page.getByRole('form', { name: 'Text' });
+      if (c.opensForm) {
+        // The form floats over the canvas; what is checked here is the canvas beneath it.
+        await expect(form).toBeVisible();
+        await form.evaluate((element) => { (element as HTMLElement).style.visibility = 'hidden'; });
+      } else {
+        await expect(form).toHaveCount(0);
+      }
 
       const seen = await stageShot(page);
       for (const p of c.red ?? []) expect(colourOnPicture(seen, picture, p), `red at ${JSON.stringify(p)}`).toEqual(RED);

@@ -1,4 +1,6 @@
 import { expect, test } from '@playwright/test';
+import { installMainPageHost } from './mainPageHost.ts';
+import { MONITORS, overlayHost } from './overlayPages.ts';
 
 test.describe('built page', () => {
   const cases = [
@@ -35,9 +37,8 @@ test.describe('built page', () => {
   }
 
   test('renders the overlay page, and nothing of the main page, in an overlay window', async ({ page }) => {
-    await page.addInitScript(() => {
-      window.__TARN__ = { label: 'overlay-2' };
-    });
+    // An overlay in a running session: its place is known.
+    await installMainPageHost(page, overlayHost({ ...MONITORS[1]!, label: 'overlay-2' }));
     await page.goto('/');
     await expect(page.getByRole('button', { name: '×' })).toBeVisible();
     await expect(page.getByRole('banner')).toHaveCount(0);

@@ -36,5 +36,7 @@ using SchemeHandler = std::function<Result<SchemeResponse>(const std::string& ur
 using CloseRequestHandler = std::function<bool(const std::string& label)>;
 // Told the label of a web view that starts loading a document: its page's listeners are gone.
 using LoadStartHandler = std::function<void(const std::string& label)>;
+// Escape pressed in an unmanaged window; answers whether the window took it from its page.
+using UnmanagedEscapeHandler = std::function<bool(const std::string& label)>;
 
 }  // namespace tarn::host

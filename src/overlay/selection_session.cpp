@@ -324,7 +324,7 @@ Status open_region_overlay(const SessionDeps& deps, bool scrolling) {
 }
 
 Status start_region_selection(const SessionDeps& deps) {
-    deps.err_line("[selector/start] command requested region selection");
+    // The request itself is logged where it is routed, for the native selector as well.
     return start_with_main_window(deps, false);
 }
 

@@ -140,6 +140,13 @@ struct GtkHostCallbacks {
         return FALSE;
     }
 
+    // Runs before the window hands the key to its page.
+    static gboolean on_unmanaged_key(GtkWidget*, GdkEventKey* event, gpointer data) {
+        auto* view = static_cast<GtkHost::View*>(data);
+        if (event->keyval != GDK_KEY_Escape || !view->host->escape_handler_) return FALSE;
+        return view->host->escape_handler_(view->label) ? TRUE : FALSE;
+    }
+
     static void focus_unmanaged(GtkHost::View* view) {
         GdkWindow* window = gtk_widget_get_window(view->window);
         if (!window || !gtk_widget_get_mapped(view->window)) return;
@@ -380,6 +387,10 @@ Status GtkHost::create(const WindowSpec& spec) {
     g_signal_connect(view->window, "destroy", G_CALLBACK(GtkHostCallbacks::on_destroy), this);
     g_signal_connect(view->window, "window-state-event", G_CALLBACK(GtkHostCallbacks::on_state),
                      view.get());
+    if (spec.unmanaged) {
+        g_signal_connect(view->window, "key-press-event",
+                         G_CALLBACK(GtkHostCallbacks::on_unmanaged_key), view.get());
+    }
     if (spec.visible) {
         gtk_widget_show(view->window);
     } else if (spec.unmanaged) {
@@ -399,8 +410,10 @@ void GtkHost::add_web_view(View* view) {
     webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
     // Our pages are a tool's interface and a 2-D canvas, which the web process draws well
     // without the GPU compositor; its buffers cost the web process more than half its memory.
-    webkit_settings_set_hardware_acceleration_policy(settings,
-                                                     WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+    if (!view->transparent) {
+        webkit_settings_set_hardware_acceleration_policy(settings,
+                                                         WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+    }
     g_signal_connect(view->web_view, "decide-policy",
                      G_CALLBACK(GtkHostCallbacks::on_decide_policy), this);
     g_signal_connect(view->web_view, "create", G_CALLBACK(GtkHostCallbacks::on_create), this);

@@ -51,6 +51,9 @@ class GtkHost final : public Windows, public OverlaySurfaces, public Events, pub
         close_handler_ = std::move(handler);
     }
     void set_load_start_handler(LoadStartHandler handler) { load_handler_ = std::move(handler); }
+    void set_unmanaged_escape_handler(UnmanagedEscapeHandler handler) {
+        escape_handler_ = std::move(handler);
+    }
 
     // The icon of every window of the process that sets none, dialogs included; on the main
     // thread. Fails on a picture whose buffer does not match its size.
@@ -131,6 +134,7 @@ class GtkHost final : public Windows, public OverlaySurfaces, public Events, pub
     SchemeHandler channel_handler_;
     CloseRequestHandler close_handler_;
     LoadStartHandler load_handler_;
+    UnmanagedEscapeHandler escape_handler_;
     Dialogs* script_dialogs_ = nullptr;
     void* main_thread_id_ = nullptr;
     void* loop_ = nullptr;

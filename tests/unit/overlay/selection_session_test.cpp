@@ -306,6 +306,40 @@ TEST(RegionSession, HoverDetectionWaitsForEveryExpectedOverlay) {
     EXPECT_EQ(hover.sessions.size(), 1u);
 }
 
+TEST(RegionSession, EscapeBeforeAPageIsReadyCancelsFromTheWindowOnlyThen) {
+    Rig rig;
+    CountingHover hover;
+    const auto enabled = [] { return false; };
+    const auto cancel = [&](const std::string& label) {
+        return cancel_before_page_ready(rig.state, rig.windows, rig.surfaces, rig.events, label,
+                                        [](const std::string&) {});
+    };
+    // No session: the key is left to whoever has it.
+    EXPECT_FALSE(cancel("overlay"));
+
+    ASSERT_TRUE(open_region_overlay(rig.deps(), false).ok());
+    ASSERT_TRUE(overlay_window_ready(rig.state, "overlay", enabled, hover).ok());
+    rig.events.emitted.clear();
+    // A ready page answers its own keys (its text form takes Escape first); a window outside the
+    // session has no say.
+    EXPECT_FALSE(cancel("overlay"));
+    EXPECT_FALSE(cancel("overlay-7"));
+    EXPECT_TRUE(rig.events.emitted.empty());
+    EXPECT_EQ(rig.visible_overlays().size(), 2u);
+
+    // overlay-1's page never came up: its window ends the session as the page would.
+    EXPECT_TRUE(cancel("overlay-1"));
+    ASSERT_EQ(rig.events.emitted.size(), 1u);
+    EXPECT_EQ(rig.events.emitted[0].first, "region-cancelled");
+    EXPECT_EQ(rig.events.emitted[0].second, base::Json::object());
+    EXPECT_TRUE(rig.visible_overlays().empty());
+    EXPECT_TRUE(rig.files().empty());
+    EXPECT_FALSE(cancel("overlay-1"));
+    // The next session starts.
+    ASSERT_TRUE(open_region_overlay(rig.deps(), false).ok());
+    EXPECT_EQ(rig.visible_overlays().size(), 2u);
+}
+
 TEST(OverlayScreenshot, EachOverlayGetsItsOwnPartOfTheSessionCapture) {
     Rig rig;
     ASSERT_TRUE(open_region_overlay(rig.deps(), true).ok());

@@ -120,7 +120,7 @@ test('the quick editor draws an arrow, moves its frame, and Copy hands the regio
   expect(String(payload?.data)).toMatch(/^data:image\/png;base64,/);
   // Copy writes the clipboard itself, live copies aside.
   expect((await calls(overlay, 'clipboard.write_image')).length).toBeGreaterThan(clipboardWrites);
-  expect(await calls(overlay, 'close_overlay_windows')).toHaveLength(1);
+  await expect.poll(async () => (await calls(overlay, 'close_overlay_windows')).length).toBe(1);
 
   // The main page keeps it in the library with its arrow, leaves the clipboard and stays hidden.
   const manifest = () =>

@@ -113,6 +113,10 @@ test.describe('main page views', () => {
     // The first thumbnail changes the library too, and its write fails the same way; the banner is dismissed after it.
     await expect(page.getByRole('region', { name: 'Recent' }).getByRole('img', { name: /^Screenshot / })).toHaveAttribute('src', /^data:image\/png/);
 
+    // Both saves (the capture's and its thumbnail's) tried the picture before the banner is dismissed.
+    const pictureWrites = async () => (await hostCalls(page, 'fs.write_file')).filter((a) => String(a.path).startsWith('library/images/')).length;
+    await expect.poll(pictureWrites).toBe(2);
+
     const alert = page.getByRole('alert');
     await expect(alert).toHaveText(
       /^Not every capture could be saved to the library: the picture of Screenshot .+ could not be written \(failed to write file at path: library\/images\/[0-9a-f-]+\.png with error: No space left on device\)\.Dismiss$/,

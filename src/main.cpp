@@ -548,8 +548,7 @@ int run_app(int argc, char** argv) {
         if (label == app::kMainWindow.label) main_page_events.page_loading();
     });
     gtk_host.set_unmanaged_escape_handler([&](const std::string& label) {
-        return overlay::cancel_before_page_ready(selection_state, gtk_host, gtk_host, gtk_host,
-                                                 label, app::write_stderr_line);
+        return overlay::cancel_before_page_ready(session_deps, label);
     });
     gtk_host.set_close_request_handler([&gtk_host](const std::string& label) {
         return app::on_close_requested(gtk_host, label,

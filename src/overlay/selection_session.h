@@ -43,6 +43,12 @@ struct SessionDeps {
     std::function<Result<std::filesystem::path>()> captures_folder;
 };
 
+// Escape pressed in overlay `label` before its page reported ready (still loading, or broken):
+// no page would hear it, so the window cancels the session itself: "region-cancelled" for the main
+// page, every overlay retired, and the main window shown, as the main page may not be up either.
+// False, and nothing done, when a page is there to answer the key or no session runs.
+bool cancel_before_page_ready(const SessionDeps& deps, const std::string& label);
+
 // The settings of every overlay window: a page over a picture of its own, placed exactly on its
 // monitor out of the window manager's hands, hidden until a session shows it.
 host::WindowSpec overlay_window_spec(const std::string& label);

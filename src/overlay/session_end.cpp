@@ -36,23 +36,24 @@ Status overlay_window_ready(SelectionState& state, const std::string& label,
     return {};
 }
 
-bool cancel_before_page_ready(SelectionState& state, host::Windows& windows,
-                              host::OverlaySurfaces& surfaces, host::Events& events,
-                              const std::string& label, const LogLine& err_line) {
+bool cancel_before_page_ready(const SessionDeps& deps, const std::string& label) {
     {
-        auto session = state.session.lock();
+        auto session = deps.state.session.lock();
         if (!session || !(*session)->has_value()) return false;
         const SelectorSession& record = ***session;
         if (!record.expected_labels.count(label) || record.ready_labels.count(label)) return false;
     }
-    err_line(fmt::format("[selector/cancel] Escape in {} before its page was ready", label));
+    deps.err_line(fmt::format("[selector/cancel] Escape in {} before its page was ready", label));
     // The overlays close even when the main page cannot be told.
-    if (auto sent = events.emit_json("region-cancelled", "{}"); !sent) {
-        err_line(fmt::format("[overlay/event] failed to emit region-cancelled: {}", sent.error()));
+    if (auto sent = deps.events.emit_json("region-cancelled", "{}"); !sent) {
+        deps.err_line(
+            fmt::format("[overlay/event] failed to emit region-cancelled: {}", sent.error()));
     }
-    if (auto ended = end_selector_session(state, windows, surfaces, err_line); !ended) {
-        err_line(fmt::format("[overlay/cleanup] failed to end the session: {}", ended.error()));
+    if (auto ended = end_selector_session(deps.state, deps.windows, deps.surfaces, deps.err_line);
+        !ended) {
+        deps.err_line(fmt::format("[overlay/cleanup] failed to end the session: {}", ended.error()));
     }
+    if (deps.show_main_window) deps.show_main_window();
     return true;
 }
 

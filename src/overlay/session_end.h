@@ -6,7 +6,6 @@
 
 #include "base/json.h"
 #include "base/result.h"
-#include "host/events.h"
 #include "host/overlay_surfaces.h"
 #include "host/windows.h"
 #include "overlay/hover_detection.h"
@@ -33,14 +32,6 @@ void retire_overlay_windows(host::Windows& windows, host::OverlaySurfaces& surfa
 // state cleared and the picture files deleted. Succeeds with no session as well.
 Status end_selector_session(SelectionState& state, host::Windows& windows,
                             host::OverlaySurfaces& surfaces, const LogLine& err_line);
-
-// Escape pressed in overlay `label` before its page reported ready (still loading, or broken):
-// no page would hear it, so the window cancels the session as the page would, with
-// "region-cancelled" to the main page and every overlay retired. False, and nothing done, when a
-// page is there to answer the key or no session runs.
-bool cancel_before_page_ready(SelectionState& state, host::Windows& windows,
-                              host::OverlaySurfaces& surfaces, host::Events& events,
-                              const std::string& label, const LogLine& err_line);
 
 // True once per session: the first to ask may hand the session's region over.
 Result<bool> claim_session_publish(SelectionState& state);

@@ -28,8 +28,9 @@ base::Json first_entry(const Program& program) {
     return (*manifest)["screenshots"][0];
 }
 
-// How many pixels of the entry's thumbnail lean to red, as the default stroke colour (thinner
-// than a pixel there) mixed with this blue desktop does; -1 while no thumbnail reads as a PNG.
+// How many pixels of the entry's thumbnail hold some of the default stroke colour: the stroke is
+// thinner than a pixel there, so its share of a pixel depends on where it falls, and any share
+// lifts the red above this uniform desktop's; -1 while no thumbnail reads as a PNG.
 long red_thumbnail_pixels(const Program& program) {
     const base::Json entry = first_entry(program);
     if (!entry.contains("thumbnailDataUrl") || !entry["thumbnailDataUrl"].is_string()) return -1;
@@ -42,7 +43,7 @@ long red_thumbnail_pixels(const Program& program) {
     if (!picture || picture->image.width == 0) return -1;
     long red = 0;
     const auto& rgba = picture->image.rgba;
-    for (size_t i = 0; i + 3 < rgba.size(); i += 4) red += rgba[i] > rgba[i + 2] + 20;
+    for (size_t i = 0; i + 3 < rgba.size(); i += 4) red += rgba[i] > kDesktop[0] + 20;
     return red;
 }
 

@@ -311,8 +311,7 @@ TEST(RegionSession, EscapeBeforeAPageIsReadyCancelsFromTheWindowOnlyThen) {
     CountingHover hover;
     const auto enabled = [] { return false; };
     const auto cancel = [&](const std::string& label) {
-        return cancel_before_page_ready(rig.state, rig.windows, rig.surfaces, rig.events, label,
-                                        [](const std::string&) {});
+        return cancel_before_page_ready(rig.deps(), label);
     };
     // No session: the key is left to whoever has it.
     EXPECT_FALSE(cancel("overlay"));
@@ -334,6 +333,7 @@ TEST(RegionSession, EscapeBeforeAPageIsReadyCancelsFromTheWindowOnlyThen) {
     EXPECT_EQ(rig.events.emitted[0].second, base::Json::object());
     EXPECT_TRUE(rig.visible_overlays().empty());
     EXPECT_TRUE(rig.files().empty());
+    EXPECT_EQ(rig.main_window_shown, 1);
     EXPECT_FALSE(cancel("overlay-1"));
     // The next session starts.
     ASSERT_TRUE(open_region_overlay(rig.deps(), false).ok());

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <system_error>
 #include <utility>
@@ -105,6 +106,10 @@ Result<fs::path> private_temp_folder(std::string_view name) {
     return folder;
 }
 
+std::string partial_file_name(std::string_view name) {
+    return "." + std::string(name) + ".part";
+}
+
 Result<fs::path> write_private_file_streamed(
     const fs::path& folder, std::string_view name,
     const std::function<Status(const ByteSink&)>& produce) {
@@ -113,7 +118,14 @@ Result<fs::path> write_private_file_streamed(
     if (dir.get() < 0) return fail(fmt::format("{}: {}", folder.string(), describe(errno)));
     const std::string file_name(name);
     const fs::path path = folder / file_name;
-    Descriptor file(::openat(dir.get(), file_name.c_str(),
+    struct stat existing {};
+    if (::fstatat(dir.get(), file_name.c_str(), &existing, AT_SYMLINK_NOFOLLOW) == 0) {
+        return fail(fmt::format("{}: {}", path.string(), describe(EEXIST)));
+    }
+    // Written under a hidden name and renamed once whole, so a reader never finds a part.
+    const std::string part_name = partial_file_name(file_name);
+    ::unlinkat(dir.get(), part_name.c_str(), 0);  // left by a run that ended mid-write
+    Descriptor file(::openat(dir.get(), part_name.c_str(),
                              O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
     if (file.get() < 0) return fail(fmt::format("{}: {}", path.string(), describe(errno)));
     int write_error = 0;
@@ -126,8 +138,14 @@ Result<fs::path> write_private_file_streamed(
     if (::fchmod(file.get(), 0600) != 0) write_error = errno;
     Status produced = write_error == 0 ? produce(sink) : Status{};
     if (produced && write_error == 0 && file.close() != 0) write_error = errno;
+    // Never over a file that appeared meanwhile.
+    if (produced && write_error == 0 &&
+        ::renameat2(dir.get(), part_name.c_str(), dir.get(), file_name.c_str(),
+                    RENAME_NOREPLACE) != 0) {
+        write_error = errno;
+    }
     if (!produced || write_error != 0) {
-        ::unlinkat(dir.get(), file_name.c_str(), 0);
+        ::unlinkat(dir.get(), part_name.c_str(), 0);
         if (!produced) return std::move(produced).take_error();
         return fail(fmt::format("{}: {}", path.string(), describe(write_error)));
     }

@@ -26,7 +26,8 @@ Status ensure_private_folder(const std::filesystem::path& folder);
 Result<std::filesystem::path> private_temp_folder(std::string_view name);
 
 // Creates `folder`/`name` exclusively (never through an existing file or link) with mode 0600 and
-// writes `bytes`. `name` must be one path component. A failed write leaves no file behind.
+// writes `bytes`. `name` must be one path component. A failed write leaves no file behind, and
+// no reader ever sees the file partly written.
 Result<std::filesystem::path> write_private_file(const std::filesystem::path& folder,
                                                  std::string_view name,
                                                  std::span<const uint8_t> bytes);
@@ -34,8 +35,11 @@ Result<std::filesystem::path> write_private_file(const std::filesystem::path& fo
 // Takes the next piece of a file's bytes; false once writing has failed.
 using ByteSink = std::function<bool(std::span<const uint8_t>)>;
 
+// The hidden name a file `name` is written under until it is whole.
+std::string partial_file_name(std::string_view name);
+
 // As write_private_file, with the bytes handed to the sink piece by piece by `produce`; its
-// failure, or a failed write, leaves no file behind.
+// failure, or a failed write, leaves no file behind. The file appears under its name only whole.
 Result<std::filesystem::path> write_private_file_streamed(
     const std::filesystem::path& folder, std::string_view name,
     const std::function<Status(const ByteSink&)>& produce);

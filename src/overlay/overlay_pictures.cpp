@@ -73,7 +73,11 @@ void remove_leftover_overlay_bmps(const fs::path& folder) {
     std::error_code error;
     for (const auto& item : fs::directory_iterator(folder, error)) {
         const std::string name = item.path().filename().string();
-        if (!is_overlay_bmp_name(name)) continue;
+        // One left half-written by a run that ended mid-session, under its hidden name.
+        const std::string inner = name.size() > 6 ? name.substr(1, name.size() - 6) : "";
+        const bool partial =
+            is_overlay_bmp_name(inner) && name == capture::partial_file_name(inner);
+        if (!is_overlay_bmp_name(name) && !partial) continue;
         std::error_code ignored;
         fs::remove(item.path(), ignored);
     }

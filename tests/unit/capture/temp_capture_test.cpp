@@ -139,6 +139,42 @@ TEST_F(TempCaptureTest, PrivateFileIsCreatedExclusivelyNeverThroughALink) {
     EXPECT_EQ(mode_of(*fresh), 0600u);
 }
 
+TEST_F(TempCaptureTest, AStreamedFileAppearsUnderItsNameOnlyWhole) {
+    const fs::path folder = *private_temp_folder("tarn-screenshot-captures");
+    const fs::path final_path = folder / "overlay-5-overlay.bmp";
+    const fs::path part_path = folder / partial_file_name("overlay-5-overlay.bmp");
+    const std::vector<uint8_t> half(1000, 7);
+    bool seen_part_only = false;
+    auto written = write_private_file_streamed(folder, "overlay-5-overlay.bmp",
+                                               [&](const ByteSink& sink) -> Status {
+                                                   (void)sink(half);
+                                                   seen_part_only = !fs::exists(final_path) &&
+                                                                    fs::exists(part_path);
+                                                   (void)sink(half);
+                                                   return {};
+                                               });
+    ASSERT_TRUE(written.ok()) << written.error();
+    EXPECT_TRUE(seen_part_only);
+    EXPECT_EQ(fs::file_size(final_path), 2000u);
+    EXPECT_EQ(mode_of(final_path), 0600u);
+    EXPECT_FALSE(fs::exists(part_path));
+
+    // A producer that fails leaves neither name; a file that exists is never replaced.
+    auto failed = write_private_file_streamed(folder, "overlay-6-overlay.bmp",
+                                              [&](const ByteSink& sink) -> Status {
+                                                  (void)sink(half);
+                                                  return fail("the picture went away");
+                                              });
+    EXPECT_EQ(failed.error(), "the picture went away");
+    auto again = write_private_file(folder, "overlay-5-overlay.bmp", png_);
+    ASSERT_FALSE(again.ok());
+    EXPECT_THAT(again.error(), HasSubstr("File exists"));
+    EXPECT_EQ(fs::file_size(final_path), 2000u);
+    std::vector<std::string> names;
+    for (const auto& item : fs::directory_iterator(folder)) names.push_back(item.path().filename());
+    EXPECT_EQ(names, std::vector<std::string>{"overlay-5-overlay.bmp"});
+}
+
 TEST_F(TempCaptureTest, WithoutAnAbsoluteRuntimeFolderUsesAPrivateFolderInTmp) {
     ::setenv("XDG_RUNTIME_DIR", "relative/run", 1);
     auto folder = user_temp_folder();

@@ -115,15 +115,17 @@ TEST(OverlayBmp, StartUpRemovesOnlyOverlayPictureFiles) {
     const fs::path folder = fs::path(::testing::TempDir()) / "tarn-overlay-leftovers";
     fs::remove_all(folder);
     fs::create_directories(folder);
+    // A picture left half-written, under its hidden name, goes too.
     for (const char* name : {"overlay-3-overlay.bmp", "overlay-12-overlay-1.bmp", "region-1.png",
-                             "overlay-x-overlay.bmp", "overlay-3-.bmp", "notes.bmp"}) {
+                             "overlay-x-overlay.bmp", "overlay-3-.bmp", "notes.bmp",
+                             ".overlay-4-overlay.bmp.part", ".notes.bmp.part"}) {
         std::ofstream(folder / name) << "x";
     }
     remove_leftover_overlay_bmps(folder);
     std::vector<std::string> left;
     for (const auto& item : fs::directory_iterator(folder)) left.push_back(item.path().filename());
     std::sort(left.begin(), left.end());
-    EXPECT_EQ(left, (std::vector<std::string>{"notes.bmp", "overlay-3-.bmp",
+    EXPECT_EQ(left, (std::vector<std::string>{".notes.bmp.part", "notes.bmp", "overlay-3-.bmp",
                                               "overlay-x-overlay.bmp", "region-1.png"}));
     fs::remove_all(folder);
 }

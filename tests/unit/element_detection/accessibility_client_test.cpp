@@ -91,6 +91,26 @@ TEST(AccessibilityClient, AHelperHangingPastItsDeadlineIsStartedAfresh) {
     EXPECT_EQ(helper.starts, 2);
 }
 
+TEST(AccessibilityClient, AHelperThatWasOnlySlowIsKeptHoweverLongTheNextRequestWaits) {
+    FakeHelper helper;
+    Clock::time_point now{};
+    AccessibilityClient client(helper, [&] { return now; });
+    const AccessibleTarget target{42, 0, 0, 100, 100, 5, 5};
+    // The first search of a fresh helper is slow: its caller gives up, and the answer comes
+    // while the pointer rests.
+    EXPECT_FALSE(client.elements_at_point(target, 80ms, false).ok());
+    helper.pending.push_back(answer(1, {{"Alpha (Button)", "Button", 1, 2, 30, 20}}));
+    now += 3 * kHelperHangGrace;
+    helper.respond = [](const AccessibilityRequest& r) {
+        return std::vector<std::string>{answer(r.id, {{"Beta (Button)", "Button", 40, 2, 30, 20}})};
+    };
+    auto next = client.elements_at_point(target, 80ms, false);
+    ASSERT_TRUE(next.ok()) << next.error();
+    ASSERT_EQ(next->size(), 1u);
+    EXPECT_EQ(next->front().label, "Beta (Button)");
+    EXPECT_EQ(helper.starts, 1) << "a helper that answered was started afresh";
+}
+
 TEST(AccessibilityHelper, AnswersEachRequestAndOnlyThoseStillAwaited) {
     testing::FakeAccessibility a11y;
     const int frame = a11y.tree.add(-1, {0, 0, 100, 100}, "frame");

@@ -50,6 +50,8 @@ Result<std::vector<ElementCandidate>> AccessibilityClient::ask(const AccessibleT
         if (auto started = helper_.start(); !started) return std::move(started).take_error();
         started_ = true;
         unanswered_.clear();
+        // Its first search waits for it to reach the accessibility bus as well.
+        deadline += kHelperStartGrace;
     }
     AccessibilityRequest request;
     request.id = ++next_id_;

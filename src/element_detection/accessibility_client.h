@@ -53,6 +53,11 @@ class AccessibilityClient {
     std::deque<GivenUp> unanswered_;
 };
 
+// What a just-started helper is given on top of its first request's timeout: it connects to the
+// accessibility bus first, which takes longer than a hover search may, and without it the
+// element under a pointer that rests from the start would never be found.
+inline constexpr std::chrono::milliseconds kHelperStartGrace{1000};
+
 // A helper this long past the deadline of an unanswered request hangs; it is started afresh.
 inline constexpr std::chrono::milliseconds kHelperHangGrace{1500};
 

@@ -22,15 +22,36 @@ Result<std::vector<ElementCandidate>> AccessibilityClient::elements_at_point(
     return ask(target, deadline, timeout, debug);
 }
 
+bool AccessibilityClient::take_late_answers() {
+    for (;;) {
+        // A time already past: only what has arrived.
+        auto line = helper_.read_line(Clock::time_point{});
+        if (!line) return false;
+        if (!*line) return true;
+        if (auto answer = parse_accessibility_answer(**line)) answered_up_to(answer->id);
+    }
+}
+
+void AccessibilityClient::answered_up_to(uint64_t id) {
+    while (!unanswered_.empty() && unanswered_.front().id <= id) unanswered_.pop_front();
+}
+
 Result<std::vector<ElementCandidate>> AccessibilityClient::ask(const AccessibleTarget& target,
                                                                Clock::time_point deadline,
                                                                std::chrono::milliseconds timeout,
                                                                bool debug) {
-    if (unanswered_ && now_() > *unanswered_ + kHelperHangGrace) started_ = false;
+    // A helper that was only slow has answered by now; one still silent long past the oldest
+    // deadline hangs.
+    if (started_ && !unanswered_.empty() && !take_late_answers()) started_ = false;
+    if (!unanswered_.empty() && now_() > unanswered_.front().deadline + kHelperHangGrace) {
+        started_ = false;
+    }
     if (!started_) {
         if (auto started = helper_.start(); !started) return std::move(started).take_error();
         started_ = true;
-        unanswered_.reset();
+        unanswered_.clear();
+        // Its first search waits for it to reach the accessibility bus as well.
+        deadline += kHelperStartGrace;
     }
     AccessibilityRequest request;
     request.id = ++next_id_;
@@ -49,14 +70,15 @@ Result<std::vector<ElementCandidate>> AccessibilityClient::ask(const AccessibleT
             return fail(fmt::format("The accessibility helper ended: {}", line.error()));
         }
         if (!*line) {
-            if (!unanswered_) unanswered_ = deadline;
+            unanswered_.push_back({request.id, deadline});
             return fail(
                 fmt::format("The accessibility answer took longer than {} ms", timeout.count()));
         }
         auto answer = parse_accessibility_answer(**line);
+        if (!answer) continue;
         // Answers to requests given up on arrive first; they are passed over.
-        if (!answer || answer->id != request.id) continue;
-        unanswered_.reset();
+        answered_up_to(answer->id);
+        if (answer->id != request.id) continue;
         return std::move(answer->elements);
     }
 }

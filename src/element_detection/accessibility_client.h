@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <mutex>
 #include <vector>
@@ -34,15 +35,28 @@ class AccessibilityClient {
     Result<std::vector<ElementCandidate>> ask(const AccessibleTarget& target,
                                               std::chrono::steady_clock::time_point deadline,
                                               std::chrono::milliseconds timeout, bool debug);
+    // Takes in the answers that came after their callers gave up. False once the helper ended.
+    bool take_late_answers();
+    // Every request up to `id` is answered: the helper answers in order.
+    void answered_up_to(uint64_t id);
 
     platform::HelperProcess& helper_;
     Now now_;
     std::timed_mutex mutex_;
     bool started_ = false;
     uint64_t next_id_ = 0;
-    // The deadline of a request whose answer has not come yet.
-    std::optional<std::chrono::steady_clock::time_point> unanswered_;
+    struct GivenUp {
+        uint64_t id;
+        std::chrono::steady_clock::time_point deadline;
+    };
+    // Requests whose callers went on without their answer, oldest first, until it comes.
+    std::deque<GivenUp> unanswered_;
 };
+
+// What a just-started helper is given on top of its first request's timeout: it connects to the
+// accessibility bus first, which takes longer than a hover search may, and without it the
+// element under a pointer that rests from the start would never be found.
+inline constexpr std::chrono::milliseconds kHelperStartGrace{1000};
 
 // A helper this long past the deadline of an unanswered request hangs; it is started afresh.
 inline constexpr std::chrono::milliseconds kHelperHangGrace{1500};

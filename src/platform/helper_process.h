@@ -17,8 +17,8 @@ class HelperProcess {
     virtual Status start() = 0;
     // One line; the line break is added.
     virtual Status write_line(const std::string& line) = 0;
-    // The next line without its break; nothing when none came by `until`; a failure once the
-    // program has ended or closed its output.
+    // The next line without its break; nothing when none came by `until` (a time already past
+    // still takes what has arrived); a failure once the program has ended or closed its output.
     virtual Result<std::optional<std::string>> read_line(
         std::chrono::steady_clock::time_point until) = 0;
 };

@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -119,12 +120,14 @@ Result<std::optional<std::string>> SpawnedHelper::read_line(
         }
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
             until - std::chrono::steady_clock::now());
-        if (left.count() <= 0) return std::optional<std::string>{};
         pollfd descriptor{from_child_, POLLIN, 0};
-        const int ready = poll(&descriptor, 1, static_cast<int>(left.count()));
+        const int ready = poll(&descriptor, 1, static_cast<int>(std::max<int64_t>(left.count(), 0)));
         if (ready < 0 && errno == EINTR) continue;
         if (ready < 0) return fail(fmt::format("poll: {}", errno_text()));
-        if (ready == 0) continue;
+        if (ready == 0) {
+            if (left.count() <= 0) return std::optional<std::string>{};
+            continue;
+        }
         char buffer[65536];
         const ssize_t n = read(from_child_, buffer, sizeof buffer);
         if (n < 0 && errno == EINTR) continue;

@@ -59,7 +59,9 @@ TEST(AccessibilityClient, ALateAnswerIsGivenUpAndPassedOverWhenItComes) {
     ASSERT_FALSE(late.ok());
     EXPECT_EQ(late.error(), "The accessibility answer took longer than 80 ms");
     ASSERT_EQ(helper.requests.size(), 1u);
-    EXPECT_EQ(helper.requests[0].deadline_ns, 80'000'000);
+    // A fresh helper's first search also waits for it to start.
+    EXPECT_EQ(helper.requests[0].deadline_ns,
+              std::chrono::nanoseconds(80ms + kHelperStartGrace).count());
     EXPECT_TRUE(helper.requests[0].debug);
 
     // The late answer arrives ahead of the next one's and is not taken for it.
@@ -71,6 +73,7 @@ TEST(AccessibilityClient, ALateAnswerIsGivenUpAndPassedOverWhenItComes) {
     ASSERT_TRUE(fresh.ok()) << fresh.error();
     ASSERT_EQ(fresh->size(), 1u);
     EXPECT_EQ(fresh->front().label, "OK (Button)");
+    EXPECT_EQ(helper.requests[1].deadline_ns, 80'000'000);
     EXPECT_EQ(helper.starts, 1);
 }
 
@@ -80,7 +83,7 @@ TEST(AccessibilityClient, AHelperHangingPastItsDeadlineIsStartedAfresh) {
     AccessibilityClient client(helper, [&] { return now; });
     const AccessibleTarget target{42, 0, 0, 100, 100, 5, 5};
     EXPECT_FALSE(client.elements_at_point(target, 80ms, false).ok());
-    now += 500ms;  // within the grace: the same helper
+    now += kHelperStartGrace + 500ms;  // within the grace: the same helper
     EXPECT_FALSE(client.elements_at_point(target, 80ms, false).ok());
     EXPECT_EQ(helper.starts, 1);
     now += kHelperHangGrace;
@@ -89,6 +92,26 @@ TEST(AccessibilityClient, AHelperHangingPastItsDeadlineIsStartedAfresh) {
     };
     EXPECT_TRUE(client.elements_at_point(target, 80ms, false).ok());
     EXPECT_EQ(helper.starts, 2);
+}
+
+TEST(AccessibilityClient, AHelperThatWasOnlySlowIsKeptHoweverLongTheNextRequestWaits) {
+    FakeHelper helper;
+    Clock::time_point now{};
+    AccessibilityClient client(helper, [&] { return now; });
+    const AccessibleTarget target{42, 0, 0, 100, 100, 5, 5};
+    // The first search of a fresh helper is slow: its caller gives up, and the answer comes
+    // while the pointer rests.
+    EXPECT_FALSE(client.elements_at_point(target, 80ms, false).ok());
+    helper.pending.push_back(answer(1, {{"Alpha (Button)", "Button", 1, 2, 30, 20}}));
+    now += 3 * kHelperHangGrace;
+    helper.respond = [](const AccessibilityRequest& r) {
+        return std::vector<std::string>{answer(r.id, {{"Beta (Button)", "Button", 40, 2, 30, 20}})};
+    };
+    auto next = client.elements_at_point(target, 80ms, false);
+    ASSERT_TRUE(next.ok()) << next.error();
+    ASSERT_EQ(next->size(), 1u);
+    EXPECT_EQ(next->front().label, "Beta (Button)");
+    EXPECT_EQ(helper.starts, 1) << "a helper that answered was started afresh";
 }
 
 TEST(AccessibilityHelper, AnswersEachRequestAndOnlyThoseStillAwaited) {

@@ -1,0 +1,250 @@
+// Snapping a region selection to what lies under the pointer, in the real program: a GTK window
+// with known controls on the accessibility bus, the region hotkey, the pointer resting on a
+// button, and the one click that takes it, read back from the clipboard and compared pixel for
+// pixel with what the screen showed before the selection.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "accessible_fixture_layout.h"
+#include "base/strict_png.h"
+#include "platform/linux/spawned_helper.h"
+#include "program_fixture.h"
+#include "program_probes.h"
+#include "x11_background.h"
+#include "x11_fixture_windows.h"
+
+namespace tarn::testing {
+namespace {
+
+using namespace std::chrono_literals;
+
+// The highlight's dotted outline, as the overlay draws it.
+constexpr unsigned long kHighlight = 0x1B2232;
+constexpr int kHighlightBorder = 3;
+
+struct Box {
+    int x = 0, y = 0, width = 0, height = 0;
+};
+
+// The screen's pixels in a box, as RGBA rows.
+std::vector<uint8_t> screen_pixels(Display* display, const Box& box) {
+    XImage* image = XGetImage(display, DefaultRootWindow(display), box.x, box.y,
+                              static_cast<unsigned>(box.width), static_cast<unsigned>(box.height),
+                              AllPlanes, ZPixmap);
+    std::vector<uint8_t> rgba;
+    if (!image) return rgba;
+    for (int y = 0; y < box.height; ++y) {
+        for (int x = 0; x < box.width; ++x) {
+            const unsigned long pixel = XGetPixel(image, x, y);
+            rgba.insert(rgba.end(),
+                        {static_cast<uint8_t>(pixel >> 16), static_cast<uint8_t>(pixel >> 8),
+                         static_cast<uint8_t>(pixel), 255});
+        }
+    }
+    XDestroyImage(image);
+    return rgba;
+}
+
+// How many of the outline's pixels on each side of the box (its outermost `kHighlightBorder`
+// pixels) are the highlight's colour exactly: left, top, right, bottom.
+std::array<int, 4> outline_marks(Display* display, const Box& box) {
+    std::array<int, 4> marks{};
+    XImage* image = XGetImage(display, DefaultRootWindow(display), box.x, box.y,
+                              static_cast<unsigned>(box.width), static_cast<unsigned>(box.height),
+                              AllPlanes, ZPixmap);
+    if (!image) return marks;
+    const auto marked = [&](int x, int y) { return (XGetPixel(image, x, y) & 0xFFFFFF) == kHighlight; };
+    for (int d = 0; d < kHighlightBorder; ++d) {
+        for (int y = kHighlightBorder; y < box.height - kHighlightBorder; ++y) {
+            marks[0] += marked(d, y);
+            marks[2] += marked(box.width - 1 - d, y);
+        }
+        for (int x = kHighlightBorder; x < box.width - kHighlightBorder; ++x) {
+            marks[1] += marked(x, d);
+            marks[3] += marked(x, box.height - 1 - d);
+        }
+    }
+    XDestroyImage(image);
+    return marks;
+}
+
+bool outlined(Display* display, const Box& box) {
+    const auto marks = outline_marks(display, box);
+    return std::all_of(marks.begin(), marks.end(), [](int count) { return count > 0; });
+}
+
+bool unmarked(Display* display, const Box& box) {
+    const auto marks = outline_marks(display, box);
+    return std::all_of(marks.begin(), marks.end(), [](int count) { return count == 0; });
+}
+
+// What the clipboard holds as a PNG, read strictly, or an error text.
+Result<test::StrictPng> clipboard_png() {
+    const std::string png =
+        run_command("timeout 5 xclip -selection clipboard -t image/png -o 2>/dev/null");
+    if (png.empty()) return fail("the clipboard holds no PNG");
+    return test::read_png_strictly({reinterpret_cast<const uint8_t*>(png.data()), png.size()});
+}
+
+// Keys as a hand presses them, a moment apart: the web view takes a press and its release in
+// the same instant as no key at all.
+void press_keys(Display* display, const std::vector<KeySym>& keys) {
+    const auto pause = [&] {
+        XSync(display, False);
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    };
+    for (KeySym key : keys) {
+        XTestFakeKeyEvent(display, XKeysymToKeycode(display, key), True, CurrentTime);
+        pause();
+    }
+    for (auto key = keys.rbegin(); key != keys.rend(); ++key) {
+        XTestFakeKeyEvent(display, XKeysymToKeycode(display, *key), False, CurrentTime);
+        pause();
+    }
+}
+
+Rgb desktop_pixel(unsigned x, unsigned y) {
+    return {static_cast<uint8_t>(x * 3 + y), static_cast<uint8_t>(y * 5), static_cast<uint8_t>(x)};
+}
+
+struct Fixture {
+    Box window;  // as the window manager shows it, its frame included
+    std::vector<Box> controls;  // Alpha, Beta, Gamma, Notes on the screen
+};
+
+struct Case {
+    const char* name;
+    bool detection;
+};
+
+void PrintTo(const Case& c, std::ostream* out) {
+    *out << "detection " << c.name;
+}
+
+class ProgramElementSnap : public ::testing::TestWithParam<Case> {};
+
+TEST_P(ProgramElementSnap, TheClickTakesWhatThePointerRestsOn) {
+    const Case& c = GetParam();
+    FixtureWindows windows;
+    Display* display = windows.display();
+    ASSERT_NE(display, nullptr);
+    ASSERT_TRUE(windows.wait_for_window_manager());
+    ASSERT_TRUE(set_background_pixels(display, windows.root(), 1920, 1080, desktop_pixel));
+
+    platform::linux_desktop::SpawnedHelper app(TARN_FIXTURE_PATH, {"--x", "200", "--y", "150"});
+    ASSERT_TRUE(app.start().ok());
+    auto line = app.read_line(std::chrono::steady_clock::now() + 20s);
+    ASSERT_TRUE(line.ok() && line->has_value() && (*line)->rfind("ready ", 0) == 0);
+    const Window fixture_window = std::stoul((*line)->substr(6));
+    const auto [client_x, client_y] = windows.client_origin(fixture_window);
+    const auto extents = windows.longs(fixture_window, "_NET_FRAME_EXTENTS", XA_CARDINAL);
+    ASSERT_EQ(extents.size(), 4u);
+    const auto layout = fixture_layout(0);
+    Fixture fixture{{client_x - static_cast<int>(extents[0]),
+                     client_y - static_cast<int>(extents[2]),
+                     layout.width + static_cast<int>(extents[0] + extents[1]),
+                     layout.height + static_cast<int>(extents[2] + extents[3])},
+                    {}};
+    for (const auto& control : layout.controls) {
+        fixture.controls.push_back(
+            {client_x + control.x, client_y + control.y, control.width, control.height});
+    }
+    const Box& alpha = fixture.controls[0];
+    const Box& beta = fixture.controls[1];
+
+    Program program;
+    program.write_settings(std::string(R"({"launchAtStartup": false, "minimizeToTray": true,)") +
+                           R"( "autoSave": false, "windowsElementDetectionEnabled": )" +
+                           (c.detection ? "true" : "false") + "}");
+    program.start({"--startup"});
+    ASSERT_TRUE(
+        wait_until([&] { return program.log_count("Active global shortcuts: ") > 0; }, 30000))
+        << program.log();
+    Desktop desktop;
+
+    // The pointer on the desktop, off every control, and the fixture focused, as the frozen
+    // picture will hold them.
+    desktop.move_pointer(1700, 900);
+    windows.activate(fixture_window);
+    ASSERT_TRUE(wait_until([&] { return desktop.active_window() == fixture_window; }));
+    const Box taken = c.detection ? beta : fixture.window;
+    std::vector<uint8_t> before;
+    ASSERT_TRUE(wait_until([&] {
+        before = screen_pixels(display, taken);
+        return !before.empty() && before == screen_pixels(display, taken);
+    }));
+
+    desktop.press_combination({XK_Control_L, XK_Shift_L, XK_a});
+    // Up once it shows the frozen screen dimmed.
+    ASSERT_TRUE(wait_until([&] { return screen_pixels(display, taken) != before; }, 20000))
+        << program.log();
+
+    // The pointer rests on one button, then on the next: the highlight follows it.
+    desktop.move_pointer(alpha.x + alpha.width / 2, alpha.y + alpha.height / 2);
+    if (c.detection) {
+        EXPECT_TRUE(wait_until([&] { return outlined(display, alpha); })) << program.log();
+    }
+    desktop.move_pointer(beta.x + beta.width / 2, beta.y + beta.height / 2);
+    if (c.detection) {
+        EXPECT_TRUE(wait_until([&] { return outlined(display, beta); }, 10000)) << program.log();
+        EXPECT_TRUE(wait_until([&] { return unmarked(display, alpha); }, 10000));
+    }
+    for (const Box& control : fixture.controls) {
+        if (!c.detection || &control != &beta) {
+            EXPECT_TRUE(unmarked(display, control));
+        }
+    }
+
+    // A click without a drag: the quick editor opens over what it took, and Ctrl+C puts that on
+    // the clipboard. The clipboard holds other content first, so what is read is the copy's own;
+    // the keys are pressed again until the editor, which shows no sign of being up, takes them.
+    run_command("printf other | xclip -selection clipboard -i >/dev/null 2>&1");
+    const Atom clipboard = XInternAtom(display, "CLIPBOARD", False);
+    ASSERT_TRUE(wait_until([&] {
+        return run_command("timeout 5 xclip -selection clipboard -o 2>/dev/null") == "other";
+    }));
+    ASSERT_FALSE(clipboard_png());
+    const Window placeholder = XGetSelectionOwner(display, clipboard);
+    const auto click = [&] {
+        XTestFakeButtonEvent(display, Button1, True, CurrentTime);
+        XSync(display, False);
+        XTestFakeButtonEvent(display, Button1, False, CurrentTime);
+        XSync(display, False);
+    };
+    if (c.detection) {
+        // The highlight showed that the page is up.
+        click();
+    } else {
+        // Nothing shows that the page is up: a click before that is not taken, and is repeated
+        // until the page asks for the window under it.
+        ASSERT_TRUE(wait_until([&] {
+            click();
+            return wait_until(
+                [&] { return program.log_count("get_window_at_point called with") > 0; }, 1000);
+        })) << program.log();
+    }
+    ASSERT_TRUE(wait_until([&] {
+        press_keys(display, {XK_Control_L, XK_c});
+        return wait_until([&] { return XGetSelectionOwner(display, clipboard) != placeholder; },
+                          1000);
+    })) << program.log();
+    // The new owner may offer the picture a moment after it took the clipboard.
+    Result<test::StrictPng> copied = fail("not read");
+    wait_until([&] { return (copied = clipboard_png()).ok(); }, 10000, 100);
+    ASSERT_TRUE(copied) << copied.error() << "\n" << program.log();
+    EXPECT_EQ(copied->image.width, static_cast<uint32_t>(taken.width));
+    EXPECT_EQ(copied->image.height, static_cast<uint32_t>(taken.height));
+    EXPECT_TRUE(copied->image.rgba == before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Detection, ProgramElementSnap,
+                         ::testing::Values(Case{"On", true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace tarn::testing

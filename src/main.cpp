@@ -220,9 +220,15 @@ int run_app(int argc, char** argv) {
     options.page_scheme = std::string(app::kSchemes.pages);
     options.asset_scheme = std::string(app::kSchemes.assets);
     options.channel_scheme = std::string(app::kSchemes.channel);
-    options.data_directory =
-        (linux_desktop::user_folders().data_home / std::string(app::kIdentifier) / "webview")
-            .string();
+    // The pages' local storage (the saved colours among it) beside the library, for this user
+    // alone; without such a folder nothing of it outlives the run.
+    const auto web_data = context.folders.app_local_data / "webview";
+    if (auto made = linux_desktop::ensure_private_folder(web_data); made) {
+        options.data_directory = web_data.string();
+    } else {
+        std::fprintf(stderr, "[startup] the pages' data will not be kept: %s\n",
+                     made.error().c_str());
+    }
     host::gtk::GtkHost gtk_host(options);
     if (auto icon = gtk_host.set_default_window_icon(app::tray_icon_pixels()); !icon) {
         std::fprintf(stderr, "%s\n", icon.error().c_str());

@@ -260,7 +260,8 @@ GtkHost::GtkHost(HostOptions options)
         context_ = webkit_web_context_new_with_website_data_manager(data);
         g_object_unref(data);
     } else {
-        context_ = webkit_web_context_new();
+        // Not WebKit's default folder, which other programs of the user may share.
+        context_ = webkit_web_context_new_ephemeral();
     }
     // Our pages are the only documents: no back-forward cache, and the smallest memory cache,
     // so the decoded pictures of captures no longer shown are not kept.

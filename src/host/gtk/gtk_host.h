@@ -29,7 +29,7 @@ struct HostOptions {
     std::string page_scheme = "tarn";
     std::string asset_scheme = "asset";
     std::string channel_scheme = "ipc";
-    // Where the web views keep local storage between runs.
+    // Where the web views keep local storage between runs; without one they keep nothing.
     std::string data_directory;
     // Runs after the bridge in every web view; tests use it to drive the real pages.
     std::string extra_user_script;

@@ -26,4 +26,9 @@ Result<std::filesystem::path> user_temp_folder();
 // A folder inside the per-user temporary folder, created with mode 0700 and owner checked.
 Result<std::filesystem::path> private_temp_subfolder(const std::string& name);
 
+// Makes `folder` a folder only its user can enter: missing parents are created as usual, the
+// folder itself with mode 0700; an existing one of this user is narrowed to 0700. Fails on
+// something else in its place or a folder of another owner.
+Status ensure_private_folder(const std::filesystem::path& folder);
+
 }  // namespace tarn::platform::linux_desktop

@@ -1,0 +1,142 @@
+// Ctrl+C in the real program's editor with an arrow drawn on a capture of the whole screen:
+// the time until the clipboard has a new owner, and until a pasting program has the PNG. Run
+// through bench/editor-copy-figures, which runs it on a 1920 × 1080 and a 3840 × 2160 screen.
+//
+// Figures per round, from the key press (through XTest):
+//   owner   the clipboard's owner changed from the bench's own window to the program
+//   pasted  a PNG was read whole from the clipboard, as a pasting program reads it
+// TARN_BENCH_ROUNDS sets the number of rounds (5 unless set).
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "base/json.h"
+#include "clipboard_probe.h"
+#include "program_fixture.h"
+#include "program_probes.h"
+#include "x11_background.h"
+// Last: Xlib's macros clash with names of ours.
+#include "editor_window.h"
+
+namespace {
+
+using namespace tarn::testing;
+using Clock = std::chrono::steady_clock;
+
+constexpr const char* kTitle = "Tarn Screenshot";
+constexpr int kCanvasMiddleX = 304 + (1200 - 304) / 2;
+constexpr int kCanvasMiddleY = 120 + (800 - 120) / 2;
+
+double ms_since(Clock::time_point start) {
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+bool has_annotation(const Program& program) {
+    std::ifstream file(program.library_manifest());
+    const std::string text((std::istreambuf_iterator<char>(file)),
+                           std::istreambuf_iterator<char>());
+    auto manifest = tarn::base::parse_json(text);
+    if (!manifest || !(*manifest)["screenshots"].is_array() || (*manifest)["screenshots"].empty())
+        return false;
+    const auto& annotations = (*manifest)["screenshots"][0]["annotations"];
+    if (!annotations.is_array()) return false;
+    return !annotations.empty();
+}
+
+void print_spread(const char* name, std::vector<double> values) {
+    if (values.empty()) {
+        std::printf("  %-7s no round finished\n", name);
+        return;
+    }
+    std::sort(values.begin(), values.end());
+    std::printf("  %-7s median %7.0f ms   min %7.0f   max %7.0f   (%zu rounds)\n", name,
+                values[values.size() / 2], values.front(), values.back(), values.size());
+}
+
+int run() {
+    Desktop desktop;
+    Display* display = desktop.display();
+    if (!display) {
+        std::fprintf(stderr, "no display: run through bench/editor-copy-figures\n");
+        return 1;
+    }
+    const unsigned width = static_cast<unsigned>(DisplayWidth(display, DefaultScreen(display)));
+    const unsigned height = static_cast<unsigned>(DisplayHeight(display, DefaultScreen(display)));
+    // The editor test's desktop: every pixel differs from its neighbours, as busy as a desktop
+    // gets for the PNG encoder.
+    set_background_pixels(display, DefaultRootWindow(display), width, height,
+                          [](unsigned x, unsigned y) -> Rgb {
+                              return {static_cast<uint8_t>(x * 7 + y), static_cast<uint8_t>(x ^ y),
+                                      static_cast<uint8_t>(y * 3)};
+                          });
+    const char* rounds_text = std::getenv("TARN_BENCH_ROUNDS");
+    const int rounds = rounds_text ? std::max(1, std::atoi(rounds_text)) : 5;
+
+    Program program;
+    program.write_settings(R"({"launchAtStartup": false, "autoSave": false})");
+    program.start();
+    Window window = 0;
+    const bool ready =
+        wait_until([&] { return program.log_count("Active global shortcuts: ") > 0; }) &&
+        (desktop.press_combination({XK_Control_L, XK_Shift_L, XK_f}),
+         wait_until([&] { return library_entries(program) >= 1; }, 60000)) &&
+        wait_until([&] { return (window = desktop.find_mapped(kTitle)) != 0; }) &&
+        wait_until([&] { return desktop.active_window() == window; }, 10000);
+    if (!ready) {
+        std::fprintf(stderr, "the program did not show its capture:\n%s\n", program.log().c_str());
+        return 1;
+    }
+    const auto [wx, wy] = screen_origin(display, window);
+    // The window comes back from the capture and draws its page again: its toolbar shows the
+    // colour button's red swatch once the page takes keys.
+    if (!wait_until(
+            [&] { return !WindowPixels(display, window).solid_areas(0xef4444, 10).empty(); })) {
+        std::fprintf(stderr, "the editor did not show its toolbar\n");
+        return 1;
+    }
+    // An arrow, the editor's first tool, across the middle of the fitted picture.
+    drag_at(display, wx + kCanvasMiddleX - 90, wy + kCanvasMiddleY - 60, wx + kCanvasMiddleX + 90,
+            wy + kCanvasMiddleY + 50);
+    tarn::bench::ClipboardProbe probe;
+    // The edit's own copy comes first; the rounds start once it is on the clipboard.
+    if (!wait_until([&] { return has_annotation(program); }, 30000)) {
+        std::fprintf(stderr, "the arrow did not reach the library:\n%s\n", program.log().c_str());
+        return 1;
+    }
+    if (!probe.wait_for_png(std::chrono::seconds(60))) {
+        std::fprintf(stderr, "the annotated capture did not reach the clipboard\n");
+        return 1;
+    }
+    const std::string png =
+        run_command("timeout 20 xclip -selection clipboard -t image/png -o 2>/dev/null");
+
+    const Atom clipboard = XInternAtom(display, "CLIPBOARD", False);
+    std::vector<double> owned, pasted;
+    for (int round = 0; round < rounds; ++round) {
+        probe.clear();
+        const Window placeholder = XGetSelectionOwner(display, clipboard);
+        const auto pressed = Clock::now();
+        press_keys(display, {XK_Control_L, XK_c});
+        if (!wait_until([&] { return XGetSelectionOwner(display, clipboard) != placeholder; },
+                        60000, 1))
+            continue;
+        owned.push_back(ms_since(pressed));
+        if (probe.wait_for_png(std::chrono::seconds(60))) pasted.push_back(ms_since(pressed));
+    }
+    std::printf("[figure] Ctrl+C of an annotated %ux%u capture (PNG of %.1f MB):\n", width, height,
+                static_cast<double>(png.size()) / 1e6);
+    print_spread("owner", owned);
+    print_spread("pasted", pasted);
+    return 0;
+}
+
+}  // namespace
+
+int main() {
+    return run();
+}

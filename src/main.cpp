@@ -271,7 +271,8 @@ int run_app(int argc, char** argv) {
         gtk_host, [&gtk_host](const std::string& label) { return gtk_host.native_window(label); });
     host::services::register_dialog_service(services, dialogs, file_scope);
     gtk_host.set_script_dialogs(&dialogs);
-    host::services::register_event_service(services, gtk_host);
+    // What an overlay page hands to the main page (its capture, its cancel) waits for it as well.
+    host::services::register_event_service(services, main_page_events);
     host::services::register_window_service(services, gtk_host);
     host::services::register_file_services(services, fs, path);
     host::services::register_app_services(
@@ -507,7 +508,7 @@ int run_app(int argc, char** argv) {
         // Hover detection belongs to region sessions, which come with element detection.
         return null_or_error(overlay::overlay_window_ready(
             selection_state, window.label, [] { return app::element_detection_enabled(); },
-            hover_detection));
+            hover_detection, app::write_stderr_line));
     };
     bodies.close_overlay_windows = [&] {
         return null_or_error(end_session());
@@ -548,8 +549,8 @@ int run_app(int argc, char** argv) {
         if (label == app::kMainWindow.label) main_page_events.page_loading();
     });
     gtk_host.set_unmanaged_escape_handler([&](const std::string& label) {
-        return overlay::cancel_before_page_ready(selection_state, gtk_host, gtk_host, gtk_host,
-                                                 label, app::write_stderr_line);
+        return overlay::cancel_before_page_ready(selection_state, gtk_host, gtk_host,
+                                                 main_page_events, label, app::write_stderr_line);
     });
     gtk_host.set_close_request_handler([&gtk_host](const std::string& label) {
         return app::on_close_requested(gtk_host, label,

@@ -143,14 +143,27 @@ class ProgramRegionCapture : public ::testing::Test {
     }
 
     // The hotkey as a user presses it, once; answers when both overlays are up and their pages
-    // take gestures.
-    bool begin_selection() {
+    // take gestures, else what held the keyboard focus at the press.
+    ::testing::AssertionResult begin_selection() {
         const size_t ready = program_.log_count("phase=hover_active");
-        desktop_->press_combination({XK_Control_L, XK_Shift_L, XK_a});
-        return wait_until([&] {
-            return overlays(screen_.display()).size() == 2 &&
-                   program_.log_count("phase=hover_active") > ready;
+        // Keys reach no one, the hotkey's grab included, while no window holds the focus, as just
+        // after the main window went to the tray and before the window manager gave the focus on.
+        Window focus = 0;
+        int revert = 0;
+        wait_until([&] {
+            XGetInputFocus(screen_.display(), &focus, &revert);
+            return focus != 0;
         });
+        desktop_->press_combination({XK_Control_L, XK_Shift_L, XK_a});
+        if (wait_until([&] {
+                return overlays(screen_.display()).size() == 2 &&
+                       program_.log_count("phase=hover_active") > ready;
+            })) {
+            return ::testing::AssertionSuccess();
+        }
+        return ::testing::AssertionFailure()
+               << "no selection; the focus was on window " << focus << " at the press\n"
+               << program_.log();
     }
 
     // Every overlay gone and its picture files with it.
@@ -192,12 +205,17 @@ TEST_F(ProgramRegionCapture, ADragPutsExactlyItsRectangleOnTheClipboardAndInTheL
     for (const DragCase& c : cases) {
         SCOPED_TRACE(c.name);
         const ScreenRect rect = spanned(c.from_x, c.from_y, c.to_x, c.to_y);
-        // Something else on the clipboard first, so what is found there is this capture's.
+        // Something else on the clipboard first, so what is found there is this capture's; xclip
+        // takes the clipboard from the last capture's owner once it runs in the background.
+        const Window before = XGetSelectionOwner(display, clipboard);
         run_command("printf other | xclip -selection clipboard -i >/dev/null 2>&1");
-        ASSERT_TRUE(wait_until([&] { return XGetSelectionOwner(display, clipboard) != 0; }));
+        ASSERT_TRUE(wait_until([&] {
+            const Window owner = XGetSelectionOwner(display, clipboard);
+            return owner != 0 && owner != before;
+        }));
         const Window placeholder = XGetSelectionOwner(display, clipboard);
 
-        ASSERT_TRUE(begin_selection()) << program_.log();
+        ASSERT_TRUE(begin_selection());
         desktop_->drag(c.from_x, c.from_y, c.to_x, c.to_y);
         if (c.copy != Copy::kNone) {
             const int monitor_left = rect.x >= kMonitorWidth ? kMonitorWidth : 0;
@@ -254,7 +272,7 @@ TEST_F(ProgramRegionCapture, EscapeAtEachStepEndsTheSelectionAndKeepsNothing) {
     Display* display = screen_.display();
     for (const auto& [name, step] : steps) {
         SCOPED_TRACE(name);
-        ASSERT_TRUE(begin_selection()) << program_.log();
+        ASSERT_TRUE(begin_selection());
         if (step != Step::kBeforeDrag) {
             desktop_->drag(2400, 300, 2900, 600);
             ASSERT_TRUE(wait_until([&] {

@@ -277,7 +277,8 @@ int run_app(int argc, char** argv) {
         gtk_host, [&gtk_host](const std::string& label) { return gtk_host.native_window(label); });
     host::services::register_dialog_service(services, dialogs, file_scope);
     gtk_host.set_script_dialogs(&dialogs);
-    host::services::register_event_service(services, gtk_host);
+    // What an overlay page hands to the main page (its capture, its cancel) waits for it as well.
+    host::services::register_event_service(services, main_page_events);
     host::services::register_window_service(services, gtk_host);
     host::services::register_file_services(services, fs, path);
     host::services::register_app_services(
@@ -431,11 +432,12 @@ int run_app(int argc, char** argv) {
              return element_detection::get_elements_at_point(hover_elements_deps, x, y);
          },
          sleeper, app::write_stderr_line});
+    // Events for the main page (a cancel among them) wait for its listeners; the rest go at once.
     const overlay::SessionDeps session_deps{
         selection_state,
         gtk_host,
         gtk_host,
-        gtk_host,
+        main_page_events,
         screen,
         sleeper,
         app::write_stderr_line,
@@ -513,7 +515,7 @@ int run_app(int argc, char** argv) {
         // Hover detection belongs to region sessions, which come with element detection.
         return null_or_error(overlay::overlay_window_ready(
             selection_state, window.label, [] { return app::element_detection_enabled(); },
-            hover_detection));
+            hover_detection, app::write_stderr_line));
     };
     bodies.close_overlay_windows = [&] {
         return null_or_error(end_session());

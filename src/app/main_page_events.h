@@ -11,9 +11,10 @@
 
 namespace tarn::app {
 
-// The events a capture hands to the main page.
+// The events a capture, or a selection's cancel, hands to the main page: lost before its listeners
+// are attached, they would drop a capture or leave the main window hidden for good.
 inline const std::vector<std::string> kMainPageCaptureEvents = {
-    "native-screenshot-captured", "shortcut-triggered", "tray-capture"};
+    "native-screenshot-captured", "shortcut-triggered", "tray-capture", "region-cancelled"};
 
 // Holds the named events while the main page has no listeners (from the start, and again from
 // each new load of the page) and delivers them in order once the page reports that its

@@ -8,9 +8,11 @@
 namespace tarn::overlay {
 
 Status overlay_window_ready(SelectionState& state, const std::string& label,
-                            const std::function<bool()>& detection_enabled, HoverDetection& hover) {
+                            const std::function<bool()>& detection_enabled, HoverDetection& hover,
+                            const LogLine& err_line) {
     bool decide_detection = false;
     uint64_t session_number = 0;
+    std::string phase;
     {
         auto session = state.session.lock();
         if (!session) return fail(lock_error_text());
@@ -29,6 +31,11 @@ Status overlay_window_ready(SelectionState& state, const std::string& label,
             decide_detection = true;
         }
         session_number = record.session_number;
+        phase = record.phase;
+    }
+    if (err_line) {
+        err_line(
+            fmt::format("[selector/session {}] phase={} label={}", session_number, phase, label));
     }
     if (decide_detection && detection_enabled && detection_enabled()) {
         hover.start(session_number);

@@ -8,6 +8,7 @@
 #include <iterator>
 
 #include "program_probes.h"
+#include "region_probes.h"
 #include "strict_bmp.h"
 // Last: Xlib defines macros (Status, None) that clash with names of ours.
 #include "two_monitor_display.h"
@@ -17,35 +18,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct Geometry {
-    int x, y, width, height;
-    bool override_redirect;
-    friend bool operator==(const Geometry&, const Geometry&) = default;
-};
-
-// The mapped windows titled "Region Selection", by their place, in stacking order.
-std::vector<std::pair<Window, Geometry>> overlays(Display* display) {
-    std::vector<std::pair<Window, Geometry>> found;
-    Window root, parent, *children = nullptr;
-    unsigned count = 0;
-    if (!XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count))
-        return found;
-    for (unsigned i = 0; i < count; ++i) {
-        XWindowAttributes a;
-        if (!XGetWindowAttributes(display, children[i], &a) || a.map_state != IsViewable) continue;
-        XTextProperty text;
-        std::string title;
-        if (XGetWMName(display, children[i], &text) && text.value) {
-            title.assign(reinterpret_cast<char*>(text.value), text.nitems);
-            XFree(text.value);
-        }
-        if (title == "Region Selection") {
-            found.push_back({children[i], {a.x, a.y, a.width, a.height, a.override_redirect != 0}});
-        }
-    }
-    if (children) XFree(children);
-    return found;
-}
+using Geometry = OverlayGeometry;
 
 // A dock along the top of the left monitor that claims its strip of the work area.
 Window make_panel(Display* display) {
@@ -64,17 +37,6 @@ Window make_panel(Display* display) {
     XMapWindow(display, panel);
     XSync(display, False);
     return panel;
-}
-
-std::vector<std::string> capture_files(const Program& program) {
-    std::vector<std::string> names;
-    std::error_code error;
-    for (const auto& item :
-         fs::directory_iterator(program.root() / "run/tarn-screenshot-captures", error)) {
-        names.push_back(item.path().filename());
-    }
-    std::sort(names.begin(), names.end());
-    return names;
 }
 
 // True when the overlay shows `frozen` as the page shows it, dimmed or not: along a row of the
@@ -184,8 +146,10 @@ TEST(ProgramRegion, TheHotkeyFreezesEachMonitorUnderItsOverlayAndEscapeLeavesNot
         // The cancel brings the main window back; to the tray with it, so the next session's
         // pictures again hold the desktop alone.
         Window main_window = 0;
-        ASSERT_TRUE(wait_until(
-            [&] { return (main_window = desktop.find_mapped("Tarn Screenshot")) != 0; }));
+        ASSERT_TRUE(wait_until([&] {
+            return (main_window = desktop.find_mapped("Tarn Screenshot")) != 0;
+        })) << "the main window stayed away\n"
+            << program.log();
         desktop.request_close(main_window);
         ASSERT_TRUE(wait_until([&] { return desktop.find_mapped("Tarn Screenshot") == 0; }));
     }

@@ -22,8 +22,8 @@ TEST_F(MainPageEventsTest, CapturesWaitForTheListeningPageAndArriveInOrder) {
     // Not for the main page, or not a capture: never held.
     ASSERT_TRUE(events.emit_to("overlay-1", "shortcut-triggered", base::Json("x")));
     ASSERT_TRUE(events.emit("check-for-updates", nullptr));
-    EXPECT_EQ(page.emitted, (Emitted{{"overlay-1:shortcut-triggered", "x"},
-                                     {"check-for-updates", nullptr}}));
+    EXPECT_EQ(page.emitted,
+              (Emitted{{"overlay-1:shortcut-triggered", "x"}, {"check-for-updates", nullptr}}));
 
     page.emitted.clear();
     ASSERT_TRUE(events.page_listening());
@@ -46,6 +46,18 @@ TEST_F(MainPageEventsTest, AReloadedPageGetsWhatCameWhileItLoaded) {
     EXPECT_TRUE(page.emitted.empty());
     ASSERT_TRUE(events.page_listening());
     EXPECT_EQ(page.emitted, (Emitted{{"native-screenshot-captured", {{"n", 3}}}}));
+}
+
+TEST_F(MainPageEventsTest, AnOverlaysCaptureAndCancelWaitForTheListeningPage) {
+    // As an overlay page emits them while the main page is still starting.
+    ASSERT_TRUE(events.emit("overlay-drag-end", base::Json::object()));
+    ASSERT_TRUE(events.emit("native-screenshot-captured", base::Json{{"n", 4}}));
+    ASSERT_TRUE(events.emit("region-cancelled", base::Json{{"restoreMainWindow", false}}));
+    EXPECT_EQ(page.emitted, (Emitted{{"overlay-drag-end", base::Json::object()}}));
+    page.emitted.clear();
+    ASSERT_TRUE(events.page_listening());
+    EXPECT_EQ(page.emitted, (Emitted{{"native-screenshot-captured", {{"n", 4}}},
+                                     {"region-cancelled", {{"restoreMainWindow", false}}}}));
 }
 
 }  // namespace

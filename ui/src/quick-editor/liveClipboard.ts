@@ -1,3 +1,4 @@
+import { createSingleFlight } from '../app/singleFlight.ts';
 import type { Annotation } from '../editor/types.ts';
 import type { Rect } from '../overlay/overlayGeometry.ts';
 
@@ -21,32 +22,13 @@ export interface LiveClipboard {
 /**
  * Keeps the clipboard following the editor: a copy 80 ms after the last change, never two at
  * once; a change during a copy gives one more copy after it. The state at mount never copies.
+ * Copy's own write does not pass through here, so a live copy under way never stands in for it.
  */
 export function createLiveClipboard(copy: () => Promise<void>): LiveClipboard {
   let previous: string | null = null;
   let previousReady: boolean | null = null;
   let timer: ReturnType<typeof setTimeout> | undefined;
-  let running = false;
-  let followUp = false;
-
-  const run = async (): Promise<void> => {
-    if (running) {
-      followUp = true;
-      return;
-    }
-    running = true;
-    try {
-      await copy();
-    } catch (error) {
-      console.error('Quick annotate live clipboard sync failed:', error);
-    } finally {
-      running = false;
-    }
-    if (followUp) {
-      followUp = false;
-      await run();
-    }
-  };
+  const flight = createSingleFlight(copy, (error) => console.error('Quick annotate live clipboard sync failed:', error));
 
   return {
     observe(signature, ready) {
@@ -59,13 +41,12 @@ export function createLiveClipboard(copy: () => Promise<void>): LiveClipboard {
       if (!shouldResyncClipboard(last, signature, ready)) return;
       timer = setTimeout(() => {
         timer = undefined;
-        void run();
+        flight.run();
       }, LIVE_COPY_DELAY_MS);
     },
     dispose() {
       if (timer !== undefined) clearTimeout(timer);
-      running = false;
-      followUp = false;
+      flight.dispose();
     },
   };
 }

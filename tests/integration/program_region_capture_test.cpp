@@ -1,0 +1,313 @@
+// A region capture as a user makes one with the real program on two monitors: the hotkey, a drag,
+// the quick editor's Copy (its key or its button), and what reaches the clipboard and the library;
+// and Escape at each step, which ends the selection without a trace.
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "base/json.h"
+#include "base/strict_png.h"
+#include "program_probes.h"
+#include "region_probes.h"
+// Last: Xlib defines macros (Status, None) that clash with names of ours.
+#include "two_monitor_display.h"
+
+namespace tarn::testing {
+namespace {
+
+constexpr int kMonitorWidth = TwoMonitorDisplay::kWidth / 2;
+
+struct ScreenRect {
+    int x, y, width, height;
+};
+
+// The rectangle a drag from one point to the other spans, in screen pixels.
+ScreenRect spanned(int from_x, int from_y, int to_x, int to_y) {
+    return {std::min(from_x, to_x), std::min(from_y, to_y), std::abs(to_x - from_x),
+            std::abs(to_y - from_y)};
+}
+
+std::string read_text(const fs::path& path) {
+    std::ifstream file(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+}
+
+// What the clipboard holds as a PNG, read strictly, or an error text.
+Result<test::StrictPng> clipboard_png() {
+    const std::string png =
+        run_command("timeout 5 xclip -selection clipboard -t image/png -o 2>/dev/null");
+    if (png.empty()) return fail("the clipboard holds no PNG");
+    return test::read_png_strictly({reinterpret_cast<const uint8_t*>(png.data()), png.size()});
+}
+
+// The first pixel of `png` that is not the desktop's pattern inside `rect`, or "".
+std::string mismatch(const test::StrictPng& png, const ScreenRect& rect) {
+    const auto& image = png.image;
+    if (image.width != static_cast<uint32_t>(rect.width) ||
+        image.height != static_cast<uint32_t>(rect.height)) {
+        return "size " + std::to_string(image.width) + " x " + std::to_string(image.height);
+    }
+    for (int y = 0; y < rect.height; ++y) {
+        for (int x = 0; x < rect.width; ++x) {
+            const uint8_t* p = &image.rgba[(static_cast<size_t>(y) * rect.width + x) * 4];
+            const auto want = TwoMonitorDisplay::pattern(rect.x + x, rect.y + y);
+            if (p[0] != want[0] || p[1] != want[1] || p[2] != want[2] || p[3] != 255) {
+                return "pixel (" + std::to_string(x) + ", " + std::to_string(y) + ") differs";
+            }
+        }
+    }
+    return "";
+}
+
+// The width and height of the library's newest entry.
+std::optional<std::pair<double, double>> newest_entry_size(const Program& program) {
+    auto manifest = base::parse_json(read_text(program.library_manifest()));
+    if (!manifest || !(*manifest)["screenshots"].is_array() || (*manifest)["screenshots"].empty())
+        return std::nullopt;
+    const base::Json& entry = (*manifest)["screenshots"][0];
+    return std::pair{entry.value("width", 0.0), entry.value("height", 0.0)};
+}
+
+// The boxes of solid white on a monitor, as runs of at least 40 white pixels: of the quick editor
+// only its Save pill, which turns solid once the editor holds its picture and can copy, and the
+// text form's fields. The desktop's pattern has no white run that long, dimmed or not.
+struct WhiteBoxes {
+    int left = 0;  // screen x of the leftmost run
+    int top = -1, bottom = -1;
+    int rows = 0;  // rows that hold a run
+};
+
+WhiteBoxes white_boxes(Display* display, int monitor_left) {
+    WhiteBoxes found;
+    XImage* image = XGetImage(display, DefaultRootWindow(display), monitor_left, 0, kMonitorWidth,
+                              TwoMonitorDisplay::kHeight, AllPlanes, ZPixmap);
+    if (!image) return found;
+    int left = kMonitorWidth;
+    for (int y = 0; y < image->height; ++y) {
+        int run = 0;
+        bool counted = false;
+        for (int x = 0; x <= image->width; ++x) {
+            if (x < image->width && (XGetPixel(image, x, y) & 0xFFFFFF) == 0xFFFFFF) {
+                ++run;
+                continue;
+            }
+            if (run >= 40) {
+                left = std::min(left, x - run);
+                if (found.top < 0) found.top = y;
+                found.bottom = y;
+                if (!counted) ++found.rows;
+                counted = true;
+            }
+            run = 0;
+        }
+    }
+    XDestroyImage(image);
+    found.left = monitor_left + left;
+    return found;
+}
+
+// The Save pill's left end and middle row on the screen, once the editor can copy.
+std::optional<std::pair<int, int>> ready_save_pill(Display* display, int monitor_left) {
+    const WhiteBoxes boxes = white_boxes(display, monitor_left);
+    if (boxes.rows == 0) return std::nullopt;
+    return std::pair{boxes.left, (boxes.top + boxes.bottom) / 2};
+}
+
+// The pill is 32 rows tall; the text form's fields add more.
+constexpr int kPillRows = 32;
+
+void click(Desktop& desktop, int x, int y) {
+    desktop.move_pointer(x, y);
+    XTestFakeButtonEvent(desktop.display(), Button1, True, CurrentTime);
+    XTestFakeButtonEvent(desktop.display(), Button1, False, CurrentTime);
+    XSync(desktop.display(), False);
+}
+
+class ProgramRegionCapture : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(screen_.ok()) << "no two-monitor display";
+        desktop_.emplace();
+        // In the tray from the start, so the frozen pictures hold the desktop alone.
+        program_.write_settings(R"({"launchAtStartup": false, "minimizeToTray": true})");
+        program_.start({"--startup"});
+        ASSERT_TRUE(
+            wait_until([&] { return program_.log_count("Active global shortcuts: ") > 0; }, 30000))
+            << program_.log();
+    }
+    void TearDown() override {
+        program_.stop();
+        EXPECT_EQ(program_.log_count("failed"), 0u) << program_.log();
+    }
+
+    // The hotkey as a user presses it, once; answers when both overlays are up and their pages
+    // take gestures, else what held the keyboard focus at the press.
+    ::testing::AssertionResult begin_selection() {
+        const size_t ready = program_.log_count("phase=hover_active");
+        // Keys reach no one, the hotkey's grab included, while no window holds the focus, as just
+        // after the main window went to the tray and before the window manager gave the focus on.
+        Window focus = 0;
+        int revert = 0;
+        wait_until([&] {
+            XGetInputFocus(screen_.display(), &focus, &revert);
+            return focus != 0;
+        });
+        desktop_->press_combination({XK_Control_L, XK_Shift_L, XK_a});
+        if (wait_until([&] {
+                return overlays(screen_.display()).size() == 2 &&
+                       program_.log_count("phase=hover_active") > ready;
+            })) {
+            return ::testing::AssertionSuccess();
+        }
+        return ::testing::AssertionFailure()
+               << "no selection; the focus was on window " << focus << " at the press\n"
+               << program_.log();
+    }
+
+    // Every overlay gone and its picture files with it.
+    void expect_selection_ended() {
+        EXPECT_TRUE(wait_until([&] { return overlays(screen_.display()).empty(); }, 10000))
+            << "the overlays stayed\n"
+            << program_.log();
+        EXPECT_TRUE(wait_until([&] { return capture_files(program_).empty(); }, 5000))
+            << "picture files left behind";
+    }
+
+    TwoMonitorDisplay screen_;
+    Program program_;
+    std::optional<Desktop> desktop_;
+};
+
+enum class Copy { kKey, kButton, kNone };
+
+struct DragCase {
+    const char* name;
+    int from_x, from_y, to_x, to_y;
+    // How the quick editor is told to copy; a drag across monitors gets no editor.
+    Copy copy;
+    // The editor's Copy keeps the main window in the background; a capture at the release opens
+    // the picture in the main window.
+    bool main_window_shown;
+};
+
+TEST_F(ProgramRegionCapture, ADragPutsExactlyItsRectangleOnTheClipboardAndInTheLibrary) {
+    const DragCase cases[] = {
+        {"on the left monitor, copied with Ctrl+C", 300, 200, 701, 457, Copy::kKey, false},
+        {"on the right monitor, drawn backwards, copied with the button", 3500, 900, 2100, 150,
+         Copy::kButton, false},
+        {"across both monitors, captured at the release", 1700, 300, 2213, 641, Copy::kNone, true},
+    };
+    Display* display = screen_.display();
+    const Atom clipboard = XInternAtom(display, "CLIPBOARD", False);
+    size_t entries = 0;
+    for (const DragCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ScreenRect rect = spanned(c.from_x, c.from_y, c.to_x, c.to_y);
+        // Something else on the clipboard first, so what is found there is this capture's; xclip
+        // takes the clipboard from the last capture's owner once it runs in the background.
+        const Window before = XGetSelectionOwner(display, clipboard);
+        run_command("printf other | xclip -selection clipboard -i >/dev/null 2>&1");
+        ASSERT_TRUE(wait_until([&] {
+            const Window owner = XGetSelectionOwner(display, clipboard);
+            return owner != 0 && owner != before;
+        }));
+        const Window placeholder = XGetSelectionOwner(display, clipboard);
+
+        ASSERT_TRUE(begin_selection());
+        desktop_->drag(c.from_x, c.from_y, c.to_x, c.to_y);
+        if (c.copy != Copy::kNone) {
+            const int monitor_left = rect.x >= kMonitorWidth ? kMonitorWidth : 0;
+            std::optional<std::pair<int, int>> pill;
+            ASSERT_TRUE(wait_until([&] {
+                return (pill = ready_save_pill(display, monitor_left)).has_value();
+            })) << "no quick editor\n"
+                << program_.log();
+            EXPECT_EQ(XGetSelectionOwner(display, clipboard), placeholder)
+                << "the clipboard changed before Copy";
+            if (c.copy == Copy::kKey) {
+                desktop_->press_combination({XK_Control_L, XK_c});
+            } else {
+                // Copy sits just left of the pill: a 32-pixel round button, 7 pixels apart.
+                click(*desktop_, pill->first - 7 - 16, pill->second);
+            }
+        }
+
+        ASSERT_TRUE(wait_until(
+            [&] { return XGetSelectionOwner(display, clipboard) != placeholder; }, 10000))
+            << "nothing reached the clipboard\n"
+            << program_.log();
+        expect_selection_ended();
+        auto copied = clipboard_png();
+        ASSERT_TRUE(copied) << copied.error();
+        EXPECT_EQ(mismatch(*copied, rect), "");
+
+        // The main page keeps the capture, with the region's size.
+        ++entries;
+        ASSERT_TRUE(wait_until([&] { return library_entries(program_) == entries; }))
+            << program_.log();
+        EXPECT_EQ(newest_entry_size(program_),
+                  (std::pair{double(rect.width), double(rect.height)}));
+        if (c.main_window_shown) {
+            Window main_window = 0;
+            ASSERT_TRUE(wait_until(
+                [&] { return (main_window = desktop_->find_mapped("Tarn Screenshot")) != 0; }));
+            desktop_->request_close(main_window);
+            ASSERT_TRUE(wait_until([&] { return desktop_->find_mapped("Tarn Screenshot") == 0; }));
+        } else {
+            EXPECT_EQ(desktop_->find_mapped("Tarn Screenshot"), 0u) << "the main window came up";
+        }
+    }
+}
+
+enum class Step { kBeforeDrag, kEditorOpen, kTextFormOpen };
+
+TEST_F(ProgramRegionCapture, EscapeAtEachStepEndsTheSelectionAndKeepsNothing) {
+    const std::pair<const char*, Step> steps[] = {
+        {"before any drag", Step::kBeforeDrag},
+        {"with the quick editor open", Step::kEditorOpen},
+        {"with the quick editor's text form open", Step::kTextFormOpen},
+    };
+    Display* display = screen_.display();
+    for (const auto& [name, step] : steps) {
+        SCOPED_TRACE(name);
+        ASSERT_TRUE(begin_selection());
+        if (step != Step::kBeforeDrag) {
+            desktop_->drag(2400, 300, 2900, 600);
+            ASSERT_TRUE(wait_until([&] {
+                return ready_save_pill(display, kMonitorWidth).has_value();
+            })) << "no quick editor\n"
+                << program_.log();
+        }
+        if (step == Step::kTextFormOpen) {
+            // The text tool's key, then a click in the region opens the form on its words.
+            desktop_->press_combination({XK_t});
+            click(*desktop_, 2450, 320);
+            ASSERT_TRUE(wait_until([&] {
+                return white_boxes(display, kMonitorWidth).rows > kPillRows;
+            })) << "no text form";
+            // The form takes the first Escape and closes by itself alone.
+            desktop_->press_combination({XK_Escape});
+            ASSERT_TRUE(wait_until([&] {
+                return white_boxes(display, kMonitorWidth).rows <= kPillRows;
+            })) << "the text form stayed";
+            EXPECT_EQ(overlays(display).size(), 2u) << "the selection ended with the text form";
+        }
+        desktop_->press_combination({XK_Escape});
+        expect_selection_ended();
+        // A cancel brings the main window back; to the tray with it for the next round. Nothing
+        // came into the library meanwhile.
+        Window main_window = 0;
+        ASSERT_TRUE(wait_until([&] {
+            return (main_window = desktop_->find_mapped("Tarn Screenshot")) != 0;
+        })) << "the main window stayed away\n"
+            << program_.log();
+        EXPECT_EQ(library_entries(program_), 0u);
+        desktop_->request_close(main_window);
+        ASSERT_TRUE(wait_until([&] { return desktop_->find_mapped("Tarn Screenshot") == 0; }));
+    }
+}
+
+}  // namespace
+}  // namespace tarn::testing

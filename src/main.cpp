@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -235,6 +236,16 @@ int run_app(int argc, char** argv) {
     }
     // Captures wait here for the main page until it listens.
     app::MainPageEvents main_page_events(gtk_host, app::kMainPageCaptureEvents);
+    // The main page starts loading first: its web process and page come up while the rest is
+    // built. Nothing it asks is handled before the main loop runs, when every handler is set.
+    gtk_host.set_page_handler([&](const std::string& uri) { return context.pages->serve(uri); });
+    gtk_host.set_load_start_handler([&main_page_events](const std::string& label) {
+        if (label == app::kMainWindow.label) main_page_events.page_loading();
+    });
+    if (auto created = gtk_host.create(main_window_spec()); !created) {
+        std::fprintf(stderr, "Failed to build the application: %s\n", created.error().c_str());
+        return kStartupFailure;
+    }
     // Every way of quitting lets the main page write out its library first.
     app::QuitCoordinator quit_coordinator(
         {main_page_events, gtk_host, [&gtk_host] { gtk_host.quit(); }, app::write_stderr_line});
@@ -525,11 +536,19 @@ int run_app(int argc, char** argv) {
                                                     app::write_stderr_line);
         return std::string("null");
     };
+    std::atomic<bool> overlays_prepared{false};
     bodies.main_page_listening = [&](const app::CallingWindow& window) -> app::Reply {
         if (window.label != app::kMainWindow.label) {
             return fail("Only the main window's page takes captures");
         }
-        return null_or_error(main_page_events.page_listening());
+        auto listening = main_page_events.page_listening();
+        // Once the main page is up, not before: their pages would compete with its first load,
+        // and the tray and hotkeys would wait for them. A selection before then makes its own.
+        if (!overlays_prepared.exchange(true)) {
+            // Ready and hidden before the first selection, which then only places and shows them.
+            gtk_host.run_on_main([&] { overlay::prepare_overlay_windows(session_deps); });
+        }
+        return null_or_error(std::move(listening));
     };
     bodies.main_page_ready_to_quit = [&](const app::CallingWindow& window) {
         return null_or_error(quit_coordinator.page_ready_to_quit(window.label));
@@ -549,12 +568,8 @@ int run_app(int argc, char** argv) {
 
     host::AssetProtocol assets(
         {context.folders.temp_captures, context.folders.app_local_data / "library"});
-    gtk_host.set_page_handler([&](const std::string& uri) { return context.pages->serve(uri); });
     gtk_host.set_asset_handler([&](const std::string& uri) { return assets.serve(uri); });
     gtk_host.set_call_handler([&](host::PageCall call) { dispatcher.dispatch(std::move(call)); });
-    gtk_host.set_load_start_handler([&main_page_events](const std::string& label) {
-        if (label == app::kMainWindow.label) main_page_events.page_loading();
-    });
     gtk_host.set_unmanaged_escape_handler([&](const std::string& label) {
         return overlay::cancel_before_page_ready(session_deps, label);
     });
@@ -563,16 +578,11 @@ int run_app(int argc, char** argv) {
                                        [] { return app::minimize_to_tray_enabled(); });
     });
 
-    if (auto created = gtk_host.create(main_window_spec()); !created) {
-        std::fprintf(stderr, "Failed to build the application: %s\n", created.error().c_str());
-        return kStartupFailure;
-    }
-    // Frozen pictures of the screen that an earlier run could not delete.
+    // Frozen pictures of the screen that an earlier run could not delete, gone before a session
+    // can make new ones.
     if (!context.folders.temp_captures.empty()) {
         overlay::remove_leftover_overlay_bmps(context.folders.temp_captures);
     }
-    // Ready and hidden before the first selection, which then only places and shows them.
-    overlay::prepare_overlay_windows(session_deps);
 
     // Lives until the process ends; pending quick captures finish before it goes.
     host::gtk::StatusNotifierTray tray(app::write_stderr_line);

@@ -10,7 +10,8 @@ export default defineConfig({
     outDir: 'dist',
     assetsDir: 'assets',
     emptyOutDir: true,
-    // The page CSP is `script-src 'self'`; the polyfill would be an inline script.
-    modulePreload: { polyfill: false },
+    // No preload links: the web view keeps no memory cache, so a preloaded chunk is fetched a
+    // second time when imported. Each chunk's own imports are few and shallow.
+    modulePreload: false,
   },
 });

@@ -7,6 +7,10 @@
 
 #include <algorithm>
 #include <deque>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
 #include <optional>
 #include <string>
 #include <thread>
@@ -356,6 +360,40 @@ TEST(EmbeddedAssets, GeneratedTableMatchesTheBuiltPages) {
     std::string policy = "script-src 'self'";
     for (const auto digest : digests) policy += " " + std::string(digest);
     EXPECT_EQ(header(*page, "Content-Security-Policy"), policy);
+}
+
+// Every file of the page build, each chunk a page may load later included, is served as itself
+// with the type the web view needs: a script of another type is refused as a module.
+TEST(EmbeddedAssets, EveryBuiltFileIsServedWithItsType) {
+    const std::map<std::string, std::string> types = {
+        {".html", "text/html"}, {".js", "text/javascript"}, {".css", "text/css"},
+        {".png", "image/png"},  {".svg", "image/svg+xml"},  {".json", "application/json"},
+    };
+    const std::filesystem::path dist = TARN_UI_DIST;
+    const PageProtocol protocol(embedded_assets(), embedded_script_digests(), std::string(kOrigin),
+                                "script-src 'self'");
+    size_t files = 0;
+    size_t scripts = 0;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(dist)) {
+        if (!entry.is_regular_file()) continue;
+        const std::string path = "/" + entry.path().lexically_relative(dist).generic_string();
+        SCOPED_TRACE(path);
+        ++files;
+        if (entry.path().extension() == ".js") ++scripts;
+        std::ifstream in(entry.path(), std::ios::binary);
+        const std::string bytes((std::istreambuf_iterator<char>(in)),
+                                std::istreambuf_iterator<char>());
+        const auto response = protocol.serve(path);
+        ASSERT_TRUE(response.ok()) << response.error();
+        // Byte for byte this file, not the page that an unknown path falls back to.
+        EXPECT_TRUE(*response->body == bytes);
+        const auto type = types.find(entry.path().extension().string());
+        ASSERT_NE(type, types.end()) << "a kind of file the pages did not have before";
+        EXPECT_EQ(response->content_type, type->second);
+    }
+    EXPECT_EQ(files, embedded_assets().size());
+    // The pages come in several chunks; one script alone would mean the split was lost.
+    EXPECT_GT(scripts, 2u);
 }
 
 }  // namespace

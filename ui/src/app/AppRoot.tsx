@@ -1,31 +1,36 @@
-import { useEffect, useState } from 'react';
+import { useEffect, useState, type ComponentType } from 'react';
 import { currentLabel } from '../bridge/index.ts';
-import { OverlayRoot } from '../overlay/OverlayRoot.tsx';
-import { MainPage } from './MainPage.tsx';
+import { lazyPart } from './lazyPart.ts';
 import { makeBackgroundTransparent } from './transparentBackground.ts';
 import { isOverlayLabel } from './windowLabel.ts';
 
-type RootKind = 'main' | 'overlay';
+// Each window loads only its own page: an overlay never loads the main page and its editor.
+const mainPage = lazyPart(() => import('./MainPage.tsx'), (module) => module.MainPage);
+const overlayRoot = lazyPart(() => import('../overlay/OverlayRoot.tsx'), (module) => module.OverlayRoot);
 
-function readRootKind(): RootKind {
+function isOverlayWindow(): boolean {
   try {
-    return isOverlayLabel(currentLabel()) ? 'overlay' : 'main';
+    return isOverlayLabel(currentLabel());
   } catch {
-    return 'main';
+    return false;
   }
 }
 
 /** Chooses the page by window label, read once from what the host injected. */
 export function AppRoot() {
-  const [kind, setKind] = useState<RootKind | null>(null);
+  const [Page, setPage] = useState<ComponentType | null>(null);
 
   useEffect(() => {
-    const next = readRootKind();
-    if (next === 'overlay') makeBackgroundTransparent();
-    setKind(next);
+    const isOverlay = isOverlayWindow();
+    if (isOverlay) makeBackgroundTransparent();
+    let live = true;
+    void (isOverlay ? overlayRoot : mainPage).load().then((page) => {
+      if (live) setPage(() => page);
+    });
+    return () => {
+      live = false;
+    };
   }, []);
 
-  if (kind === 'main') return <MainPage />;
-  if (kind === 'overlay') return <OverlayRoot />;
-  return null;
+  return Page && <Page />;
 }

@@ -1,6 +1,6 @@
-import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState, type ReactElement, type RefObject } from 'react';
+import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState, type RefObject } from 'react';
 import type Konva from 'konva';
-import { AnnotationNode } from './AnnotationNode.tsx';
+import type { AnnotationNodeProps } from './AnnotationNode.tsx';
 import { extendShape, isNonDrawingTool, pressOutcome, releaseShape, startDrawing, type PressTarget } from './drawingRules.ts';
 import { isTypingTarget } from './keyTests.ts';
 import { isAnnotationNode, stagePointerPosition } from './stagePointer.ts';
@@ -68,7 +68,8 @@ export interface AnnotationDrawing {
   handleMouseDown(event: Konva.KonvaEventObject<MouseEvent>): void;
   handleMouseMove(event: Konva.KonvaEventObject<MouseEvent>): void;
   handleMouseUp(): void;
-  renderSelectableAnnotation(annotation: Annotation, isSelected: boolean): ReactElement;
+  /** What the stage's node of a stored annotation is given; the node itself lives with the stage. */
+  selectableNodeProps(annotation: Annotation, isSelected: boolean): AnnotationNodeProps;
   textEditor: TextEditorState;
 }
 
@@ -348,24 +349,21 @@ export function useAnnotationDrawing(input: AnnotationDrawingInput): AnnotationD
   // Inside the annotations' group the picture lies at its own origin.
   const sourceRect = useMemo(() => ({ x: 0, y: 0, width, height }), [width, height]);
   const { image, handleAnnotationInteraction, beginInteraction, endInteraction } = input;
-  const renderSelectableAnnotation = useCallback(
-    (annotation: Annotation, isSelected: boolean) => {
+  const selectableNodeProps = useCallback(
+    (annotation: Annotation, isSelected: boolean): AnnotationNodeProps => {
       const { onSelect, onChange, onDoubleClick } = handlersFor(annotation.id);
-      return (
-        <AnnotationNode
-          key={annotation.id}
-          annotation={annotation}
-          isSelected={isSelected}
-          onSelect={onSelect}
-          onChange={onChange}
-          onDoubleClick={onDoubleClick}
-          onInteraction={handleAnnotationInteraction}
-          onInteractionStart={beginInteraction}
-          onInteractionEnd={endInteraction}
-          sourceImage={image}
-          sourceRect={sourceRect}
-        />
-      );
+      return {
+        annotation,
+        isSelected,
+        onSelect,
+        onChange,
+        onDoubleClick,
+        onInteraction: handleAnnotationInteraction,
+        onInteractionStart: beginInteraction,
+        onInteractionEnd: endInteraction,
+        sourceImage: image,
+        sourceRect,
+      };
     },
     [handlersFor, handleAnnotationInteraction, beginInteraction, endInteraction, image, sourceRect],
   );
@@ -401,7 +399,7 @@ export function useAnnotationDrawing(input: AnnotationDrawingInput): AnnotationD
     handleMouseDown,
     handleMouseMove,
     handleMouseUp,
-    renderSelectableAnnotation,
+    selectableNodeProps,
     textEditor,
   };
 }

@@ -1,5 +1,6 @@
 import { useEffect, useRef, useState, type MouseEvent } from 'react';
-import { QuickAnnotateEditor } from '../quick-editor/QuickAnnotateEditor.tsx';
+import { useLazyPart } from '../app/lazyPart.ts';
+import { quickEditor } from '../quick-editor/quickEditorPart.ts';
 import { backgroundCss } from './overlayBackground.ts';
 import { cancelSelection, closeFromEditor, sendScrollTarget } from './overlayClose.ts';
 import { elementClickSnap, type ClickSnapContext } from './elementSnap.ts';
@@ -29,6 +30,7 @@ export function OverlayPage() {
   snapPage.current = { elementDetection, isReady, geometry, detectedElements: gestures.detectedElements, setDetectedElements };
   useHoverHighlight({ mode, isReady, elementDetection, geometry, setDetectedElements });
   const isEditing = gestures.editorRegion !== null;
+  const QuickAnnotateEditor = useLazyPart(quickEditor, isEditing);
   const targetSent = useRef(false);
 
   useEffect(() => {
@@ -97,7 +99,7 @@ export function OverlayPage() {
       }}
       onCancel={cancel}
     >
-      {gestures.editorRegion && (
+      {gestures.editorRegion && QuickAnnotateEditor && (
         <QuickAnnotateEditor
           region={gestures.editorRegion}
           backgroundImage={background.url}

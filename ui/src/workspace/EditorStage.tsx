@@ -1,7 +1,8 @@
-import { memo, type ReactNode, type RefObject } from 'react';
+import { memo, useMemo, type RefObject } from 'react';
 import type Konva from 'konva';
 import { Group, Layer, Stage } from 'react-konva';
 import type { CapturePage } from '../app/screenshot.ts';
+import { AnnotationNode, type AnnotationNodeProps } from '../editor/AnnotationNode.tsx';
 import { AnnotationPreview } from '../editor/AnnotationPreview.tsx';
 import type { Annotation, Size } from '../editor/types.ts';
 import type { Rect, Scroll } from '../editor/viewMath.ts';
@@ -17,8 +18,9 @@ export interface EditorStageProps {
   /** The picture's rectangle on the stage; the annotations are drawn relative to its corner. */
   area: Rect;
   pages: readonly CapturePage[] | null;
-  unselectedNodes: ReactNode;
-  selectedNode: ReactNode;
+  unselectedAnnotations: readonly Annotation[];
+  selectedAnnotation: Annotation | null;
+  nodeProps(annotation: Annotation, isSelected: boolean): AnnotationNodeProps;
   /** The shape being drawn, or null. */
   inProgress: Annotation | null;
   onMouseDown(event: Konva.KonvaEventObject<MouseEvent>): void;
@@ -32,7 +34,15 @@ export interface EditorStageProps {
  * handles, and the shape being drawn.
  */
 export const EditorStage = memo(function EditorStage(props: EditorStageProps) {
-  const { stageRef, viewport, zoom, scroll, picture, area, pages, unselectedNodes, selectedNode, inProgress } = props;
+  const { stageRef, viewport, zoom, scroll, picture, area, pages, unselectedAnnotations, selectedAnnotation, nodeProps, inProgress } = props;
+  const unselectedNodes = useMemo(
+    () => unselectedAnnotations.map((annotation) => <AnnotationNode key={annotation.id} {...nodeProps(annotation, false)} />),
+    [unselectedAnnotations, nodeProps],
+  );
+  const selectedNode = useMemo(
+    () => selectedAnnotation && <AnnotationNode key={selectedAnnotation.id} {...nodeProps(selectedAnnotation, true)} />,
+    [selectedAnnotation, nodeProps],
+  );
   const sourceRect = { x: 0, y: 0, width: area.width, height: area.height };
   return (
     <Stage

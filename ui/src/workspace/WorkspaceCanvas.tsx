@@ -1,5 +1,6 @@
-import { useCallback, useEffect, useMemo, useRef } from 'react';
+import { useCallback, useEffect, useRef } from 'react';
 import type Konva from 'konva';
+import { useLazyPart } from '../app/lazyPart.ts';
 import { useApp } from '../app/store/useApp.ts';
 import { CaptureButton } from '../capture/CaptureButton.tsx';
 import { CaptureEmptyState } from '../capture/CaptureEmptyState.tsx';
@@ -16,7 +17,7 @@ import { useWheelZoom } from '../editor/useWheelZoom.ts';
 import { ZOOM_STEP } from '../editor/viewMath.ts';
 import { ControlDivider, ZoomControls } from '../editor/ZoomControls.tsx';
 import { TextEditorPopover } from '../editor/TextEditorPopover.tsx';
-import { EditorStage } from './EditorStage.tsx';
+import { editorStage } from './editorStagePart.ts';
 import { ScreenshotStatus } from './ScreenshotStatus.tsx';
 import { useElementSize } from './useElementSize.ts';
 import { usePictureLoad } from './usePictureLoad.ts';
@@ -39,7 +40,10 @@ export function WorkspaceCanvas({ isActiveView }: WorkspaceCanvasProps) {
   const app = useApp();
   const { activeScreenshot, annotations, captureMode, activeTool, setActiveTool, setStageRef } = app;
   const [areaRef, dimensions] = useElementSize<HTMLDivElement>();
-  const picture = usePictureLoad(activeScreenshot);
+  const EditorStage = useLazyPart(editorStage, activeScreenshot !== null);
+  const loadedPicture = usePictureLoad(activeScreenshot);
+  // Until the stage can show it the picture counts as not loaded, so no thumbnail or copy is made from an absent stage.
+  const picture = EditorStage ? loadedPicture : null;
   const stageRef = useRef<Konva.Stage>(null);
   const activeId = activeScreenshot?.id;
   // Published again for every screenshot, so whoever holds the store's copy finds the stage through it.
@@ -99,16 +103,6 @@ export function WorkspaceCanvas({ isActiveView }: WorkspaceCanvasProps) {
   });
   useHistoryShortcuts({ isActiveView, canUndo: app.canUndo, canRedo: app.canRedo, undo: app.undo, redo: app.redo });
 
-  const { unselectedAnnotations, selectedAnnotation, renderSelectableAnnotation } = drawing;
-  const unselectedNodes = useMemo(
-    () => unselectedAnnotations.map((annotation) => renderSelectableAnnotation(annotation, false)),
-    [unselectedAnnotations, renderSelectableAnnotation],
-  );
-  const selectedNode = useMemo(
-    () => selectedAnnotation && renderSelectableAnnotation(selectedAnnotation, true),
-    [selectedAnnotation, renderSelectableAnnotation],
-  );
-
   const area = view.getImageDimensions();
   const pages = activeScreenshot?.pages && activeScreenshot.pages.length >= 2 ? activeScreenshot.pages : null;
   const inProgress = activeTool === 'select' ? null : drawing.currentAnnotation;
@@ -136,21 +130,24 @@ export function WorkspaceCanvas({ isActiveView }: WorkspaceCanvasProps) {
             data-zoom={canvasZoom}
             className="absolute inset-0"
           >
-            <EditorStage
-              stageRef={stageRef}
-              viewport={dimensions}
-              zoom={canvasZoom}
-              scroll={view.scroll}
-              picture={picture}
-              area={area}
-              pages={pages}
-              unselectedNodes={unselectedNodes}
-              selectedNode={selectedNode}
-              inProgress={inProgress}
-              onMouseDown={drawing.handleMouseDown}
-              onMouseMove={drawing.handleMouseMove}
-              onMouseUp={drawing.handleMouseUp}
-            />
+            {EditorStage && (
+              <EditorStage
+                stageRef={stageRef}
+                viewport={dimensions}
+                zoom={canvasZoom}
+                scroll={view.scroll}
+                picture={picture}
+                area={area}
+                pages={pages}
+                unselectedAnnotations={drawing.unselectedAnnotations}
+                selectedAnnotation={drawing.selectedAnnotation}
+                nodeProps={drawing.selectableNodeProps}
+                inProgress={inProgress}
+                onMouseDown={drawing.handleMouseDown}
+                onMouseMove={drawing.handleMouseMove}
+                onMouseUp={drawing.handleMouseUp}
+              />
+            )}
           </div>
           <div className="pointer-events-none absolute inset-x-0 top-4 z-10 px-5 animate-slideUp">
             <div className="flex justify-end">

@@ -1,4 +1,4 @@
-import { afterEach, describe, expect, it, vi } from 'vitest';
+import { afterEach, beforeAll, describe, expect, it, vi } from 'vitest';
 import { act, cleanup, render, screen } from '@testing-library/react';
 import { AppRoot } from '../../src/app/AppRoot.tsx';
 import { createFakeHost } from '../../src/bridge/fake.ts';
@@ -20,6 +20,11 @@ function overlayHost(label: string) {
 const settle = () => act(() => new Promise((done) => setTimeout(done)));
 
 describe('AppRoot', () => {
+  // The pages' modules are read once ahead, so the root's own loads finish within the queries' wait.
+  beforeAll(async () => {
+    await Promise.all([import('../../src/app/MainPage.tsx'), import('../../src/overlay/OverlayRoot.tsx')]);
+  });
+
   it.each([
     ['without a host, as the main window', undefined, true],
     ['the label injected by the host', 'main', true],
@@ -34,10 +39,11 @@ describe('AppRoot', () => {
     await settle();
 
     if (isMain) {
-      expect(screen.getByRole('img', { name: 'TarnScreenshot' })).toBeDefined();
+      // Each page is a chunk of its own, shown once loaded.
+      expect(await screen.findByRole('img', { name: 'TarnScreenshot' })).toBeDefined();
       expect(screen.getByRole('complementary', { name: 'Capture sidebar' })).toBeDefined();
     } else {
-      expect(screen.getByRole('status').textContent).toBe('Click to snap window or drag to select region - drag handles to resize - ESC to cancel');
+      expect((await screen.findByRole('status')).textContent).toBe('Click to snap window or drag to select region - drag handles to resize - ESC to cancel');
       expect(screen.getByRole('button', { name: '×' })).toBeDefined();
       expect(container.querySelector('header, aside')).toBeNull();
       expect(document.body.style.backgroundColor).toBe('transparent');

@@ -1,7 +1,5 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { act, cleanup, renderHook } from '@testing-library/react';
-import type { ReactElement } from 'react';
-import type { AnnotationNodeProps } from '../../src/editor/AnnotationNode.tsx';
 import type { Annotation } from '../../src/editor/types.ts';
 import { useAnnotationDrawing, type AnnotationDrawingInput } from '../../src/editor/useAnnotationDrawing.tsx';
 import { useHistoryShortcuts, type HistoryShortcutsInput } from '../../src/editor/useHistoryShortcuts.ts';
@@ -45,8 +43,8 @@ afterEach(cleanup);
 describe('the drawing controller keys', () => {
   function selectRect(input: AnnotationDrawingInput) {
     const hook = renderHook((props: AnnotationDrawingInput) => useAnnotationDrawing(props), { initialProps: input });
-    const node = hook.result.current.renderSelectableAnnotation(rect, false) as ReactElement<AnnotationNodeProps>;
-    act(() => node.props.onSelect());
+    const node = hook.result.current.selectableNodeProps(rect, false);
+    act(() => node.onSelect());
     expect(hook.result.current.selectedAnnotation).toBe(rect);
     return hook;
   }

@@ -53,6 +53,35 @@ describe('blur', () => {
     expect(greys(pixels)).toEqual([80, 80, null, null]);
     expect([pixels.data[3], pixels.data[7]]).toEqual([255, 255]);
   });
+
+  // Rows and columns both: each output pixel against the kernel summed out in full.
+  it('mixes a two-dimensional picture as the full triangle kernel does', () => {
+    const width = 7;
+    const height = 5;
+    const radius = 2;
+    const data = new Uint8ClampedArray(width * height * 4).map((_, i) => (i % 4 === 3 ? [255, 0, 128, 255, 37][(i >> 2) % 5] ?? 255 : (i * 53) % 256));
+    const pixels = { data: data.slice(), width, height };
+    blur(pixels, radius);
+    const weight = (d: number) => Math.max(0, radius + 1 - Math.abs(d));
+    const expected = data.slice();
+    for (let y = 0; y < height; y++) {
+      for (let x = 0; x < width; x++) {
+        const sums = [0, 0, 0, 0];
+        for (let v = 0; v < height; v++) {
+          for (let u = 0; u < width; u++) {
+            const w = weight(u - x) * weight(v - y);
+            const at = (v * width + u) * 4;
+            const alpha = data[at + 3] ?? 0;
+            for (let c = 0; c < 3; c++) sums[c] = (sums[c] ?? 0) + w * (data[at + c] ?? 0) * alpha;
+            sums[3] = (sums[3] ?? 0) + w * alpha;
+          }
+        }
+        const at = (y * width + x) * 4;
+        if ((sums[3] ?? 0) > 0) for (let c = 0; c < 3; c++) expected[at + c] = Math.round((sums[c] ?? 0) / (sums[3] ?? 1));
+      }
+    }
+    expect(Array.from(pixels.data)).toEqual(Array.from(expected));
+  });
 });
 
 /** Where a copy pixel's centre comes from in the picture. */

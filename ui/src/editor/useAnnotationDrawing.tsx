@@ -3,6 +3,7 @@ import type Konva from 'konva';
 import { AnnotationNode } from './AnnotationNode.tsx';
 import { extendShape, isNonDrawingTool, pressOutcome, releaseShape, startDrawing, type PressTarget } from './drawingRules.ts';
 import { isTypingTarget } from './keyTests.ts';
+import type { SourceImage } from './redactionBitmap.ts';
 import { isAnnotationNode, stagePointerPosition } from './stagePointer.ts';
 import { defaultTextFormFields, textFormFields, textSubmission, type TextFormFields, type TextFormTarget } from './textForm.ts';
 import { toolForKey } from './toolShortcuts.ts';
@@ -26,7 +27,7 @@ export interface AnnotationDrawingInput {
   addAnnotation(annotation: Annotation): void;
   updateAnnotation(id: string, patch: AnnotationPatch): void;
   deleteAnnotation(id: string): void;
-  image: HTMLImageElement | null;
+  image: SourceImage | null;
   /** The picture's rectangle on the stage; annotations are drawn relative to its corner. */
   getImageDimensions(): Rect;
   stageRef: RefObject<Konva.Stage | null>;

@@ -40,12 +40,34 @@ export function releasePicture(picture: Picture | null | undefined): void {
 // One decode started as a capture arrives, so the picture is ready when the editor asks for it.
 let early: { url: string; decode: Promise<ImageBitmap | undefined> } | undefined;
 
-/** Starts decoding a new capture's bytes, shown at `url`; a decode that was never taken is freed. */
-export function decodeAhead(url: string, bytes: Uint8Array): void {
-  if (!canMakeBitmaps()) return;
+/**
+ * Starts decoding a new capture's bytes, shown at `url`, and gives the decode; undefined where the
+ * page makes no bitmaps. A decode that was never taken is freed.
+ */
+export function decodeAhead(url: string, bytes: Uint8Array): Promise<ImageBitmap | undefined> | undefined {
+  if (!canMakeBitmaps()) return undefined;
   const previous = early;
-  early = { url, decode: bitmapOfBlob(new Blob([bytes as Uint8Array<ArrayBuffer>], { type: 'image/png' })) };
+  const decode = bitmapOfBlob(new Blob([bytes as Uint8Array<ArrayBuffer>], { type: 'image/png' }));
+  early = { url, decode };
   if (previous) void previous.decode.then(releasePicture);
+  return decode;
+}
+
+/** How long the page's thread is left free for a started decode to read its bytes. */
+export const DECODE_START_MS = 16;
+
+/**
+ * Settles once the decode has had time to read its bytes: the page reads them on its own thread,
+ * so a decode started just before long work there would wait for all of it before it begins.
+ */
+export function decodeStarted(decode: Promise<unknown>): Promise<void> {
+  return new Promise((done) => {
+    const timer = setTimeout(done, DECODE_START_MS);
+    void decode.finally(() => {
+      clearTimeout(timer);
+      done();
+    });
+  });
 }
 
 /** The decode started ahead for the URL, handed over once; undefined when none was. */

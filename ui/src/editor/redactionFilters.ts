@@ -81,6 +81,16 @@ function triangleSums(values: Float64Array, start: number, n: number, size: numb
   }
 }
 
+// Working numbers of the blurs of ordinary areas are kept between calls, as making them anew
+// costs more than the blur; those of larger areas are let go.
+const KEPT_SCRATCH = 1 << 20;
+const scratch = [new Float64Array(0), new Float64Array(0)];
+function scratchOf(slot: 0 | 1, length: number): Float64Array {
+  if (length > KEPT_SCRATCH) return new Float64Array(length);
+  if ((scratch[slot] as Float64Array).length < length) scratch[slot] = new Float64Array(length);
+  return scratch[slot] as Float64Array;
+}
+
 /** Stack-blur-weighted blur of the given radius in pixels. */
 export function blur(pixels: Pixels, radius: number): void {
   const { data, width, height } = pixels;
@@ -88,7 +98,7 @@ export function blur(pixels: Pixels, radius: number): void {
   if (r === 0 || width === 0 || height === 0) return;
   const count = width * height;
   // Premultiplied and interleaved: colour × alpha three times, then alpha.
-  const planes = new Float64Array(count * 4);
+  const planes = scratchOf(0, count * 4);
   for (let p = 0; p < count * 4; p += 4) {
     const alpha = data[p + 3] as number;
     planes[p] = (data[p] as number) * alpha;
@@ -97,7 +107,7 @@ export function blur(pixels: Pixels, radius: number): void {
     planes[p + 3] = alpha;
   }
   // Along each row pixel by pixel, then down the rows whole rows at a time.
-  const box = new Float64Array(Math.max((width + r) * 4, (height + r) * width * 4));
+  const box = scratchOf(1, Math.max((width + r) * 4, (height + r) * width * 4));
   for (let y = 0; y < height; y++) triangleSums(planes, y * width * 4, width, 4, r, box);
   triangleSums(planes, 0, height, width * 4, r, box);
   for (let p = 0; p < count * 4; p += 4) {

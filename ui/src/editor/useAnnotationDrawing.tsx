@@ -85,6 +85,8 @@ interface NodeHandlers {
 }
 
 const TEXT_TYPES = new Set<string>(['text', 'textbox', 'speech']);
+// Only these draw from the picture; the others are left as they are when it arrives.
+const PICTURE_TYPES = new Set<string>(['blur', 'pixelate']);
 
 function pressTargetOf(node: Konva.Node, stage: Konva.Stage): PressTarget {
   const parent = node.getParent();
@@ -363,7 +365,7 @@ export function useAnnotationDrawing(input: AnnotationDrawingInput): AnnotationD
           onInteraction={handleAnnotationInteraction}
           onInteractionStart={beginInteraction}
           onInteractionEnd={endInteraction}
-          sourceImage={image}
+          sourceImage={PICTURE_TYPES.has(annotation.type) ? image : null}
           sourceRect={sourceRect}
         />
       );

@@ -1,5 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import { blur, pixelate, type Pixels } from '../../src/editor/redactionFilters.ts';
+import { MAX_KEPT_COPIES, redactionCopy } from '../../src/editor/redactionCache.ts';
 import { redactionSampling, turnedBoxOverlaps } from '../../src/editor/redactionSampling.ts';
 
 /** A picture of one row of opaque grey values (or transparent where null). */
@@ -149,5 +150,56 @@ describe('which picture pixels an area copies', () => {
     const sampling = redactionSampling(box, 0, rect, picture, 0, maxArea);
     expect(sampling?.scale).toBeCloseTo(scale, 12);
     expect(sampling?.width).toBe(Math.ceil(box.width * scale));
+  });
+});
+
+describe('kept copies of filtered areas', () => {
+  const picture = { width: 300, height: 200 };
+  const rect = { x: 0, y: 0, width: 300, height: 200 };
+  const sampling = (x: number, rotation = 0) => redactionSampling({ x, y: 20, width: 30, height: 40 }, rotation, rect, picture, 0)!;
+  const counting = () => {
+    const made: string[] = [];
+    const render = (_image: unknown, s: { width: number; height: number }, mode: string, strength: number) => {
+      made.push(`${mode} ${strength}`);
+      return { width: s.width, height: s.height } as HTMLCanvasElement;
+    };
+    return { made, render };
+  };
+
+  it('gives the copy made before for the same area of the same picture', () => {
+    const image = {} as HTMLCanvasElement;
+    const { made, render } = counting();
+    const first = redactionCopy(image, sampling(10), 'blur', 28, render);
+    expect(redactionCopy(image, sampling(10), 'blur', 28, render)).toBe(first);
+    expect(made).toHaveLength(1);
+  });
+
+  // A copy given for anything else would show another place's pixels, or unfiltered ones.
+  it.each([
+    ['another picture', {}, sampling(10), 'blur', 28],
+    ['another place', undefined, sampling(11), 'blur', 28],
+    ['another turn', undefined, sampling(10, 30), 'blur', 28],
+    ['another filter', undefined, sampling(10), 'pixelate', 28],
+    ['another strength', undefined, sampling(10), 'blur', 12],
+  ] as const)('makes a new copy for %s', (_name, otherImage, other, mode, strength) => {
+    const image = {} as HTMLCanvasElement;
+    const { made, render } = counting();
+    const first = redactionCopy(image, sampling(10), 'blur', 28, render);
+    const second = redactionCopy((otherImage ?? image) as HTMLCanvasElement, other, mode, strength, render);
+    expect(second).not.toBe(first);
+    expect(made).toHaveLength(2);
+  });
+
+  it('lets the oldest used copies go past the limit, and tries a failed copy again', () => {
+    const image = {} as HTMLCanvasElement;
+    const { made, render } = counting();
+    for (let x = 0; x <= MAX_KEPT_COPIES; x++) redactionCopy(image, sampling(x), 'blur', 28, render);
+    redactionCopy(image, sampling(MAX_KEPT_COPIES), 'blur', 28, render);
+    redactionCopy(image, sampling(0), 'blur', 28, render);
+    expect(made).toHaveLength(MAX_KEPT_COPIES + 2);
+    const failing = () => null;
+    expect(redactionCopy(image, sampling(200), 'blur', 28, failing)).toBeNull();
+    redactionCopy(image, sampling(200), 'blur', 28, render);
+    expect(made).toHaveLength(MAX_KEPT_COPIES + 3);
   });
 });

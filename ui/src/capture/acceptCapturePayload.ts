@@ -4,6 +4,7 @@ import { restoreMainWindow } from '../app/restoreMainWindow.ts';
 import type { CapturePage, NewScreenshot } from '../app/screenshot.ts';
 import { annotationsFromCapture } from '../editor/placement.ts';
 import type { Annotation, Size } from '../editor/types.ts';
+import { decodeAhead, decodeStarted } from '../workspace/pictureDecode.ts';
 import { capturePolicy } from './capturePolicy.ts';
 import { captureModeFromSource } from './captureSource.ts';
 import { finishCapture } from './finishCapture.ts';
@@ -74,6 +75,9 @@ export async function acceptCapturePayload(payload: unknown, source: string, dep
     return;
   }
   const dataUrl = pngObjectUrl(bytes);
+  // Decoded while the editor builds its scene, ready for it to show.
+  const decode = decodeAhead(dataUrl, bytes);
+  if (decode) await decodeStarted(decode);
   const blobbed = performance.now();
   restore();
   const screenshot: NewScreenshot = { ...base(), dataUrl, originalBytes: bytes };

@@ -3,7 +3,8 @@ import { useMemo, type Ref } from 'react';
 import { Group, Image as KonvaImage, Rect } from 'react-konva';
 import type { Box } from './annotationGeometry.ts';
 import { annotationLook, BLUR_RADIUS, PIXEL_BLOCK } from './annotationLook.ts';
-import { pictureSize, renderRedaction, type SourceImage } from './redactionBitmap.ts';
+import { pictureSize, type SourceImage } from './redactionBitmap.ts';
+import { redactionCopy } from './redactionCache.ts';
 import { MAX_COPY_AREA, redactionSampling } from './redactionSampling.ts';
 import type { Annotation } from './types.ts';
 
@@ -55,7 +56,7 @@ export function BlurPixelateNode({ annotation, mode, sourceImage, sourceRect, sh
     const margin = mode === 'blur' ? BLUR_RADIUS : 0;
     const sampling = redactionSampling(target, rotation, rect, { width: pictureWidth, height: pictureHeight }, margin, MAX_COPY_AREA[mode]);
     if (!sampling) return null;
-    const canvas = renderRedaction(sourceImage, sampling, mode, mode === 'blur' ? BLUR_RADIUS : PIXEL_BLOCK);
+    const canvas = redactionCopy(sourceImage, sampling, mode, mode === 'blur' ? BLUR_RADIUS : PIXEL_BLOCK);
     return canvas ? { canvas, crop: sampling.crop } : null;
   }, [sourceImage, pictureWidth, pictureHeight, rectX, rectY, rectWidth, rectHeight, box.x, box.y, box.width, box.height, rotation, mode]);
 

@@ -47,21 +47,48 @@ export function pixelate(pixels: Pixels, block: number): void {
 }
 
 /**
- * Triangle-weighted running sum over ±radius (weights radius + 1 − |offset|, the stack blur's
- * kernel), zero outside the line: two box sums of radius + 1, one trailing and one leading.
+ * Triangle-weighted sums over ±radius (weights radius + 1 − |offset|, the stack blur's kernel),
+ * zero outside the line, in place on a line of `n` runs of `size` values from `start`, each value
+ * summed with those at its place in the other runs: a trailing box sum of radius + 1, then a
+ * leading one over it. The sums are of whole numbers, so they are exact. `box` holds at least
+ * (n + radius) · size values.
  */
-function triangleSums(line: Float64Array, radius: number, out: Float64Array): void {
-  const n = line.length;
-  const prefix = new Float64Array(n + 1);
-  for (let k = 0; k < n; k++) prefix[k + 1] = (prefix[k] ?? 0) + (line[k] ?? 0);
+function triangleSums(values: Float64Array, start: number, n: number, size: number, radius: number, box: Float64Array): void {
   const span = n + radius;
-  const trailing = new Float64Array(span + 1);
-  for (let j = 0; j < span; j++) {
-    const from = Math.max(0, j - radius);
-    const to = Math.min(n - 1, j);
-    trailing[j + 1] = (trailing[j] ?? 0) + (to >= from ? (prefix[to + 1] ?? 0) - (prefix[from] ?? 0) : 0);
+  const window = radius + 1;
+  for (let k = 0; k < size; k++) box[k] = values[start + k] as number;
+  for (let j = 1; j < span; j++) {
+    const at = j * size;
+    const from = start + at;
+    const leaving = start + (j - window) * size;
+    for (let k = 0; k < size; k++) {
+      let sum = box[at - size + k] as number;
+      if (j < n) sum += values[from + k] as number;
+      if (j >= window) sum -= values[leaving + k] as number;
+      box[at + k] = sum;
+    }
   }
-  for (let i = 0; i < n; i++) out[i] = (trailing[i + radius + 1] ?? 0) - (trailing[i] ?? 0);
+  for (let k = 0; k < size; k++) {
+    let sum = 0;
+    for (let j = 0; j < window; j++) sum += box[j * size + k] as number;
+    values[start + k] = sum;
+  }
+  for (let i = 1; i < n; i++) {
+    const at = start + i * size;
+    const entering = (i + radius) * size;
+    const leaving = (i - 1) * size;
+    for (let k = 0; k < size; k++) values[at + k] = (values[at - size + k] as number) + (box[entering + k] as number) - (box[leaving + k] as number);
+  }
+}
+
+// Working numbers of the blurs of ordinary areas are kept between calls, as making them anew
+// costs more than the blur; those of larger areas are let go.
+const KEPT_SCRATCH = 1 << 20;
+const scratch = [new Float64Array(0), new Float64Array(0)];
+function scratchOf(slot: 0 | 1, length: number): Float64Array {
+  if (length > KEPT_SCRATCH) return new Float64Array(length);
+  if ((scratch[slot] as Float64Array).length < length) scratch[slot] = new Float64Array(length);
+  return scratch[slot] as Float64Array;
 }
 
 /** Stack-blur-weighted blur of the given radius in pixels. */
@@ -70,32 +97,24 @@ export function blur(pixels: Pixels, radius: number): void {
   const r = Math.max(0, Math.round(radius));
   if (r === 0 || width === 0 || height === 0) return;
   const count = width * height;
-  // Premultiplied planes: colour × alpha, and alpha.
-  const planes = [0, 1, 2, 3].map(() => new Float64Array(count));
-  for (let p = 0; p < count; p++) {
-    const alpha = data[p * 4 + 3] ?? 0;
-    for (let c = 0; c < 3; c++) (planes[c] as Float64Array)[p] = (data[p * 4 + c] ?? 0) * alpha;
-    (planes[3] as Float64Array)[p] = alpha;
+  // Premultiplied and interleaved: colour × alpha three times, then alpha.
+  const planes = scratchOf(0, count * 4);
+  for (let p = 0; p < count * 4; p += 4) {
+    const alpha = data[p + 3] as number;
+    planes[p] = (data[p] as number) * alpha;
+    planes[p + 1] = (data[p + 1] as number) * alpha;
+    planes[p + 2] = (data[p + 2] as number) * alpha;
+    planes[p + 3] = alpha;
   }
-  const row = new Float64Array(width);
-  const rowOut = new Float64Array(width);
-  const column = new Float64Array(height);
-  const columnOut = new Float64Array(height);
-  for (const plane of planes) {
-    for (let y = 0; y < height; y++) {
-      row.set(plane.subarray(y * width, (y + 1) * width));
-      triangleSums(row, r, rowOut);
-      plane.set(rowOut, y * width);
-    }
-    for (let x = 0; x < width; x++) {
-      for (let y = 0; y < height; y++) column[y] = plane[y * width + x] ?? 0;
-      triangleSums(column, r, columnOut);
-      for (let y = 0; y < height; y++) plane[y * width + x] = columnOut[y] ?? 0;
-    }
-  }
-  for (let p = 0; p < count; p++) {
-    const weight = (planes[3] as Float64Array)[p] ?? 0;
+  // Along each row pixel by pixel, then down the rows whole rows at a time.
+  const box = scratchOf(1, Math.max((width + r) * 4, (height + r) * width * 4));
+  for (let y = 0; y < height; y++) triangleSums(planes, y * width * 4, width, 4, r, box);
+  triangleSums(planes, 0, height, width * 4, r, box);
+  for (let p = 0; p < count * 4; p += 4) {
+    const weight = planes[p + 3] as number;
     if (weight <= 0) continue;
-    for (let c = 0; c < 3; c++) data[p * 4 + c] = Math.round(((planes[c] as Float64Array)[p] ?? 0) / weight);
+    data[p] = Math.round((planes[p] as number) / weight);
+    data[p + 1] = Math.round((planes[p + 1] as number) / weight);
+    data[p + 2] = Math.round((planes[p + 2] as number) / weight);
   }
 }

@@ -3,6 +3,7 @@ import type Konva from 'konva';
 import type { AnnotationNodeProps } from './AnnotationNode.tsx';
 import { extendShape, isNonDrawingTool, pressOutcome, releaseShape, startDrawing, type PressTarget } from './drawingRules.ts';
 import { isTypingTarget } from './keyTests.ts';
+import type { SourceImage } from './redactionBitmap.ts';
 import { isAnnotationNode, stagePointerPosition } from './stagePointer.ts';
 import { defaultTextFormFields, textFormFields, textSubmission, type TextFormFields, type TextFormTarget } from './textForm.ts';
 import { toolForKey } from './toolShortcuts.ts';
@@ -26,7 +27,7 @@ export interface AnnotationDrawingInput {
   addAnnotation(annotation: Annotation): void;
   updateAnnotation(id: string, patch: AnnotationPatch): void;
   deleteAnnotation(id: string): void;
-  image: HTMLImageElement | null;
+  image: SourceImage | null;
   /** The picture's rectangle on the stage; annotations are drawn relative to its corner. */
   getImageDimensions(): Rect;
   stageRef: RefObject<Konva.Stage | null>;
@@ -85,6 +86,8 @@ interface NodeHandlers {
 }
 
 const TEXT_TYPES = new Set<string>(['text', 'textbox', 'speech']);
+// Only these draw from the picture; the others are left as they are when it arrives.
+const PICTURE_TYPES = new Set<string>(['blur', 'pixelate']);
 
 function pressTargetOf(node: Konva.Node, stage: Konva.Stage): PressTarget {
   const parent = node.getParent();
@@ -361,7 +364,7 @@ export function useAnnotationDrawing(input: AnnotationDrawingInput): AnnotationD
         onInteraction: handleAnnotationInteraction,
         onInteractionStart: beginInteraction,
         onInteractionEnd: endInteraction,
-        sourceImage: image,
+        sourceImage: PICTURE_TYPES.has(annotation.type) ? image : null,
         sourceRect,
       };
     },

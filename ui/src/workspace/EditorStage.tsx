@@ -6,6 +6,7 @@ import { AnnotationNode, type AnnotationNodeProps } from '../editor/AnnotationNo
 import { AnnotationPreview } from '../editor/AnnotationPreview.tsx';
 import type { Annotation, Size } from '../editor/types.ts';
 import type { Rect, Scroll } from '../editor/viewMath.ts';
+import type { Picture } from './pictureDecode.ts';
 import { PictureSurface } from './PictureSurface.tsx';
 
 export interface EditorStageProps {
@@ -14,7 +15,7 @@ export interface EditorStageProps {
   viewport: Size;
   zoom: number;
   scroll: Scroll;
-  picture: HTMLImageElement | null;
+  picture: Picture | null;
   /** The picture's rectangle on the stage; the annotations are drawn relative to its corner. */
   area: Rect;
   pages: readonly CapturePage[] | null;

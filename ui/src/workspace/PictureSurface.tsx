@@ -1,9 +1,10 @@
 import { Group, Image, Rect } from 'react-konva';
 import type { CapturePage } from '../app/screenshot.ts';
 import type { Rect as Area } from '../editor/viewMath.ts';
+import type { Picture } from './pictureDecode.ts';
 
 export interface PictureSurfaceProps {
-  picture: HTMLImageElement;
+  picture: Picture;
   /** The picture's rectangle on the stage. */
   area: Area;
   /** The monitors of a capture of several, in picture pixels; null draws one card. */

@@ -17,6 +17,7 @@ import { useWheelZoom } from '../editor/useWheelZoom.ts';
 import { ZOOM_STEP } from '../editor/viewMath.ts';
 import { ControlDivider, ZoomControls } from '../editor/ZoomControls.tsx';
 import { TextEditorPopover } from '../editor/TextEditorPopover.tsx';
+import { pictureSize } from '../editor/redactionBitmap.ts';
 import { editorStage } from './editorStagePart.ts';
 import { ScreenshotStatus } from './ScreenshotStatus.tsx';
 import { useElementSize } from './useElementSize.ts';
@@ -125,8 +126,8 @@ export function WorkspaceCanvas({ isActiveView }: WorkspaceCanvasProps) {
             aria-label={activeScreenshot.name}
             data-testid="editor-stage"
             data-annotation-count={annotations.length}
-            data-picture-width={picture?.naturalWidth ?? 0}
-            data-picture-height={picture?.naturalHeight ?? 0}
+            data-picture-width={pictureSize(picture)?.width ?? 0}
+            data-picture-height={pictureSize(picture)?.height ?? 0}
             data-zoom={canvasZoom}
             className="absolute inset-0"
           >

@@ -2,16 +2,19 @@ import { useEffect, useLayoutEffect, useRef, useState } from 'react';
 import { readFile } from '../bridge/index.ts';
 import { pngObjectUrl } from '../app/captureData.ts';
 import type { Screenshot } from '../app/screenshot.ts';
+import { bitmapOfBlob, bitmapOfUrl, canMakeBitmaps, releasePicture, takeDecodeAhead, type Picture } from './pictureDecode.ts';
 
 /**
  * The active screenshot's decoded picture: from its URL, falling back to reading its file; a
- * library entry with a thumbnail is read from its file first. The previous picture stays until
+ * library entry with a thumbnail is read from its file first. It is decoded off the main thread
+ * into a bitmap where the page can, else shown through a picture element; a bitmap no longer
+ * shown is freed. The previous picture stays until
  * the next one has loaded; a superseded load changes nothing. Only another screenshot or another
  * address loads anew: a new thumbnail or the library's copy of the file must not reload the
  * picture, as each reload renders another thumbnail.
  */
-export function usePictureLoad(screenshot: Screenshot | null): HTMLImageElement | null {
-  const [picture, setPicture] = useState<HTMLImageElement | null>(null);
+export function usePictureLoad(screenshot: Screenshot | null): Picture | null {
+  const [picture, setPicture] = useState<Picture | null>(null);
   const id = screenshot?.id;
   const dataUrl = screenshot?.dataUrl;
   // Read when a load starts, never a reason for one.
@@ -19,6 +22,21 @@ export function usePictureLoad(screenshot: Screenshot | null): HTMLImageElement 
   useLayoutEffect(() => {
     current.current = { path: screenshot?.originalFilePath, hasThumbnail: Boolean(screenshot?.thumbnailDataUrl) };
   });
+
+  // Freed once the next picture has been committed, so no node still draws it.
+  const shown = useRef<Picture | null>(null);
+  useEffect(() => {
+    const previous = shown.current;
+    shown.current = picture;
+    if (previous !== picture) releasePicture(previous);
+  }, [picture]);
+  useEffect(
+    () => () => {
+      releasePicture(shown.current);
+      shown.current = null;
+    },
+    [],
+  );
 
   useEffect(() => {
     const { path, hasThumbnail } = current.current;
@@ -29,7 +47,23 @@ export function usePictureLoad(screenshot: Screenshot | null): HTMLImageElement 
     let superseded = false;
     let objectUrl: string | undefined;
 
+    const show = (bitmap: ImageBitmap) => {
+      if (superseded) bitmap.close();
+      else setPicture(bitmap);
+    };
+
     const urlLoad = (url: string, mayFallBack: boolean) => {
+      if (!canMakeBitmaps()) {
+        elementLoad(url, mayFallBack);
+        return;
+      }
+      void (takeDecodeAhead(url) ?? bitmapOfUrl(url)).then((bitmap) => {
+        if (bitmap) show(bitmap);
+        else if (!superseded) elementLoad(url, mayFallBack);
+      });
+    };
+
+    const elementLoad = (url: string, mayFallBack: boolean) => {
       const image = new window.Image();
       image.onload = () => {
         if (!superseded) setPicture(image);
@@ -52,9 +86,15 @@ export function usePictureLoad(screenshot: Screenshot | null): HTMLImageElement 
       try {
         const bytes = await readFile(path);
         if (superseded) return true;
+        const bitmap = await bitmapOfBlob(new Blob([bytes as Uint8Array<ArrayBuffer>], { type: 'image/png' }));
+        if (bitmap) {
+          show(bitmap);
+          return true;
+        }
+        if (superseded) return true;
         if (objectUrl) URL.revokeObjectURL?.(objectUrl);
         objectUrl = pngObjectUrl(bytes);
-        urlLoad(objectUrl, false);
+        elementLoad(objectUrl, false);
         return true;
       } catch (error) {
         console.warn('Preview file fallback failed:', error);

@@ -1,5 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import { blur, pixelate, type Pixels } from '../../src/editor/redactionFilters.ts';
+import { MAX_KEPT_COPIES, redactionCopy } from '../../src/editor/redactionCache.ts';
 import { redactionSampling, turnedBoxOverlaps } from '../../src/editor/redactionSampling.ts';
 
 /** A picture of one row of opaque grey values (or transparent where null). */
@@ -52,6 +53,35 @@ describe('blur', () => {
     blur(pixels, 2);
     expect(greys(pixels)).toEqual([80, 80, null, null]);
     expect([pixels.data[3], pixels.data[7]]).toEqual([255, 255]);
+  });
+
+  // Rows and columns both: each output pixel against the kernel summed out in full.
+  it('mixes a two-dimensional picture as the full triangle kernel does', () => {
+    const width = 7;
+    const height = 5;
+    const radius = 2;
+    const data = new Uint8ClampedArray(width * height * 4).map((_, i) => (i % 4 === 3 ? [255, 0, 128, 255, 37][(i >> 2) % 5] ?? 255 : (i * 53) % 256));
+    const pixels = { data: data.slice(), width, height };
+    blur(pixels, radius);
+    const weight = (d: number) => Math.max(0, radius + 1 - Math.abs(d));
+    const expected = data.slice();
+    for (let y = 0; y < height; y++) {
+      for (let x = 0; x < width; x++) {
+        const sums = [0, 0, 0, 0];
+        for (let v = 0; v < height; v++) {
+          for (let u = 0; u < width; u++) {
+            const w = weight(u - x) * weight(v - y);
+            const at = (v * width + u) * 4;
+            const alpha = data[at + 3] ?? 0;
+            for (let c = 0; c < 3; c++) sums[c] = (sums[c] ?? 0) + w * (data[at + c] ?? 0) * alpha;
+            sums[3] = (sums[3] ?? 0) + w * alpha;
+          }
+        }
+        const at = (y * width + x) * 4;
+        if ((sums[3] ?? 0) > 0) for (let c = 0; c < 3; c++) expected[at + c] = Math.round((sums[c] ?? 0) / (sums[3] ?? 1));
+      }
+    }
+    expect(Array.from(pixels.data)).toEqual(Array.from(expected));
   });
 });
 
@@ -120,5 +150,56 @@ describe('which picture pixels an area copies', () => {
     const sampling = redactionSampling(box, 0, rect, picture, 0, maxArea);
     expect(sampling?.scale).toBeCloseTo(scale, 12);
     expect(sampling?.width).toBe(Math.ceil(box.width * scale));
+  });
+});
+
+describe('kept copies of filtered areas', () => {
+  const picture = { width: 300, height: 200 };
+  const rect = { x: 0, y: 0, width: 300, height: 200 };
+  const sampling = (x: number, rotation = 0) => redactionSampling({ x, y: 20, width: 30, height: 40 }, rotation, rect, picture, 0)!;
+  const counting = () => {
+    const made: string[] = [];
+    const render = (_image: unknown, s: { width: number; height: number }, mode: string, strength: number) => {
+      made.push(`${mode} ${strength}`);
+      return { width: s.width, height: s.height } as HTMLCanvasElement;
+    };
+    return { made, render };
+  };
+
+  it('gives the copy made before for the same area of the same picture', () => {
+    const image = {} as HTMLCanvasElement;
+    const { made, render } = counting();
+    const first = redactionCopy(image, sampling(10), 'blur', 28, render);
+    expect(redactionCopy(image, sampling(10), 'blur', 28, render)).toBe(first);
+    expect(made).toHaveLength(1);
+  });
+
+  // A copy given for anything else would show another place's pixels, or unfiltered ones.
+  it.each([
+    ['another picture', {}, sampling(10), 'blur', 28],
+    ['another place', undefined, sampling(11), 'blur', 28],
+    ['another turn', undefined, sampling(10, 30), 'blur', 28],
+    ['another filter', undefined, sampling(10), 'pixelate', 28],
+    ['another strength', undefined, sampling(10), 'blur', 12],
+  ] as const)('makes a new copy for %s', (_name, otherImage, other, mode, strength) => {
+    const image = {} as HTMLCanvasElement;
+    const { made, render } = counting();
+    const first = redactionCopy(image, sampling(10), 'blur', 28, render);
+    const second = redactionCopy((otherImage ?? image) as HTMLCanvasElement, other, mode, strength, render);
+    expect(second).not.toBe(first);
+    expect(made).toHaveLength(2);
+  });
+
+  it('lets the oldest used copies go past the limit, and tries a failed copy again', () => {
+    const image = {} as HTMLCanvasElement;
+    const { made, render } = counting();
+    for (let x = 0; x <= MAX_KEPT_COPIES; x++) redactionCopy(image, sampling(x), 'blur', 28, render);
+    redactionCopy(image, sampling(MAX_KEPT_COPIES), 'blur', 28, render);
+    redactionCopy(image, sampling(0), 'blur', 28, render);
+    expect(made).toHaveLength(MAX_KEPT_COPIES + 2);
+    const failing = () => null;
+    expect(redactionCopy(image, sampling(200), 'blur', 28, failing)).toBeNull();
+    redactionCopy(image, sampling(200), 'blur', 28, render);
+    expect(made).toHaveLength(MAX_KEPT_COPIES + 3);
   });
 });

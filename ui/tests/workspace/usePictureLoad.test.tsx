@@ -1,6 +1,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { cleanup, renderHook } from '@testing-library/react';
+import { act, cleanup, renderHook } from '@testing-library/react';
 import type { Screenshot } from '../../src/app/screenshot.ts';
+import { decodeAhead } from '../../src/workspace/pictureDecode.ts';
 import { usePictureLoad } from '../../src/workspace/usePictureLoad.ts';
 import { useFakeHost } from '../bridge/useFakeHost.ts';
 
@@ -44,5 +45,77 @@ describe('usePictureLoad', () => {
     rerender(shot({ dataUrl: 'blob:tarn/s1b' }));
     rerender(shot({ id: 's2', dataUrl: 'blob:tarn/s2' }));
     expect(loads).toEqual(['blob:tarn/s1', 'blob:tarn/s1b', 'blob:tarn/s2']);
+  });
+});
+
+describe('usePictureLoad with bitmaps', () => {
+  useFakeHost();
+  class FakeBitmap {
+    closed = false;
+    constructor(readonly from: string) {}
+    close() {
+      this.closed = true;
+    }
+  }
+  // Each decode waits until the test lets it finish, named by the bytes it was given.
+  let decodes: Map<string, (bitmap: FakeBitmap) => void>;
+  let fetched: string[];
+  const finish = async (name: string) => {
+    await act(async () => undefined);
+    const done = decodes.get(name);
+    if (!done) throw new Error(`no decode of ${name}`);
+    const bitmap = new FakeBitmap(name);
+    await act(async () => done(bitmap));
+    return bitmap;
+  };
+
+  beforeEach(() => {
+    decodes = new Map();
+    fetched = [];
+    vi.stubGlobal('ImageBitmap', FakeBitmap);
+    vi.stubGlobal('createImageBitmap', async (blob: Blob) => {
+      const name = await blob.text();
+      return new Promise<FakeBitmap>((resolve) => decodes.set(name, resolve));
+    });
+    vi.stubGlobal('fetch', async (url: string) => {
+      fetched.push(url);
+      return { ok: true, blob: async () => new Blob([url]) };
+    });
+  });
+  afterEach(() => {
+    cleanup();
+    vi.unstubAllGlobals();
+  });
+
+  // A bitmap holds the whole decoded picture: one no longer shown must not wait for a collection,
+  // and one still shown must never be freed.
+  it('frees a bitmap once another is shown, a superseded decode at once, and the last one when done', async () => {
+    const { result, rerender, unmount } = renderHook((s: Screenshot) => usePictureLoad(s), { initialProps: shot({ dataUrl: 'blob:one' }) });
+    await finish('blob:one');
+    const first = result.current as unknown as FakeBitmap;
+    expect(first.from).toBe('blob:one');
+
+    rerender(shot({ id: 's2', dataUrl: 'blob:two' }));
+    await act(async () => undefined);
+    rerender(shot({ id: 's3', dataUrl: 'blob:three' }));
+    await act(async () => undefined);
+    const second = await finish('blob:two');
+    expect(result.current).toBe(first);
+    expect([first.closed, second.closed]).toEqual([false, true]);
+
+    await finish('blob:three');
+    const third = result.current as unknown as FakeBitmap;
+    expect(third.from).toBe('blob:three');
+    expect([first.closed, third.closed]).toEqual([true, false]);
+    unmount();
+    expect(third.closed).toBe(true);
+  });
+
+  it('takes the decode started as the capture arrived instead of fetching the picture again', async () => {
+    decodeAhead('blob:early', new TextEncoder().encode('early bytes'));
+    const { result } = renderHook((s: Screenshot) => usePictureLoad(s), { initialProps: shot({ dataUrl: 'blob:early' }) });
+    await finish('early bytes');
+    expect((result.current as unknown as FakeBitmap).from).toBe('early bytes');
+    expect(fetched).toEqual([]);
   });
 });

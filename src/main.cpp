@@ -507,7 +507,7 @@ int run_app(int argc, char** argv) {
         // Hover detection belongs to region sessions, which come with element detection.
         return null_or_error(overlay::overlay_window_ready(
             selection_state, window.label, [] { return app::element_detection_enabled(); },
-            hover_detection));
+            hover_detection, app::write_stderr_line));
     };
     bodies.close_overlay_windows = [&] {
         return null_or_error(end_session());

@@ -17,9 +17,11 @@ using LogLine = std::function<void(const std::string&)>;
 
 // "overlay_window_ready": the overlay `label` shows its page. Once every expected overlay of a
 // region session has reported, `detection_enabled` (the settings' element-detection switch) is
-// asked once and, when it answers true, hover detection starts for the session.
+// asked once and, when it answers true, hover detection starts for the session. The report that
+// completes the set, in any mode, writes one line to `err_line`: the pages take input from then.
 Status overlay_window_ready(SelectionState& state, const std::string& label,
-                            const std::function<bool()>& detection_enabled, HoverDetection& hover);
+                            const std::function<bool()>& detection_enabled, HoverDetection& hover,
+                            const LogLine& err_line);
 
 // "get_overlay_window_info": {"height", "screenOffsetX", "screenOffsetY", "width"} of the overlay.
 Result<base::Json> get_overlay_window_info(SelectionState& state, const std::string& label);

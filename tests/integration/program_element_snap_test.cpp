@@ -180,8 +180,12 @@ TEST_P(ProgramElementSnap, TheClickTakesWhatThePointerRestsOn) {
     }));
 
     desktop.press_combination({XK_Control_L, XK_Shift_L, XK_a});
-    // Up once it shows the frozen screen dimmed.
+    // Up once it shows the frozen screen dimmed; it takes input once its page has reported ready.
     ASSERT_TRUE(wait_until([&] { return screen_pixels(display, taken) != before; }, 20000))
+        << program.log();
+    ASSERT_TRUE(wait_until(
+        [&] { return program.log_count("[selector/session 1] every overlay is ready") > 0; },
+        20000))
         << program.log();
 
     // The pointer rests on one button, then on the next: the highlight follows it.
@@ -210,23 +214,14 @@ TEST_P(ProgramElementSnap, TheClickTakesWhatThePointerRestsOn) {
     }));
     ASSERT_FALSE(clipboard_png());
     const Window placeholder = XGetSelectionOwner(display, clipboard);
-    const auto click = [&] {
-        XTestFakeButtonEvent(display, Button1, True, CurrentTime);
-        XSync(display, False);
-        XTestFakeButtonEvent(display, Button1, False, CurrentTime);
-        XSync(display, False);
-    };
-    if (c.detection) {
-        // The highlight showed that the page is up.
-        click();
-    } else {
-        // Nothing shows that the page is up: a click before that is not taken, and is repeated
-        // until the page asks for the window under it.
-        ASSERT_TRUE(wait_until([&] {
-            click();
-            return wait_until(
-                [&] { return program.log_count("get_window_at_point called with") > 0; }, 1000);
-        })) << program.log();
+    XTestFakeButtonEvent(display, Button1, True, CurrentTime);
+    XSync(display, False);
+    XTestFakeButtonEvent(display, Button1, False, CurrentTime);
+    XSync(display, False);
+    if (!c.detection) {
+        EXPECT_TRUE(wait_until(
+            [&] { return program.log_count("get_window_at_point called with") == 1; }))
+            << program.log();
     }
     ASSERT_TRUE(wait_until([&] {
         press_keys(display, {XK_Control_L, XK_c});
@@ -243,7 +238,7 @@ TEST_P(ProgramElementSnap, TheClickTakesWhatThePointerRestsOn) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Detection, ProgramElementSnap,
-                         ::testing::Values(Case{"On", true}),
+                         ::testing::Values(Case{"On", true}, Case{"Off", false}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

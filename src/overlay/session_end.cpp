@@ -11,6 +11,7 @@ Status overlay_window_ready(SelectionState& state, const std::string& label,
                             const std::function<bool()>& detection_enabled, HoverDetection& hover,
                             const LogLine& err_line) {
     bool decide_detection = false;
+    bool completed = false;
     uint64_t session_number = 0;
     std::string phase;
     {
@@ -18,13 +19,14 @@ Status overlay_window_ready(SelectionState& state, const std::string& label,
         if (!session) return fail(lock_error_text());
         if (!(*session)->has_value()) return fail("No active selector session");
         SelectorSession& record = ***session;
-        record.ready_labels.insert(label);
+        const bool first_report = record.ready_labels.insert(label).second;
         record.phase = "overlay_ready";
         // Every expected overlay must have reported: a page that reports twice, or a window
         // outside the session, stands in for no other.
         const bool all_ready =
             std::includes(record.ready_labels.begin(), record.ready_labels.end(),
                           record.expected_labels.begin(), record.expected_labels.end());
+        completed = all_ready && first_report && record.expected_labels.count(label) > 0;
         if (record.mode == "region" && all_ready && !record.hover_started) {
             record.hover_started = true;
             record.phase = "hover_active";
@@ -36,6 +38,9 @@ Status overlay_window_ready(SelectionState& state, const std::string& label,
     if (err_line) {
         err_line(
             fmt::format("[selector/session {}] phase={} label={}", session_number, phase, label));
+    }
+    if (completed && err_line) {
+        err_line(fmt::format("[selector/session {}] every overlay is ready", session_number));
     }
     if (decide_detection && detection_enabled && detection_enabled()) {
         hover.start(session_number);

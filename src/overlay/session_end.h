@@ -17,8 +17,9 @@ using LogLine = std::function<void(const std::string&)>;
 
 // "overlay_window_ready": the overlay `label` shows its page. Once every expected overlay of a
 // region session has reported, `detection_enabled` (the settings' element-detection switch) is
-// asked once and, when it answers true, hover detection starts for the session. The session's
-// step is logged, so a look at the log tells when every page can take the user's gestures.
+// asked once and, when it answers true, hover detection starts for the session. Each report is
+// logged to `err_line`, and the one that completes the set, in any mode, with one line more: the
+// pages take the user's gestures from then on.
 Status overlay_window_ready(SelectionState& state, const std::string& label,
                             const std::function<bool()>& detection_enabled, HoverDetection& hover,
                             const LogLine& err_line = {});

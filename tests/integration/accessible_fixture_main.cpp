@@ -77,6 +77,15 @@ int main(int argc, char** argv) {
     GIOChannel* input = g_io_channel_unix_new(0);
     g_io_add_watch(input, static_cast<GIOCondition>(G_IO_HUP | G_IO_IN | G_IO_ERR), on_stdin,
                    nullptr);
+    // No focus ring and no fades: a hotkey's own key presses would otherwise draw a ring just as
+    // the screen is taken, and a button the pointer just left would still be fading; either way
+    // the window would not look as it did a moment before.
+    GtkCssProvider* style = gtk_css_provider_new();
+    gtk_css_provider_load_from_data(style, "* { outline-style: none; transition: none; }", -1,
+                                    nullptr);
+    gtk_style_context_add_provider_for_screen(gdk_screen_get_default(), GTK_STYLE_PROVIDER(style),
+                                              GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+    g_object_unref(style);
     gtk_widget_show_all(window);
     gtk_main();
     return 0;

@@ -17,19 +17,13 @@
 #include "program_probes.h"
 #include "x11_background.h"
 #include "x11_fixture_windows.h"
+// Last: Xlib defines macros (Status, None) that clash with names of ours.
+#include "highlight_outline.h"
 
 namespace tarn::testing {
 namespace {
 
 using namespace std::chrono_literals;
-
-// The highlight's dotted outline, as the overlay draws it.
-constexpr unsigned long kHighlight = 0x1B2232;
-constexpr int kHighlightBorder = 3;
-
-struct Box {
-    int x = 0, y = 0, width = 0, height = 0;
-};
 
 // The screen's pixels in a box, as RGBA rows.
 std::vector<uint8_t> screen_pixels(Display* display, const Box& box) {
@@ -48,39 +42,6 @@ std::vector<uint8_t> screen_pixels(Display* display, const Box& box) {
     }
     XDestroyImage(image);
     return rgba;
-}
-
-// How many of the outline's pixels on each side of the box (its outermost `kHighlightBorder`
-// pixels) are the highlight's colour exactly: left, top, right, bottom.
-std::array<int, 4> outline_marks(Display* display, const Box& box) {
-    std::array<int, 4> marks{};
-    XImage* image = XGetImage(display, DefaultRootWindow(display), box.x, box.y,
-                              static_cast<unsigned>(box.width), static_cast<unsigned>(box.height),
-                              AllPlanes, ZPixmap);
-    if (!image) return marks;
-    const auto marked = [&](int x, int y) { return (XGetPixel(image, x, y) & 0xFFFFFF) == kHighlight; };
-    for (int d = 0; d < kHighlightBorder; ++d) {
-        for (int y = kHighlightBorder; y < box.height - kHighlightBorder; ++y) {
-            marks[0] += marked(d, y);
-            marks[2] += marked(box.width - 1 - d, y);
-        }
-        for (int x = kHighlightBorder; x < box.width - kHighlightBorder; ++x) {
-            marks[1] += marked(x, d);
-            marks[3] += marked(x, box.height - 1 - d);
-        }
-    }
-    XDestroyImage(image);
-    return marks;
-}
-
-bool outlined(Display* display, const Box& box) {
-    const auto marks = outline_marks(display, box);
-    return std::all_of(marks.begin(), marks.end(), [](int count) { return count > 0; });
-}
-
-bool unmarked(Display* display, const Box& box) {
-    const auto marks = outline_marks(display, box);
-    return std::all_of(marks.begin(), marks.end(), [](int count) { return count == 0; });
 }
 
 // What the clipboard holds as a PNG, read strictly, or an error text.
@@ -180,8 +141,12 @@ TEST_P(ProgramElementSnap, TheClickTakesWhatThePointerRestsOn) {
     }));
 
     desktop.press_combination({XK_Control_L, XK_Shift_L, XK_a});
-    // Up once it shows the frozen screen dimmed.
+    // Up once it shows the frozen screen dimmed; it takes input once its page has reported ready.
     ASSERT_TRUE(wait_until([&] { return screen_pixels(display, taken) != before; }, 20000))
+        << program.log();
+    ASSERT_TRUE(wait_until(
+        [&] { return program.log_count("[selector/session 1] every overlay is ready") > 0; },
+        20000))
         << program.log();
 
     // The pointer rests on one button, then on the next: the highlight follows it.
@@ -204,38 +169,29 @@ TEST_P(ProgramElementSnap, TheClickTakesWhatThePointerRestsOn) {
     // the clipboard. The clipboard holds other content first, so what is read is the copy's own;
     // the keys are pressed again until the editor, which shows no sign of being up, takes them.
     run_command("printf other | xclip -selection clipboard -i >/dev/null 2>&1");
-    const Atom clipboard = XInternAtom(display, "CLIPBOARD", False);
     ASSERT_TRUE(wait_until([&] {
         return run_command("timeout 5 xclip -selection clipboard -o 2>/dev/null") == "other";
     }));
     ASSERT_FALSE(clipboard_png());
-    const Window placeholder = XGetSelectionOwner(display, clipboard);
-    const auto click = [&] {
-        XTestFakeButtonEvent(display, Button1, True, CurrentTime);
-        XSync(display, False);
-        XTestFakeButtonEvent(display, Button1, False, CurrentTime);
-        XSync(display, False);
-    };
-    if (c.detection) {
-        // The highlight showed that the page is up.
-        click();
-    } else {
-        // Nothing shows that the page is up: a click before that is not taken, and is repeated
-        // until the page asks for the window under it.
-        ASSERT_TRUE(wait_until([&] {
-            click();
-            return wait_until(
-                [&] { return program.log_count("get_window_at_point called with") > 0; }, 1000);
-        })) << program.log();
+    XTestFakeButtonEvent(display, Button1, True, CurrentTime);
+    XSync(display, False);
+    XTestFakeButtonEvent(display, Button1, False, CurrentTime);
+    XSync(display, False);
+    if (!c.detection) {
+        EXPECT_TRUE(wait_until(
+            [&] { return program.log_count("get_window_at_point called with") == 1; }))
+            << program.log();
     }
+    // A Ctrl+C before the editor listens is the web view's own copy, which offers no picture.
+    const auto offers_png = [] {
+        return run_command("timeout 5 xclip -selection clipboard -t TARGETS -o 2>/dev/null")
+                   .find("image/png") != std::string::npos;
+    };
     ASSERT_TRUE(wait_until([&] {
         press_keys(display, {XK_Control_L, XK_c});
-        return wait_until([&] { return XGetSelectionOwner(display, clipboard) != placeholder; },
-                          1000);
+        return wait_until(offers_png, 1000, 100);
     })) << program.log();
-    // The new owner may offer the picture a moment after it took the clipboard.
-    Result<test::StrictPng> copied = fail("not read");
-    wait_until([&] { return (copied = clipboard_png()).ok(); }, 10000, 100);
+    const auto copied = clipboard_png();
     ASSERT_TRUE(copied) << copied.error() << "\n" << program.log();
     EXPECT_EQ(copied->image.width, static_cast<uint32_t>(taken.width));
     EXPECT_EQ(copied->image.height, static_cast<uint32_t>(taken.height));
@@ -243,7 +199,7 @@ TEST_P(ProgramElementSnap, TheClickTakesWhatThePointerRestsOn) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Detection, ProgramElementSnap,
-                         ::testing::Values(Case{"On", true}),
+                         ::testing::Values(Case{"On", true}, Case{"Off", false}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

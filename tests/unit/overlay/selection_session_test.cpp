@@ -285,22 +285,31 @@ TEST(RegionSession, HoverDetectionWaitsForEveryExpectedOverlay) {
         ++settings_reads;
         return true;
     };
+    const auto log = [&](const std::string& line) { rig.lines.push_back(line); };
+    const auto ready_lines = [&] {
+        return std::count(rig.lines.begin(), rig.lines.end(),
+                          "[selector/session 1] every overlay is ready");
+    };
     // Twice the same page, and a window outside the session: neither stands in for overlay-1.
     for (const char* label : {"overlay", "overlay", "overlay-7"}) {
-        ASSERT_TRUE(overlay_window_ready(rig.state, label, enabled, hover).ok());
+        ASSERT_TRUE(overlay_window_ready(rig.state, label, enabled, hover, log).ok());
     }
     EXPECT_TRUE(hover.sessions.empty());
-    ASSERT_TRUE(overlay_window_ready(rig.state, "overlay-1", enabled, hover).ok());
-    ASSERT_TRUE(overlay_window_ready(rig.state, "overlay-1", enabled, hover).ok());
+    EXPECT_EQ(ready_lines(), 0);
+    // The set is complete once, whatever reports after it.
+    for (const char* label : {"overlay-1", "overlay-1", "overlay", "overlay-8"}) {
+        ASSERT_TRUE(overlay_window_ready(rig.state, label, enabled, hover, log).ok());
+    }
     EXPECT_EQ(hover.sessions, (std::vector<uint64_t>{1}));
     EXPECT_EQ(settings_reads, 1);
+    EXPECT_EQ(ready_lines(), 1);
 
     // Detection switched off: the session is marked, nothing starts, nothing is asked again.
     Rig off;
     ASSERT_TRUE(open_region_overlay(off.deps(), false).ok());
     for (const char* label : {"overlay", "overlay-1", "overlay"}) {
         ASSERT_TRUE(overlay_window_ready(
-                        off.state, label, [] { return false; }, hover)
+                        off.state, label, [] { return false; }, hover, {})
                         .ok());
     }
     EXPECT_EQ(hover.sessions.size(), 1u);
@@ -317,7 +326,7 @@ TEST(RegionSession, EscapeBeforeAPageIsReadyCancelsFromTheWindowOnlyThen) {
     EXPECT_FALSE(cancel("overlay"));
 
     ASSERT_TRUE(open_region_overlay(rig.deps(), false).ok());
-    ASSERT_TRUE(overlay_window_ready(rig.state, "overlay", enabled, hover).ok());
+    ASSERT_TRUE(overlay_window_ready(rig.state, "overlay", enabled, hover, {}).ok());
     rig.events.emitted.clear();
     // A ready page answers its own keys (its text form takes Escape first); a window outside the
     // session has no say.
@@ -369,13 +378,15 @@ TEST(OverlayReadiness, ReadyCallsWindowInfoAndThePublishClaim) {
     Rig rig;
     NoHoverDetection no_hover;
     const auto enabled = [] { return true; };
-    EXPECT_EQ(overlay_window_ready(rig.state, "overlay", enabled, no_hover).error(),
+    EXPECT_EQ(overlay_window_ready(rig.state, "overlay", enabled, no_hover, {}).error(),
               "No active selector session");
     ASSERT_TRUE(open_region_overlay(rig.deps(), true).ok());
     CountingHover hover;
-    ASSERT_TRUE(overlay_window_ready(rig.state, "overlay", enabled, hover).ok());
-    ASSERT_TRUE(overlay_window_ready(rig.state, "overlay-1", enabled, hover).ok());
+    const auto log = [&](const std::string& line) { rig.lines.push_back(line); };
+    ASSERT_TRUE(overlay_window_ready(rig.state, "overlay", enabled, hover, log).ok());
+    ASSERT_TRUE(overlay_window_ready(rig.state, "overlay-1", enabled, hover, log).ok());
     EXPECT_TRUE(hover.sessions.empty()) << "a scrolling session never starts hover detection";
+    EXPECT_THAT(rig.lines, Contains("[selector/session 1] every overlay is ready"));
     {
         auto session = rig.state.session.lock();
         ASSERT_TRUE(session.ok());

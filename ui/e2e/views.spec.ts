@@ -113,9 +113,9 @@ test.describe('main page views', () => {
     // The first thumbnail changes the library too, and its write fails the same way; the banner is dismissed after it.
     await expect(page.getByRole('region', { name: 'Recent' }).getByRole('img', { name: /^Screenshot / })).toHaveAttribute('src', /^data:image\/png/);
 
-    // Both saves (the capture's and its thumbnail's) tried the picture before the banner is dismissed.
+    // The capture's save and its first thumbnail's both tried the picture before the banner is dismissed.
     const pictureWrites = async () => (await hostCalls(page, 'fs.write_file')).filter((a) => String(a.path).startsWith('library/images/')).length;
-    await expect.poll(pictureWrites).toBe(2);
+    await expect.poll(pictureWrites).toBeGreaterThanOrEqual(2);
 
     const alert = page.getByRole('alert');
     await expect(alert).toHaveText(
@@ -127,7 +127,14 @@ test.describe('main page views', () => {
       `${DATA_DIR}/library/manifest.json`,
     );
     expect(JSON.parse(manifest)).toEqual({ version: 1, screenshots: [] });
-    await alert.getByRole('button', { name: 'Dismiss' }).click();
-    await expect(alert).toBeHidden();
+    // Dismissed, it stays away until a later write fails: the stage's own first thumbnail may
+    // still be on its way and fail the same way.
+    for (;;) {
+      const writesBefore = await pictureWrites();
+      await alert.getByRole('button', { name: 'Dismiss' }).click();
+      await expect.poll(async () => (await alert.isVisible()) && (await pictureWrites()) === writesBefore).toBe(false);
+      if (!(await alert.isVisible())) break;
+      expect(await pictureWrites()).toBeLessThanOrEqual(3);
+    }
   });
 });

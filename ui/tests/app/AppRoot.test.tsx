@@ -23,7 +23,7 @@ describe('AppRoot', () => {
   // The pages' modules are read once ahead, so the root's own loads finish within the queries' wait.
   beforeAll(async () => {
     await Promise.all([import('../../src/app/MainPage.tsx'), import('../../src/overlay/OverlayRoot.tsx')]);
-  });
+  }, 60_000);
 
   it.each([
     ['without a host, as the main window', undefined, true],

@@ -20,9 +20,15 @@ function overlayHost(label: string) {
 const settle = () => act(() => new Promise((done) => setTimeout(done)));
 
 describe('AppRoot', () => {
-  // The pages' modules are read once ahead, so the root's own loads finish within the queries' wait.
+  // The pages' modules, and the parts they fetch once painted, are read once ahead, so the root's
+  // own loads finish within the queries' wait and none is still loading when the tests end.
   beforeAll(async () => {
-    await Promise.all([import('../../src/app/MainPage.tsx'), import('../../src/overlay/OverlayRoot.tsx')]);
+    await Promise.all([
+      import('../../src/app/MainPage.tsx'),
+      import('../../src/overlay/OverlayRoot.tsx'),
+      import('../../src/quick-editor/QuickAnnotateEditor.tsx'),
+      import('../../src/workspace/EditorStage.tsx'),
+    ]);
   }, 60_000);
 
   it.each([

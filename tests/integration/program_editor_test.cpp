@@ -261,8 +261,11 @@ TEST(ProgramEditor, TheAnnotatedCaptureGoesToTheClipboardTheDownloadsFolderAndTh
                 width, height,
                 static_cast<long long>(
                     std::chrono::duration_cast<std::chrono::milliseconds>(owned - pressed).count()));
+    // The owner can change more than once on the way (the copy replaces an offer in flight), and
+    // a read between two offers finds none; what must come is the picture.
     auto copied = clipboard_png();
-    ASSERT_TRUE(copied) << copied.error();
+    ASSERT_TRUE(wait_until([&] { return (copied = clipboard_png()).ok(); }, 10000))
+        << copied.error();
     EXPECT_EQ(mismatch(*copied, width, height, *box, desktop_pixel), "");
 
     // Download writes into the Downloads folder without a dialog.

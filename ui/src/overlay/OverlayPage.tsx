@@ -1,5 +1,6 @@
 import { useEffect, useRef, useState, type MouseEvent } from 'react';
 import { useLazyPart } from '../app/lazyPart.ts';
+import { isCopyShortcut, isTypingTarget } from '../editor/keyTests.ts';
 import { quickEditor } from '../quick-editor/quickEditorPart.ts';
 import { backgroundCss } from './overlayBackground.ts';
 import { cancelSelection, closeFromEditor, sendScrollTarget } from './overlayClose.ts';
@@ -37,6 +38,9 @@ export function OverlayPage() {
     // Escape cancels at any time, whatever has the focus; its default action is left alone.
     const onKeyDown = (event: KeyboardEvent) => {
       if (event.key === 'Escape') cancel();
+      // The web view's own copy, of a page with nothing selected, would replace what the user
+      // had on the clipboard with an empty entry; only the quick editor's Copy writes it.
+      if (isCopyShortcut(event) && !isTypingTarget(event.target)) event.preventDefault();
     };
     window.addEventListener('keydown', onKeyDown);
     return () => window.removeEventListener('keydown', onKeyDown);

@@ -320,6 +320,18 @@ describe('OverlayPage', () => {
       expect(sent(host()).filter((c) => !c.command.startsWith('get_'))).toEqual(cancelled);
     });
 
+    it("keeps the web view's own copy from replacing the clipboard, outside text fields", async () => {
+      await renderOverlayPage();
+      // fireEvent answers false once the default is prevented.
+      expect(fireEvent.keyDown(window, { key: 'c', ctrlKey: true })).toBe(false);
+      expect(fireEvent.keyDown(window, { key: 'C', metaKey: true, shiftKey: true })).toBe(false);
+      const field = document.body.appendChild(document.createElement('input'));
+      expect(fireEvent.keyDown(field, { key: 'c', ctrlKey: true })).toBe(true);
+      field.remove();
+      await advance();
+      expect(countOf(host(), 'event.emit')).toBe(0);
+    });
+
     it('ignores other keys and stops listening when the page goes', async () => {
       const { unmount } = await renderOverlayPage();
       fireEvent.keyDown(window, { key: 'Enter' });

@@ -263,6 +263,15 @@ class Desktop {
         XFlush(display_);
     }
 
+    // Closes a window that the program is bringing back, once that restore has ended with the
+    // focus: a close before it would see the window mapped again by the focus request, where a
+    // user's close comes after the window is back.
+    bool close_once_restored(Window window) {
+        if (!wait_until([&] { return active_window() == window; }, 10000)) return false;
+        request_close(window);
+        return true;
+    }
+
     // The window's pixel at (x, y) as 0xRRGGBB, or nothing.
     std::optional<unsigned long> pixel(Window window, int x, int y) {
         XImage* image = XGetImage(display_, window, x, y, 1, 1, AllPlanes, ZPixmap);

@@ -253,7 +253,7 @@ TEST_F(ProgramRegionCapture, ADragPutsExactlyItsRectangleOnTheClipboardAndInTheL
             Window main_window = 0;
             ASSERT_TRUE(wait_until(
                 [&] { return (main_window = desktop_->find_mapped("Tarn Screenshot")) != 0; }));
-            desktop_->request_close(main_window);
+            ASSERT_TRUE(desktop_->close_once_restored(main_window));
             ASSERT_TRUE(wait_until([&] { return desktop_->find_mapped("Tarn Screenshot") == 0; }));
         } else {
             EXPECT_EQ(desktop_->find_mapped("Tarn Screenshot"), 0u) << "the main window came up";
@@ -304,7 +304,7 @@ TEST_F(ProgramRegionCapture, EscapeAtEachStepEndsTheSelectionAndKeepsNothing) {
         })) << "the main window stayed away\n"
             << program_.log();
         EXPECT_EQ(library_entries(program_), 0u);
-        desktop_->request_close(main_window);
+        ASSERT_TRUE(desktop_->close_once_restored(main_window));
         ASSERT_TRUE(wait_until([&] { return desktop_->find_mapped("Tarn Screenshot") == 0; }));
     }
 }

@@ -150,7 +150,7 @@ TEST(ProgramRegion, TheHotkeyFreezesEachMonitorUnderItsOverlayAndEscapeLeavesNot
             return (main_window = desktop.find_mapped("Tarn Screenshot")) != 0;
         })) << "the main window stayed away\n"
             << program.log();
-        desktop.request_close(main_window);
+        ASSERT_TRUE(desktop.close_once_restored(main_window));
         ASSERT_TRUE(wait_until([&] { return desktop.find_mapped("Tarn Screenshot") == 0; }));
     }
     XDestroyWindow(display, panel);

@@ -45,7 +45,7 @@ export function useEditSync(input: EditSyncInput): { handleAnnotationInteraction
         await nextFrame();
         // The stage shows another screenshot now; its picture must not become this one's thumbnail.
         if (activeId() !== shot.id) return;
-        const dataUrl = exportThumbnail(stage, THUMBNAIL_WIDTH);
+        const dataUrl = exportThumbnail(stage, shot, THUMBNAIL_WIDTH);
         if (!dataUrl) throw new Error('the stage could not be read back');
         latest.current.updateScreenshotThumbnail(shot.id, dataUrl);
       },

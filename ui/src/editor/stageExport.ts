@@ -91,12 +91,19 @@ export function exportStage(stage: ExportStage, pixelRatio = 2, area?: ExportAre
   return typeof url === 'string' ? url : '';
 }
 
-/** PNG data URL of the screenshot area, about `targetWidth` pixels wide. */
-export function exportThumbnail(stage: ExportStage, targetWidth = 360): string {
+/**
+ * PNG data URL of the screenshot area, about `targetWidth` pixels wide (no less than a fifth and
+ * no more than twice the picture's own width), whatever the view's zoom.
+ */
+export function exportThumbnail(stage: ExportStage, picture: { width: number }, targetWidth = 360): string {
   const area = captureSurfaceBounds(stage);
   if (!area) return exportStage(stage, WHOLE_STAGE_THUMBNAIL_RATIO);
-  const ratio = Math.max(THUMBNAIL_RATIO_MIN, Math.min(THUMBNAIL_RATIO_MAX, targetWidth / area.width));
-  return exportStage(stage, ratio, area);
+  // The scale is taken against the picture's own pixels, not the zoomed area on screen, so the
+  // thumbnail has one size at every zoom: at 1600 % a 4K capture would otherwise render a
+  // thumbnail of over 12,000 pixels across.
+  const ownWidth = picture.width > 0 ? picture.width : area.width;
+  const scale = Math.max(THUMBNAIL_RATIO_MIN, Math.min(THUMBNAIL_RATIO_MAX, targetWidth / ownWidth));
+  return exportStage(stage, (scale * ownWidth) / area.width, area);
 }
 
 /** The text a failed export reports while the stage shows no screenshot (its picture still loading). */

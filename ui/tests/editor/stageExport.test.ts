@@ -41,19 +41,26 @@ describe('captureSurfaceBounds', () => {
 
 describe('exportThumbnail', () => {
   it.each([
-    [720, 0.5],
-    [100, 2],
-    [3600, 0.2],
-  ])('a %i px wide area renders at pixel ratio %f', (width, ratio) => {
-    const area = { x: 5, y: 6, width, height: 100 };
+    [720, 1, 360],
+    [720, 0.5, 360],
+    [720, 16, 360],
+    [100, 1, 200],
+    [3840, 1, 768],
+    [3840, 0.25, 768],
+    // A 4K capture at the highest zoom: the area on screen is 61,440 px across.
+    [3840, 16, 768],
+  ])('a %i px wide picture shown at zoom %f renders a %i px wide thumbnail', (pictureWidth, zoom, thumbnailWidth) => {
+    const area = { x: 5, y: 6, width: pictureWidth * zoom, height: 100 };
     const { stage, toDataURL } = fakeStage([node(area)]);
-    exportThumbnail(stage);
-    expect(toDataURL).toHaveBeenCalledWith({ pixelRatio: ratio, ...area });
+    exportThumbnail(stage, { width: pictureWidth });
+    const [options] = toDataURL.mock.calls[0] as unknown as [{ pixelRatio: number }];
+    expect(options).toMatchObject(area);
+    expect(options.pixelRatio * area.width).toBeCloseTo(thumbnailWidth, 6);
   });
 
   it('renders the whole stage at half size while no picture is shown', () => {
     const { stage, toDataURL } = fakeStage([]);
-    exportThumbnail(stage);
+    exportThumbnail(stage, { width: 1920 });
     expect(toDataURL).toHaveBeenCalledWith({ pixelRatio: 0.5 });
   });
 
@@ -64,14 +71,14 @@ describe('exportThumbnail', () => {
       Transformer: [handles],
       '.selection-outline': [hiddenBefore],
     });
-    exportThumbnail(stage);
+    exportThumbnail(stage, { width: 360 });
     expect(seenDuringRender).toEqual([[false, false]]);
     expect([handles.visible(), hiddenBefore.visible()]).toEqual([true, false]);
 
     stage.toDataURL = () => {
       throw new Error('tainted');
     };
-    expect(() => exportThumbnail(stage)).toThrow('tainted');
+    expect(() => exportThumbnail(stage, { width: 360 })).toThrow('tainted');
     expect(handles.visible()).toBe(true);
   });
 });

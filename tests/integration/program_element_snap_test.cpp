@@ -196,6 +196,20 @@ TEST_P(ProgramElementSnap, TheClickTakesWhatThePointerRestsOn) {
     EXPECT_EQ(copied->image.width, static_cast<uint32_t>(taken.width));
     EXPECT_EQ(copied->image.height, static_cast<uint32_t>(taken.height));
     EXPECT_TRUE(copied->image.rgba == before);
+
+    // The main window's library keeps the same picture.
+    ASSERT_TRUE(wait_until([&] { return library_entries(program) == 1; })) << program.log();
+    const auto width = static_cast<unsigned>(taken.width);
+    const auto shown_before = [&](unsigned x, unsigned y) {
+        const uint8_t* p = before.data() + (size_t{y} * width + x) * 4;
+        return std::array<uint8_t, 3>{p[0], p[1], p[2]};
+    };
+    std::string mismatch;
+    EXPECT_TRUE(wait_until([&] {
+        mismatch = first_entry_mismatch(program, shown_before, width,
+                                        static_cast<unsigned>(taken.height));
+        return mismatch.empty();
+    })) << mismatch;
 }
 
 INSTANTIATE_TEST_SUITE_P(Detection, ProgramElementSnap,

@@ -3,6 +3,8 @@
 // and Escape at each step, which ends the selection without a trace.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdio>
 #include <optional>
 #include <string>
 #include <vector>
@@ -180,6 +182,14 @@ class ProgramRegionCapture : public ::testing::Test {
     std::optional<Desktop> desktop_;
 };
 
+// Prints how long a step of a region capture took; the library's manifest is polled every 20 ms.
+void figure(const char* drag, const char* step, std::chrono::steady_clock::time_point from,
+            std::chrono::steady_clock::time_point to) {
+    std::printf("[figure] region %s, %s: %lld ms\n", drag, step,
+                static_cast<long long>(
+                    std::chrono::duration_cast<std::chrono::milliseconds>(to - from).count()));
+}
+
 enum class Copy { kKey, kButton, kNone };
 
 struct DragCase {
@@ -217,6 +227,8 @@ TEST_F(ProgramRegionCapture, ADragPutsExactlyItsRectangleOnTheClipboardAndInTheL
 
         ASSERT_TRUE(begin_selection());
         desktop_->drag(c.from_x, c.from_y, c.to_x, c.to_y);
+        const auto released = std::chrono::steady_clock::now();
+        auto copied_at = released;
         if (c.copy != Copy::kNone) {
             const int monitor_left = rect.x >= kMonitorWidth ? kMonitorWidth : 0;
             std::optional<std::pair<int, int>> pill;
@@ -226,6 +238,8 @@ TEST_F(ProgramRegionCapture, ADragPutsExactlyItsRectangleOnTheClipboardAndInTheL
                 << program_.log();
             EXPECT_EQ(XGetSelectionOwner(display, clipboard), placeholder)
                 << "the clipboard changed before Copy";
+            copied_at = std::chrono::steady_clock::now();
+            figure(c.name, "release -> quick editor ready to copy", released, copied_at);
             if (c.copy == Copy::kKey) {
                 desktop_->press_combination({XK_Control_L, XK_c});
             } else {
@@ -238,6 +252,9 @@ TEST_F(ProgramRegionCapture, ADragPutsExactlyItsRectangleOnTheClipboardAndInTheL
             [&] { return XGetSelectionOwner(display, clipboard) != placeholder; }, 10000))
             << "nothing reached the clipboard\n"
             << program_.log();
+        figure(c.name, c.copy == Copy::kNone ? "release -> clipboard owner changed"
+                                             : "Copy -> clipboard owner changed",
+               copied_at, std::chrono::steady_clock::now());
         expect_selection_ended();
         auto copied = clipboard_png();
         ASSERT_TRUE(copied) << copied.error();
@@ -247,6 +264,8 @@ TEST_F(ProgramRegionCapture, ADragPutsExactlyItsRectangleOnTheClipboardAndInTheL
         ++entries;
         ASSERT_TRUE(wait_until([&] { return library_entries(program_) == entries; }))
             << program_.log();
+        figure(c.name, c.copy == Copy::kNone ? "release -> in the library" : "Copy -> in the library",
+               copied_at, std::chrono::steady_clock::now());
         EXPECT_EQ(newest_entry_size(program_),
                   (std::pair{double(rect.width), double(rect.height)}));
         if (c.main_window_shown) {

@@ -3,7 +3,8 @@
 //   scripts/with-display build/bench/bench_element_highlight [MOVES]
 // Each move goes from one button's centre to the next one's (Alpha, Beta, Gamma in turn); the
 // figure is the time from the move, made through XTest, until the screen shows the outline on
-// every side of the button under the pointer. Prints p50, p95 and the slowest of the moves.
+// every side of the button under the pointer, and until it first leaves the button before (the
+// highlight glides between places). Prints p50, p95 and the slowest of the moves for both.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -87,26 +88,38 @@ int main(int argc, char** argv) {
         return 1;
     }
 
+    // The highlight glides to its new place (a 0.15 s ease): the first figure is the time until
+    // it leaves the button before, the second until it stands around the new one.
+    std::vector<double> left_times;
     std::vector<double> times;
     int missed = 0;
     for (int i = 1; i <= moves; ++i) {
+        const Box& before = buttons[static_cast<size_t>(i - 1) % buttons.size()];
         const Box& button = buttons[static_cast<size_t>(i) % buttons.size()];
         const auto start = Clock::now();
         desktop.move_pointer(button.x + button.width / 2, button.y + button.height / 2);
+        if (wait_until([&] { return !outlined(display, before); }, 5000, 1)) {
+            left_times.push_back(
+                std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+        }
         if (!wait_until([&] { return outlined(display, button); }, 5000, 1)) {
             ++missed;
             continue;
         }
         times.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
     }
-    std::printf("pointer move onto a button → highlight drawn, %d moves (load %s)\n", moves,
+    std::printf("pointer move onto a button → highlight, %d moves (load %s)\n", moves,
                 run_command("cut -d' ' -f1-3 /proc/loadavg | tr -d '\\n'").c_str());
-    if (times.empty()) {
+    if (times.empty() || left_times.empty()) {
         std::printf("  no move was highlighted within 5 s\n");
         return 1;
     }
-    std::printf("  p50 %.1f ms   p95 %.1f ms   slowest %.1f ms", percentile(times, 0.5),
-                percentile(times, 0.95), *std::max_element(times.begin(), times.end()));
+    std::printf("  starts to move:        p50 %.1f ms   p95 %.1f ms   slowest %.1f ms\n",
+                percentile(left_times, 0.5), percentile(left_times, 0.95),
+                *std::max_element(left_times.begin(), left_times.end()));
+    std::printf("  drawn around the button: p50 %.1f ms   p95 %.1f ms   slowest %.1f ms",
+                percentile(times, 0.5), percentile(times, 0.95),
+                *std::max_element(times.begin(), times.end()));
     if (missed > 0) std::printf("   (%d moves not highlighted within 5 s)", missed);
     std::printf("\n");
     desktop.press_combination({XK_Escape});

@@ -107,8 +107,16 @@ TEST(ProgramRegion, TheHotkeyFreezesEachMonitorUnderItsOverlayAndEscapeLeavesNot
 
         // One picture file per monitor, private, holding exactly what the monitor showed.
         std::vector<std::string> files;
-        ASSERT_TRUE(
-            wait_until([&] { return (files = capture_files(program)).size() == 2; }, 10000));
+        // Whole: a picture still being written is a hidden part beside them.
+        ASSERT_TRUE(wait_until(
+            [&] {
+                files = capture_files(program);
+                return files.size() == 2 && std::none_of(files.begin(), files.end(),
+                                                         [](const std::string& name) {
+                                                             return name.starts_with(".");
+                                                         });
+            },
+            10000));
         for (const std::string& name : files) {
             const fs::path path = program.root() / "run/tarn-screenshot-captures" / name;
             EXPECT_EQ(fs::status(path).permissions(),

@@ -27,9 +27,16 @@ int run_quietly(const std::string& command) {
 // The 1920x1080 screen as two monitors of 960x1080 side by side, for the test's length.
 class TwoMonitors {
   public:
+    // The previous test's monitors may still be on their way out when this one starts.
     TwoMonitors() {
-        ok_ = run_quietly("xrandr --setmonitor left 960/254x1080/286+0+0 screen") == 0 &&
-              run_quietly("xrandr --setmonitor right 960/254x1080/286+960+0 none") == 0;
+        ok_ = wait_until(
+            [] {
+                run_quietly("xrandr --delmonitor left");
+                run_quietly("xrandr --delmonitor right");
+                return run_quietly("xrandr --setmonitor left 960/254x1080/286+0+0 screen") == 0 &&
+                       run_quietly("xrandr --setmonitor right 960/254x1080/286+960+0 none") == 0;
+            },
+            5000, 200);
     }
     ~TwoMonitors() {
         run_quietly("xrandr --delmonitor left");

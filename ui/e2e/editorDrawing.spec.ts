@@ -1,5 +1,5 @@
 import { expect, test, type Page } from '@playwright/test';
-import { colourOnPicture, dragOnPicture, editorStage, openCapture, pictureOnPage, stageShot, toPage, type Point, type Rgba } from './editorCanvas.ts';
+import { colourOnPicture, dragOnPicture, editorStage, openCapture, pictureOnPage, stageShot, toPage, type PictureOnPage, type Point, type Rgba, type StageShot } from './editorCanvas.ts';
 import { stripedPngBase64 } from './pngFixture.ts';
 
 const BLACK: Rgba = [0, 0, 0, 255];
@@ -17,27 +17,58 @@ async function deselect(page: Page) {
 }
 
 const isGrey = ([r, g, b, a]: Rgba) => r === g && g === b && a === 255 && r > 0 && r < 255;
+/** Black, white and greys have no hue; the red text and frames have. */
+const isInk = ([r, g, b]: Rgba) => r !== g || g !== b;
 
-interface ToolCase {
+/** What the stage shows at picture points. */
+interface Shown {
+  /** The annotation's stroke colour. */
+  red?: Point[];
+  /** The picture as it was. */
+  untouched?: Point[];
+  /** A filtered copy of the stripes. */
+  grey?: Point[];
+  /** A bubble's white body over a black stripe. */
+  white?: Point[];
+}
+
+/** [left, top, right, bottom) in picture pixels. */
+type Box = [number, number, number, number];
+
+/**
+ * Where a text's ink lies: every coloured pixel within `scan` lies within `outer`, and together they
+ * reach over `inner`; the glyphs' cores are drawn solid in the text colour.
+ */
+interface Ink {
+  scan: Box;
+  outer: Box;
+  inner: Box;
+}
+
+interface FormCase {
+  /** What the canvas beneath the open form shows, before any text is applied. */
+  beneath: Shown;
+  /** How the typed text is applied. */
+  apply: 'keys' | 'button';
+}
+
+interface ToolCase extends Shown {
   tool: string;
   key: string;
   drag: Point[];
-  /** Picture points that show the annotation's stroke colour. */
-  red?: Point[];
-  /** Picture points that still show the picture. */
-  untouched?: Point[];
-  /** Picture points that show a filtered copy of the stripes. */
-  grey?: Point[];
-  /** Whether the release keeps an annotation. */
+  /** Whether the gesture, its text applied where it opens the text form, keeps an annotation. */
   adds: boolean;
-  /** A text box or bubble stays as the shape in progress while its text form is open. */
-  inProgress?: boolean;
-  /** Whether the release opens the text form. */
-  opensForm?: boolean;
+  /** The release opens the text form, where the test types its text. */
+  form?: FormCase;
+  ink?: Ink;
 }
+
+const TYPED = 'Hello';
 
 const box = [{ x: 100, y: 100 }, { x: 260, y: 220 }];
 const across = [{ x: 100, y: 164 }, { x: 180, y: 164 }, { x: 260, y: 164 }];
+// Inside the box's frame, clear of its stroke.
+const withinFrame: Box = [106, 106, 254, 214];
 const cases: ToolCase[] = [
   { tool: 'rectangle', key: 'r', drag: box, red: [{ x: 100, y: 130 }, { x: 260, y: 190 }, { x: 140, y: 100 }], untouched: [{ x: 180, y: 164 }, { x: 60, y: 164 }], adds: true },
   { tool: 'ellipse', key: 'e', drag: box, red: [{ x: 100, y: 160 }, { x: 260, y: 160 }], untouched: [{ x: 180, y: 160 }, { x: 108, y: 108 }], adds: true },
@@ -47,12 +78,78 @@ const cases: ToolCase[] = [
   { tool: 'step', key: 'n', drag: [{ x: 100, y: 100 }], red: [{ x: 114, y: 100 }, { x: 86, y: 100 }], untouched: [{ x: 124, y: 100 }], adds: true },
   { tool: 'blur', key: 'b', drag: box, grey: [{ x: 180, y: 160 }, { x: 124, y: 124 }], untouched: [{ x: 84, y: 160 }, { x: 276, y: 160 }], adds: true },
   { tool: 'pixelate', key: 'p', drag: box, grey: [{ x: 180, y: 160 }, { x: 124, y: 124 }], untouched: [{ x: 84, y: 160 }, { x: 276, y: 160 }], adds: true },
-  { tool: 'textbox', key: 'x', drag: box, red: [{ x: 100, y: 130 }, { x: 140, y: 220 }], untouched: [{ x: 60, y: 130 }], adds: false, inProgress: true, opensForm: true },
-  { tool: 'speech', key: 's', drag: box, red: [{ x: 100, y: 160 }, { x: 260, y: 160 }], untouched: [{ x: 60, y: 160 }], adds: false, inProgress: true, opensForm: true },
-  { tool: 'text', key: 't', drag: [{ x: 100, y: 100 }], untouched: [{ x: 100, y: 100 }, { x: 140, y: 110 }], adds: false, opensForm: true },
+  {
+    // A frame without fill, its text in the middle of the box.
+    tool: 'textbox',
+    key: 'x',
+    drag: box,
+    form: { beneath: { red: [{ x: 100, y: 130 }, { x: 140, y: 220 }], untouched: [{ x: 60, y: 130 }] }, apply: 'button' },
+    red: [{ x: 100, y: 130 }, { x: 140, y: 220 }, { x: 260, y: 190 }, { x: 180, y: 100 }],
+    untouched: [{ x: 60, y: 130 }, { x: 116, y: 200 }],
+    ink: { scan: withinFrame, outer: [130, 146, 230, 174], inner: [165, 156, 195, 164] },
+    adds: true,
+  },
+  {
+    // A white body with its text at the top left, 12 in, and its tail's tip 40 below the box.
+    tool: 'speech',
+    key: 's',
+    drag: box,
+    form: { beneath: { red: [{ x: 100, y: 160 }, { x: 260, y: 160 }], untouched: [{ x: 60, y: 160 }] }, apply: 'keys' },
+    red: [{ x: 100, y: 160 }, { x: 260, y: 160 }, { x: 149, y: 258 }],
+    white: [{ x: 196, y: 190 }, { x: 230, y: 120 }],
+    untouched: [{ x: 60, y: 160 }, { x: 180, y: 264 }],
+    ink: { scan: withinFrame, outer: [112, 112, 192, 136], inner: [116, 120, 160, 128] },
+    adds: true,
+  },
+  {
+    // One line from the click, 2 in, 20 high at 1.2 line height.
+    tool: 'text',
+    key: 't',
+    drag: [{ x: 100, y: 100 }],
+    form: { beneath: { untouched: [{ x: 100, y: 100 }, { x: 140, y: 110 }] }, apply: 'keys' },
+    untouched: [{ x: 100, y: 100 }, { x: 140, y: 140 }, { x: 60, y: 110 }],
+    ink: { scan: [60, 60, 400, 200], outer: [102, 102, 182, 126], inner: [106, 110, 150, 118] },
+    adds: true,
+  },
   { tool: 'select', key: 'v', drag: box, untouched: [{ x: 100, y: 130 }, { x: 180, y: 164 }], adds: false },
   { tool: 'crop', key: 'c', drag: box, untouched: [{ x: 100, y: 130 }, { x: 180, y: 164 }], adds: false },
 ];
+
+function expectShown(seen: StageShot, picture: PictureOnPage, shown: Shown, when: string) {
+  const at = (p: Point) => colourOnPicture(seen, picture, p);
+  for (const p of shown.red ?? []) expect(at(p), `${when}: red at ${JSON.stringify(p)}`).toEqual(RED);
+  for (const p of shown.untouched ?? []) expect(at(p), `${when}: picture at ${JSON.stringify(p)}`).toEqual(stripeAt(p.x));
+  for (const p of shown.grey ?? []) expect(isGrey(at(p)), `${when}: filtered at ${JSON.stringify(p)}`).toBe(true);
+  for (const p of shown.white ?? []) {
+    expect(stripeAt(p.x), `${when}: a black stripe under ${JSON.stringify(p)}`).toEqual(BLACK);
+    expect(at(p), `${when}: white at ${JSON.stringify(p)}`).toEqual(WHITE);
+  }
+}
+
+/** The box of the coloured pixels within `scan`, and how many of them are exactly the text colour. */
+function inkWithin(seen: StageShot, picture: PictureOnPage, [left, top, right, bottom]: Box): { box: Box | null; solid: number } {
+  let box: Box | null = null;
+  let solid = 0;
+  for (let y = top; y < bottom; y++) {
+    for (let x = left; x < right; x++) {
+      const colour = colourOnPicture(seen, picture, { x: x + 0.5, y: y + 0.5 });
+      if (!isInk(colour)) continue;
+      if (colour.every((v, i) => v === RED[i])) solid++;
+      box = box ? [Math.min(box[0], x), Math.min(box[1], y), Math.max(box[2], x + 1), Math.max(box[3], y + 1)] : [x, y, x + 1, y + 1];
+    }
+  }
+  return { box, solid };
+}
+
+function expectInk(seen: StageShot, picture: PictureOnPage, ink: Ink) {
+  const { box: found, solid } = inkWithin(seen, picture, ink.scan);
+  const [l, t, r, b] = found ?? [0, 0, 0, 0];
+  const [ol, ot, or, ob] = ink.outer;
+  const [il, it, ir, ib] = ink.inner;
+  expect(found, 'the text is drawn').not.toBeNull();
+  expect([l >= ol && l <= il, t >= ot && t <= it, r <= or && r >= ir, b <= ob && b >= ib], `text ink at ${JSON.stringify(found)}`).toEqual([true, true, true, true]);
+  expect(solid, 'pixels in the text colour').toBeGreaterThanOrEqual(100);
+}
 
 test.describe('drawing on the picture', () => {
   for (const c of cases) {
@@ -61,21 +158,27 @@ test.describe('drawing on the picture', () => {
       await page.keyboard.press(c.key);
       const picture = await pictureOnPage(page, shot.width);
       await dragOnPicture(page, picture, c.drag);
-      await expect(editorStage(page)).toHaveAttribute('data-annotation-count', c.adds ? '1' : '0');
-      if (c.adds && !c.inProgress) await deselect(page);
       const form = page.getByRole('form', { name: 'Text' });
-      if (c.opensForm) {
-        // The form floats over the canvas; what is checked here is the canvas beneath it.
+      if (c.form) {
         await expect(form).toBeVisible();
-        await form.evaluate((element) => { (element as HTMLElement).style.visibility = 'hidden'; });
-      } else {
-        await expect(form).toHaveCount(0);
+        await expect(editorStage(page)).toHaveAttribute('data-annotation-count', '0');
+        // The form floats over the canvas; what is checked here is the canvas beneath it.
+        await form.evaluate((element) => { (element as HTMLElement).style.opacity = '0'; });
+        expectShown(await stageShot(page), picture, c.form.beneath, 'form open');
+        await form.evaluate((element) => { (element as HTMLElement).style.opacity = ''; });
+
+        const field = form.getByRole('textbox');
+        await field.pressSequentially(TYPED);
+        if (c.form.apply === 'keys') await field.press('Control+Enter');
+        else await form.getByRole('button', { name: 'Apply text' }).click();
       }
+      await expect(form).toHaveCount(0);
+      await expect(editorStage(page)).toHaveAttribute('data-annotation-count', c.adds ? '1' : '0');
+      if (c.adds) await deselect(page);
 
       const seen = await stageShot(page);
-      for (const p of c.red ?? []) expect(colourOnPicture(seen, picture, p), `red at ${JSON.stringify(p)}`).toEqual(RED);
-      for (const p of c.untouched ?? []) expect(colourOnPicture(seen, picture, p), `picture at ${JSON.stringify(p)}`).toEqual(stripeAt(p.x));
-      for (const p of c.grey ?? []) expect(isGrey(colourOnPicture(seen, picture, p)), `filtered at ${JSON.stringify(p)}`).toBe(true);
+      expectShown(seen, picture, c, 'drawn');
+      if (c.ink) expectInk(seen, picture, c.ink);
       expect(errors).toEqual([]);
     });
   }

@@ -227,6 +227,24 @@ TEST_F(AppHostTest, ServiceCommandsFollowThePermissionRecordAndTheFileScope) {
     }
 }
 
+// Each renewed page runs again in its own window, the first window's too, while the other's
+// page lives on beside it.
+TEST_F(AppHostTest, RenewedPagesRunAgainInTheirOwnWindows) {
+    AppHost app(page_script(R"JS(
+        report({ label: tarn.label, settings: await attempt('get_settings', {}) });
+    )JS"), root);
+    for (const char* label : {"main", "overlay-1"}) app.open(label);
+    ASSERT_EQ(app.wait_for_reports(2).size(), 2u);
+    for (const char* label : {"main", "overlay-1", "main"}) {
+        const size_t before = app.wait_for_reports(0).size();
+        ASSERT_TRUE(app.host().renew_page(label).ok()) << label;
+        const auto& reports = app.wait_for_reports(before + 1);
+        ASSERT_EQ(reports.size(), before + 1) << label << " never reported again";
+        EXPECT_EQ(reports.back()["label"], label);
+        EXPECT_EQ(reports.back()["settings"]["ok"], (base::Json{{"autoSave", true}}));
+    }
+}
+
 TEST_F(AppHostTest, WindowWithoutAGrantIsRefusedServicesButKeepsAppCommands) {
     AppHost app(page_script(R"JS(
         report({

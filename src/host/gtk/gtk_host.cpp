@@ -404,9 +404,9 @@ Status GtkHost::create(const WindowSpec& spec) {
 }
 
 void GtkHost::add_web_view(View* view) {
-    view->web_view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_,
-                                                  "user-content-manager", view->content, nullptr));
-    WebKitSettings* settings = webkit_web_view_get_settings(view->web_view);
+    // The settings go in at construction: a view that shares a running web process has its
+    // page there at once, and turning its compositing off afterwards crashes that process.
+    WebKitSettings* settings = webkit_settings_new();
     webkit_settings_set_enable_developer_extras(settings, g_getenv("TARN_DEVTOOLS") != nullptr);
     webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
     // Our pages are a tool's interface and a 2-D canvas, which the web process draws well
@@ -415,6 +415,22 @@ void GtkHost::add_web_view(View* view) {
         webkit_settings_set_hardware_acceleration_policy(settings,
                                                          WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
     }
+    // All our windows share one web process, which saves a process's memory per window; each
+    // keeps its own content manager, as the bridge script names its window. A renewed page
+    // takes another window's: its own old view is gone.
+    WebKitWebView* related = nullptr;
+    for (const auto& [label, other] : views_) {
+        if (other.get() != view && other->web_view) {
+            related = other->web_view;
+            break;
+        }
+    }
+    view->web_view = WEBKIT_WEB_VIEW(
+        related ? g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", related, "settings", settings,
+                               "user-content-manager", view->content, nullptr)
+                : g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_, "settings",
+                               settings, "user-content-manager", view->content, nullptr));
+    g_object_unref(settings);
     g_signal_connect(view->web_view, "decide-policy",
                      G_CALLBACK(GtkHostCallbacks::on_decide_policy), this);
     g_signal_connect(view->web_view, "create", G_CALLBACK(GtkHostCallbacks::on_create), this);

@@ -264,12 +264,22 @@ class Desktop {
     }
 
     // Closes a window that the program is bringing back, once that restore has ended with the
-    // focus: a close before it would see the window mapped again by the focus request, where a
-    // user's close comes after the window is back.
+    // focus, and again should a second restore still on its way map it once more, as a user
+    // would; true once it has stayed closed for half a second.
     bool close_once_restored(Window window) {
         if (!wait_until([&] { return active_window() == window; }, 10000)) return false;
-        request_close(window);
-        return true;
+        const auto viewable = [&] {
+            XWindowAttributes attributes;
+            return XGetWindowAttributes(display_, window, &attributes) &&
+                   attributes.map_state == IsViewable;
+        };
+        return wait_until(
+            [&] {
+                if (viewable()) request_close(window);
+                return wait_until([&] { return !viewable(); }, 3000) &&
+                       !wait_until(viewable, 500);
+            },
+            20000, 0);
     }
 
     // The window's pixel at (x, y) as 0xRRGGBB, or nothing.

@@ -4,8 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cstring>
 #include <fstream>
 #include <iterator>
+#include <thread>
 
 #include "program_probes.h"
 #include "region_probes.h"
@@ -66,6 +69,27 @@ bool shows(Display* display, int left, const overlay::testing::ReadBmp& frozen) 
     return ok;
 }
 
+// The whole screen once two looks a tenth of a second apart agree: the window manager takes a
+// closed window's frame away a moment after the window itself.
+XImage* settled_desktop(Display* display) {
+    const auto look = [&] {
+        return XGetImage(display, DefaultRootWindow(display), 0, 0, TwoMonitorDisplay::kWidth,
+                         TwoMonitorDisplay::kHeight, AllPlanes, ZPixmap);
+    };
+    XImage* last = look();
+    for (int i = 0; last && i < 50; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        XImage* next = look();
+        if (!next) break;
+        const bool same = std::memcmp(last->data, next->data,
+                                      static_cast<size_t>(last->bytes_per_line) * last->height) == 0;
+        XDestroyImage(last);
+        last = next;
+        if (same) break;
+    }
+    return last;
+}
+
 TEST(ProgramRegion, TheHotkeyFreezesEachMonitorUnderItsOverlayAndEscapeLeavesNothing) {
     TwoMonitorDisplay screen;
     ASSERT_TRUE(screen.ok()) << "no two-monitor display";
@@ -84,9 +108,7 @@ TEST(ProgramRegion, TheHotkeyFreezesEachMonitorUnderItsOverlayAndEscapeLeavesNot
     for (int round = 1; round <= 2; ++round) {
         SCOPED_TRACE("session " + std::to_string(round));
         // The desktop as it is: the pattern with the panel on it.
-        XImage* desk =
-            XGetImage(display, DefaultRootWindow(display), 0, 0, TwoMonitorDisplay::kWidth,
-                      TwoMonitorDisplay::kHeight, AllPlanes, ZPixmap);
+        XImage* desk = settled_desktop(display);
         ASSERT_NE(desk, nullptr);
         std::vector<std::pair<Window, Geometry>> shown;
         ASSERT_TRUE(wait_until(

@@ -113,9 +113,10 @@ test.describe('main page views', () => {
     // The first thumbnail changes the library too, and its write fails the same way; the banner is dismissed after it.
     await expect(page.getByRole('region', { name: 'Recent' }).getByRole('img', { name: /^Screenshot / })).toHaveAttribute('src', /^data:image\/png/);
 
-    // The capture's save and its first thumbnail's both tried the picture before the banner is dismissed.
+    // The capture's save tried the picture. The first thumbnail's save tries it again, unless it
+    // came soon enough to be folded into that first save; the dismissals below allow for both.
     const pictureWrites = async () => (await hostCalls(page, 'fs.write_file')).filter((a) => String(a.path).startsWith('library/images/')).length;
-    await expect.poll(pictureWrites).toBeGreaterThanOrEqual(2);
+    await expect.poll(pictureWrites).toBeGreaterThanOrEqual(1);
 
     const alert = page.getByRole('alert');
     await expect(alert).toHaveText(

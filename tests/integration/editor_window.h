@@ -17,6 +17,12 @@
 
 namespace tarn::testing {
 
+// The main page's layout in the 1200 × 800 main window: the title bar, then the toolbar, then
+// the canvas beside the 304-pixel sidebar.
+constexpr int kToolbarMiddle = 56 + 32;
+constexpr int kCanvasMiddleX = 304 + (1200 - 304) / 2;
+constexpr int kCanvasMiddleY = 120 + (800 - 120) / 2;
+
 // Keys as a hand presses them, a moment apart: the web view takes a press and its release in
 // the same instant as no key at all.
 inline void press_keys(Display* display, const std::vector<KeySym>& keys) {

@@ -22,10 +22,6 @@ namespace tarn::testing {
 namespace {
 
 constexpr const char* kTitle = "Tarn Screenshot";
-// The toolbar row's middle in the main window, below its title bar.
-constexpr int kToolbarMiddle = 56 + 32;
-constexpr int kCanvasMiddleX = 304 + (1200 - 304) / 2;
-constexpr int kCanvasMiddleY = 120 + (800 - 120) / 2;
 // The editor's first colour, and the one the test saves.
 constexpr unsigned long kFirstColour = 0xef4444;
 constexpr unsigned long kSavedColour = 0x12ab34;

@@ -1,9 +1,8 @@
 // The editor's outputs as a user meets them in the real program: a capture, a rectangle drawn on
 // it, and the annotated picture on the clipboard, in the Downloads folder and where the save
 // dialog writes it, each read back strictly and compared pixel for pixel.
-#include <gtest/gtest.h>
-
 #include <X11/Xatom.h>
+#include <gtest/gtest.h>
 
 #include <array>
 #include <cstdio>
@@ -19,16 +18,13 @@
 #include "program_fixture.h"
 #include "program_probes.h"
 #include "x11_background.h"
+// Last: Xlib's macros clash with names of ours.
+#include "editor_window.h"
 
 namespace tarn::testing {
 namespace {
 
 constexpr const char* kTitle = "Tarn Screenshot";
-// The main page's layout in the 1200 × 800 main window: the title bar, then the toolbar, then
-// the canvas beside the 304-pixel sidebar.
-constexpr int kToolbarMiddle = 56 + 32;
-constexpr int kCanvasMiddleX = 304 + (1200 - 304) / 2;
-constexpr int kCanvasMiddleY = 120 + (800 - 120) / 2;
 
 struct Box {
     double x = 0, y = 0, width = 0, height = 0, stroke = 0;
@@ -52,58 +48,6 @@ std::optional<Box> stored_rectangle(const Program& program) {
                    a.value("height", 0.0), a.value("strokeWidth", 0.0)};
     }
     return std::nullopt;
-}
-
-Window root_of(Display* display) { return DefaultRootWindow(display); }
-
-// The window's top-left corner on the screen.
-std::pair<int, int> origin_of(Display* display, Window window) {
-    int x = 0, y = 0;
-    Window child;
-    XTranslateCoordinates(display, window, root_of(display), 0, 0, &x, &y, &child);
-    return {x, y};
-}
-
-void drag(Display* display, int x0, int y0, int x1, int y1) {
-    XTestFakeMotionEvent(display, -1, x0, y0, CurrentTime);
-    XTestFakeButtonEvent(display, 1, True, CurrentTime);
-    XSync(display, False);
-    for (int step = 1; step <= 8; ++step) {
-        XTestFakeMotionEvent(display, -1, x0 + (x1 - x0) * step / 8, y0 + (y1 - y0) * step / 8,
-                             CurrentTime);
-        XSync(display, False);
-        std::this_thread::sleep_for(std::chrono::milliseconds(15));
-    }
-    XTestFakeButtonEvent(display, 1, False, CurrentTime);
-    XSync(display, False);
-}
-
-// Keys as a hand presses them, a moment apart: the web view takes a press and its release in
-// the same instant as no key at all.
-void press_keys(Display* display, const std::vector<KeySym>& keys) {
-    const auto pause = [&] {
-        XSync(display, False);
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    };
-    for (KeySym key : keys) {
-        XTestFakeKeyEvent(display, XKeysymToKeycode(display, key), True, CurrentTime);
-        pause();
-    }
-    for (auto key = keys.rbegin(); key != keys.rend(); ++key) {
-        XTestFakeKeyEvent(display, XKeysymToKeycode(display, *key), False, CurrentTime);
-        pause();
-    }
-}
-
-void click(Display* display, int x, int y) {
-    for (const auto& event : std::initializer_list<std::function<void()>>{
-             [&] { XTestFakeMotionEvent(display, -1, x, y, CurrentTime); },
-             [&] { XTestFakeButtonEvent(display, 1, True, CurrentTime); },
-             [&] { XTestFakeButtonEvent(display, 1, False, CurrentTime); }}) {
-        event();
-        XSync(display, False);
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
 }
 
 struct ToolbarButtons {
@@ -151,8 +95,7 @@ Result<test::StrictPng> clipboard_png() {
     const std::string png =
         run_command("timeout 5 xclip -selection clipboard -t image/png -o 2>/dev/null");
     if (png.empty()) return fail("the clipboard holds no PNG");
-    return test::read_png_strictly(
-        {reinterpret_cast<const uint8_t*>(png.data()), png.size()});
+    return test::read_png_strictly({reinterpret_cast<const uint8_t*>(png.data()), png.size()});
 }
 
 // The first pixel that is not what the capture with a red rectangle shows, or "".
@@ -164,7 +107,9 @@ std::string mismatch(const test::StrictPng& png, unsigned width, unsigned height
     if (image.width != width || image.height != height) {
         return "size " + std::to_string(image.width) + " x " + std::to_string(image.height);
     }
-    const auto at = [&](unsigned x, unsigned y) { return &image.rgba[(size_t{y} * width + x) * 4]; };
+    const auto at = [&](unsigned x, unsigned y) {
+        return &image.rgba[(size_t{y} * width + x) * 4];
+    };
     const double band = box.stroke / 2 + 2;
     const auto near = [&](double v, double edge) { return v > edge - band && v < edge + band; };
     for (unsigned y = 0; y < height; ++y) {
@@ -182,7 +127,8 @@ std::string mismatch(const test::StrictPng& png, unsigned width, unsigned height
             }
         }
     }
-    const uint8_t* red = at(static_cast<unsigned>(box.x + box.width / 2), static_cast<unsigned>(box.y));
+    const uint8_t* red =
+        at(static_cast<unsigned>(box.x + box.width / 2), static_cast<unsigned>(box.y));
     if (red[0] != 0xef || red[1] != 0x44 || red[2] != 0x44 || red[3] != 255) {
         return "the stroke is not red";
     }
@@ -214,7 +160,8 @@ TEST(ProgramEditor, TheAnnotatedCaptureGoesToTheClipboardTheDownloadsFolderAndTh
         return {static_cast<uint8_t>(x * 7 + y), static_cast<uint8_t>(x ^ y),
                 static_cast<uint8_t>(y * 3)};
     };
-    ASSERT_TRUE(set_background_pixels(display, root_of(display), width, height, desktop_pixel));
+    ASSERT_TRUE(
+        set_background_pixels(display, DefaultRootWindow(display), width, height, desktop_pixel));
     const fs::path downloads = program.root() / "Downloads";
     fs::create_directories(downloads);
     program.write_settings(R"({"launchAtStartup": false, "autoSave": false})");
@@ -227,16 +174,17 @@ TEST(ProgramEditor, TheAnnotatedCaptureGoesToTheClipboardTheDownloadsFolderAndTh
     Window window = 0;
     ASSERT_TRUE(wait_until([&] { return (window = desktop.find_mapped(kTitle)) != 0; }));
     ASSERT_TRUE(wait_until([&] { return desktop.active_window() == window; }, 10000));
-    const auto [wx, wy] = origin_of(display, window);
+    const auto [wx, wy] = screen_origin(display, window);
 
     // The rectangle tool from the toolbar, and a drag across the middle of the fitted picture.
     std::optional<ToolbarButtons> buttons;
     // The window comes back from the capture and draws the page again.
-    ASSERT_TRUE(wait_until([&] { return (buttons = toolbar_buttons(display, window)).has_value(); }))
-        << "no toolbar buttons found";
-    click(display, wx + buttons->rectangle.first, wy + buttons->rectangle.second);
-    drag(display, wx + kCanvasMiddleX - 90, wy + kCanvasMiddleY - 60, wx + kCanvasMiddleX + 90,
-         wy + kCanvasMiddleY + 50);
+    ASSERT_TRUE(wait_until([&] {
+        return (buttons = toolbar_buttons(display, window)).has_value();
+    })) << "no toolbar buttons found";
+    click_at(display, wx + buttons->rectangle.first, wy + buttons->rectangle.second);
+    drag_at(display, wx + kCanvasMiddleX - 90, wy + kCanvasMiddleY - 60, wx + kCanvasMiddleX + 90,
+            wy + kCanvasMiddleY + 50);
     std::optional<Box> box;
     ASSERT_TRUE(wait_until([&] { return (box = stored_rectangle(program)).has_value(); }))
         << read_text(program.library_manifest());
@@ -257,10 +205,11 @@ TEST(ProgramEditor, TheAnnotatedCaptureGoesToTheClipboardTheDownloadsFolderAndTh
     ASSERT_TRUE(wait_until([&] { return XGetSelectionOwner(display, clipboard) != placeholder; },
                            10000, 1));
     const auto owned = std::chrono::steady_clock::now();
-    std::printf("[figure] Ctrl+C of an annotated %ux%u capture -> clipboard owner changed: %lld ms\n",
-                width, height,
-                static_cast<long long>(
-                    std::chrono::duration_cast<std::chrono::milliseconds>(owned - pressed).count()));
+    std::printf(
+        "[figure] Ctrl+C of an annotated %ux%u capture -> clipboard owner changed: %lld ms\n",
+        width, height,
+        static_cast<long long>(
+            std::chrono::duration_cast<std::chrono::milliseconds>(owned - pressed).count()));
     // The owner can change more than once on the way (the copy replaces an offer in flight), and
     // a read between two offers finds none; what must come is the picture.
     auto copied = clipboard_png();
@@ -269,7 +218,7 @@ TEST(ProgramEditor, TheAnnotatedCaptureGoesToTheClipboardTheDownloadsFolderAndTh
     EXPECT_EQ(mismatch(*copied, width, height, *box, desktop_pixel), "");
 
     // Download writes into the Downloads folder without a dialog.
-    click(display, wx + buttons->download.first, wy + buttons->download.second);
+    click_at(display, wx + buttons->download.first, wy + buttons->download.second);
     ASSERT_TRUE(wait_until([&] { return pngs_in(downloads).size() == 1; })) << program.log();
     const fs::path downloaded = pngs_in(downloads).front();
     std::optional<Result<test::StrictPng>> read;

@@ -18,6 +18,7 @@
 #include "x11_background.h"
 #include "x11_fixture_windows.h"
 // Last: Xlib defines macros (Status, None) that clash with names of ours.
+#include "editor_window.h"
 #include "highlight_outline.h"
 
 namespace tarn::testing {
@@ -52,29 +53,12 @@ Result<test::StrictPng> clipboard_png() {
     return test::read_png_strictly({reinterpret_cast<const uint8_t*>(png.data()), png.size()});
 }
 
-// Keys as a hand presses them, a moment apart: the web view takes a press and its release in
-// the same instant as no key at all.
-void press_keys(Display* display, const std::vector<KeySym>& keys) {
-    const auto pause = [&] {
-        XSync(display, False);
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    };
-    for (KeySym key : keys) {
-        XTestFakeKeyEvent(display, XKeysymToKeycode(display, key), True, CurrentTime);
-        pause();
-    }
-    for (auto key = keys.rbegin(); key != keys.rend(); ++key) {
-        XTestFakeKeyEvent(display, XKeysymToKeycode(display, *key), False, CurrentTime);
-        pause();
-    }
-}
-
 Rgb desktop_pixel(unsigned x, unsigned y) {
     return {static_cast<uint8_t>(x * 3 + y), static_cast<uint8_t>(y * 5), static_cast<uint8_t>(x)};
 }
 
 struct Fixture {
-    Box window;  // as the window manager shows it, its frame included
+    Box window;                 // as the window manager shows it, its frame included
     std::vector<Box> controls;  // Alpha, Beta, Gamma, Notes on the screen
 };
 
@@ -106,11 +90,11 @@ TEST_P(ProgramElementSnap, TheClickTakesWhatThePointerRestsOn) {
     const auto extents = windows.longs(fixture_window, "_NET_FRAME_EXTENTS", XA_CARDINAL);
     ASSERT_EQ(extents.size(), 4u);
     const auto layout = fixture_layout(0);
-    Fixture fixture{{client_x - static_cast<int>(extents[0]),
-                     client_y - static_cast<int>(extents[2]),
-                     layout.width + static_cast<int>(extents[0] + extents[1]),
-                     layout.height + static_cast<int>(extents[2] + extents[3])},
-                    {}};
+    Fixture fixture{
+        {client_x - static_cast<int>(extents[0]), client_y - static_cast<int>(extents[2]),
+         layout.width + static_cast<int>(extents[0] + extents[1]),
+         layout.height + static_cast<int>(extents[2] + extents[3])},
+        {}};
     for (const auto& control : layout.controls) {
         fixture.controls.push_back(
             {client_x + control.x, client_y + control.y, control.width, control.height});
@@ -178,9 +162,9 @@ TEST_P(ProgramElementSnap, TheClickTakesWhatThePointerRestsOn) {
     XTestFakeButtonEvent(display, Button1, False, CurrentTime);
     XSync(display, False);
     if (!c.detection) {
-        EXPECT_TRUE(wait_until(
-            [&] { return program.log_count("get_window_at_point called with") == 1; }))
-            << program.log();
+        EXPECT_TRUE(wait_until([&] {
+            return program.log_count("get_window_at_point called with") == 1;
+        })) << program.log();
     }
     // A Ctrl+C before the editor listens is the web view's own copy, which offers no picture.
     const auto offers_png = [] {
@@ -206,8 +190,8 @@ TEST_P(ProgramElementSnap, TheClickTakesWhatThePointerRestsOn) {
     };
     std::string mismatch;
     EXPECT_TRUE(wait_until([&] {
-        mismatch = first_entry_mismatch(program, shown_before, width,
-                                        static_cast<unsigned>(taken.height));
+        mismatch =
+            first_entry_mismatch(program, shown_before, width, static_cast<unsigned>(taken.height));
         return mismatch.empty();
     })) << mismatch;
 }

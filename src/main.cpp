@@ -396,7 +396,7 @@ int run_app(int argc, char** argv) {
     // Our own windows are never what the user points at.
     const uint32_t own_process_id = static_cast<uint32_t>(getpid());
     const element_detection::WindowAtPointDeps window_at_point_deps{
-        gtk_host, window_lookup, capture_context, sleeper, element_detection::stderr_snap_debug(),
+        window_lookup, capture_context, element_detection::stderr_snap_debug(),
         app::write_stderr_line, own_process_id};
     const auto window_at_point = app::with_point_log([&](const app::ScreenPoint& p) -> app::Reply {
         auto window = element_detection::get_window_at_point(window_at_point_deps, p.x, p.y);
@@ -426,11 +426,9 @@ int run_app(int argc, char** argv) {
         };
     };
     const element_detection::ElementsAtPointDeps click_elements_deps{
-        gtk_host, sleeper, selection_state.hover_detection_paused,
-        detect_with_timeout(kClickAccessibilityTimeout), app::write_stderr_line};
+        selection_state.hover_detection_paused, detect_with_timeout(kClickAccessibilityTimeout)};
     const element_detection::ElementsAtPointDeps hover_elements_deps{
-        gtk_host, sleeper, selection_state.hover_detection_paused,
-        detect_with_timeout(kHoverAccessibilityTimeout), app::write_stderr_line};
+        selection_state.hover_detection_paused, detect_with_timeout(kHoverAccessibilityTimeout)};
     bodies.get_elements_at_point = [&](const app::ScreenPoint& p) -> app::Reply {
         auto elements = element_detection::get_elements_at_point(click_elements_deps, p.x, p.y);
         if (!elements) return std::move(elements).take_error();

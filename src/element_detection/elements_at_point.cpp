@@ -1,15 +1,6 @@
 #include "element_detection/elements_at_point.h"
 
-#include <chrono>
-
-#include "element_detection/window_at_point.h"
-
 namespace tarn::element_detection {
-namespace {
-
-constexpr std::chrono::milliseconds kHitTestPause{12};
-
-}  // namespace
 
 base::Json elements_json(const std::vector<ElementCandidate>& elements) {
     base::Json list = base::Json::array();
@@ -25,14 +16,8 @@ base::Json elements_json(const std::vector<ElementCandidate>& elements) {
 }
 
 Result<base::Json> get_elements_at_point(const ElementsAtPointDeps& deps, int32_t x, int32_t y) {
-    if (deps.hover_detection_paused.load()) {
-        set_overlays_ignore_cursor_events(deps.windows, false, deps.err_line);
-        return base::Json::array();
-    }
-    set_overlays_ignore_cursor_events(deps.windows, true, deps.err_line);
-    deps.sleeper.sleep_for(kHitTestPause);
+    if (deps.hover_detection_paused.load()) return base::Json::array();
     auto detected = deps.detect(x, y);
-    set_overlays_ignore_cursor_events(deps.windows, false, deps.err_line);
     if (!detected) return std::move(detected).take_error();
     return elements_json(*detected);
 }

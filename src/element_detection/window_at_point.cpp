@@ -1,16 +1,12 @@
 #include "element_detection/window_at_point.h"
 
-#include <chrono>
-
 #include "base/format.h"
 #include "base/utf8.h"
 #include "element_detection/top_level_window.h"
-#include "overlay/selection_state.h"
 
 namespace tarn::element_detection {
 namespace {
 
-constexpr std::chrono::milliseconds kHitTestPause{12};
 constexpr const char* kNothingHere =
     "No window found at this position. You may have clicked on the desktop or outside all "
     "windows.";
@@ -23,17 +19,6 @@ bool holds(const capture::CapturableWindow& window, int32_t x, int32_t y) {
 }
 
 }  // namespace
-
-void set_overlays_ignore_cursor_events(host::Windows& windows, bool ignore,
-                                       const LogLine& err_line) {
-    for (const std::string& label : windows.labels()) {
-        if (!overlay::is_overlay_window_label(label)) continue;
-        if (auto set = windows.set_ignore_cursor_events(label, ignore); !set) {
-            err_line(fmt::format("[snap/windows] failed to set ignore_cursor_events={} on {}: {}",
-                                 ignore, label, set.error()));
-        }
-    }
-}
 
 bool is_ignored_window_title(const std::string& title) {
     const std::string trimmed = base::trim_unicode_whitespace(title);
@@ -58,10 +43,7 @@ base::Json window_at_point_json(const capture::CapturableWindow& window) {
 }
 
 Result<base::Json> get_window_at_point(const WindowAtPointDeps& deps, int32_t x, int32_t y) {
-    set_overlays_ignore_cursor_events(deps.windows, true, deps.err_line);
-    deps.sleeper.sleep_for(kHitTestPause);
     auto found = top_level_window_at_point(deps.lookup, x, y, deps.debug, deps.own_process_id);
-    set_overlays_ignore_cursor_events(deps.windows, false, deps.err_line);
 
     if (found) {
         deps.err_line(

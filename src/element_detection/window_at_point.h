@@ -5,13 +5,11 @@
 #include <string>
 #include <vector>
 
-#include "base/clock.h"
 #include "base/json.h"
 #include "base/result.h"
 #include "capture/capture_context.h"
 #include "capture/window_list.h"
 #include "element_detection/snap_debug.h"
-#include "host/windows.h"
 #include "platform/window_lookup.h"
 
 namespace tarn::element_detection {
@@ -19,22 +17,15 @@ namespace tarn::element_detection {
 using LogLine = std::function<void(const std::string&)>;
 
 struct WindowAtPointDeps {
-    host::Windows& windows;
     platform::WindowLookup& lookup;
     // The window list of the fall-back.
     const capture::CaptureContext& capture;
-    base::Sleeper& sleeper;
     SnapDebug debug;
     // Lines written whatever the debug switch says.
     LogLine err_line;
     // Our own windows are never the answer; 0 takes every process.
     uint32_t own_process_id = 0;
 };
-
-// Makes every selection overlay ("overlay", "overlay-…") let pointer input through, or take it
-// again. A window that refuses is reported and skipped.
-void set_overlays_ignore_cursor_events(host::Windows& windows, bool ignore,
-                                       const LogLine& err_line);
 
 // The entries that hold the point (right and bottom edges outside) and whose title counts.
 std::vector<capture::CapturableWindow> windows_at_point(
@@ -49,7 +40,8 @@ base::Json window_at_point_json(const capture::CapturableWindow& window);
 // "get_window_at_point" and "get_scroll_window_at_point": the window under the point as a
 // capturable window, through the window manager first and the window list after. Failures:
 // "Failed to enumerate windows: {}", "No window found at this position. You may have clicked on
-// the desktop or outside all windows."
+// the desktop or outside all windows." The overlays keep taking pointer input: the lookup
+// passes over our own windows by their process.
 Result<base::Json> get_window_at_point(const WindowAtPointDeps& deps, int32_t x, int32_t y);
 
 }  // namespace tarn::element_detection

@@ -72,6 +72,8 @@ void overlay_hover_loop(const HoverDeps& deps, uint64_t session, const std::atom
             continue;
         }
         auto elements = deps.elements_at_point(cursor->x, cursor->y);
+        // A search can outlast its session: its answer is for overlays that may be gone.
+        if (stop.load() || !session_goes_on(deps.state, session)) break;
         emit_to_overlay_at_point(deps, cursor->x, cursor->y, kOverlayHoverDetectedEvent,
                                  hover_detection_payload(cursor->x, cursor->y, elements));
         deps.sleeper.sleep_for(kPollPause);
@@ -89,17 +91,26 @@ HoverDetectionThread::~HoverDetectionThread() {
 
 void HoverDetectionThread::start(uint64_t session) {
     std::lock_guard lock(mutex_);
-    // A loop left from an older session ends on its own; it is not waited for twice.
-    stop_ = true;
-    if (thread_.joinable()) thread_.join();
-    stop_ = false;
-    thread_ = std::thread([this, session] { overlay_hover_loop(deps_, session, stop_); });
+    std::erase_if(loops_, [](Loop& loop) {
+        loop.stop->store(true);
+        if (!loop.ended->load()) return false;
+        loop.thread.join();  // its body has returned
+        return true;
+    });
+    Loop loop{
+        {}, std::make_shared<std::atomic<bool>>(false), std::make_shared<std::atomic<bool>>(false)};
+    loop.thread = std::thread([this, session, stop = loop.stop, ended = loop.ended] {
+        overlay_hover_loop(deps_, session, *stop);
+        ended->store(true);
+    });
+    loops_.push_back(std::move(loop));
 }
 
 void HoverDetectionThread::stop() {
     std::lock_guard lock(mutex_);
-    stop_ = true;
-    if (thread_.joinable()) thread_.join();
+    for (auto& loop : loops_) loop.stop->store(true);
+    for (auto& loop : loops_) loop.thread.join();
+    loops_.clear();
 }
 
 }  // namespace tarn::overlay

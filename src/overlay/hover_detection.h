@@ -3,9 +3,11 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "base/clock.h"
 #include "base/json.h"
@@ -57,22 +59,31 @@ void emit_to_overlay_at_point(const HoverDeps& deps, int32_t x, int32_t y, const
 // region session; reports the elements under every new pointer position. `stop` ends it early.
 void overlay_hover_loop(const HoverDeps& deps, uint64_t session, const std::atomic<bool>& stop);
 
-// One hover loop at a time, on a thread of its own. The session start decides whether element
+// Each session's hover loop on a thread of its own. The session start decides whether element
 // detection is on.
+//
+// `start` runs on the main thread, and a loop needs the main thread to route its results: an
+// older session's loop is told to end but never waited for there, or both would wait for ever
+// while that loop is inside a slow search. It is joined once it has ended by itself.
 class HoverDetectionThread final : public HoverDetection {
   public:
     explicit HoverDetectionThread(HoverDeps deps);
     ~HoverDetectionThread() override;
 
     void start(uint64_t session) override;
-    // Ends the loop now and waits for it, for the program's end.
+    // Ends every loop and waits for them, for the program's end, once the main loop has stopped.
     void stop();
 
   private:
+    struct Loop {
+        std::thread thread;
+        std::shared_ptr<std::atomic<bool>> stop;
+        std::shared_ptr<std::atomic<bool>> ended;
+    };
+
     HoverDeps deps_;
     std::mutex mutex_;
-    std::atomic<bool> stop_{false};
-    std::thread thread_;
+    std::vector<Loop> loops_;
 };
 
 }  // namespace tarn::overlay

@@ -12,7 +12,6 @@
 #include "base/clock.h"
 #include "element_detection/accessibility_client.h"
 #include "element_detection/detect_elements.h"
-#include "fakes/fake_host.h"
 #include "platform/linux/spawned_helper.h"
 #include "platform/x11/x11_window_lookup.h"
 // Last: Xlib defines macros (Status, None) that clash with names of ours.
@@ -46,11 +45,9 @@ struct Rig {
             static_cast<uint32_t>(getpid()),
             {}};
         const element_detection::ElementsAtPointDeps deps{
-            windows, sleeper, paused,
-            [&](int32_t px, int32_t py) {
+            paused, [&](int32_t px, int32_t py) {
                 return element_detection::detect_elements_at_point(detection, px, py);
-            },
-            [](const std::string&) {}};
+            }};
         return element_detection::get_elements_at_point(deps, x, y);
     }
 
@@ -71,8 +68,6 @@ struct Rig {
     platform::linux_desktop::SpawnedHelper helper;
     element_detection::AccessibilityClient client{helper};
     platform::x11::X11WindowLookup lookup;
-    fakes::FakeWindows windows;
-    base::ThreadSleeper sleeper;
     std::atomic<bool> paused{false};
 };
 

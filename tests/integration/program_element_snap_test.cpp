@@ -81,6 +81,11 @@ TEST_P(ProgramElementSnap, TheClickTakesWhatThePointerRestsOn) {
     ASSERT_TRUE(windows.wait_for_window_manager());
     ASSERT_TRUE(set_background_pixels(display, windows.root(), 1920, 1080, desktop_pixel));
 
+    // The pointer off the fixture before it maps: a button that maps under the pointer lights
+    // up, and its repaint once the pointer has left can come after the picture taken below, as
+    // an earlier test may have left the pointer right where this test's Beta appears.
+    XTestFakeMotionEvent(display, -1, 1700, 900, CurrentTime);
+    XSync(display, False);
     platform::linux_desktop::SpawnedHelper app(TARN_FIXTURE_PATH, {"--x", "200", "--y", "150"});
     ASSERT_TRUE(app.start().ok());
     auto line = app.read_line(std::chrono::steady_clock::now() + 20s);

@@ -5,34 +5,21 @@
 
 #include "fake_platform.h"
 #include "fake_window_lookup.h"
-#include "fakes/fake_clock.h"
-#include "fakes/fake_host.h"
 
 namespace tarn::element_detection {
 namespace {
 
-using std::chrono::milliseconds;
-
 struct Rig {
-    Rig() {
-        for (const char* label : {"main", "overlay", "overlay-1", "overlayx"}) {
-            host::WindowSpec spec;
-            spec.label = label;
-            EXPECT_TRUE(host.create(spec).ok());
-        }
-    }
     WindowAtPointDeps deps() {
-        return {host,    lookup,      platform.context,
-                sleeper, SnapDebug{}, [this](const std::string& line) { lines.push_back(line); }};
+        return {lookup, platform.context, SnapDebug{},
+                [this](const std::string& line) { lines.push_back(line); }};
     }
     testing::FakeWindowLookup lookup;
     capture::testing::FakeCapturePlatform platform;
-    base::FakeSleeper sleeper;
-    fakes::FakeWindows host;
     std::vector<std::string> lines;
 };
 
-TEST(GetWindowAtPoint, AnswersTheWindowAndLetsTheOverlaysTakeInputAgain) {
+TEST(GetWindowAtPoint, AnswersTheWindowTheWindowManagerFinds) {
     Rig rig;
     rig.lookup.add(7, "Editor", {100, 50, 800, 600});
     rig.lookup.hit = 7;
@@ -40,29 +27,9 @@ TEST(GetWindowAtPoint, AnswersTheWindowAndLetsTheOverlaysTakeInputAgain) {
     ASSERT_TRUE(window.ok()) << window.error();
     EXPECT_EQ(window->dump(),
               R"({"height":600,"id":7,"title":"Editor","width":800,"x":100,"y":50})");
-    EXPECT_EQ(rig.sleeper.sleeps, (std::vector<milliseconds>{milliseconds(12)}));
-    // Only the overlays are switched, on for the lookup and off again.
-    EXPECT_EQ(rig.host.calls,
-              (std::vector<std::string>{
-                  "create main", "create overlay", "create overlay-1", "create overlayx",
-                  "ignore_cursor_events overlay", "ignore_cursor_events overlay-1",
-                  "take_cursor_events overlay", "take_cursor_events overlay-1"}));
-    EXPECT_FALSE(rig.host.windows["overlay"].ignore_cursor_events);
     EXPECT_THAT(rig.lines,
                 ::testing::Contains("[snap/windows] get_window_at_point -> pid=1007 class='app' "
                                     "title='Editor' rect=(100, 50) 800x600"));
-}
-
-TEST(GetWindowAtPoint, ARefusingOverlayIsReportedAndTheRestStillSwitch) {
-    Rig rig;
-    rig.host.refuse_ignore_cursor_events.insert("overlay");
-    rig.lookup.add(7, "Editor", {0, 0, 800, 600});
-    rig.lookup.hit = 7;
-    ASSERT_TRUE(get_window_at_point(rig.deps(), 10, 10).ok());
-    EXPECT_THAT(rig.lines,
-                ::testing::Contains("[snap/windows] failed to set ignore_cursor_events=true on "
-                                    "overlay: refused for overlay"));
-    EXPECT_THAT(rig.host.calls, ::testing::Contains("ignore_cursor_events overlay-1"));
 }
 
 TEST(GetWindowAtPoint, FallsBackToTheFirstListedWindowWhoseTitleCounts) {
@@ -77,7 +44,6 @@ TEST(GetWindowAtPoint, FallsBackToTheFirstListedWindowWhoseTitleCounts) {
     ASSERT_TRUE(window.ok()) << window.error();
     EXPECT_EQ((*window)["id"], 4);
     EXPECT_THAT(rig.lines, ::testing::Contains("Found window via fallback: Terminal at (0, 0)"));
-    EXPECT_FALSE(rig.host.windows["overlay-1"].ignore_cursor_events);
 
     list.clear();
     window = get_window_at_point(rig.deps(), 300, 300);

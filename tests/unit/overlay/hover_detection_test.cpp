@@ -4,6 +4,7 @@
 
 #include <deque>
 #include <future>
+#include <thread>
 
 #include "fakes/fake_host.h"
 
@@ -164,20 +165,54 @@ TEST(OverlayHoverLoop, EndsWithItsSessionItsOverlaysOrRegionMode) {
     }
 }
 
-TEST(HoverDetectionThread, RunsTheLoopOnItsOwnThread) {
+TEST(OverlayHoverLoop, ASearchThatOutlastsItsSessionSendsNothing) {
     Rig rig;
-    std::promise<void> detected;
     auto deps = rig.deps();
     deps.elements_at_point = [&](int32_t, int32_t) -> Result<base::Json> {
-        detected.set_value();
+        ++rig.state.session_counter;  // Escape while the search was out
+        return base::Json::array();
+    };
+    std::atomic<bool> stop{false};
+    overlay_hover_loop(deps, 5, stop);
+    EXPECT_TRUE(rig.events.emitted.empty());
+}
+
+TEST(HoverDetectionThread, RunsTheLoopOnItsOwnThread) {
+    Rig rig;
+    std::promise<std::thread::id> passed;
+    // The first pause after the first pass; the script then ends the session.
+    rig.then([&] { passed.set_value(std::this_thread::get_id()); });
+    HoverDetectionThread thread(rig.deps());
+    thread.start(5);
+    auto ran_on = passed.get_future();
+    ASSERT_EQ(ran_on.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+    EXPECT_NE(ran_on.get(), std::this_thread::get_id());
+    thread.stop();
+    EXPECT_EQ(rig.events.emitted.size(), 1u);
+}
+
+TEST(HoverDetectionThread, ANewSessionDoesNotWaitForTheLoopOfTheOldOne) {
+    Rig rig;
+    std::promise<void> searching;
+    std::promise<void> answer;
+    auto answered = answer.get_future().share();
+    auto deps = rig.deps();
+    std::atomic<int> searches{0};
+    deps.elements_at_point = [&, answered](int32_t, int32_t) -> Result<base::Json> {
+        if (searches++ > 0) return base::Json::array();
+        searching.set_value();
+        answered.wait();  // a bus that has not answered yet
         return base::Json::array();
     };
     HoverDetectionThread thread(deps);
     thread.start(5);
-    // The script ends the session after the first pass; the loop ends with it.
-    EXPECT_EQ(detected.get_future().wait_for(std::chrono::seconds(10)), std::future_status::ready);
+    searching.get_future().wait();
+    ++rig.state.session_counter;
+    // Returns at once, with the old search still out: on the main thread a wait here would be
+    // a wait for ever, as the old loop needs that thread to go on.
+    thread.start(6);
+    answer.set_value();
     thread.stop();
-    EXPECT_EQ(rig.events.emitted.size(), 1u);
 }
 
 }  // namespace

@@ -523,7 +523,7 @@ int run_app(int argc, char** argv) {
     bodies.overlay_window_ready = [&](const app::CallingWindow& window) {
         // Hover detection belongs to region sessions, which come with element detection.
         return null_or_error(overlay::overlay_window_ready(
-            selection_state, window.label, [] { return app::element_detection_enabled(); },
+            selection_state, window.label, gtk_host, [] { return app::element_detection_enabled(); },
             hover_detection, app::write_stderr_line));
     };
     bodies.close_overlay_windows = [&] {

@@ -30,6 +30,10 @@ class OverlaySurfaces {
     // A new page in place of the window's old one, so nothing the old page showed can appear
     // when the window is shown again.
     virtual Status renew_page(const std::string& label) = 0;
+    // From each show on, the window holds the pointer input it receives until this hands it to
+    // the page, in order: the window shows its picture at once, before its page can take a
+    // click, and a click or drag made then must not be lost.
+    virtual Status release_held_input(const std::string& label) = 0;
 };
 
 }  // namespace tarn::host

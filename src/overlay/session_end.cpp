@@ -8,6 +8,7 @@
 namespace tarn::overlay {
 
 Status overlay_window_ready(SelectionState& state, const std::string& label,
+                            host::OverlaySurfaces& surfaces,
                             const std::function<bool()>& detection_enabled, HoverDetection& hover,
                             const LogLine& err_line) {
     bool decide_detection = false;
@@ -39,6 +40,10 @@ Status overlay_window_ready(SelectionState& state, const std::string& label,
         err_line(
             fmt::format("[selector/session {}] phase={} label={}", session_number, phase, label));
     }
+    if (auto released = surfaces.release_held_input(label); !released && err_line) {
+        err_line(fmt::format("[selector/session {}] input held for {} is lost: {}", session_number,
+                             label, released.error()));
+    }
     if (completed && err_line) {
         err_line(fmt::format("[selector/session {}] every overlay is ready", session_number));
     }
@@ -63,7 +68,8 @@ bool cancel_before_page_ready(const SessionDeps& deps, const std::string& label)
     }
     if (auto ended = end_selector_session(deps.state, deps.windows, deps.surfaces, deps.err_line);
         !ended) {
-        deps.err_line(fmt::format("[overlay/cleanup] failed to end the session: {}", ended.error()));
+        deps.err_line(
+            fmt::format("[overlay/cleanup] failed to end the session: {}", ended.error()));
     }
     if (deps.show_main_window) deps.show_main_window();
     return true;

@@ -19,8 +19,10 @@ using LogLine = std::function<void(const std::string&)>;
 // region session has reported, `detection_enabled` (the settings' element-detection switch) is
 // asked once and, when it answers true, hover detection starts for the session. Each report is
 // logged to `err_line`, and the one that completes the set, in any mode, with one line more: the
-// pages take the user's gestures from then on.
+// pages take the user's gestures from then on. The window hands its page what the user did over
+// it before.
 Status overlay_window_ready(SelectionState& state, const std::string& label,
+                            host::OverlaySurfaces& surfaces,
                             const std::function<bool()>& detection_enabled, HoverDetection& hover,
                             const LogLine& err_line = {});
 

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "program_fixture.h"
+#include "region_probes.h"
 
 namespace tarn::testing {
 namespace {
@@ -99,6 +100,38 @@ TEST_P(ProgramOverlayInput, NoClickPassesThroughTheOverlayWhileThePointerMoves) 
     // Every press has reached the server's windows once this round trip returns.
     XSync(display, False);
     EXPECT_EQ(beneath.presses() - before, 0) << program.log();
+}
+
+// The overlay shows the frozen screen as soon as it maps, while its page is still learning its
+// place: a click made the moment it shows is taken, in every session.
+TEST(ProgramOverlayInput, AClickTheMomentTheOverlayShowsIsTaken) {
+    Program program;
+    program.write_settings(
+        R"({"launchAtStartup": false, "minimizeToTray": true, "autoSave": false,)"
+        R"( "windowsElementDetectionEnabled": false})");
+    program.start({"--startup"});
+    ASSERT_TRUE(
+        wait_until([&] { return program.log_count("Active global shortcuts: ") > 0; }, 30000))
+        << program.log();
+    Desktop desktop;
+    Display* display = desktop.display();
+    desktop.move_pointer(640, 400);
+    for (int session = 1; session <= 3; ++session) {
+        SCOPED_TRACE("session " + std::to_string(session));
+        ASSERT_TRUE(wait_until([&] { return overlays(display).empty(); }, 10000));
+        desktop.press_combination({XK_Control_L, XK_Shift_L, XK_a});
+        ASSERT_TRUE(wait_until([&] { return !overlays(display).empty(); }, 20000, 2))
+            << program.log();
+        click(display, Button1);
+        EXPECT_TRUE(wait_until(
+            [&] {
+                return program.log_count("get_window_at_point called with x=640, y=400") ==
+                       static_cast<size_t>(session);
+            },
+            10000))
+            << program.log();
+        desktop.press_combination({XK_Escape});
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Detection, ProgramOverlayInput,

@@ -35,7 +35,19 @@ struct GtkHost::View {
     uint32_t backdrop_height = 0;
     bool minimized = false;
     bool maximized = false;
+    // Pointer input that came before the page could take it, oldest first.
+    bool holding_input = false;
+    std::vector<GdkEvent*> held_input;
 };
+
+namespace {
+
+void drop_held_input(GtkHost::View* view) {
+    for (GdkEvent* event : view->held_input) gdk_event_free(event);
+    view->held_input.clear();
+}
+
+}  // namespace
 
 namespace {
 
@@ -135,9 +147,27 @@ struct GtkHostCallbacks {
     }
 
     // The window manager gives no focus to a window it does not manage: a press takes it.
-    static gboolean on_unmanaged_press(GtkWidget*, GdkEvent*, gpointer data) {
-        focus_unmanaged(static_cast<GtkHost::View*>(data));
-        return FALSE;
+    static gboolean on_unmanaged_press(GtkWidget*, GdkEvent* event, gpointer data) {
+        auto* view = static_cast<GtkHost::View*>(data);
+        focus_unmanaged(view);
+        return hold_input(view, event);
+    }
+
+    // Kept for the page while it cannot take them yet; of the moves only the latest between
+    // two presses or releases counts.
+    static gboolean hold_input(GtkHost::View* view, GdkEvent* event) {
+        if (!view->holding_input) return FALSE;
+        if (event->type == GDK_MOTION_NOTIFY && !view->held_input.empty() &&
+            view->held_input.back()->type == GDK_MOTION_NOTIFY) {
+            gdk_event_free(view->held_input.back());
+            view->held_input.pop_back();
+        }
+        // A bounded hold: a page that never comes keeps only the first of a flood.
+        if (view->held_input.size() < 256) view->held_input.push_back(gdk_event_copy(event));
+        return TRUE;
+    }
+    static gboolean on_unmanaged_input(GtkWidget*, GdkEvent* event, gpointer data) {
+        return hold_input(static_cast<GtkHost::View*>(data), event);
     }
 
     // Runs before the window hands the key to its page.
@@ -428,8 +458,8 @@ void GtkHost::add_web_view(View* view) {
     view->web_view = WEBKIT_WEB_VIEW(
         related ? g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", related, "settings", settings,
                                "user-content-manager", view->content, nullptr)
-                : g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_, "settings",
-                               settings, "user-content-manager", view->content, nullptr));
+                : g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_, "settings", settings,
+                               "user-content-manager", view->content, nullptr));
     g_object_unref(settings);
     g_signal_connect(view->web_view, "decide-policy",
                      G_CALLBACK(GtkHostCallbacks::on_decide_policy), this);
@@ -441,6 +471,10 @@ void GtkHost::add_web_view(View* view) {
     if (view->unmanaged) {
         g_signal_connect(view->web_view, "button-press-event",
                          G_CALLBACK(GtkHostCallbacks::on_unmanaged_press), view);
+        for (const char* signal : {"button-release-event", "motion-notify-event", "scroll-event"}) {
+            g_signal_connect(view->web_view, signal,
+                             G_CALLBACK(GtkHostCallbacks::on_unmanaged_input), view);
+        }
     }
     // Files dropped on the window must not navigate the view away from our page.
     gtk_drag_dest_unset(GTK_WIDGET(view->web_view));
@@ -563,14 +597,35 @@ Status GtkHost::renew_page(const std::string& label) {
     }
     View* view = find(label);
     if (!view) return fail(fmt::format("window not found: {}", label));
+    // Input held for the old page is no input for the new one.
+    drop_held_input(view);
     gtk_widget_destroy(GTK_WIDGET(view->web_view));
     add_web_view(view);
+    return {};
+}
+
+Status GtkHost::release_held_input(const std::string& label) {
+    if (!is_main_thread()) {
+        Status result = loop_stopped_error();
+        run_on_main_and_wait([&] { result = release_held_input(label); });
+        return result;
+    }
+    View* view = find(label);
+    if (!view) return fail(fmt::format("window not found: {}", label));
+    view->holding_input = false;
+    std::vector<GdkEvent*> held = std::move(view->held_input);
+    view->held_input.clear();
+    for (GdkEvent* event : held) {
+        gtk_widget_event(GTK_WIDGET(view->web_view), event);
+        gdk_event_free(event);
+    }
     return {};
 }
 
 void GtkHost::forget(GtkWidget* window) {
     for (auto it = views_.begin(); it != views_.end(); ++it) {
         if (it->second->window == window) {
+            drop_held_input(it->second.get());
             g_object_unref(it->second->content);
             if (it->second->backdrop_surface) cairo_surface_destroy(it->second->backdrop_surface);
             if (it->second->backdrop_pixmap) pixmaps_->release(it->second->backdrop_pixmap);
@@ -624,6 +679,10 @@ Status GtkHost::show(const std::string& label) {
     }
     View* view = find(label);
     if (!view) return no_window(label);
+    if (view->unmanaged && !gtk_widget_get_visible(view->window)) {
+        drop_held_input(view);
+        view->holding_input = true;
+    }
     gtk_widget_show(view->window);
     if (view->unmanaged) {
         // Mapped above every managed window; raised again in case it was mapped already.
@@ -641,6 +700,8 @@ Status GtkHost::hide(const std::string& label) {
     }
     View* view = find(label);
     if (!view) return no_window(label);
+    drop_held_input(view);
+    view->holding_input = false;
     gtk_widget_hide(view->window);
     // The unmap must reach the X server before a caller captures the screen.
     gdk_display_flush(gtk_widget_get_display(view->window));

@@ -142,7 +142,13 @@ class FakeOverlaySurfaces final : public host::OverlaySurfaces {
         ++renewed[label];
         return {};
     }
+    Status release_held_input(const std::string& label) override {
+        if (refuse.count(label)) return fail("refused for " + label);
+        ++released[label];
+        return {};
+    }
     std::map<std::string, Place> places;
+    std::map<std::string, int> released;
     std::map<std::string, std::shared_ptr<const base::RgbaImage>> backdrops;
     std::map<std::string, int> renewed;
     std::map<std::string, Place> frozen;

@@ -292,25 +292,27 @@ TEST(RegionSession, HoverDetectionWaitsForEveryExpectedOverlay) {
     };
     // Twice the same page, and a window outside the session: neither stands in for overlay-1.
     for (const char* label : {"overlay", "overlay", "overlay-7"}) {
-        ASSERT_TRUE(overlay_window_ready(rig.state, label, enabled, hover, log).ok());
+        ASSERT_TRUE(overlay_window_ready(rig.state, label, rig.surfaces, enabled, hover, log).ok());
     }
     EXPECT_TRUE(hover.sessions.empty());
     EXPECT_EQ(ready_lines(), 0);
     // The set is complete once, whatever reports after it.
     for (const char* label : {"overlay-1", "overlay-1", "overlay", "overlay-8"}) {
-        ASSERT_TRUE(overlay_window_ready(rig.state, label, enabled, hover, log).ok());
+        ASSERT_TRUE(overlay_window_ready(rig.state, label, rig.surfaces, enabled, hover, log).ok());
     }
     EXPECT_EQ(hover.sessions, (std::vector<uint64_t>{1}));
     EXPECT_EQ(settings_reads, 1);
     EXPECT_EQ(ready_lines(), 1);
+    // Each report hands the window's held input to its page.
+    EXPECT_EQ(rig.surfaces.released["overlay-1"], 2);
 
     // Detection switched off: the session is marked, nothing starts, nothing is asked again.
     Rig off;
     ASSERT_TRUE(open_region_overlay(off.deps(), false).ok());
     for (const char* label : {"overlay", "overlay-1", "overlay"}) {
-        ASSERT_TRUE(overlay_window_ready(
-                        off.state, label, [] { return false; }, hover, {})
-                        .ok());
+        ASSERT_TRUE(
+            overlay_window_ready(off.state, label, off.surfaces, [] { return false; }, hover, {})
+                .ok());
     }
     EXPECT_EQ(hover.sessions.size(), 1u);
 }
@@ -326,7 +328,7 @@ TEST(RegionSession, EscapeBeforeAPageIsReadyCancelsFromTheWindowOnlyThen) {
     EXPECT_FALSE(cancel("overlay"));
 
     ASSERT_TRUE(open_region_overlay(rig.deps(), false).ok());
-    ASSERT_TRUE(overlay_window_ready(rig.state, "overlay", enabled, hover, {}).ok());
+    ASSERT_TRUE(overlay_window_ready(rig.state, "overlay", rig.surfaces, enabled, hover, {}).ok());
     rig.events.emitted.clear();
     // A ready page answers its own keys (its text form takes Escape first); a window outside the
     // session has no say.
@@ -378,13 +380,15 @@ TEST(OverlayReadiness, ReadyCallsWindowInfoAndThePublishClaim) {
     Rig rig;
     NoHoverDetection no_hover;
     const auto enabled = [] { return true; };
-    EXPECT_EQ(overlay_window_ready(rig.state, "overlay", enabled, no_hover, {}).error(),
-              "No active selector session");
+    EXPECT_EQ(
+        overlay_window_ready(rig.state, "overlay", rig.surfaces, enabled, no_hover, {}).error(),
+        "No active selector session");
     ASSERT_TRUE(open_region_overlay(rig.deps(), true).ok());
     CountingHover hover;
     const auto log = [&](const std::string& line) { rig.lines.push_back(line); };
-    ASSERT_TRUE(overlay_window_ready(rig.state, "overlay", enabled, hover, log).ok());
-    ASSERT_TRUE(overlay_window_ready(rig.state, "overlay-1", enabled, hover, log).ok());
+    ASSERT_TRUE(overlay_window_ready(rig.state, "overlay", rig.surfaces, enabled, hover, log).ok());
+    ASSERT_TRUE(
+        overlay_window_ready(rig.state, "overlay-1", rig.surfaces, enabled, hover, log).ok());
     EXPECT_TRUE(hover.sessions.empty()) << "a scrolling session never starts hover detection";
     EXPECT_THAT(rig.lines, Contains("[selector/session 1] every overlay is ready"));
     {

@@ -3,6 +3,7 @@ import { useLazyPart } from '../app/lazyPart.ts';
 import { isCopyShortcut, isTypingTarget } from '../editor/keyTests.ts';
 import { quickEditor } from '../quick-editor/quickEditorPart.ts';
 import { backgroundCss } from './overlayBackground.ts';
+import type { EarlyPointerInput, HeldInput } from './earlyPointerInput.ts';
 import { cancelSelection, closeFromEditor, sendScrollTarget } from './overlayClose.ts';
 import { elementClickSnap, type ClickSnapContext } from './elementSnap.ts';
 import { overlayGeometry, toScreenPoint } from './overlayGeometry.ts';
@@ -19,9 +20,14 @@ const pointerOf = (event: MouseEvent | globalThis.MouseEvent): ScenePointer => (
 // Refusals of the emits are left unhandled, for the page's unhandled-rejection counter.
 const cancel = () => void cancelSelection();
 
+export interface OverlayPageProps {
+  /** What the user did over the window before this page could take it; taken once the page is ready. */
+  earlyInput?: EarlyPointerInput;
+}
+
 /** The page of one overlay window, over one monitor, for a region or a scrolling selection. */
-export function OverlayPage() {
-  const { mode, elementDetection, size, offset, isReady, background } = useOverlayStartup();
+export function OverlayPage({ earlyInput }: OverlayPageProps = {}) {
+  const { mode, elementDetection, size, offset, isReady, modeKnown, background } = useOverlayStartup();
   const geometry = () => overlayGeometry(size, offset);
   // A click without movement snaps to the highlighted element, read at the click.
   const snapPage = useRef<Omit<ClickSnapContext, 'finishSelection'> | null>(null);
@@ -46,8 +52,11 @@ export function OverlayPage() {
     return () => window.removeEventListener('keydown', onKeyDown);
   }, []);
 
+  // Until the input held before the page was ready has been taken, the live events are held too.
+  const takesLiveInput = useRef(earlyInput === undefined);
   // A right-button press belongs to the context menu, which cancels.
-  const isSelectionPress = (event: MouseEvent | globalThis.MouseEvent) => isReady && !isEditing && event.button !== SECONDARY_BUTTON;
+  const isSelectionPress = (event: MouseEvent | globalThis.MouseEvent | ScenePointer) =>
+    takesLiveInput.current && isReady && !isEditing && event.button !== SECONDARY_BUTTON;
   const release = (event: MouseEvent | globalThis.MouseEvent) => {
     // In scrolling mode the press alone is the trigger.
     if (isSelectionPress(event) && mode === 'region') gestures.release(pointerOf(event));
@@ -69,7 +78,7 @@ export function OverlayPage() {
     return () => window.removeEventListener('mouseup', onWindowRelease);
   }, []);
 
-  const pressScrollTarget = (event: MouseEvent) => {
+  const pressScrollTarget = (event: { clientX: number; clientY: number }) => {
     // Once only: the second press of a double click would start a second scrolling capture.
     if (targetSent.current) return;
     targetSent.current = true;
@@ -79,6 +88,28 @@ export function OverlayPage() {
       throw error;
     });
   };
+
+  const replayHeld = useRef<(held: HeldInput) => Promise<void>>(async () => undefined);
+  replayHeld.current = async (held) => {
+    if (held.cancel) {
+      cancel();
+      return;
+    }
+    if (held.press === null || !isSelectionPress(held.press)) return;
+    if (mode === 'scrolling') {
+      pressScrollTarget(held.press);
+      return;
+    }
+    await gestures.engine.press(held.press);
+    if (held.lastMove) gestures.engine.move(held.lastMove);
+    if (held.release) await gestures.engine.release(held.release);
+  };
+  useEffect(() => {
+    if (!earlyInput || !isReady || !modeKnown || takesLiveInput.current) return;
+    takesLiveInput.current = true;
+    const held = earlyInput.take();
+    if (held) void replayHeld.current(held);
+  }, [earlyInput, isReady, modeKnown]);
 
   return (
     <OverlayScene
@@ -95,11 +126,13 @@ export function OverlayPage() {
         if (mode === 'scrolling') pressScrollTarget(event);
         else gestures.press(pointerOf(event));
       }}
-      onMouseMove={(event) => gestures.move(pointerOf(event))}
+      onMouseMove={(event) => {
+        if (takesLiveInput.current) gestures.move(pointerOf(event));
+      }}
       onMouseUp={release}
       onContextMenu={(event) => {
         event.preventDefault();
-        cancel();
+        if (takesLiveInput.current) cancel();
       }}
       onCancel={cancel}
     >

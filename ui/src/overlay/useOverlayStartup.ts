@@ -21,6 +21,8 @@ export interface OverlayStartup {
   offset: ScreenPoint;
   /** Presses count only once the place is known. */
   isReady: boolean;
+  /** The settings and the mode have been asked (answered or not): `mode` and `elementDetection` are final. */
+  modeKnown: boolean;
   background: OverlayBackground;
 }
 
@@ -87,6 +89,7 @@ async function fetchPlace(hasEnded: () => boolean, apply: (answer: unknown) => v
 export function useOverlayStartup(): OverlayStartup {
   const [mode, setMode] = useState<SelectionMode>('region');
   const [elementDetection, setElementDetection] = useState(false);
+  const [modeKnown, setModeKnown] = useState(false);
   const [place, setPlace] = useState(UNKNOWN_PLACE);
   const [background, setBackground] = useState(NO_BACKGROUND);
   const acknowledged = useRef(false);
@@ -99,11 +102,12 @@ export function useOverlayStartup(): OverlayStartup {
       setElementDetection(settings.windowsElementDetectionEnabled);
       try {
         const answer = await invoke('get_overlay_mode');
-        if (ended || answer !== 'scrolling') return;
-        setMode('scrolling');
+        if (ended) return;
+        if (answer === 'scrolling') setMode('scrolling');
       } catch (error) {
         console.error('Failed to get overlay mode:', error);
       }
+      if (!ended) setModeKnown(true);
     })();
     return () => {
       ended = true;
@@ -153,5 +157,5 @@ export function useOverlayStartup(): OverlayStartup {
     });
   }, [isReady]);
 
-  return { mode, elementDetection, size: place.size, offset: place.offset, isReady, background };
+  return { mode, elementDetection, size: place.size, offset: place.offset, isReady, modeKnown, background };
 }

@@ -43,6 +43,9 @@ declare global {
     __hostFiles?: Map<string, Uint8Array>;
     __emitFromHost?: (event: string, payload: unknown) => void;
     __relayEmit?: (event: string, payload: unknown) => Promise<void>;
+    /** Reads of paths holding this text wait until `__releaseReads`, as from a slow disk. */
+    __holdReads?: (pathPart: string) => void;
+    __releaseReads?: () => void;
   }
 }
 
@@ -66,6 +69,15 @@ export async function installMainPageHost(page: Page, options: HostOptions = {})
       window.__emitFromHost = (event, payload) => {
         for (const handler of listeners.get(event) ?? []) handler({ event, payload });
       };
+      let held: { pathPart: string; waiting: (() => void)[] } | null = null;
+      window.__holdReads = (pathPart) => {
+        held = { pathPart, waiting: [] };
+      };
+      window.__releaseReads = () => {
+        const waiting = held?.waiting ?? [];
+        held = null;
+        for (const go of waiting) go();
+      };
       const pathOf = (args: Record<string, unknown>) =>
         (args.options as { baseDir?: string } | undefined)?.baseDir === 'AppLocalData' ? `${dataDir}/${String(args.path)}` : String(args.path);
       const replies: Record<string, (args: Record<string, unknown>) => unknown> = {
@@ -77,9 +89,22 @@ export async function installMainPageHost(page: Page, options: HostOptions = {})
         'fs.exists': (args) => files.has(pathOf(args)),
         'fs.read_dir': () => [],
         'fs.read_file': (args) => {
-          const data = files.get(pathOf(args));
-          if (!data) throw `failed to open file at path: ${pathOf(args)} with error: No such file or directory`;
-          return data;
+          const read = () => {
+            const data = files.get(pathOf(args));
+            if (!data) throw `failed to open file at path: ${pathOf(args)} with error: No such file or directory`;
+            return data;
+          };
+          const gate = held;
+          if (!gate || !pathOf(args).includes(gate.pathPart)) return read();
+          return new Promise((resolve, reject) =>
+            gate.waiting.push(() => {
+              try {
+                resolve(read());
+              } catch (error) {
+                reject(error);
+              }
+            }),
+          );
         },
         'fs.write_file': (args) => {
           const path = String(args.path);

@@ -183,6 +183,68 @@ test('Escape in the text form closes the form only; the next Escape ends the sel
   expect(errors).toEqual([]);
 });
 
+test('the text form keeps what was typed while the frame moves, and the next keys add to it', async ({ browser }) => {
+  const { pages, errors } = await openPages(browser, [overlayHost(MONITORS[0]!)]);
+  const [page] = pages as [Page];
+  await ready(page);
+  await page.mouse.move(200, 150);
+  await page.mouse.down();
+  await page.mouse.move(600, 450, { steps: 8 });
+  await page.mouse.up();
+  const toolbar = page.getByRole('toolbar', { name: 'Quick edit' });
+  await toolbar.getByRole('button', { name: 'Text (T)' }).click();
+  await page.mouse.click(300, 250);
+  const field = page.getByPlaceholder('Text');
+  await expect(field).toBeFocused();
+  await field.pressSequentially('Hello');
+
+  // The frame moved 30 to the right by its top strip while the form is open.
+  await page.mouse.move(300, 148);
+  await page.mouse.down();
+  await page.mouse.move(315, 148, { steps: 3 });
+  await page.mouse.move(330, 148, { steps: 3 });
+  await page.mouse.up();
+  await expect.poll(() => page.getByTestId('quick-editor-stage').boundingBox()).toEqual({ x: 230, y: 150, width: 400, height: 300 });
+  await expect(field).toBeFocused();
+  await page.keyboard.type(' world');
+  await expect(field).toHaveValue('Hello world');
+  expect(errors).toEqual([]);
+});
+
+test('the save button\'s arrow opens the save menu, and nothing is drawn over it', async ({ browser }) => {
+  const { pages, errors } = await openPages(browser, [overlayHost(MONITORS[0]!)]);
+  const [page] = pages as [Page];
+  await ready(page);
+  await page.mouse.move(200, 150);
+  await page.mouse.down();
+  await page.mouse.move(600, 450, { steps: 8 });
+  await page.mouse.up();
+  const toolbar = page.getByRole('toolbar', { name: 'Quick edit' });
+  const arrow = toolbar.getByRole('button', { name: 'Save options' });
+  await expect(arrow).toBeEnabled();
+  // The hover help is the page's own: a tip of the window system's would lie over the menu.
+  await expect(toolbar.locator('[title="Save to Downloads (Ctrl+S)"]')).toHaveCount(0);
+  await arrow.hover();
+  await expect(page.getByRole('tooltip')).toHaveText('Save to Downloads (Ctrl+S)');
+
+  await arrow.click();
+  const item = page.getByRole('menuitem', { name: 'Save As…' });
+  await expect(item).toBeVisible();
+  await expect(arrow).toHaveAttribute('aria-expanded', 'true');
+  await expect(page.getByRole('tooltip')).toHaveCount(0);
+  // A press on the item's middle reaches the item.
+  expect(
+    await item.evaluate((element) => {
+      const box = element.getBoundingClientRect();
+      return element.contains(document.elementFromPoint(box.x + box.width / 2, box.y + box.height / 2));
+    }),
+  ).toBe(true);
+  // A second press on the arrow closes it again.
+  await arrow.click();
+  await expect(page.getByRole('menu', { name: 'Save options' })).toHaveCount(0);
+  expect(errors).toEqual([]);
+});
+
 test('a dismissed Save As keeps the editor open; Ctrl+S saves to Downloads and hands the picture off', async ({ browser }) => {
   const { pages, errors } = await openPages(browser, [overlayHost(MONITORS[0]!, { close_overlay_windows: null, 'dialog.save': null })]);
   const [page] = pages as [Page];
@@ -209,10 +271,23 @@ test('a dismissed Save As keeps the editor open; Ctrl+S saves to Downloads and h
   await expect(toolbar.getByRole('button', { name: 'Speech bubble (S)' })).toHaveAttribute('aria-pressed', 'false');
   expect(await calls(page, 'fs.write_file')).toEqual([]);
 
+  // Files of the names the next seconds give lie in Downloads already: none is written over.
+  const existing = await page.evaluate((dir) => {
+    const two = (n: number) => String(n).padStart(2, '0');
+    const names: string[] = [];
+    for (let s = 0; s < 30; s += 1) {
+      const t = new Date(Date.now() + s * 1000);
+      names.push(`${dir}/tarnscreenshot_${t.getFullYear()}-${two(t.getMonth() + 1)}-${two(t.getDate())}_${two(t.getHours())}-${two(t.getMinutes())}-${two(t.getSeconds())}.png`);
+    }
+    for (const name of names) window.__hostFiles?.set(name, new Uint8Array([1, 2, 3]));
+    return names;
+  }, DATA_DIR);
   await page.keyboard.press('Control+s');
   await expect.poll(() => emitted(page, 'region-cancelled')).toEqual([{}]);
   const [written] = await calls(page, 'fs.write_file');
-  expect(String(written?.path)).toMatch(new RegExp(`^${DATA_DIR}/tarnscreenshot_.*\\.png$`));
+  expect(String(written?.path)).toMatch(new RegExp(`^${DATA_DIR}/tarnscreenshot_.*-2\\.png$`));
+  expect(existing).toContain(String(written?.path).replace(/-2\.png$/, '.png'));
+  expect(await page.evaluate((names) => names.every((name) => Array.from(window.__hostFiles?.get(name) ?? []).join() === '1,2,3'), existing)).toBe(true);
   // The picture holds the region at the screen's density: 201 × 151 CSS pixels here.
   const size = await page.evaluate(async (path) => {
     const bytes = window.__hostFiles?.get(path);

@@ -52,12 +52,19 @@ export function useEditSync(input: EditSyncInput): { handleAnnotationInteraction
       (error) => console.error('Live thumbnail sync failed:', error),
     ),
   );
+  // An edit made while the screenshot's picture is still loading: copied once it is shown, never
+  // onto another screenshot's pixels.
+  const copyWhenShown = useRef<string | null>(null);
   const [clipboardJob] = useState(() =>
     createSingleFlight(
       async () => {
-        const { activeScreenshot: shot, stageRef } = latest.current;
+        const { activeScreenshot: shot, stageRef, image } = latest.current;
         const stage = asExportStage(stageRef?.current);
         if (!shot || !stage) return;
+        if (!image) {
+          copyWhenShown.current = shot.id;
+          return;
+        }
         await nextFrame();
         // Opening another screenshot is no edit: its picture does not go to the clipboard.
         if (activeId() !== shot.id) return;
@@ -91,7 +98,12 @@ export function useEditSync(input: EditSyncInput): { handleAnnotationInteraction
     const pictureLoaded = Boolean(image) && seen.current.image !== image;
     seen.current = { annotations, image };
     schedule.changed({ activeId: id, listChanged, pictureLoaded });
-  }, [id, annotations, image, schedule]);
+    if (copyWhenShown.current !== null && copyWhenShown.current !== id) copyWhenShown.current = null;
+    if (pictureLoaded && copyWhenShown.current === id) {
+      copyWhenShown.current = null;
+      clipboardJob.run();
+    }
+  }, [id, annotations, image, schedule, clipboardJob]);
 
   const captureMode = activeScreenshot?.captureMode;
   const hasThumbnail = Boolean(activeScreenshot?.thumbnailDataUrl);

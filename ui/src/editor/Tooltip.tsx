@@ -11,6 +11,8 @@ export interface TooltipProps {
   className?: string | undefined;
   /** When left out, the wrapped control's own disabled state decides. */
   disabled?: boolean | undefined;
+  /** Keeps the tip hidden, as while the control's own menu is open below it. */
+  suppressed?: boolean | undefined;
 }
 
 export function tooltipText(label: string, hotkey?: string, text?: string): string {
@@ -26,7 +28,7 @@ export function isControlDisabled(control: ReactElement): boolean {
 const GAP = 6;
 
 /** Names a control with its hotkey while the pointer or the focus is on it. */
-export function Tooltip({ children, label, hotkey, text, placement = 'above', className, disabled }: TooltipProps) {
+export function Tooltip({ children, label, hotkey, text, placement = 'above', className, disabled, suppressed = false }: TooltipProps) {
   const control = Children.only(children);
   const isDisabled = disabled ?? (isValidElement(control) && isControlDisabled(control));
   const [anchor, setAnchor] = useState<{ x: number; y: number } | null>(null);
@@ -48,6 +50,7 @@ export function Tooltip({ children, label, hotkey, text, placement = 'above', cl
       {control}
       {isDisabled && <span aria-hidden="true" className="absolute inset-0 z-10 cursor-not-allowed" />}
       {anchor &&
+        !suppressed &&
         createPortal(
           <div
             role="tooltip"

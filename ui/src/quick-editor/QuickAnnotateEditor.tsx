@@ -109,8 +109,13 @@ export function QuickAnnotateEditor({ region: hostRegion, backgroundImage, backg
     setToolState(next);
   };
 
-  const showTextForm = (annotation: Annotation, at: Point, mode: 'create' | 'edit') =>
+  // Each opening is a new form, which takes the focus and selects its text once; a frame move
+  // only shifts what the open form holds.
+  const [textFormOpening, setTextFormOpening] = useState(0);
+  const showTextForm = (annotation: Annotation, at: Point, mode: 'create' | 'edit') => {
     setTextForm(openTextForm(annotation, at, region, mode, DEFAULT_FONT_SIZE));
+    setTextFormOpening((n) => n + 1);
+  };
   const closeTextForm = () => setTextForm(null);
   const applyTextForm = () => {
     if (!textForm) return;
@@ -288,6 +293,7 @@ export function QuickAnnotateEditor({ region: hostRegion, backgroundImage, backg
       />
       {textForm && (
         <QuickTextForm
+          key={textFormOpening}
           form={textForm}
           view={view}
           onChange={(fields) => setTextForm((form) => form && { ...form, fields })}

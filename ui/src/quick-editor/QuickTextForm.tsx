@@ -51,13 +51,15 @@ export function QuickTextForm({ form, view, onChange, onApply, onCancel }: Quick
   const { fields } = form;
   const set = (patch: Partial<TextFields>) => onChange({ ...fields, ...patch });
 
+  // Once per opening (the editor keys the form by it): the frame moving under an open form
+  // changes its annotation, and must not select what has been typed.
   useEffect(() => {
     const frame = requestAnimationFrame(() => {
       field.current?.focus();
       field.current?.select();
     });
     return () => cancelAnimationFrame(frame);
-  }, [form.annotation]);
+  }, []);
 
   const place = placeTextForm(form.screenX, form.screenY, view);
   const toggles: { label: string; on: boolean; Icon: LucideIcon; flip(): void }[] = [

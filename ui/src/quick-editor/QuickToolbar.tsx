@@ -27,6 +27,7 @@ import type { Size } from '../editor/types.ts';
 import { copyShortcutLabel, saveShortcutLabel, withShortcut } from './editorKeys.ts';
 import { ASSUMED_TOOLBAR, placeSaveMenu, placeToolbar } from './editorPlacement.ts';
 import { QUICK_STROKE_WIDTHS, QUICK_SWATCHES, QUICK_TOOLS, quickEditorPalette as palette, type QuickTool } from './quickEditorTools.ts';
+import { Tooltip } from '../editor/Tooltip.tsx';
 import { SaveMenu } from './SaveMenu.tsx';
 import { disabledLook, roundButton, ToolbarIconButton as IconButton } from './ToolbarIconButton.tsx';
 
@@ -213,32 +214,35 @@ export function QuickToolbar(props: QuickToolbarProps) {
         <IconButton label={copyLabel} onClick={props.onCopy} disabled={copyDisabled}>
           <Copy size={16} />
         </IconButton>
-        <div title={saveLabel} style={{ display: 'inline-flex', flex: 'none' }}>
-          <button
-            type="button"
-            aria-label={saveLabel}
-            disabled={saveDisabled}
-            onClick={() => {
-              setMenuAt(null);
-              props.onSaveToDownloads();
-            }}
-            style={{ ...saveHalf('left'), width: 34 }}
-          >
-            {props.saving ? <Check size={16} /> : <Save size={16} />}
-          </button>
-          <button
-            ref={arrowHalf}
-            type="button"
-            aria-label="Save options"
-            aria-haspopup="menu"
-            aria-expanded={menuAt !== null}
-            disabled={saveDisabled}
-            onClick={toggleMenu}
-            style={{ ...saveHalf('right'), width: 23, marginLeft: -1 }}
-          >
-            <ChevronDown size={13} />
-          </button>
-        </div>
+        {/* The page's own tip, not the window system's: that one is drawn over the save menu. */}
+        <Tooltip label={saveLabel} placement="below" disabled={saveDisabled} suppressed={menuAt !== null} className="flex-none">
+          <div style={{ display: 'inline-flex', flex: 'none' }}>
+            <button
+              type="button"
+              aria-label={saveLabel}
+              disabled={saveDisabled}
+              onClick={() => {
+                setMenuAt(null);
+                props.onSaveToDownloads();
+              }}
+              style={{ ...saveHalf('left'), width: 34 }}
+            >
+              {props.saving ? <Check size={16} /> : <Save size={16} />}
+            </button>
+            <button
+              ref={arrowHalf}
+              type="button"
+              aria-label="Save options"
+              aria-haspopup="menu"
+              aria-expanded={menuAt !== null}
+              disabled={saveDisabled}
+              onClick={toggleMenu}
+              style={{ ...saveHalf('right'), width: 23, marginLeft: -1 }}
+            >
+              <ChevronDown size={13} />
+            </button>
+          </div>
+        </Tooltip>
         <IconButton label="Close" onClick={props.onClose}>
           <X size={16} />
         </IconButton>

@@ -1,4 +1,5 @@
 import { cloneAnnotation } from '../editor/annotations.ts';
+import { nextFreeFileName } from '../editor/exportFileName.ts';
 import type { Annotation } from '../editor/types.ts';
 import type { Rect } from '../overlay/overlayGeometry.ts';
 
@@ -43,6 +44,16 @@ export async function saveExportedImage({ bytes, fileName, destination, io }: { 
   if (!path) return { status: 'cancelled' };
   await io.writeFile(path, bytes);
   return { status: 'saved', path };
+}
+
+export interface FolderIo {
+  join(folder: string, fileName: string): Promise<string>;
+  exists(path: string): Promise<boolean>;
+}
+
+/** The path in the folder under the name, or the next free one ("name-2.png", …): no file is written over. */
+export async function freePathIn(folder: string, fileName: string, io: FolderIo): Promise<string> {
+  return io.join(folder, await nextFreeFileName(fileName, async (candidate) => io.exists(await io.join(folder, candidate))));
 }
 
 const two = (n: number) => String(n).padStart(2, '0');

@@ -1,4 +1,5 @@
 import { hasMinimumSpan } from '../editor/annotations.ts';
+import { hasStrokeExtent } from '../editor/drawingRules.ts';
 import type { Annotation, Point } from '../editor/types.ts';
 import { DEFAULT_FONT_FAMILY } from './quickEditorTools.ts';
 import type { QuickTool } from './quickEditorTools.ts';
@@ -89,7 +90,8 @@ export function releaseShape(shape: Annotation, fontSize: number): ReleaseResult
     case 'line':
       return hasMinimumSpan(shape.points) ? { kind: 'add', annotation: shape } : { kind: 'drop' };
     case 'freehand':
-      return (shape.points?.length ?? 0) >= 6 && hasMinimumSpan(shape.points) ? { kind: 'add', annotation: shape } : { kind: 'drop' };
+      // By its extent, so a loop drawn round something is kept although it ends where it began.
+      return hasStrokeExtent(shape.points) ? { kind: 'add', annotation: shape } : { kind: 'drop' };
     case 'ellipse':
       return (shape.radiusX ?? 0) > 4 && (shape.radiusY ?? 0) > 4 ? { kind: 'add', annotation: shape } : { kind: 'drop' };
     case 'textbox':

@@ -1,5 +1,5 @@
 import { useEffect, useLayoutEffect, useRef, useState, type RefObject } from 'react';
-import { downloadDir, emit, join, save, writeFile } from '../bridge/index.ts';
+import { downloadDir, emit, exists, join, save, writeFile } from '../bridge/index.ts';
 import { showErrorBox } from '../capture/showErrorBox.ts';
 import { copyImageToClipboard, dataUrlToBytes } from '../editor/clipboardImage.ts';
 import type { Annotation } from '../editor/types.ts';
@@ -9,6 +9,7 @@ import { clipboardSignature, createLiveClipboard } from './liveClipboard.ts';
 import {
   CAPTURED_EVENT,
   failureMessage,
+  freePathIn,
   makeExportFileName,
   quickAnnotatePayload,
   saveExportedImage,
@@ -36,7 +37,7 @@ export interface QuickEditorOutput {
 export const NOT_READY_TO_SAVE = 'The screenshot is still loading. Please try saving again in a moment.';
 
 const saveIo: SaveIo = {
-  getDownloadPath: async (fileName) => join(await downloadDir(), fileName),
+  getDownloadPath: async (fileName) => freePathIn(await downloadDir(), fileName, { join, exists }),
   chooseSavePath: (fileName) => save({ defaultPath: fileName, filters: [{ name: 'PNG Image', extensions: ['png'] }] }),
   writeFile: (path, bytes) => writeFile(path, bytes),
 };

@@ -8,14 +8,16 @@ import { bitmapOfBlob, bitmapOfUrl, canMakeBitmaps, releasePicture, takeDecodeAh
  * The active screenshot's decoded picture: from its URL, falling back to reading its file; a
  * library entry with a thumbnail is read from its file first. It is decoded off the main thread
  * into a bitmap where the page can, else shown through a picture element; a bitmap no longer
- * shown is freed. The previous picture stays until
- * the next one has loaded; a superseded load changes nothing. Only another screenshot or another
- * address loads anew: a new thumbnail or the library's copy of the file must not reload the
- * picture, as each reload renders another thumbnail.
+ * shown is freed. A reload of the same screenshot keeps its previous picture until the next one has
+ * loaded; another screenshot shows none until its own has, so nothing drawn or exported in
+ * between takes the previous screenshot's pixels. A superseded load changes nothing. Only another
+ * screenshot or another address loads anew: a new thumbnail or the library's copy of the file
+ * must not reload the picture, as each reload renders another thumbnail.
  */
 export function usePictureLoad(screenshot: Screenshot | null): Picture | null {
-  const [picture, setPicture] = useState<Picture | null>(null);
+  const [loaded, setLoaded] = useState<{ picture: Picture; owner: string } | null>(null);
   const id = screenshot?.id;
+  const picture = loaded?.picture ?? null;
   const dataUrl = screenshot?.dataUrl;
   // Read when a load starts, never a reason for one.
   const current = useRef({ path: screenshot?.originalFilePath, hasThumbnail: Boolean(screenshot?.thumbnailDataUrl) });
@@ -41,9 +43,10 @@ export function usePictureLoad(screenshot: Screenshot | null): Picture | null {
   useEffect(() => {
     const { path, hasThumbnail } = current.current;
     if (id === undefined || dataUrl === undefined) {
-      setPicture(null);
+      setLoaded(null);
       return;
     }
+    const setPicture = (next: Picture | null) => setLoaded(next ? { picture: next, owner: id } : null);
     let superseded = false;
     let objectUrl: string | undefined;
 
@@ -111,5 +114,7 @@ export function usePictureLoad(screenshot: Screenshot | null): Picture | null {
     };
   }, [id, dataUrl]);
 
-  return picture;
+  // Decided as the screenshot changes, not an effect later, so not even the first drawing of
+  // another screenshot shows this one's picture.
+  return loaded !== null && loaded.owner === id ? loaded.picture : null;
 }

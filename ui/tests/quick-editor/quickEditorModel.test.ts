@@ -33,9 +33,14 @@ describe('drawing a shape', () => {
     expect(draw(tool, dx, dy).kind).toBe(kind);
   });
 
-  it('drops a freehand stroke that comes back to its start, however long', () => {
-    expect(draw('freehand', 0, 0, [[200, 100], [200, 200], [100, 200]]).kind).toBe('drop');
-    expect(draw('freehand', 40, 0, [[120, 100]]).kind).toBe('add');
+  it.each([
+    // A circle drawn round something ends where it began.
+    ['a closed loop round a square', [[200, 100], [200, 200], [100, 200]], 0, 0, 'add'],
+    ['an open stroke 40 long', [[120, 100]], 40, 0, 'add'],
+    ['a scribble within 6 by 6', [[106, 100], [106, 106], [100, 106]], 0, 0, 'drop'],
+    ['a tap', [], 0, 0, 'drop'],
+  ] as const)('judges a freehand stroke by its extent: %s', (_name, path, dx, dy, kind) => {
+    expect(draw('freehand', dx, dy, path.map(([x, y]) => [x, y] as [number, number])).kind).toBe(kind);
   });
 
   it('keeps a drawn ellipse centred between the press and the pointer', () => {

@@ -1,7 +1,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { createLiveClipboard } from '../../src/quick-editor/liveClipboard.ts';
 import { imageTypeOfPath } from '../../src/quick-editor/useQuickBackground.ts';
-import { failureMessage, makeExportFileName, quickAnnotatePayload, saveExportedImage, type SaveIo } from '../../src/quick-editor/quickHandOff.ts';
+import { failureMessage, freePathIn, makeExportFileName, quickAnnotatePayload, saveExportedImage, type SaveIo } from '../../src/quick-editor/quickHandOff.ts';
 
 describe('the hand-off payload', () => {
   it('carries a rounded size, copies of the annotations and the flags, in its key order', () => {
@@ -34,6 +34,13 @@ describe('saving', () => {
     const { value, written } = io(chosen);
     expect(await saveExportedImage({ bytes: new Uint8Array([1]), fileName: 'shot.png', destination, io: value })).toEqual(result);
     expect(written).toEqual(result.status === 'saved' ? [result.path] : []);
+  });
+
+  it('takes the next free name in Downloads rather than writing over a file', async () => {
+    const taken = new Set(['/dl/shot.png', '/dl/shot-2.png']);
+    const folder = { join: async (dir: string, name: string) => `${dir}/${name}`, exists: async (path: string) => taken.has(path) };
+    await expect(freePathIn('/dl', 'shot.png', folder)).resolves.toBe('/dl/shot-3.png');
+    await expect(freePathIn('/dl', 'other.png', folder)).resolves.toBe('/dl/other.png');
   });
 
   it('names the file by the local date and time', () => {

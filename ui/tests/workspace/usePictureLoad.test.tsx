@@ -100,7 +100,8 @@ describe('usePictureLoad with bitmaps', () => {
     rerender(shot({ id: 's3', dataUrl: 'blob:three' }));
     await act(async () => undefined);
     const second = await finish('blob:two');
-    expect(result.current).toBe(first);
+    // Another screenshot's picture is never shown for this one, while it loads.
+    expect(result.current).toBeNull();
     expect([first.closed, second.closed]).toEqual([false, true]);
 
     await finish('blob:three');
@@ -109,6 +110,16 @@ describe('usePictureLoad with bitmaps', () => {
     expect([first.closed, third.closed]).toEqual([true, false]);
     unmount();
     expect(third.closed).toBe(true);
+  });
+
+  it('keeps showing a screenshot\'s picture while the same screenshot loads from another address', async () => {
+    const { result, rerender } = renderHook((s: Screenshot) => usePictureLoad(s), { initialProps: shot({ dataUrl: 'blob:one' }) });
+    const first = await finish('blob:one');
+    rerender(shot({ dataUrl: 'blob:one-again' }));
+    await act(async () => undefined);
+    expect(result.current).toBe(first);
+    const again = await finish('blob:one-again');
+    expect(result.current).toBe(again);
   });
 
   it('takes the decode started as the capture arrived instead of fetching the picture again', async () => {

@@ -35,7 +35,8 @@ Status with_prefix(Status status, const char* prefix) {
 
 Result<ScrollCaptureResult> start_scroll_capture(const ScrollCaptureConfig& config, int32_t x,
                                                  int32_t y, uint32_t width, uint32_t height,
-                                                 uint32_t max_frames, ScrollCaptureDeps& deps) {
+                                                 uint32_t max_frames, ScrollCaptureDeps& deps,
+                                                 std::optional<platform::ScreenPoint> click) {
     ScrollLog& log = deps.log;
     log.debug_line(
         fmt::format("start_scroll_capture: x={}, y={}, width={}, height={}", x, y, width, height));
@@ -58,8 +59,13 @@ Result<ScrollCaptureResult> start_scroll_capture(const ScrollCaptureConfig& conf
     const auto clamp_i32 = [](int64_t value) {
         return static_cast<int32_t>(std::clamp<int64_t>(value, INT32_MIN, INT32_MAX));
     };
-    const int32_t focus_x = clamp_i32(int64_t{x} + width / 2);
-    const int32_t focus_y = clamp_i32(int64_t{y} + height / 3);
+    // The click lands on what the user pointed at, never on a link or button elsewhere.
+    const int32_t focus_x =
+        click ? clamp_i32(std::clamp<int64_t>(click->x, x, int64_t{x} + width - 1))
+              : clamp_i32(int64_t{x} + width / 2);
+    const int32_t focus_y =
+        click ? clamp_i32(std::clamp<int64_t>(click->y, y, int64_t{y} + height - 1))
+              : clamp_i32(int64_t{y} + height / 3);
     const auto point_at_target = [&]() -> Status {
         return with_prefix(input->move_pointer(focus_x, focus_y), "Failed to move mouse");
     };

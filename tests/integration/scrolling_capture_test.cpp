@@ -70,7 +70,7 @@ TEST(ScrollingCapture, StitchesARealWindowsWholeDocumentIntoOneFile) {
     base::ThreadSleeper sleeper;
     scrolling::testing::FakeScrollLog log;
     scrolling::ScrollCaptureDeps deps{platform::x11::X11Input::open, screen, sleeper, log};
-    auto payload = scrolling::scrolling_capture({200, 150, kWidth, kHeight, std::nullopt}, deps);
+    auto payload = scrolling::scrolling_capture({200, 150, kWidth, kHeight, std::nullopt, std::nullopt}, deps);
     ASSERT_TRUE(payload.ok()) << payload.error();
 
     EXPECT_EQ(viewer.scrolled(), kPageHeight - kHeight) << "the viewer was scrolled to its end";
@@ -101,7 +101,7 @@ TEST(ScrollingCapture, EscapeEndsARunningCaptureWithTheRowsStitchedSoFar) {
     scrolling::ScrollingCaptureRunner runner(platform::x11::X11EscapeWatch::start);
     std::optional<Result<scrolling::ScrollingCapturePayload>> payload;
     std::thread worker([&] {
-        payload = runner.run({200, 150, kWidth, kHeight, std::nullopt},
+        payload = runner.run({200, 150, kWidth, kHeight, std::nullopt, std::nullopt},
                              {platform::x11::X11Input::open, screen, sleeper, log});
     });
     // Once the viewer has moved well into its document, the user presses Escape.

@@ -401,7 +401,7 @@ class CommandTest : public ::testing::Test {
 TEST_F(CommandTest, WritesTheStitchedPictureAndAnswersItsPathSizeAndStop) {
     Rig rig;
     auto deps = rig.deps();
-    auto payload = scrolling_capture({100, 50, 800, 600, std::nullopt}, deps);
+    auto payload = scrolling_capture({100, 50, 800, 600, std::nullopt, std::nullopt}, deps);
     ASSERT_TRUE(payload.ok()) << payload.error();
     const std::filesystem::path path = payload->picture.path;
     EXPECT_EQ(path.parent_path(), runtime_ / "tarn-screenshot-captures");
@@ -417,7 +417,7 @@ TEST_F(CommandTest, WritesTheStitchedPictureAndAnswersItsPathSizeAndStop) {
                           path.string()));
 
     // A refused rectangle writes nothing.
-    EXPECT_FALSE(scrolling_capture({100, 50, 0, 600, std::nullopt}, deps).ok());
+    EXPECT_FALSE(scrolling_capture({100, 50, 0, 600, std::nullopt, std::nullopt}, deps).ok());
     EXPECT_EQ(files(), 1u);
 }
 
@@ -425,7 +425,7 @@ TEST_F(CommandTest, AnEarlyStopIsNamedToTheUser) {
     Rig rig(4000);
     rig.desktop.stuck_at = 840;
     auto deps = rig.deps();
-    auto payload = scrolling_capture({100, 50, 800, 600, std::nullopt}, deps);
+    auto payload = scrolling_capture({100, 50, 800, 600, std::nullopt, std::nullopt}, deps);
     ASSERT_TRUE(payload.ok()) << payload.error();
     const base::OrderedJson json = scrolling_capture_json(*payload);
     EXPECT_EQ(json["stopReason"], "stopped-moving");
@@ -438,7 +438,7 @@ TEST_F(CommandTest, AManagedWindowIsCapturedWithoutItsFrame) {
     // The page asks for the framed rectangle; the window's own area lies inside it.
     Rig rig(2200, {110, 80, 780, 560});
     auto deps = rig.deps();
-    auto payload = scrolling_capture({100, 50, 800, 600, FakeScrollingDesktop::kWindowId}, deps);
+    auto payload = scrolling_capture({100, 50, 800, 600, FakeScrollingDesktop::kWindowId, std::nullopt}, deps);
     ASSERT_TRUE(payload.ok()) << payload.error();
     EXPECT_EQ(payload->picture.width, 780u);
     std::ifstream file(payload->picture.path, std::ios::binary);
@@ -446,6 +446,34 @@ TEST_F(CommandTest, AManagedWindowIsCapturedWithoutItsFrame) {
                                      std::istreambuf_iterator<char>());
     EXPECT_EQ(decode(bytes).rgba, rig.page.rgba);
     EXPECT_EQ(rig.desktop.inputs.front(), "move 500,266") << "the focus point of the client area";
+}
+
+// The capture's own click is where the user clicked, kept inside the window's own area.
+TEST_F(CommandTest, TheFocusClickGoesWhereTheUserClicked) {
+    struct Case {
+        platform::ScreenPoint clicked;
+        const char* move;
+    } cases[] = {
+        {{150, 600}, "move 150,600"},
+        // On the frame's title bar, above the window's own area at (110, 80).
+        {{300, 60}, "move 300,80"},
+        {{2000, 900}, "move 889,639"},
+    };
+    for (const Case& c : cases) {
+        Rig rig(2200, {110, 80, 780, 560});
+        auto deps = rig.deps();
+        auto payload = scrolling_capture(
+            {100, 50, 800, 600, FakeScrollingDesktop::kWindowId, c.clicked}, deps);
+        ASSERT_TRUE(payload.ok()) << payload.error();
+        ASSERT_GE(rig.desktop.inputs.size(), 3u);
+        EXPECT_EQ(rig.desktop.inputs[0], c.move);
+        EXPECT_EQ(rig.desktop.inputs[1], "press left");
+        for (const auto& input : rig.desktop.inputs) {
+            if (input.rfind("move ", 0) == 0) {
+                EXPECT_EQ(input, c.move) << "every pass points there";
+            }
+        }
+    }
 }
 
 TEST_F(CommandTest, OneCaptureAtATimeAndCancelKeepsTheRows) {
@@ -459,10 +487,10 @@ TEST_F(CommandTest, OneCaptureAtATimeAndCancelKeepsTheRows) {
     rig.desktop.on_capture = [&](int capture) {
         if (capture != 4) return;
         auto d = rig.deps();
-        second = runner.run({100, 50, 800, 600, std::nullopt}, d);
+        second = runner.run({100, 50, 800, 600, std::nullopt, std::nullopt}, d);
         cancelled = runner.cancel();
     };
-    auto first = runner.run({100, 50, 800, 600, std::nullopt}, rig.deps());
+    auto first = runner.run({100, 50, 800, 600, std::nullopt, std::nullopt}, rig.deps());
     ASSERT_TRUE(first.ok()) << first.error();
     EXPECT_EQ(first->stop, ScrollStop::cancelled);
     ASSERT_TRUE(second.has_value());
@@ -473,7 +501,7 @@ TEST_F(CommandTest, OneCaptureAtATimeAndCancelKeepsTheRows) {
     EXPECT_FALSE(runner.cancel()) << "it has ended";
     // The next capture starts afresh.
     Rig again;
-    auto next = runner.run({100, 50, 800, 600, std::nullopt}, again.deps());
+    auto next = runner.run({100, 50, 800, 600, std::nullopt, std::nullopt}, again.deps());
     ASSERT_TRUE(next.ok()) << next.error();
     EXPECT_EQ(next->stop, ScrollStop::reached_end);
 }

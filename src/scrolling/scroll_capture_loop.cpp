@@ -193,7 +193,9 @@ Result<ScrollCaptureResult> start_scroll_capture(const ScrollCaptureConfig& conf
             Frame current = std::move(settled).value();
             log.debug_image(fmt::format("scroll_frame_{:02}", k), current);
             if (same_pixels(previous, current)) return StitchStep{StitchOutcome::no_unique_rows, 0};
-            const auto expected = static_cast<uint32_t>(step_count * pixels_per_step);
+            // Before a pass has measured a step, its size is a guess that settles nothing.
+            std::optional<uint32_t> expected;
+            if (measured) expected = static_cast<uint32_t>(step_count * pixels_per_step);
             return stitch_scroll_frame(composite, previous, std::move(current), k, expected, log);
         };
         auto looked = scroll_and_look(steps);
@@ -222,6 +224,10 @@ Result<ScrollCaptureResult> start_scroll_capture(const ScrollCaptureConfig& conf
 
         if (step.outcome == StitchOutcome::no_reliable_overlap) {
             stop = ScrollStop::no_reliable_overlap;
+            break;
+        }
+        if (step.outcome == StitchOutcome::ambiguous_shift) {
+            stop = ScrollStop::ambiguous_shift;
             break;
         }
         if (stood_still()) {

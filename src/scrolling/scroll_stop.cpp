@@ -12,6 +12,8 @@ const char* scroll_stop_code(ScrollStop stop) {
             return "stopped-moving";
         case ScrollStop::no_reliable_overlap:
             return "no-overlap";
+        case ScrollStop::ambiguous_shift:
+            return "ambiguous-shift";
         case ScrollStop::frame_limit:
             return "frame-limit";
         case ScrollStop::height_limit:
@@ -36,6 +38,9 @@ std::optional<std::string> scroll_stop_message(ScrollStop stop) {
             break;
         case ScrollStop::no_reliable_overlap:
             why = "the next screen could not be matched reliably to the one before";
+            break;
+        case ScrollStop::ambiguous_shift:
+            why = "the window's content repeats, so how far it scrolled could not be told";
             break;
         case ScrollStop::frame_limit:
             why = "it reached the limit of frames per capture";

@@ -12,6 +12,8 @@ enum class ScrollStop {
     // The content stopped after a full scroll step, before an end was seen.
     stopped_moving,
     no_reliable_overlap,
+    // The content repeats, so how far it moved could not be told.
+    ambiguous_shift,
     frame_limit,
     height_limit,
     focus_lost,

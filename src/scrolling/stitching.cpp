@@ -45,7 +45,7 @@ StitchStep no_reliable_overlap(uint32_t frame_number, ScrollLog& log) {
 
 FrameAnalysis analyse_frame_pair(const Frame& previous, const Frame& current,
                                  const std::optional<Composite::Signatures>& previous_signatures,
-                                 uint32_t expected_shift, ScrollLog& log) {
+                                 std::optional<uint32_t> expected_shift, ScrollLog& log) {
     FrameAnalysis analysis;
     const uint32_t h = current.height;
     analysis.bands = detect_fixed_bands(previous, current);
@@ -76,7 +76,8 @@ Composite start_composite(const Frame& first) {
 }
 
 StitchStep stitch_scroll_frame(Composite& composite, Frame& previous, Frame current,
-                               uint32_t frame_number, uint32_t expected_shift, ScrollLog& log) {
+                               uint32_t frame_number, std::optional<uint32_t> expected_shift,
+                               ScrollLog& log) {
     log.debug_line(fmt::format("Analyzing overlap for frame {}...", frame_number));
     if (current.width != previous.width || current.height != previous.height ||
         current.width != composite.image.width) {
@@ -105,6 +106,13 @@ StitchStep stitch_scroll_frame(Composite& composite, Frame& previous, Frame curr
         "candidates={}",
         frame_number, top, bands.bottom, columns.size(), search.found ? search.overlap : 0,
         search.best_score, format_debug_candidates(search.candidates)));
+    if (search.ambiguous) {
+        log.line(fmt::format(
+            "[capture/scrolling/frame {}] the content repeats: stopping with the rows stitched so "
+            "far",
+            frame_number));
+        return {StitchOutcome::ambiguous_shift, 0};
+    }
     if (!search.found) return no_reliable_overlap(frame_number, log);
 
     const uint32_t rows = end - top;

@@ -40,6 +40,8 @@ enum class StitchOutcome {
     rows_appended,
     no_unique_rows,
     no_reliable_overlap,
+    // Several shifts fit the frames equally well (repeating content): no telling which.
+    ambiguous_shift,
     height_limit_passed
 };
 
@@ -65,15 +67,17 @@ struct FrameAnalysis {
 // the same rows and columns.
 FrameAnalysis analyse_frame_pair(const Frame& previous, const Frame& current,
                                  const std::optional<Composite::Signatures>& previous_signatures,
-                                 uint32_t expected_shift, ScrollLog& log);
+                                 std::optional<uint32_t> expected_shift, ScrollLog& log);
 
 // Finds how far the current frame's content moved from the previous frame's, exactly, and
 // appends the rows it shows for the first time. Rows fixed in both frames (a header, a footer)
 // take no part; a fixed header stays where frame 0 put it. Without a reliable overlap nothing is
 // appended and the previous frame stays; otherwise the current frame becomes the previous one.
-// `expected_shift` settles repeated content that fits at several shifts.
+// `expected_shift`, the shift measured on earlier passes, settles repeated content that fits at
+// several shifts; without it such content is ambiguous.
 StitchStep stitch_scroll_frame(Composite& composite, Frame& previous, Frame current,
-                               uint32_t frame_number, uint32_t expected_shift, ScrollLog& log);
+                               uint32_t frame_number, std::optional<uint32_t> expected_shift,
+                               ScrollLog& log);
 
 // Adds, once, the last frame's rows below the picture's end: the fixed footer or border.
 void finish_composite(Composite& composite, const Frame& last_frame);

@@ -216,6 +216,22 @@ TEST(ScrollCaptureLoop, EarlyEndsKeepTheirRowsAndNameTheirReason) {
     }
 }
 
+// Rows alike every 23 px and a step of 60: shifts of 14, 37, 60 ... px all fit the first pass.
+TEST(ScrollCaptureLoop, AWhollyRepeatingFirstScreenIsSaidToRepeatNotGuessed) {
+    Rig rig;
+    rig.desktop = FakeScrollingDesktop(testing::table_section(800, 3000, 23), {100, 50, 800, 600});
+    rig.desktop.pixels_per_step = 60;
+    auto result = rig.run();
+    ASSERT_TRUE(result.ok()) << result.error();
+    EXPECT_EQ(result->stop, ScrollStop::ambiguous_shift);
+    EXPECT_EQ(result->frames, 1u);
+    EXPECT_EQ(decode(result->png).rgba, testing::table_section(800, 600, 23).rgba)
+        << "the first screen alone, nothing guessed onto it";
+    EXPECT_EQ(scroll_stop_message(ScrollStop::ambiguous_shift),
+              "Scrolling capture stopped early: the window's content repeats, so how far it "
+              "scrolled could not be told. The picture holds what was captured until then.");
+}
+
 TEST(ScrollCaptureLoop, ThePictureStopsJustPastTheHeightLimit) {
     Rig rig(31000, {0, 0, 48, 1000});
     auto result = rig.run(0, 0, 48, 1000, 100);

@@ -121,7 +121,19 @@ TEST(StitchScrollFrameTest, RepeatedContentFollowsTheExpectedShift) {
     Composite composite = start_composite(previous);
     const StitchStep step =
         stitch_scroll_frame(composite, previous, view(page, 40, 200), 1, 48, log);
-    EXPECT_EQ(step.outcome, StitchOutcome::no_reliable_overlap);
+    EXPECT_EQ(step.outcome, StitchOutcome::ambiguous_shift);
+    // Nor without a measured step to go by: nothing is appended.
+    FakeScrollLog unmeasured_log;
+    Frame unmeasured_previous = view(page, 0, 200);
+    Composite unmeasured = start_composite(unmeasured_previous);
+    const StitchStep guess = stitch_scroll_frame(unmeasured, unmeasured_previous,
+                                                 view(page, 40, 200), 1, std::nullopt,
+                                                 unmeasured_log);
+    EXPECT_EQ(guess.outcome, StitchOutcome::ambiguous_shift);
+    EXPECT_EQ(unmeasured.image.height, 200u);
+    EXPECT_EQ(unmeasured_log.lines.back(),
+              "[capture/scrolling/frame 1] the content repeats: stopping with the rows stitched "
+              "so far");
 }
 
 TEST(StitchScrollFrameTest, WithoutAReliableOverlapNothingIsAppendedOrGuessed) {

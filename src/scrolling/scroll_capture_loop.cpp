@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <new>
 #include <optional>
 
 #include "base/format.h"
@@ -31,12 +32,10 @@ Status with_prefix(Status status, const char* prefix) {
     return fail(fmt::format("{}: {}", prefix, status.error()));
 }
 
-}  // namespace
-
-Result<ScrollCaptureResult> start_scroll_capture(const ScrollCaptureConfig& config, int32_t x,
-                                                 int32_t y, uint32_t width, uint32_t height,
-                                                 uint32_t max_frames, ScrollCaptureDeps& deps,
-                                                 std::optional<platform::ScreenPoint> click) {
+Result<ScrollCaptureResult> run_scroll_capture(const ScrollCaptureConfig& config, int32_t x,
+                                               int32_t y, uint32_t width, uint32_t height,
+                                               uint32_t max_frames, ScrollCaptureDeps& deps,
+                                               std::optional<platform::ScreenPoint> click) {
     ScrollLog& log = deps.log;
     log.debug_line(
         fmt::format("start_scroll_capture: x={}, y={}, width={}, height={}", x, y, width, height));
@@ -230,6 +229,10 @@ Result<ScrollCaptureResult> start_scroll_capture(const ScrollCaptureConfig& conf
             stop = ScrollStop::ambiguous_shift;
             break;
         }
+        if (step.outcome == StitchOutcome::out_of_memory) {
+            stop = ScrollStop::out_of_memory;
+            break;
+        }
         if (stood_still()) {
             // At rest after a scroll shorter than asked for (the content's end), or after a pass
             // without new rows.
@@ -267,6 +270,21 @@ Result<ScrollCaptureResult> start_scroll_capture(const ScrollCaptureConfig& conf
     result.frames = composite.frames;
     result.stop = stop;
     return result;
+}
+
+}  // namespace
+
+Result<ScrollCaptureResult> start_scroll_capture(const ScrollCaptureConfig& config, int32_t x,
+                                                 int32_t y, uint32_t width, uint32_t height,
+                                                 uint32_t max_frames, ScrollCaptureDeps& deps,
+                                                 std::optional<platform::ScreenPoint> click) {
+    // Runs on a worker thread: memory running out anywhere else than in the picture's growth
+    // (which ends the capture with its rows) fails this capture, never the program.
+    try {
+        return run_scroll_capture(config, x, y, width, height, max_frames, deps, click);
+    } catch (const std::bad_alloc&) {
+        return fail("The scrolling capture ran out of memory");
+    }
 }
 
 }  // namespace tarn::scrolling

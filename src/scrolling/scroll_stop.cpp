@@ -18,6 +18,8 @@ const char* scroll_stop_code(ScrollStop stop) {
             return "frame-limit";
         case ScrollStop::height_limit:
             return "height-limit";
+        case ScrollStop::out_of_memory:
+            return "out-of-memory";
         case ScrollStop::focus_lost:
             return "focus-lost";
         case ScrollStop::pointer_left:
@@ -47,6 +49,9 @@ std::optional<std::string> scroll_stop_message(ScrollStop stop) {
             break;
         case ScrollStop::height_limit:
             why = "the picture reached the height limit of 30000 rows";
+            break;
+        case ScrollStop::out_of_memory:
+            why = "there was not enough memory for a taller picture";
             break;
         case ScrollStop::focus_lost:
             why = "the window lost the input focus";

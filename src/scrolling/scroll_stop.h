@@ -16,6 +16,8 @@ enum class ScrollStop {
     ambiguous_shift,
     frame_limit,
     height_limit,
+    // The taller picture did not fit in the memory left.
+    out_of_memory,
     focus_lost,
     pointer_left,
     cancelled,

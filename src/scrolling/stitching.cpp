@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 
 #include "base/format.h"
 #include "base/png_codec.h"
@@ -21,12 +22,18 @@ size_t row_bytes(const Frame& image) {
     return static_cast<size_t>(image.width) * 4;
 }
 
-// Appends the frame's rows [first_row, end_row) to the composite (same width).
-void append_rows(Frame& composite, const Frame& frame, uint32_t first_row, uint32_t end_row) {
+// Appends the frame's rows [first_row, end_row) to the composite (same width). False, with the
+// composite as it was, when there is no memory for the taller picture.
+bool append_rows(Frame& composite, const Frame& frame, uint32_t first_row, uint32_t end_row) {
     const size_t stride = row_bytes(composite);
-    composite.rgba.insert(composite.rgba.end(), frame.rgba.begin() + first_row * stride,
-                          frame.rgba.begin() + end_row * stride);
+    try {
+        composite.rgba.insert(composite.rgba.end(), frame.rgba.begin() + first_row * stride,
+                              frame.rgba.begin() + end_row * stride);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
     composite.height += end_row - first_row;
+    return true;
 }
 
 void drop_last_rows(Frame& composite, uint32_t rows) {
@@ -148,7 +155,13 @@ StitchStep stitch_scroll_frame(Composite& composite, Frame& previous, Frame curr
         return {StitchOutcome::no_unique_rows, shift, rows};
     }
     log.debug_line(fmt::format("Frame {}: appending {} unique rows", frame_number, effective_step));
-    append_rows(image, current, static_cast<uint32_t>(first_new), end);
+    if (!append_rows(image, current, static_cast<uint32_t>(first_new), end)) {
+        log.line(fmt::format(
+            "[capture/scrolling/frame {}] out of memory for a picture of {} rows: stopping with "
+            "the rows stitched so far",
+            frame_number, image.height + effective_step));
+        return {StitchOutcome::out_of_memory, shift, rows};
+    }
     composite.last_frame_row = end - 1;
     ++composite.frames;
     previous = std::move(current);
@@ -163,17 +176,26 @@ StitchStep stitch_scroll_frame(Composite& composite, Frame& previous, Frame curr
 void finish_composite(Composite& composite, const Frame& last_frame) {
     if (last_frame.width != composite.image.width) return;
     if (composite.last_frame_row + 1 >= last_frame.height) return;
-    append_rows(composite.image, last_frame, composite.last_frame_row + 1, last_frame.height);
+    // Without memory for them the picture ends at the last scrolling row.
+    if (!append_rows(composite.image, last_frame, composite.last_frame_row + 1,
+                     last_frame.height)) {
+        return;
+    }
     composite.last_frame_row = last_frame.height - 1;
 }
 
 Result<std::vector<uint8_t>> encode_scroll_png(const Composite& composite, ScrollLog& log) {
-    auto png = base::encode_png(base::view_of(composite.image),
-                                {base::PngFilter::none, base::PngColor::rgba});
-    if (!png) return fail(fmt::format("Failed to encode PNG: {}", png.error()));
-    log.line(fmt::format("[capture/scrolling] frames={} size={}x{} png_bytes={}", composite.frames,
-                         composite.image.width, composite.image.height, png->size()));
-    return std::move(png).value();
+    try {
+        auto png = base::encode_png(base::view_of(composite.image),
+                                    {base::PngFilter::none, base::PngColor::rgba});
+        if (!png) return fail(fmt::format("Failed to encode PNG: {}", png.error()));
+        log.line(fmt::format("[capture/scrolling] frames={} size={}x{} png_bytes={}",
+                             composite.frames, composite.image.width, composite.image.height,
+                             png->size()));
+        return std::move(png).value();
+    } catch (const std::bad_alloc&) {
+        return fail("Failed to encode PNG: out of memory");
+    }
 }
 
 }  // namespace tarn::scrolling

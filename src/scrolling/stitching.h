@@ -42,6 +42,8 @@ enum class StitchOutcome {
     no_reliable_overlap,
     // Several shifts fit the frames equally well (repeating content): no telling which.
     ambiguous_shift,
+    // No memory for the taller picture: the composite stays as it was.
+    out_of_memory,
     height_limit_passed
 };
 

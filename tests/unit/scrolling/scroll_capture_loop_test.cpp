@@ -12,6 +12,7 @@
 
 #include "base/format.h"
 #include "base/png_codec.h"
+#include "allocation_limit.h"
 #include "base/strict_png.h"
 #include "fake_scroll_log.h"
 #include "fake_scrolling_desktop.h"
@@ -230,6 +231,37 @@ TEST(ScrollCaptureLoop, AWhollyRepeatingFirstScreenIsSaidToRepeatNotGuessed) {
     EXPECT_EQ(scroll_stop_message(ScrollStop::ambiguous_shift),
               "Scrolling capture stopped early: the window's content repeats, so how far it "
               "scrolled could not be told. The picture holds what was captured until then.");
+}
+
+TEST(ScrollCaptureLoop, NoMemoryForATallerPictureEndsItWithTheRowsSoFar) {
+    Rig rig(4000);
+    std::optional<Result<ScrollCaptureResult>> result;
+    {
+        // Frames of 1.9 MB still fit; a picture of about twice that does not.
+        testing::AllocationLimit limit(5'000'000);
+        result = rig.run();
+    }
+    ASSERT_TRUE(result->ok()) << result->error();
+    const ScrollCaptureResult& capture = **result;
+    EXPECT_EQ(capture.stop, ScrollStop::out_of_memory);
+    const Frame picture = decode(capture.png);
+    EXPECT_GT(picture.height, 600u);
+    EXPECT_LT(picture.height, rig.desktop.scrolled() + 600) << "the frame that did not fit";
+    EXPECT_EQ(testing::rows_unlike(picture, testing::rows_of(rig.page, 0, picture.height)), 0u);
+    EXPECT_EQ(rig.log.lines.back(), "[capture/scrolling] stop=out-of-memory");
+    EXPECT_EQ(scroll_stop_message(ScrollStop::out_of_memory),
+              "Scrolling capture stopped early: there was not enough memory for a taller "
+              "picture. The picture holds what was captured until then.");
+
+    // Memory that runs out elsewhere fails the capture, and the worker thread lives on.
+    Rig small;
+    std::optional<Result<ScrollCaptureResult>> failed;
+    {
+        testing::AllocationLimit limit(1'000'000);
+        failed = small.run();
+    }
+    ASSERT_FALSE(failed->ok());
+    EXPECT_EQ(failed->error(), "The scrolling capture ran out of memory");
 }
 
 TEST(ScrollCaptureLoop, ThePictureStopsJustPastTheHeightLimit) {

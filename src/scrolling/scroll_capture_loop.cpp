@@ -204,8 +204,12 @@ Result<ScrollCaptureResult> run_scroll_capture(const ScrollCaptureConfig& config
             return step.outcome == StitchOutcome::no_unique_rows && step.shift == 0;
         };
         if (!measured && stood_still() && !tried_wheel) {
-            // The Down Arrow moved nothing: the wheel, at the focus point, before concluding.
-            log.line("[capture/scrolling] the Down Arrow moved nothing; trying the wheel");
+            // The Down Arrow moved nothing, or moved a selection or a caret inside the view:
+            // the wheel, at the focus point, scrolls the view itself.
+            log.line(step.changed_in_place ? "[capture/scrolling] the Down Arrow changed the view "
+                                             "without scrolling it; trying the wheel"
+                                           : "[capture/scrolling] the Down Arrow moved nothing; "
+                                             "trying the wheel");
             tried_wheel = true;
             use_wheel = true;
             if (auto moved = point_at_target(); !moved) return std::move(moved).take_error();

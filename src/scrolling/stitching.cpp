@@ -41,6 +41,37 @@ void drop_last_rows(Frame& composite, uint32_t rows) {
     composite.rgba.resize(size_t{composite.height} * row_bytes(composite));
 }
 
+// Rows that are not one colour from end to end.
+uint32_t textured_rows(const Frame& frame, uint32_t first_row, uint32_t end_row) {
+    const size_t stride = row_bytes(frame);
+    uint32_t textured = 0;
+    for (uint32_t y = first_row; y < end_row; ++y) {
+        const uint8_t* row = frame.rgba.data() + y * stride;
+        for (size_t x = 4; x < stride; x += 4) {
+            if (std::memcmp(row, row + x, 4) != 0) {
+                ++textured;
+                break;
+            }
+        }
+    }
+    return textured;
+}
+
+// A change in at most this share of the rows, with textured rows standing still around it, is
+// a change in place rather than a scroll: scrolling would have moved those rows too.
+constexpr uint32_t kInPlaceRowsDivisor = 2;
+constexpr uint32_t kLeastStillTexturedRows = 8;
+
+StitchStep changed_in_place(Frame& previous, Frame current, uint32_t frame_number,
+                            ScrollLog& log) {
+    log.line(fmt::format(
+        "[capture/scrolling/frame {}] the view changed in place without scrolling", frame_number));
+    previous = std::move(current);
+    StitchStep step{StitchOutcome::no_unique_rows, 0};
+    step.changed_in_place = true;
+    return step;
+}
+
 StitchStep no_reliable_overlap(uint32_t frame_number, ScrollLog& log) {
     log.line(fmt::format(
         "[capture/scrolling/frame {}] no reliable overlap: stopping with the rows stitched so far",
@@ -99,7 +130,8 @@ StitchStep stitch_scroll_frame(Composite& composite, Frame& previous, Frame curr
     FrameAnalysis analysis =
         analyse_frame_pair(previous, current, composite.previous_signatures, expected_shift, log);
     composite.previous_signatures.reset();
-    if (!analysis.comparable) return no_reliable_overlap(frame_number, log);
+    // Too few rows changed to have scrolled: something changed in place (a clock, a caret).
+    if (!analysis.comparable) return changed_in_place(previous, std::move(current), frame_number, log);
     const FixedBands& bands = analysis.bands;
     const OverlapSearch& search = analysis.search;
     const uint32_t h = current.height;
@@ -120,7 +152,14 @@ StitchStep stitch_scroll_frame(Composite& composite, Frame& previous, Frame curr
             frame_number));
         return {StitchOutcome::ambiguous_shift, 0};
     }
-    if (!search.found) return no_reliable_overlap(frame_number, log);
+    if (!search.found) {
+        const bool confined = (end - top) * kInPlaceRowsDivisor <= h;
+        if (confined && textured_rows(current, 0, top) + textured_rows(current, end, h) >=
+                            kLeastStillTexturedRows) {
+            return changed_in_place(previous, std::move(current), frame_number, log);
+        }
+        return no_reliable_overlap(frame_number, log);
+    }
 
     const uint32_t rows = end - top;
     const uint32_t shift = rows - search.overlap;

@@ -53,6 +53,9 @@ struct StitchStep {
     uint32_t shift = 0;
     // Rows between the fixed bands, when the frames could be compared.
     uint32_t scrolling_rows = 0;
+    // The content stood still but something inside the view changed (a selection, a caret, a
+    // clock); the current frame became the previous one.
+    bool changed_in_place = false;
 };
 
 // What two frames of the same size say about each other: their fixed rows, how far the rows
@@ -75,6 +78,8 @@ FrameAnalysis analyse_frame_pair(const Frame& previous, const Frame& current,
 // appends the rows it shows for the first time. Rows fixed in both frames (a header, a footer)
 // take no part; a fixed header stays where frame 0 put it. Without a reliable overlap nothing is
 // appended and the previous frame stays; otherwise the current frame becomes the previous one.
+// A change confined to part of the view, with the rest of it standing still, is no scroll: no
+// unique rows, shift 0.
 // `expected_shift`, the shift measured on earlier passes, settles repeated content that fits at
 // several shifts; without it such content is ambiguous.
 StitchStep stitch_scroll_frame(Composite& composite, Frame& previous, Frame current,

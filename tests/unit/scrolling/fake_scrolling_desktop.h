@@ -70,6 +70,9 @@ class FakeScrollingDesktop final : public platform::Screen, public platform::Win
     Frame footer;
     // Page pixels that change at every capture (an animation), [x0, x1) x [y0, y1) of the page.
     std::optional<platform::ScreenRect> animated;
+    // Header pixels that change at every capture (a clock in the bar), in the header's own
+    // coordinates.
+    std::optional<platform::ScreenRect> animated_header;
     // The focus and the pointer leave the window at this capture (1 = the first).
     std::optional<int> focus_lost_at_capture;
     std::optional<int> pointer_away_at_capture;
@@ -114,6 +117,13 @@ class FakeScrollingDesktop final : public platform::Screen, public platform::Win
                 } else if (inside && dy < header.height) {
                     const uint8_t* in = &header.rgba[(size_t(dy) * header.width + dx) * 4];
                     std::copy(in, in + 4, out);
+                    if (animated_header && dx >= animated_header->x &&
+                        dx < animated_header->x + animated_header->width &&
+                        dy >= animated_header->y &&
+                        dy < animated_header->y + animated_header->height) {
+                        out[0] = static_cast<uint8_t>(capture * 37), out[1] = 0;
+                        out[2] = static_cast<uint8_t>(255 - capture * 11);
+                    }
                 } else if (inside && dy >= header.height + page_rows) {
                     const size_t row = dy - header.height - page_rows;
                     const uint8_t* in = &footer.rgba[(row * footer.width + dx) * 4];

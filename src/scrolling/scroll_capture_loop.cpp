@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "base/format.h"
+#include "scrolling/fixed_bands.h"
 #include "scrolling/frame_tests.h"
 #include "scrolling/right_trim.h"
 #include "scrolling/row_signatures.h"
@@ -147,7 +148,40 @@ Result<ScrollCaptureResult> run_scroll_capture(const ScrollCaptureConfig& config
         return {};
     };
 
-    // Until a pass has moved the content, a step's size is a guess: the first pass sends one
+    // Whether the content still moves back up one step: a window standing at its end does, one
+    // that stopped answering does not. Scrolled down again afterwards.
+    const auto scrolls_back_up = [&](uint32_t k, const Frame& at_rest) -> Result<bool> {
+        if (auto moved = point_at_target(); !moved) return std::move(moved).take_error();
+        if (use_wheel) {
+            deps.sleeper.sleep_for(kAfterPassMove);
+            if (auto scrolled = with_prefix(input->scroll_wheel_up(), "Failed to scroll target app");
+                !scrolled) {
+                return std::move(scrolled).take_error();
+            }
+        } else {
+            if (auto pressed = with_prefix(input->press_up_arrow(), "Failed to press arrow up");
+                !pressed) {
+                return std::move(pressed).take_error();
+            }
+            if (auto released =
+                    with_prefix(input->release_up_arrow(), "Failed to release arrow up");
+                !released) {
+                return std::move(released).take_error();
+            }
+        }
+        deps.sleeper.sleep_for(kAfterInputStep);
+        auto settled = settle_scroll_frame(at_rest, retake, k, deps.sleeper, log);
+        if (!settled) return std::move(settled).take_error();
+        const FixedBands still = detect_fixed_bands(at_rest, *settled);
+        const bool moved = settled->height != at_rest.height ||
+                           uint64_t{still.top} + still.bottom < settled->height;
+        if (moved) {
+            if (auto sent = send_steps(1); !sent) return std::move(sent).take_error();
+        }
+        return moved;
+    };
+
+
     // step and measures it, so any step size keeps the frames overlapping.
     double pixels_per_step = kAssumedPixelsPerStep;
     bool measured = false;
@@ -238,6 +272,18 @@ Result<ScrollCaptureResult> run_scroll_capture(const ScrollCaptureConfig& config
             break;
         }
         if (stood_still()) {
+            // At rest after a full scroll: the end of a document whose last scroll was exactly
+            // a step, or a window that stopped answering. Only the first still goes back up.
+            if (last_move_full && !unchanged_mark) {
+                auto answered = scrolls_back_up(k, previous);
+                if (!answered) return std::move(answered).take_error();
+                if (*answered) {
+                    log.line("[capture/scrolling] the window still scrolls back up: it stood at "
+                             "its end");
+                    stop = ScrollStop::reached_end;
+                    break;
+                }
+            }
             // At rest after a scroll shorter than asked for (the content's end), or after a pass
             // without new rows.
             if (unchanged_mark || last_move_short) {

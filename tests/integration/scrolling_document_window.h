@@ -114,6 +114,11 @@ class ScrollingDocumentWindow {
         std::lock_guard lock(click_mutex_);
         return last_click_;
     }
+    // The same, in the screen's pixels.
+    std::optional<std::pair<int, int>> last_click_on_screen() const {
+        std::lock_guard lock(click_mutex_);
+        return last_click_on_screen_;
+    }
 
     // The clock's picture at a tick: every tick its own.
     static std::array<uint8_t, 3> clock_pixel(unsigned tick, unsigned x, unsigned y) {
@@ -140,6 +145,7 @@ class ScrollingDocumentWindow {
                     {
                         std::lock_guard lock(click_mutex_);
                         last_click_ = std::pair{event.xbutton.x, event.xbutton.y};
+                        last_click_on_screen_ = std::pair{event.xbutton.x_root, event.xbutton.y_root};
                     }
                     const int row = event.xbutton.y - static_cast<int>(options_.header_height);
                     if (options_.item_rows > 0 && row >= 0) {
@@ -150,6 +156,14 @@ class ScrollingDocumentWindow {
                 if (event.type == ButtonPress && event.xbutton.button == Button5) {
                     ++wheel_notches_;
                     if (options_.wheel) scroll();
+                }
+                if (event.type == KeyPress && XLookupKeysym(&event.xkey, 0) == XK_Up &&
+                    options_.keys) {
+                    scroll_up();
+                }
+                if (event.type == ButtonPress && event.xbutton.button == Button4 &&
+                    options_.wheel) {
+                    scroll_up();
                 }
                 if (event.type == KeyPress && XLookupKeysym(&event.xkey, 0) == XK_Down) {
                     ++key_presses_;
@@ -175,6 +189,13 @@ class ScrollingDocumentWindow {
         } else {
             scroll();
         }
+    }
+
+    // A viewer that hangs answers no input at all.
+    void scroll_up() {
+        if (options_.stuck_at && offset_ >= *options_.stuck_at) return;
+        offset_ -= std::min<unsigned>(offset_, options_.step);
+        paint();
     }
 
     void scroll() {
@@ -238,6 +259,7 @@ class ScrollingDocumentWindow {
     std::atomic<int> selected_{-1};
     mutable std::mutex click_mutex_;
     std::optional<std::pair<int, int>> last_click_;
+    std::optional<std::pair<int, int>> last_click_on_screen_;
 };
 
 }  // namespace tarn::testing

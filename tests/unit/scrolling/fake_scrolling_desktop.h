@@ -206,6 +206,17 @@ class FakeScrollingDesktop final : public platform::Screen, public platform::Win
             if (done && desktop_.wheel_scrolls) desktop_.scroll();
             return done;
         }
+        Status press_up_arrow() override { return act("press up", "press up"); }
+        Status release_up_arrow() override {
+            auto done = act("release up", "release up");
+            if (done && desktop_.keys_scroll) desktop_.scroll_up();
+            return done;
+        }
+        Status scroll_wheel_up() override {
+            auto done = act("wheel up", "wheel up");
+            if (done && desktop_.wheel_scrolls) desktop_.scroll_up();
+            return done;
+        }
 
       private:
         Status act(const std::string& record, const std::string& name) {
@@ -218,6 +229,12 @@ class FakeScrollingDesktop final : public platform::Screen, public platform::Win
         }
         FakeScrollingDesktop& desktop_;
     };
+
+    // A viewer that hangs answers no input at all.
+    void scroll_up() {
+        if (stuck_at && offset_ >= *stuck_at) return;
+        offset_ -= std::min(offset_, pixels_per_step);
+    }
 
     void scroll() {
         const uint32_t rows = window_.height - header.height - footer.height;

@@ -264,6 +264,27 @@ TEST(ScrollCaptureLoop, NoMemoryForATallerPictureEndsItWithTheRowsSoFar) {
     EXPECT_EQ(failed->error(), "The scrolling capture ran out of memory");
 }
 
+// Scrolls of 40, 400 and 400 rows reach the end of a page of 1440: the last scroll was a full
+// one, as a viewer that hangs would show too; the viewer still scrolls back up, so it is the end.
+TEST(ScrollCaptureLoop, ADocumentWhoseLastScrollIsAFullStepReachedItsEnd) {
+    for (bool wheel : {false, true}) {
+        SCOPED_TRACE(wheel ? "wheel" : "keys");
+        Rig rig(1440);
+        ScrollCaptureConfig config = scrolling_capture_config();
+        config.use_wheel = wheel;
+        auto deps = rig.deps();
+        auto result = start_scroll_capture(config, 100, 50, 800, 600, 50, deps);
+        ASSERT_TRUE(result.ok()) << result.error();
+        EXPECT_EQ(result->stop, ScrollStop::reached_end);
+        EXPECT_EQ(decode(result->png).rgba, rig.page.rgba);
+        EXPECT_EQ(rig.desktop.scrolled(), 840u) << "left at its end again";
+        EXPECT_EQ(count(rig.desktop.inputs, wheel ? "wheel up" : "release up"), 1u);
+        EXPECT_THAT(rig.log.lines,
+                    ::testing::Contains(
+                        "[capture/scrolling] the window still scrolls back up: it stood at its end"));
+    }
+}
+
 TEST(ScrollCaptureLoop, ThePictureStopsJustPastTheHeightLimit) {
     Rig rig(31000, {0, 0, 48, 1000});
     auto result = rig.run(0, 0, 48, 1000, 100);

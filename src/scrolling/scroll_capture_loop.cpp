@@ -26,7 +26,6 @@ constexpr uint32_t kMostStepsPerPass = 100;
 constexpr milliseconds kAfterFocusMove{60};
 constexpr milliseconds kAfterFocusClick{180};
 constexpr milliseconds kAfterPassMove{40};
-constexpr milliseconds kAfterInputStep{8};
 
 Status with_prefix(Status status, const char* prefix) {
     if (status) return status;
@@ -143,8 +142,9 @@ Result<ScrollCaptureResult> run_scroll_capture(const ScrollCaptureConfig& config
                     return released;
                 }
             }
-            deps.sleeper.sleep_for(kAfterInputStep);
         }
+        // No pause between the steps: the window takes them in order, and the settling that
+        // follows waits for it to have drawn them all.
         return {};
     };
 
@@ -169,7 +169,6 @@ Result<ScrollCaptureResult> run_scroll_capture(const ScrollCaptureConfig& config
                 return std::move(released).take_error();
             }
         }
-        deps.sleeper.sleep_for(kAfterInputStep);
         auto settled = settle_scroll_frame(at_rest, retake, k, deps.sleeper, log);
         if (!settled) return std::move(settled).take_error();
         const FixedBands still = detect_fixed_bands(at_rest, *settled);
@@ -221,7 +220,10 @@ Result<ScrollCaptureResult> run_scroll_capture(const ScrollCaptureConfig& config
 
         const auto scroll_and_look = [&](uint32_t step_count) -> Result<StitchStep> {
             if (auto sent = send_steps(step_count); !sent) return std::move(sent).take_error();
-            auto settled = settle_scroll_frame(previous, retake, k, deps.sleeper, log);
+            // After a scroll shorter than asked for the content is at its end: a still frame is
+            // what it shows, not a window that has not drawn yet.
+            auto settled = settle_scroll_frame(previous, retake, k, deps.sleeper, log,
+                                               measured && last_move_short);
             if (!settled) return std::move(settled).take_error();
             Frame current = std::move(settled).value();
             log.debug_image(fmt::format("scroll_frame_{:02}", k), current);

@@ -135,7 +135,7 @@ TEST(ScrollingCapture, AClockInTheFixedHeaderStandsOnceAndTheDocumentComesOutWho
     ASSERT_TRUE(payload.ok()) << payload.error();
     std::string all;
     for (const auto& line : log.lines) all += line + "\n";
-    EXPECT_GT(viewer.clock_ticks(), ticks_before + 5) << "the clock went on during the capture";
+    EXPECT_GE(viewer.clock_ticks(), ticks_before + 3) << "the clock went on during the capture";
     EXPECT_EQ(payload->stop, scrolling::ScrollStop::reached_end) << all;
     EXPECT_EQ(viewer.scrolled(), kPageHeight - (kHeight - kHeaderRows));
     auto decoded = test::read_png_strictly(read_file(payload->picture.path));

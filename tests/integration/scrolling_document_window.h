@@ -33,7 +33,7 @@ struct ViewerOptions {
     unsigned header_height = 0;
     // The viewer stops moving here, before the document's end.
     std::optional<unsigned> stuck_at;
-    // A clock in the header, redrawn every 100 ms: its box in the header's own pixels.
+    // A clock in the header, redrawn every 50 ms: its box in the header's own pixels.
     struct Box {
         unsigned x = 0, y = 0, width = 0, height = 0;
     };
@@ -129,11 +129,11 @@ class ScrollingDocumentWindow {
   private:
     void serve() {
         pollfd descriptor{ConnectionNumber(display_), POLLIN, 0};
-        auto next_tick = std::chrono::steady_clock::now() + std::chrono::milliseconds(100);
+        auto next_tick = std::chrono::steady_clock::now() + std::chrono::milliseconds(50);
         while (!stop_) {
             if (options_.header_clock && std::chrono::steady_clock::now() >= next_tick) {
                 ++clock_;
-                next_tick += std::chrono::milliseconds(100);
+                next_tick += std::chrono::milliseconds(50);
                 paint();
             }
             while (XPending(display_) > 0) {

@@ -104,12 +104,13 @@ TEST(ScrollCaptureLoop, MeasuresTheStepThenScrollsAsFarAsTheOverlapAllows) {
     EXPECT_EQ(
         std::count(rig.desktop.inputs.begin() + 7, rig.desktop.inputs.begin() + 28, "release down"),
         10);
-    // The click's waits, one step's, then the content at rest after two takes 16 ms apart.
+    // The click's waits, then the content at rest after two takes 16 ms apart; no pause between
+    // the steps of a pass, and none for a late repaint once the content has shown its end.
     const std::vector<milliseconds> first_waits(rig.sleeper.sleeps.begin(),
-                                                rig.sleeper.sleeps.begin() + 5);
-    EXPECT_EQ(first_waits,
-              (std::vector<milliseconds>{milliseconds(60), milliseconds(180), milliseconds(8),
-                                         milliseconds(16), milliseconds(16)}));
+                                                rig.sleeper.sleeps.begin() + 4);
+    EXPECT_EQ(first_waits, (std::vector<milliseconds>{milliseconds(60), milliseconds(180),
+                                                      milliseconds(16), milliseconds(16)}));
+    EXPECT_EQ(rig.sleeper.sleeps.size(), 2u + 6 * 2) << "two waits of 16 ms for each pass";
 
     ASSERT_FALSE(rig.log.lines.empty());
     EXPECT_EQ(rig.log.lines.front(),

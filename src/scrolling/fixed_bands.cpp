@@ -53,7 +53,8 @@ class RowComparer {
 uint32_t band_rows(const RowComparer& rows, uint32_t most, uint32_t width, uint32_t height,
                    const auto& row) {
     const uint32_t box_width = std::max(width / kLiveBoxWidthDivisor, 1u);
-    const uint32_t box_rows = std::min(kMostLiveBoxRows, std::max(height / kLiveBoxHeightDivisor, 1u));
+    const uint32_t box_rows =
+        std::min(kMostLiveBoxRows, std::max(height / kLiveBoxHeightDivisor, 1u));
     uint32_t band = 0;
     std::optional<Span> box;
     uint32_t box_start = 0;

@@ -154,7 +154,8 @@ Result<ScrollCaptureResult> run_scroll_capture(const ScrollCaptureConfig& config
         if (auto moved = point_at_target(); !moved) return std::move(moved).take_error();
         if (use_wheel) {
             deps.sleeper.sleep_for(kAfterPassMove);
-            if (auto scrolled = with_prefix(input->scroll_wheel_up(), "Failed to scroll target app");
+            if (auto scrolled =
+                    with_prefix(input->scroll_wheel_up(), "Failed to scroll target app");
                 !scrolled) {
                 return std::move(scrolled).take_error();
             }
@@ -179,7 +180,6 @@ Result<ScrollCaptureResult> run_scroll_capture(const ScrollCaptureConfig& config
         }
         return moved;
     };
-
 
     // step and measures it, so any step size keeps the frames overlapping.
     double pixels_per_step = kAssumedPixelsPerStep;
@@ -280,8 +280,9 @@ Result<ScrollCaptureResult> run_scroll_capture(const ScrollCaptureConfig& config
                 auto answered = scrolls_back_up(k, previous);
                 if (!answered) return std::move(answered).take_error();
                 if (*answered) {
-                    log.line("[capture/scrolling] the window still scrolls back up: it stood at "
-                             "its end");
+                    log.line(
+                        "[capture/scrolling] the window still scrolls back up: it stood at "
+                        "its end");
                     stop = ScrollStop::reached_end;
                     break;
                 }

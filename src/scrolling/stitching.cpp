@@ -62,10 +62,9 @@ uint32_t textured_rows(const Frame& frame, uint32_t first_row, uint32_t end_row)
 constexpr uint32_t kInPlaceRowsDivisor = 2;
 constexpr uint32_t kLeastStillTexturedRows = 8;
 
-StitchStep changed_in_place(Frame& previous, Frame current, uint32_t frame_number,
-                            ScrollLog& log) {
-    log.line(fmt::format(
-        "[capture/scrolling/frame {}] the view changed in place without scrolling", frame_number));
+StitchStep changed_in_place(Frame& previous, Frame current, uint32_t frame_number, ScrollLog& log) {
+    log.line(fmt::format("[capture/scrolling/frame {}] the view changed in place without scrolling",
+                         frame_number));
     previous = std::move(current);
     StitchStep step{StitchOutcome::no_unique_rows, 0};
     step.changed_in_place = true;
@@ -131,7 +130,8 @@ StitchStep stitch_scroll_frame(Composite& composite, Frame& previous, Frame curr
         analyse_frame_pair(previous, current, composite.previous_signatures, expected_shift, log);
     composite.previous_signatures.reset();
     // Too few rows changed to have scrolled: something changed in place (a clock, a caret).
-    if (!analysis.comparable) return changed_in_place(previous, std::move(current), frame_number, log);
+    if (!analysis.comparable)
+        return changed_in_place(previous, std::move(current), frame_number, log);
     const FixedBands& bands = analysis.bands;
     const OverlapSearch& search = analysis.search;
     const uint32_t h = current.height;

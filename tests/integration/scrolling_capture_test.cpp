@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 
+#include "analysis_test_images.h"
 #include "base/clock.h"
 #include "base/strict_png.h"
 #include "fake_scroll_log.h"
@@ -16,7 +17,6 @@
 #include "platform/x11/x11_escape_watch.h"
 #include "platform/x11/x11_input.h"
 #include "platform/x11/x11_screen.h"
-#include "analysis_test_images.h"
 #include "scrolling/scrolling_capture_command.h"
 #include "scrolling/scrolling_capture_runner.h"
 // Last: Xlib defines macros (Status, None) that clash with names of ours.
@@ -71,7 +71,8 @@ TEST(ScrollingCapture, StitchesARealWindowsWholeDocumentIntoOneFile) {
     base::ThreadSleeper sleeper;
     scrolling::testing::FakeScrollLog log;
     scrolling::ScrollCaptureDeps deps{platform::x11::X11Input::open, screen, sleeper, log};
-    auto payload = scrolling::scrolling_capture({200, 150, kWidth, kHeight, std::nullopt, std::nullopt}, deps);
+    auto payload =
+        scrolling::scrolling_capture({200, 150, kWidth, kHeight, std::nullopt, std::nullopt}, deps);
     ASSERT_TRUE(payload.ok()) << payload.error();
 
     EXPECT_EQ(viewer.scrolled(), kPageHeight - kHeight) << "the viewer was scrolled to its end";
@@ -112,16 +113,16 @@ TEST(ScrollingCapture, AClockInTheFixedHeaderStandsOnceAndTheDocumentComesOutWho
     RuntimeFolder runtime;
     constexpr unsigned kWidth = 640, kHeight = 600, kPageHeight = 2000, kHeaderRows = 36;
     const auto page = scrolling::testing::document_picture(kWidth, kPageHeight);
-    const auto header = scrolling::testing::make_frame(kWidth, kHeaderRows, [](uint32_t x, uint32_t y) {
-        return scrolling::testing::Rgb{40, static_cast<uint8_t>(80 + y * 3),
-                                       static_cast<uint8_t>(x / 16 % 2 ? 200 : 120)};
-    });
+    const auto header =
+        scrolling::testing::make_frame(kWidth, kHeaderRows, [](uint32_t x, uint32_t y) {
+            return scrolling::testing::Rgb{40, static_cast<uint8_t>(80 + y * 3),
+                                           static_cast<uint8_t>(x / 16 % 2 ? 200 : 120)};
+        });
     ViewerOptions options;
     options.header_rgba = header.rgba;
     options.header_height = kHeaderRows;
     options.header_clock = ViewerOptions::Box{520, 10, 64, 16};
-    ScrollingDocumentWindow viewer(page.rgba, kPageHeight, 200, 150, kWidth, kHeight, {},
-                                   options);
+    ScrollingDocumentWindow viewer(page.rgba, kPageHeight, 200, 150, kWidth, kHeight, {}, options);
     ASSERT_TRUE(viewer.ok());
     ASSERT_TRUE(painted_in_time(viewer));
 
@@ -130,8 +131,8 @@ TEST(ScrollingCapture, AClockInTheFixedHeaderStandsOnceAndTheDocumentComesOutWho
     scrolling::testing::FakeScrollLog log;
     scrolling::ScrollCaptureDeps deps{platform::x11::X11Input::open, screen, sleeper, log};
     const unsigned ticks_before = viewer.clock_ticks();
-    auto payload = scrolling::scrolling_capture(
-        {200, 150, kWidth, kHeight, std::nullopt, std::nullopt}, deps);
+    auto payload =
+        scrolling::scrolling_capture({200, 150, kWidth, kHeight, std::nullopt, std::nullopt}, deps);
     ASSERT_TRUE(payload.ok()) << payload.error();
     std::string all;
     for (const auto& line : log.lines) all += line + "\n";
@@ -190,16 +191,17 @@ TEST(ScrollingCapture, AListWhoseDownArrowFirstMovesTheSelectionComesOutWhole) {
     scrolling::testing::FakeScrollLog log;
     scrolling::ScrollCaptureDeps deps{platform::x11::X11Input::open, screen, sleeper, log};
     // The user clicked the fourth item, at (210, 100) of the window.
-    auto payload = scrolling::scrolling_capture(
-        {kLeft, kTop, kWidth, kHeight, std::nullopt, platform::ScreenPoint{kLeft + 210, kTop + 100}},
-        deps);
+    auto payload = scrolling::scrolling_capture({kLeft, kTop, kWidth, kHeight, std::nullopt,
+                                                 platform::ScreenPoint{kLeft + 210, kTop + 100}},
+                                                deps);
     ASSERT_TRUE(payload.ok()) << payload.error();
     std::string all;
     for (const auto& line : log.lines) all += line + "\n";
     EXPECT_EQ(viewer.last_click(), (std::pair{210, 100})) << "the click went where the user's did";
     EXPECT_EQ(payload->stop, scrolling::ScrollStop::reached_end) << all;
     EXPECT_GT(viewer.wheel_notches(), 0u);
-    EXPECT_EQ(viewer.selected(), 4) << "one Down Arrow moved the selection, then the wheel scrolled";
+    EXPECT_EQ(viewer.selected(), 4)
+        << "one Down Arrow moved the selection, then the wheel scrolled";
     EXPECT_EQ(viewer.scrolled(), kPageHeight - kHeight);
     auto decoded = test::read_png_strictly(read_file(payload->picture.path));
     ASSERT_TRUE(decoded.ok()) << decoded.error();
@@ -207,7 +209,8 @@ TEST(ScrollingCapture, AListWhoseDownArrowFirstMovesTheSelectionComesOutWhole) {
     ASSERT_EQ(decoded->image.height, kPageHeight) << all;
     // The list as it stood at the user's click: the clicked item selected.
     auto truth = page.rgba;
-    for (size_t i = size_t{3} * kItemRows * kWidth * 4; i < size_t{4} * kItemRows * kWidth * 4; ++i) {
+    for (size_t i = size_t{3} * kItemRows * kWidth * 4; i < size_t{4} * kItemRows * kWidth * 4;
+         ++i) {
         if (i % 4 != 3) truth[i] = static_cast<uint8_t>(255 - truth[i]);
     }
     EXPECT_EQ(rows_unlike(decoded->image.rgba, truth, kWidth), 0u) << all;

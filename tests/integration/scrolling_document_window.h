@@ -9,8 +9,8 @@
 
 #include <algorithm>
 #include <array>
-#include <chrono>
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <cstring>
 #include <mutex>
@@ -145,7 +145,8 @@ class ScrollingDocumentWindow {
                     {
                         std::lock_guard lock(click_mutex_);
                         last_click_ = std::pair{event.xbutton.x, event.xbutton.y};
-                        last_click_on_screen_ = std::pair{event.xbutton.x_root, event.xbutton.y_root};
+                        last_click_on_screen_ =
+                            std::pair{event.xbutton.x_root, event.xbutton.y_root};
                     }
                     const int row = event.xbutton.y - static_cast<int>(options_.header_height);
                     if (options_.item_rows > 0 && row >= 0) {
@@ -212,16 +213,16 @@ class ScrollingDocumentWindow {
         for (unsigned row = 0; row < height_; ++row) {
             const unsigned header = options_.header_height;
             const unsigned page_row = std::min(row - header + offset_, page_height_ - 1);
-            const uint8_t* in = row < header
-                                    ? &options_.header_rgba[size_t{row} * width_ * 4]
-                                    : &page_[(size_t{page_row} * width_) * 4];
+            const uint8_t* in = row < header ? &options_.header_rgba[size_t{row} * width_ * 4]
+                                             : &page_[(size_t{page_row} * width_) * 4];
             const bool inverted = row >= header && options_.item_rows > 0 && selected_ >= 0 &&
                                   page_row / options_.item_rows == static_cast<unsigned>(selected_);
             const auto& clock = options_.header_clock;
             char* out = &pixels[size_t{row} * width_ * 4];
             for (unsigned col = 0; col < width_; ++col, in += 4, out += 4) {
                 std::array<uint8_t, 3> rgb{in[0], in[1], in[2]};
-                if (inverted) rgb = {uint8_t(255 - rgb[0]), uint8_t(255 - rgb[1]), uint8_t(255 - rgb[2])};
+                if (inverted)
+                    rgb = {uint8_t(255 - rgb[0]), uint8_t(255 - rgb[1]), uint8_t(255 - rgb[2])};
                 if (clock && row < header && col >= clock->x && col < clock->x + clock->width &&
                     row >= clock->y && row < clock->y + clock->height) {
                     rgb = clock_pixel(clock_, col - clock->x, row - clock->y);

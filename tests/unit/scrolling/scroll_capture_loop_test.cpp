@@ -10,9 +10,9 @@
 #include <iterator>
 #include <thread>
 
+#include "allocation_limit.h"
 #include "base/format.h"
 #include "base/png_codec.h"
-#include "allocation_limit.h"
 #include "base/strict_png.h"
 #include "fake_scroll_log.h"
 #include "fake_scrolling_desktop.h"
@@ -280,9 +280,10 @@ TEST(ScrollCaptureLoop, ADocumentWhoseLastScrollIsAFullStepReachedItsEnd) {
         EXPECT_EQ(decode(result->png).rgba, rig.page.rgba);
         EXPECT_EQ(rig.desktop.scrolled(), 840u) << "left at its end again";
         EXPECT_EQ(count(rig.desktop.inputs, wheel ? "wheel up" : "release up"), 1u);
-        EXPECT_THAT(rig.log.lines,
-                    ::testing::Contains(
-                        "[capture/scrolling] the window still scrolls back up: it stood at its end"));
+        EXPECT_THAT(
+            rig.log.lines,
+            ::testing::Contains(
+                "[capture/scrolling] the window still scrolls back up: it stood at its end"));
     }
 }
 
@@ -508,7 +509,8 @@ TEST_F(CommandTest, AManagedWindowIsCapturedWithoutItsFrame) {
     // The page asks for the framed rectangle; the window's own area lies inside it.
     Rig rig(2200, {110, 80, 780, 560});
     auto deps = rig.deps();
-    auto payload = scrolling_capture({100, 50, 800, 600, FakeScrollingDesktop::kWindowId, std::nullopt}, deps);
+    auto payload =
+        scrolling_capture({100, 50, 800, 600, FakeScrollingDesktop::kWindowId, std::nullopt}, deps);
     ASSERT_TRUE(payload.ok()) << payload.error();
     EXPECT_EQ(payload->picture.width, 780u);
     std::ifstream file(payload->picture.path, std::ios::binary);

@@ -126,9 +126,8 @@ TEST(StitchScrollFrameTest, RepeatedContentFollowsTheExpectedShift) {
     FakeScrollLog unmeasured_log;
     Frame unmeasured_previous = view(page, 0, 200);
     Composite unmeasured = start_composite(unmeasured_previous);
-    const StitchStep guess = stitch_scroll_frame(unmeasured, unmeasured_previous,
-                                                 view(page, 40, 200), 1, std::nullopt,
-                                                 unmeasured_log);
+    const StitchStep guess = stitch_scroll_frame(
+        unmeasured, unmeasured_previous, view(page, 40, 200), 1, std::nullopt, unmeasured_log);
     EXPECT_EQ(guess.outcome, StitchOutcome::ambiguous_shift);
     EXPECT_EQ(unmeasured.image.height, 200u);
     EXPECT_EQ(unmeasured_log.lines.back(),

@@ -181,6 +181,7 @@ Result<ScrollCaptureResult> run_scroll_capture(const ScrollCaptureConfig& config
         return moved;
     };
 
+    // Until a pass has moved the content, a step's size is a guess: the first pass sends one
     // step and measures it, so any step size keeps the frames overlapping.
     double pixels_per_step = kAssumedPixelsPerStep;
     bool measured = false;

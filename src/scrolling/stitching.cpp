@@ -57,10 +57,11 @@ uint32_t textured_rows(const Frame& frame, uint32_t first_row, uint32_t end_row)
     return textured;
 }
 
-// A change in at most this share of the rows, with textured rows standing still around it, is
-// a change in place rather than a scroll: scrolling would have moved those rows too.
+// A change in at most half the rows, beside textured rows that stood still, is a change in place
+// rather than a scroll: scrolling would have moved those rows too. A fixed bar is textured and
+// still as well, so the still rows on one side must be more than a bar: a quarter of the view.
 constexpr uint32_t kInPlaceRowsDivisor = 2;
-constexpr uint32_t kLeastStillTexturedRows = 8;
+constexpr uint32_t kStillTexturedRowsDivisor = 4;
 
 StitchStep changed_in_place(Frame& previous, Frame current, uint32_t frame_number, ScrollLog& log) {
     log.line(fmt::format("[capture/scrolling/frame {}] the view changed in place without scrolling",
@@ -153,9 +154,12 @@ StitchStep stitch_scroll_frame(Composite& composite, Frame& previous, Frame curr
         return {StitchOutcome::ambiguous_shift, 0};
     }
     if (!search.found) {
+        // Only before a step was measured: a first input that moved a selection or a caret.
+        // Later, a scroll taken for a change in place would lose the rows it brought.
         const bool confined = (end - top) * kInPlaceRowsDivisor <= h;
-        if (confined && textured_rows(current, 0, top) + textured_rows(current, end, h) >=
-                            kLeastStillTexturedRows) {
+        const uint32_t still_textured =
+            std::max(textured_rows(current, 0, top), textured_rows(current, end, h));
+        if (!expected_shift && confined && still_textured * kStillTexturedRowsDivisor >= h) {
             return changed_in_place(previous, std::move(current), frame_number, log);
         }
         return no_reliable_overlap(frame_number, log);

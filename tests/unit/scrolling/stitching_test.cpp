@@ -164,6 +164,34 @@ TEST(StitchScrollFrameTest, WithoutAReliableOverlapNothingIsAppendedOrGuessed) {
     }
 }
 
+// A selection moved from one item to the next: 40 full-width rows changed, the rest stood still.
+TEST(StitchScrollFrameTest, AChangeInPlaceIsNoScrollOnlyBeforeAStepWasMeasured) {
+    const Frame page = noise(96, 900, 10);
+    Frame selected = view(page, 0, 200);
+    for (uint32_t y = 60; y < 100; ++y) {
+        for (uint32_t x = 0; x < 96; ++x) testing::set_pixel(selected, x, y, {20, 40, 200});
+    }
+    for (bool measured : {false, true}) {
+        SCOPED_TRACE(measured ? "measured" : "first pass");
+        FakeScrollLog log;
+        Frame previous = view(page, 0, 200);
+        Composite composite = start_composite(previous);
+        const StitchStep step =
+            stitch_scroll_frame(composite, previous, selected, 1,
+                                measured ? std::optional<uint32_t>(40) : std::nullopt, log);
+        EXPECT_EQ(composite.image.rgba, view(page, 0, 200).rgba) << "nothing appended";
+        if (measured) {
+            EXPECT_EQ(step.outcome, StitchOutcome::no_reliable_overlap);
+            EXPECT_EQ(previous.rgba, view(page, 0, 200).rgba);
+        } else {
+            EXPECT_EQ(step.outcome, StitchOutcome::no_unique_rows);
+            EXPECT_EQ(step.shift, 0u);
+            EXPECT_TRUE(step.changed_in_place);
+            EXPECT_EQ(previous.rgba, selected.rgba) << "later frames are compared with it";
+        }
+    }
+}
+
 TEST(StitchScrollFrameTest, AnAnimationInPlaceDoesNotHideTheShift) {
     const Frame page = noise(160, 600, 9);
     FakeScrollLog log;

@@ -386,8 +386,10 @@ int run_app(int argc, char** argv) {
     scrolling::ScrollingCaptureRunner scrolling_runner(platform::x11::X11EscapeWatch::start);
     bodies.scrolling_capture = [&](const app::ScrollingCaptureArgs& a) -> app::Reply {
         platform::x11::X11WindowLookup windows;
+        std::optional<platform::ScreenPoint> click;
+        if (a.click_x && a.click_y) click = platform::ScreenPoint{*a.click_x, *a.click_y};
         auto payload = scrolling_runner.run(
-            {a.x, a.y, a.width, a.height, a.window_id},
+            {a.x, a.y, a.width, a.height, a.window_id, click},
             {platform::x11::X11Input::open, screen, sleeper, scroll_log, &windows});
         if (!payload) return std::move(payload).take_error();
         return scrolling::scrolling_capture_json(*payload).dump();

@@ -173,6 +173,17 @@ Result<diagnostics::EventKind> ArgReader::event_kind(std::string_view key) const
     return invalid(key, fmt::format("unknown variant `{}`, expected one of {}", *name, expected));
 }
 
+Result<std::optional<int32_t>> ArgReader::optional_i32(std::string_view key) const {
+    const base::Json* value = lookup(key);
+    if (value == nullptr || value->is_null()) {
+        if (bytes_payload_) return std::move(required(key)).take_error();
+        return std::optional<int32_t>{};
+    }
+    auto n = integer<int32_t>(key, "i32", *value);
+    if (!n) return std::move(n).take_error();
+    return std::optional<int32_t>{*n};
+}
+
 Result<std::optional<uint32_t>> ArgReader::optional_u32(std::string_view key) const {
     const base::Json* value = lookup(key);
     if (value == nullptr || value->is_null()) {

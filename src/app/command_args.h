@@ -29,6 +29,7 @@ public:
     Result<diagnostics::EventKind> event_kind(std::string_view key) const;
 
     // Absent when the key is missing or null; an optional bool is then false.
+    Result<std::optional<int32_t>> optional_i32(std::string_view key) const;
     Result<std::optional<uint32_t>> optional_u32(std::string_view key) const;
     Result<std::optional<std::string>> optional_text(std::string_view key) const;
     Result<std::optional<std::vector<uint8_t>>> optional_bytes(std::string_view key) const;

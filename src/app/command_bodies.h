@@ -53,6 +53,9 @@ struct ScrollingCaptureArgs {
     uint32_t width = 0;
     uint32_t height = 0;
     std::optional<uint32_t> window_id;
+    // Where the user clicked the window, when the page says.
+    std::optional<int32_t> click_x;
+    std::optional<int32_t> click_y;
 };
 
 struct ScreenPoint {

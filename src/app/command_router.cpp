@@ -70,8 +70,10 @@ Reply scrolling_capture(const CommandBodies& b, const ArgReader& r, const Invoca
     TARN_TRY_ARG(width, r.u32("width"));
     TARN_TRY_ARG(height, r.u32("height"));
     TARN_TRY_ARG(window_id, r.optional_u32("windowId"));
+    TARN_TRY_ARG(click_x, r.optional_i32("clickX"));
+    TARN_TRY_ARG(click_y, r.optional_i32("clickY"));
     return call("scrolling_capture", b.scrolling_capture,
-                ScrollingCaptureArgs{x, y, width, height, window_id});
+                ScrollingCaptureArgs{x, y, width, height, window_id, click_x, click_y});
 }
 
 // The command set, in the order pages and documentation list it.

@@ -21,8 +21,12 @@ class Input {
     // Goes to the window with the keyboard focus.
     virtual Status press_down_arrow() = 0;
     virtual Status release_down_arrow() = 0;
+    virtual Status press_up_arrow() = 0;
+    virtual Status release_up_arrow() = 0;
     // One notch toward the user; goes to the window under the pointer.
     virtual Status scroll_wheel_down() = 0;
+    // One notch away from the user.
+    virtual Status scroll_wheel_up() = 0;
 };
 
 // Opens a new input handle.

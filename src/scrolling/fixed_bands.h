@@ -15,8 +15,10 @@ struct FixedBands {
     friend bool operator==(const FixedBands&, const FixedBands&) = default;
 };
 
-// The runs of rows, from the top and from the bottom, that are the same in both frames. Frames
-// of different sizes have none. Equal frames are all top band.
+// The runs of rows, from the top and from the bottom, that are the same in both frames but for
+// at most one small box each where a live element changed (a clock, a badge, a spinner).
+// Frames of different sizes have none. Equal frames, or frames that differ only in such a
+// box, are all fixed.
 FixedBands detect_fixed_bands(const Frame& previous, const Frame& current);
 
 }  // namespace tarn::scrolling

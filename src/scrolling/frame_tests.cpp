@@ -52,7 +52,8 @@ double frame_sharpness(const Frame& frame) {
 }
 
 Result<Frame> settle_scroll_frame(const Frame& previous, const RetakeFrame& retake,
-                                  uint32_t frame_number, base::Sleeper& sleeper, ScrollLog& log) {
+                                  uint32_t frame_number, base::Sleeper& sleeper, ScrollLog& log,
+                                  bool still_expected) {
     // As short as the content allows: two takes in a row that agree show content at rest.
     sleeper.sleep_for(kPollInterval);
     Result<Frame> first = retake();
@@ -72,7 +73,7 @@ Result<Frame> settle_scroll_frame(const Frame& previous, const RetakeFrame& reta
     double current_sharpness = frame_sharpness(current);
 
     // The window may not have repainted yet: one more look after a pause.
-    if (same_pixels(previous, current)) {
+    if (!still_expected && same_pixels(previous, current)) {
         log.debug_line(fmt::format(
             "Frame {} still matches after fast settle, retrying capture once...", frame_number));
         sleeper.sleep_for(kSettleWait);

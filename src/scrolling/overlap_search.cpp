@@ -68,7 +68,7 @@ bool try_shift(const RowSignatures& previous, const RowSignatures& current, uint
 }  // namespace
 
 OverlapSearch find_overlap(const RowSignatures& previous, const RowSignatures& current,
-                           uint32_t expected_shift, ScrollLog& log) {
+                           std::optional<uint32_t> expected_shift, ScrollLog& log) {
     OverlapSearch search;
     const uint32_t rows = current.rows;
     if (rows == 0 || previous.rows != rows || previous.cells_per_row != current.cells_per_row) {
@@ -101,28 +101,43 @@ OverlapSearch find_overlap(const RowSignatures& previous, const RowSignatures& c
         log.line("✗ No reliable overlap found (no shift makes the rows agree)");
         return search;
     }
-    // The best fits, then among them the one the inputs predict.
+    // The best fits, then among them the one the measured step predicts.
     double best = 0.0;
     for (const Fit& fit : fits) best = std::max(best, fit.score());
     search.best_score = best;
+    std::vector<const Fit*> best_fits;
+    for (const Fit& fit : fits) {
+        if (fit.score() >= best) best_fits.push_back(&fit);
+    }
+    if (!expected_shift) {
+        if (best_fits.size() > 1) {
+            search.ambiguous = true;
+            log.line(fmt::format(
+                "✗ No reliable overlap found (the content repeats: shifts of {}px and {}px fit "
+                "alike)",
+                best_fits[0]->shift, best_fits[1]->shift));
+            return search;
+        }
+    }
     const Fit* chosen = nullptr;
     bool tied = false;
-    const auto distance = [expected_shift](const Fit& fit) {
-        return std::llabs(static_cast<long long>(fit.shift) - expected_shift);
+    const auto distance = [&](const Fit& fit) {
+        return std::llabs(static_cast<long long>(fit.shift) -
+                          static_cast<long long>(expected_shift.value_or(0)));
     };
-    for (const Fit& fit : fits) {
-        if (fit.score() < best) continue;
-        if (chosen == nullptr || distance(fit) < distance(*chosen)) {
-            chosen = &fit;
+    for (const Fit* fit : best_fits) {
+        if (chosen == nullptr || distance(*fit) < distance(*chosen)) {
+            chosen = fit;
             tied = false;
-        } else if (distance(fit) == distance(*chosen)) {
+        } else if (distance(*fit) == distance(*chosen)) {
             tied = true;
         }
     }
     if (tied) {
+        search.ambiguous = true;
         log.line(fmt::format(
             "✗ No reliable overlap found (shifts {}px either side of the expected {}px fit alike)",
-            distance(*chosen), expected_shift));
+            distance(*chosen), *expected_shift));
         return search;
     }
     search.overlap = rows - chosen->shift;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "scrolling/row_signatures.h"
@@ -24,14 +25,17 @@ struct OverlapSearch {
     // all of them when the content did not move. Meaningful only when `found`.
     uint32_t overlap = 0;
     bool found = false;
+    // More than one shift fits equally well and nothing tells which one it was.
+    bool ambiguous = false;
 };
 
 // How far the content moved between two frames' scrolling rows (both `rows` high), tried at
 // every shift from 0 to the rows less the least overlap. A shift fits when its overlapping rows
 // are the same cell for cell, a small share of cells aside (an animated element); it needs
 // enough textured cells that agree to count. When several shifts fit equally well (repeated
-// content) the one nearest `expected_shift` wins; two equally near are no answer.
+// content) the one nearest `expected_shift` wins, a shift measured on earlier passes; two
+// equally near, or several without a measured shift, are no answer and marked ambiguous.
 OverlapSearch find_overlap(const RowSignatures& previous, const RowSignatures& current,
-                           uint32_t expected_shift, ScrollLog& log);
+                           std::optional<uint32_t> expected_shift, ScrollLog& log);
 
 }  // namespace tarn::scrolling

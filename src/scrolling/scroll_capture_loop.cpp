@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <new>
 #include <optional>
 
 #include "base/format.h"
+#include "scrolling/fixed_bands.h"
 #include "scrolling/frame_tests.h"
 #include "scrolling/right_trim.h"
 #include "scrolling/row_signatures.h"
@@ -24,18 +26,16 @@ constexpr uint32_t kMostStepsPerPass = 100;
 constexpr milliseconds kAfterFocusMove{60};
 constexpr milliseconds kAfterFocusClick{180};
 constexpr milliseconds kAfterPassMove{40};
-constexpr milliseconds kAfterInputStep{8};
 
 Status with_prefix(Status status, const char* prefix) {
     if (status) return status;
     return fail(fmt::format("{}: {}", prefix, status.error()));
 }
 
-}  // namespace
-
-Result<ScrollCaptureResult> start_scroll_capture(const ScrollCaptureConfig& config, int32_t x,
-                                                 int32_t y, uint32_t width, uint32_t height,
-                                                 uint32_t max_frames, ScrollCaptureDeps& deps) {
+Result<ScrollCaptureResult> run_scroll_capture(const ScrollCaptureConfig& config, int32_t x,
+                                               int32_t y, uint32_t width, uint32_t height,
+                                               uint32_t max_frames, ScrollCaptureDeps& deps,
+                                               std::optional<platform::ScreenPoint> click) {
     ScrollLog& log = deps.log;
     log.debug_line(
         fmt::format("start_scroll_capture: x={}, y={}, width={}, height={}", x, y, width, height));
@@ -58,8 +58,13 @@ Result<ScrollCaptureResult> start_scroll_capture(const ScrollCaptureConfig& conf
     const auto clamp_i32 = [](int64_t value) {
         return static_cast<int32_t>(std::clamp<int64_t>(value, INT32_MIN, INT32_MAX));
     };
-    const int32_t focus_x = clamp_i32(int64_t{x} + width / 2);
-    const int32_t focus_y = clamp_i32(int64_t{y} + height / 3);
+    // The click lands on what the user pointed at, never on a link or button elsewhere.
+    const int32_t focus_x =
+        click ? clamp_i32(std::clamp<int64_t>(click->x, x, int64_t{x} + width - 1))
+              : clamp_i32(int64_t{x} + width / 2);
+    const int32_t focus_y =
+        click ? clamp_i32(std::clamp<int64_t>(click->y, y, int64_t{y} + height - 1))
+              : clamp_i32(int64_t{y} + height / 3);
     const auto point_at_target = [&]() -> Status {
         return with_prefix(input->move_pointer(focus_x, focus_y), "Failed to move mouse");
     };
@@ -137,9 +142,43 @@ Result<ScrollCaptureResult> start_scroll_capture(const ScrollCaptureConfig& conf
                     return released;
                 }
             }
-            deps.sleeper.sleep_for(kAfterInputStep);
         }
+        // No pause between the steps: the window takes them in order, and the settling that
+        // follows waits for it to have drawn them all.
         return {};
+    };
+
+    // Whether the content still moves back up one step: a window standing at its end does, one
+    // that stopped answering does not. Scrolled down again afterwards.
+    const auto scrolls_back_up = [&](uint32_t k, const Frame& at_rest) -> Result<bool> {
+        if (auto moved = point_at_target(); !moved) return std::move(moved).take_error();
+        if (use_wheel) {
+            deps.sleeper.sleep_for(kAfterPassMove);
+            if (auto scrolled =
+                    with_prefix(input->scroll_wheel_up(), "Failed to scroll target app");
+                !scrolled) {
+                return std::move(scrolled).take_error();
+            }
+        } else {
+            if (auto pressed = with_prefix(input->press_up_arrow(), "Failed to press arrow up");
+                !pressed) {
+                return std::move(pressed).take_error();
+            }
+            if (auto released =
+                    with_prefix(input->release_up_arrow(), "Failed to release arrow up");
+                !released) {
+                return std::move(released).take_error();
+            }
+        }
+        auto settled = settle_scroll_frame(at_rest, retake, k, deps.sleeper, log);
+        if (!settled) return std::move(settled).take_error();
+        const FixedBands still = detect_fixed_bands(at_rest, *settled);
+        const bool moved = settled->height != at_rest.height ||
+                           uint64_t{still.top} + still.bottom < settled->height;
+        if (moved) {
+            if (auto sent = send_steps(1); !sent) return std::move(sent).take_error();
+        }
+        return moved;
     };
 
     // Until a pass has moved the content, a step's size is a guess: the first pass sends one
@@ -182,12 +221,17 @@ Result<ScrollCaptureResult> start_scroll_capture(const ScrollCaptureConfig& conf
 
         const auto scroll_and_look = [&](uint32_t step_count) -> Result<StitchStep> {
             if (auto sent = send_steps(step_count); !sent) return std::move(sent).take_error();
-            auto settled = settle_scroll_frame(previous, retake, k, deps.sleeper, log);
+            // After a scroll shorter than asked for the content is at its end: a still frame is
+            // what it shows, not a window that has not drawn yet.
+            auto settled = settle_scroll_frame(previous, retake, k, deps.sleeper, log,
+                                               measured && last_move_short);
             if (!settled) return std::move(settled).take_error();
             Frame current = std::move(settled).value();
             log.debug_image(fmt::format("scroll_frame_{:02}", k), current);
             if (same_pixels(previous, current)) return StitchStep{StitchOutcome::no_unique_rows, 0};
-            const auto expected = static_cast<uint32_t>(step_count * pixels_per_step);
+            // Before a pass has measured a step, its size is a guess that settles nothing.
+            std::optional<uint32_t> expected;
+            if (measured) expected = static_cast<uint32_t>(step_count * pixels_per_step);
             return stitch_scroll_frame(composite, previous, std::move(current), k, expected, log);
         };
         auto looked = scroll_and_look(steps);
@@ -197,8 +241,12 @@ Result<ScrollCaptureResult> start_scroll_capture(const ScrollCaptureConfig& conf
             return step.outcome == StitchOutcome::no_unique_rows && step.shift == 0;
         };
         if (!measured && stood_still() && !tried_wheel) {
-            // The Down Arrow moved nothing: the wheel, at the focus point, before concluding.
-            log.line("[capture/scrolling] the Down Arrow moved nothing; trying the wheel");
+            // The Down Arrow moved nothing, or moved a selection or a caret inside the view:
+            // the wheel, at the focus point, scrolls the view itself.
+            log.line(step.changed_in_place ? "[capture/scrolling] the Down Arrow changed the view "
+                                             "without scrolling it; trying the wheel"
+                                           : "[capture/scrolling] the Down Arrow moved nothing; "
+                                             "trying the wheel");
             tried_wheel = true;
             use_wheel = true;
             if (auto moved = point_at_target(); !moved) return std::move(moved).take_error();
@@ -218,7 +266,28 @@ Result<ScrollCaptureResult> start_scroll_capture(const ScrollCaptureConfig& conf
             stop = ScrollStop::no_reliable_overlap;
             break;
         }
+        if (step.outcome == StitchOutcome::ambiguous_shift) {
+            stop = ScrollStop::ambiguous_shift;
+            break;
+        }
+        if (step.outcome == StitchOutcome::out_of_memory) {
+            stop = ScrollStop::out_of_memory;
+            break;
+        }
         if (stood_still()) {
+            // At rest after a full scroll: the end of a document whose last scroll was exactly
+            // a step, or a window that stopped answering. Only the first still goes back up.
+            if (last_move_full && !unchanged_mark) {
+                auto answered = scrolls_back_up(k, previous);
+                if (!answered) return std::move(answered).take_error();
+                if (*answered) {
+                    log.line(
+                        "[capture/scrolling] the window still scrolls back up: it stood at "
+                        "its end");
+                    stop = ScrollStop::reached_end;
+                    break;
+                }
+            }
             // At rest after a scroll shorter than asked for (the content's end), or after a pass
             // without new rows.
             if (unchanged_mark || last_move_short) {
@@ -255,6 +324,21 @@ Result<ScrollCaptureResult> start_scroll_capture(const ScrollCaptureConfig& conf
     result.frames = composite.frames;
     result.stop = stop;
     return result;
+}
+
+}  // namespace
+
+Result<ScrollCaptureResult> start_scroll_capture(const ScrollCaptureConfig& config, int32_t x,
+                                                 int32_t y, uint32_t width, uint32_t height,
+                                                 uint32_t max_frames, ScrollCaptureDeps& deps,
+                                                 std::optional<platform::ScreenPoint> click) {
+    // Runs on a worker thread: memory running out anywhere else than in the picture's growth
+    // (which ends the capture with its rows) fails this capture, never the program.
+    try {
+        return run_scroll_capture(config, x, y, width, height, max_frames, deps, click);
+    } catch (const std::bad_alloc&) {
+        return fail("The scrolling capture ran out of memory");
+    }
 }
 
 }  // namespace tarn::scrolling

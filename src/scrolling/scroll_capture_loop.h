@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "base/clock.h"
@@ -36,11 +37,13 @@ struct ScrollCaptureResult {
     ScrollStop stop = ScrollStop::reached_end;
 };
 
-// Clicks into the window under the rectangle, scrolls it pass after pass, and stitches every
-// frame's new rows into one tall picture, answered as PNG with the reason it ended. Runs on
-// the caller's thread; every wait is a sleep of that thread.
-Result<ScrollCaptureResult> start_scroll_capture(const ScrollCaptureConfig& config, int32_t x,
-                                                 int32_t y, uint32_t width, uint32_t height,
-                                                 uint32_t max_frames, ScrollCaptureDeps& deps);
+// Clicks into the window under the rectangle, where the user clicked it (kept inside the
+// rectangle) or, without that point, a third down its middle; scrolls it pass after pass, and
+// stitches every frame's new rows into one tall picture, answered as PNG with the reason it
+// ended. Runs on the caller's thread; every wait is a sleep of that thread.
+Result<ScrollCaptureResult> start_scroll_capture(
+    const ScrollCaptureConfig& config, int32_t x, int32_t y, uint32_t width, uint32_t height,
+    uint32_t max_frames, ScrollCaptureDeps& deps,
+    std::optional<platform::ScreenPoint> click = std::nullopt);
 
 }  // namespace tarn::scrolling

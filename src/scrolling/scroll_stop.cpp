@@ -12,10 +12,14 @@ const char* scroll_stop_code(ScrollStop stop) {
             return "stopped-moving";
         case ScrollStop::no_reliable_overlap:
             return "no-overlap";
+        case ScrollStop::ambiguous_shift:
+            return "ambiguous-shift";
         case ScrollStop::frame_limit:
             return "frame-limit";
         case ScrollStop::height_limit:
             return "height-limit";
+        case ScrollStop::out_of_memory:
+            return "out-of-memory";
         case ScrollStop::focus_lost:
             return "focus-lost";
         case ScrollStop::pointer_left:
@@ -37,11 +41,17 @@ std::optional<std::string> scroll_stop_message(ScrollStop stop) {
         case ScrollStop::no_reliable_overlap:
             why = "the next screen could not be matched reliably to the one before";
             break;
+        case ScrollStop::ambiguous_shift:
+            why = "the window's content repeats, so how far it scrolled could not be told";
+            break;
         case ScrollStop::frame_limit:
             why = "it reached the limit of frames per capture";
             break;
         case ScrollStop::height_limit:
             why = "the picture reached the height limit of 30000 rows";
+            break;
+        case ScrollStop::out_of_memory:
+            why = "there was not enough memory for a taller picture";
             break;
         case ScrollStop::focus_lost:
             why = "the window lost the input focus";

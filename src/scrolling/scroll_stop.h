@@ -12,8 +12,12 @@ enum class ScrollStop {
     // The content stopped after a full scroll step, before an end was seen.
     stopped_moving,
     no_reliable_overlap,
+    // The content repeats, so how far it moved could not be told.
+    ambiguous_shift,
     frame_limit,
     height_limit,
+    // The taller picture did not fit in the memory left.
+    out_of_memory,
     focus_lost,
     pointer_left,
     cancelled,

@@ -16,7 +16,7 @@ Result<ScrollingCapturePayload> scrolling_capture(const ScrollingCaptureRequest&
     }
     const ScrollCaptureConfig config = scrolling_capture_config();
     auto result = start_scroll_capture(config, rect.x, rect.y, rect.width, rect.height,
-                                       kScrollingCaptureMaxFrames, deps);
+                                       kScrollingCaptureMaxFrames, deps, request.click);
     if (!result) return std::move(result).take_error();
     auto path = capture::write_temp_capture("scroll", result->png);
     if (!path) return std::move(path).take_error();

@@ -21,6 +21,8 @@ struct ScrollingCaptureRequest {
     uint32_t height = 0;
     // The target window: its area without the window manager's frame is what gets captured.
     std::optional<uint32_t> window_id;
+    // Where the user clicked the window: the capture's own click goes there.
+    std::optional<platform::ScreenPoint> click;
 };
 
 struct ScrollingCapturePayload {

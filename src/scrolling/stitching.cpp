@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 
 #include "base/format.h"
 #include "base/png_codec.h"
@@ -21,17 +22,54 @@ size_t row_bytes(const Frame& image) {
     return static_cast<size_t>(image.width) * 4;
 }
 
-// Appends the frame's rows [first_row, end_row) to the composite (same width).
-void append_rows(Frame& composite, const Frame& frame, uint32_t first_row, uint32_t end_row) {
+// Appends the frame's rows [first_row, end_row) to the composite (same width). False, with the
+// composite as it was, when there is no memory for the taller picture.
+bool append_rows(Frame& composite, const Frame& frame, uint32_t first_row, uint32_t end_row) {
     const size_t stride = row_bytes(composite);
-    composite.rgba.insert(composite.rgba.end(), frame.rgba.begin() + first_row * stride,
-                          frame.rgba.begin() + end_row * stride);
+    try {
+        composite.rgba.insert(composite.rgba.end(), frame.rgba.begin() + first_row * stride,
+                              frame.rgba.begin() + end_row * stride);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
     composite.height += end_row - first_row;
+    return true;
 }
 
 void drop_last_rows(Frame& composite, uint32_t rows) {
     composite.height -= rows;
     composite.rgba.resize(size_t{composite.height} * row_bytes(composite));
+}
+
+// Rows that are not one colour from end to end.
+uint32_t textured_rows(const Frame& frame, uint32_t first_row, uint32_t end_row) {
+    const size_t stride = row_bytes(frame);
+    uint32_t textured = 0;
+    for (uint32_t y = first_row; y < end_row; ++y) {
+        const uint8_t* row = frame.rgba.data() + y * stride;
+        for (size_t x = 4; x < stride; x += 4) {
+            if (std::memcmp(row, row + x, 4) != 0) {
+                ++textured;
+                break;
+            }
+        }
+    }
+    return textured;
+}
+
+// A change in at most half the rows, beside textured rows that stood still, is a change in place
+// rather than a scroll: scrolling would have moved those rows too. A fixed bar is textured and
+// still as well, so the still rows on one side must be more than a bar: a quarter of the view.
+constexpr uint32_t kInPlaceRowsDivisor = 2;
+constexpr uint32_t kStillTexturedRowsDivisor = 4;
+
+StitchStep changed_in_place(Frame& previous, Frame current, uint32_t frame_number, ScrollLog& log) {
+    log.line(fmt::format("[capture/scrolling/frame {}] the view changed in place without scrolling",
+                         frame_number));
+    previous = std::move(current);
+    StitchStep step{StitchOutcome::no_unique_rows, 0};
+    step.changed_in_place = true;
+    return step;
 }
 
 StitchStep no_reliable_overlap(uint32_t frame_number, ScrollLog& log) {
@@ -45,7 +83,7 @@ StitchStep no_reliable_overlap(uint32_t frame_number, ScrollLog& log) {
 
 FrameAnalysis analyse_frame_pair(const Frame& previous, const Frame& current,
                                  const std::optional<Composite::Signatures>& previous_signatures,
-                                 uint32_t expected_shift, ScrollLog& log) {
+                                 std::optional<uint32_t> expected_shift, ScrollLog& log) {
     FrameAnalysis analysis;
     const uint32_t h = current.height;
     analysis.bands = detect_fixed_bands(previous, current);
@@ -76,7 +114,8 @@ Composite start_composite(const Frame& first) {
 }
 
 StitchStep stitch_scroll_frame(Composite& composite, Frame& previous, Frame current,
-                               uint32_t frame_number, uint32_t expected_shift, ScrollLog& log) {
+                               uint32_t frame_number, std::optional<uint32_t> expected_shift,
+                               ScrollLog& log) {
     log.debug_line(fmt::format("Analyzing overlap for frame {}...", frame_number));
     if (current.width != previous.width || current.height != previous.height ||
         current.width != composite.image.width) {
@@ -91,7 +130,9 @@ StitchStep stitch_scroll_frame(Composite& composite, Frame& previous, Frame curr
     FrameAnalysis analysis =
         analyse_frame_pair(previous, current, composite.previous_signatures, expected_shift, log);
     composite.previous_signatures.reset();
-    if (!analysis.comparable) return no_reliable_overlap(frame_number, log);
+    // Too few rows changed to have scrolled: something changed in place (a clock, a caret).
+    if (!analysis.comparable)
+        return changed_in_place(previous, std::move(current), frame_number, log);
     const FixedBands& bands = analysis.bands;
     const OverlapSearch& search = analysis.search;
     const uint32_t h = current.height;
@@ -105,7 +146,24 @@ StitchStep stitch_scroll_frame(Composite& composite, Frame& previous, Frame curr
         "candidates={}",
         frame_number, top, bands.bottom, columns.size(), search.found ? search.overlap : 0,
         search.best_score, format_debug_candidates(search.candidates)));
-    if (!search.found) return no_reliable_overlap(frame_number, log);
+    if (search.ambiguous) {
+        log.line(fmt::format(
+            "[capture/scrolling/frame {}] the content repeats: stopping with the rows stitched so "
+            "far",
+            frame_number));
+        return {StitchOutcome::ambiguous_shift, 0};
+    }
+    if (!search.found) {
+        // Only before a step was measured: a first input that moved a selection or a caret.
+        // Later, a scroll taken for a change in place would lose the rows it brought.
+        const bool confined = (end - top) * kInPlaceRowsDivisor <= h;
+        const uint32_t still_textured =
+            std::max(textured_rows(current, 0, top), textured_rows(current, end, h));
+        if (!expected_shift && confined && still_textured * kStillTexturedRowsDivisor >= h) {
+            return changed_in_place(previous, std::move(current), frame_number, log);
+        }
+        return no_reliable_overlap(frame_number, log);
+    }
 
     const uint32_t rows = end - top;
     const uint32_t shift = rows - search.overlap;
@@ -140,7 +198,13 @@ StitchStep stitch_scroll_frame(Composite& composite, Frame& previous, Frame curr
         return {StitchOutcome::no_unique_rows, shift, rows};
     }
     log.debug_line(fmt::format("Frame {}: appending {} unique rows", frame_number, effective_step));
-    append_rows(image, current, static_cast<uint32_t>(first_new), end);
+    if (!append_rows(image, current, static_cast<uint32_t>(first_new), end)) {
+        log.line(fmt::format(
+            "[capture/scrolling/frame {}] out of memory for a picture of {} rows: stopping with "
+            "the rows stitched so far",
+            frame_number, image.height + effective_step));
+        return {StitchOutcome::out_of_memory, shift, rows};
+    }
     composite.last_frame_row = end - 1;
     ++composite.frames;
     previous = std::move(current);
@@ -155,17 +219,26 @@ StitchStep stitch_scroll_frame(Composite& composite, Frame& previous, Frame curr
 void finish_composite(Composite& composite, const Frame& last_frame) {
     if (last_frame.width != composite.image.width) return;
     if (composite.last_frame_row + 1 >= last_frame.height) return;
-    append_rows(composite.image, last_frame, composite.last_frame_row + 1, last_frame.height);
+    // Without memory for them the picture ends at the last scrolling row.
+    if (!append_rows(composite.image, last_frame, composite.last_frame_row + 1,
+                     last_frame.height)) {
+        return;
+    }
     composite.last_frame_row = last_frame.height - 1;
 }
 
 Result<std::vector<uint8_t>> encode_scroll_png(const Composite& composite, ScrollLog& log) {
-    auto png = base::encode_png(base::view_of(composite.image),
-                                {base::PngFilter::none, base::PngColor::rgba});
-    if (!png) return fail(fmt::format("Failed to encode PNG: {}", png.error()));
-    log.line(fmt::format("[capture/scrolling] frames={} size={}x{} png_bytes={}", composite.frames,
-                         composite.image.width, composite.image.height, png->size()));
-    return std::move(png).value();
+    try {
+        auto png = base::encode_png(base::view_of(composite.image),
+                                    {base::PngFilter::none, base::PngColor::rgba});
+        if (!png) return fail(fmt::format("Failed to encode PNG: {}", png.error()));
+        log.line(fmt::format("[capture/scrolling] frames={} size={}x{} png_bytes={}",
+                             composite.frames, composite.image.width, composite.image.height,
+                             png->size()));
+        return std::move(png).value();
+    } catch (const std::bad_alloc&) {
+        return fail("Failed to encode PNG: out of memory");
+    }
 }
 
 }  // namespace tarn::scrolling

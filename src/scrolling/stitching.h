@@ -40,6 +40,10 @@ enum class StitchOutcome {
     rows_appended,
     no_unique_rows,
     no_reliable_overlap,
+    // Several shifts fit the frames equally well (repeating content): no telling which.
+    ambiguous_shift,
+    // No memory for the taller picture: the composite stays as it was.
+    out_of_memory,
     height_limit_passed
 };
 
@@ -49,6 +53,9 @@ struct StitchStep {
     uint32_t shift = 0;
     // Rows between the fixed bands, when the frames could be compared.
     uint32_t scrolling_rows = 0;
+    // The content stood still but something inside the view changed (a selection, a caret, a
+    // clock); the current frame became the previous one.
+    bool changed_in_place = false;
 };
 
 // What two frames of the same size say about each other: their fixed rows, how far the rows
@@ -65,15 +72,19 @@ struct FrameAnalysis {
 // the same rows and columns.
 FrameAnalysis analyse_frame_pair(const Frame& previous, const Frame& current,
                                  const std::optional<Composite::Signatures>& previous_signatures,
-                                 uint32_t expected_shift, ScrollLog& log);
+                                 std::optional<uint32_t> expected_shift, ScrollLog& log);
 
 // Finds how far the current frame's content moved from the previous frame's, exactly, and
 // appends the rows it shows for the first time. Rows fixed in both frames (a header, a footer)
 // take no part; a fixed header stays where frame 0 put it. Without a reliable overlap nothing is
 // appended and the previous frame stays; otherwise the current frame becomes the previous one.
-// `expected_shift` settles repeated content that fits at several shifts.
+// A change confined to part of the view, with the rest of it standing still, is no scroll: no
+// unique rows, shift 0.
+// `expected_shift`, the shift measured on earlier passes, settles repeated content that fits at
+// several shifts; without it such content is ambiguous.
 StitchStep stitch_scroll_frame(Composite& composite, Frame& previous, Frame current,
-                               uint32_t frame_number, uint32_t expected_shift, ScrollLog& log);
+                               uint32_t frame_number, std::optional<uint32_t> expected_shift,
+                               ScrollLog& log);
 
 // Adds, once, the last frame's rows below the picture's end: the fixed footer or border.
 void finish_composite(Composite& composite, const Frame& last_frame);

@@ -58,17 +58,17 @@ TEST(ProgramScrolling, TheHotkeyAndAClickOnAWindowGiveItsWholeDocument) {
     const unsigned document_rows_shown = kHeight - kHeaderRows;
     const Case cases[] = {
         {"keys, with a fixed header",
-         {40, true, false, header.rgba, kHeaderRows, {}},
+         {40, true, false, header.rgba, kHeaderRows, {}, {}, 0},
          kPageHeight,
          "end"},
         {"the wheel alone, 53 rows a notch",
-         {53, false, true, header.rgba, kHeaderRows, {}},
+         {53, false, true, header.rgba, kHeaderRows, {}, {}, 0},
          kPageHeight,
          "end"},
         // It stops after a full scroll (one step measured, then nine): had it stopped short,
         // it would look like the document's end.
         {"a viewer that stops moving half-way",
-         {40, true, true, header.rgba, kHeaderRows, 400},
+         {40, true, true, header.rgba, kHeaderRows, 400, {}, 0},
          400 + document_rows_shown,
          "stopped-moving"},
     };
@@ -161,6 +161,8 @@ TEST(ProgramScrolling, TheHotkeyAndAClickOnAWindowGiveItsWholeDocument) {
                                            << program.log();
         EXPECT_EQ(program.log_count(std::string("[capture/scrolling] stop=") + c.stop), 1u)
             << program.log();
+        // The program's own click into the viewer went where the user clicked, not elsewhere.
+        EXPECT_EQ(viewer.last_click_on_screen(), (std::pair{470, 500}));
         // An early end is told in a message box over the main window.
         if (std::string(c.stop) != "end") {
             EXPECT_TRUE(

@@ -13,6 +13,7 @@ namespace tarn::platform::x11 {
 namespace {
 
 constexpr unsigned kLeftButton = 1;
+constexpr unsigned kWheelUpButton = 4;
 constexpr unsigned kWheelDownButton = 5;
 
 }  // namespace
@@ -30,8 +31,10 @@ Result<std::unique_ptr<Input>> X11Input::open() {
 X11Input::~X11Input() {
     // A key or button left down would stay down for the whole desktop.
     if (down_arrow_held_) (void)send_key(XK_Down, false);
+    if (up_arrow_held_) (void)send_key(XK_Up, false);
     if (left_button_held_) (void)send_button(kLeftButton, false);
     if (wheel_button_held_) (void)send_button(kWheelDownButton, false);
+    if (wheel_up_button_held_) (void)send_button(kWheelUpButton, false);
 }
 
 Status X11Input::move_pointer(int32_t x, int32_t y) {
@@ -87,12 +90,32 @@ Status X11Input::release_down_arrow() {
     return sent;
 }
 
-Status X11Input::scroll_wheel_down() {
-    if (auto pressed = send_button(kWheelDownButton, true); !pressed) return pressed;
-    wheel_button_held_ = true;
-    auto released = send_button(kWheelDownButton, false);
-    if (released) wheel_button_held_ = false;
+Status X11Input::press_up_arrow() {
+    auto sent = send_key(XK_Up, true);
+    if (sent) up_arrow_held_ = true;
+    return sent;
+}
+
+Status X11Input::release_up_arrow() {
+    auto sent = send_key(XK_Up, false);
+    if (sent) up_arrow_held_ = false;
+    return sent;
+}
+
+Status X11Input::click_button(unsigned button, bool& held) {
+    if (auto pressed = send_button(button, true); !pressed) return pressed;
+    held = true;
+    auto released = send_button(button, false);
+    if (released) held = false;
     return released;
+}
+
+Status X11Input::scroll_wheel_down() {
+    return click_button(kWheelDownButton, wheel_button_held_);
+}
+
+Status X11Input::scroll_wheel_up() {
+    return click_button(kWheelUpButton, wheel_up_button_held_);
 }
 
 }  // namespace tarn::platform::x11

@@ -19,17 +19,23 @@ class X11Input final : public Input {
     Status release_left_button() override;
     Status press_down_arrow() override;
     Status release_down_arrow() override;
+    Status press_up_arrow() override;
+    Status release_up_arrow() override;
     Status scroll_wheel_down() override;
+    Status scroll_wheel_up() override;
 
   private:
     explicit X11Input(Connection connection) : connection_(std::move(connection)) {}
     Status send_button(unsigned button, bool press);
     Status send_key(unsigned long keysym, bool press);
+    Status click_button(unsigned button, bool& held);
 
     Connection connection_;
     bool left_button_held_ = false;
     bool down_arrow_held_ = false;
+    bool up_arrow_held_ = false;
     bool wheel_button_held_ = false;
+    bool wheel_up_button_held_ = false;
 };
 
 }  // namespace tarn::platform::x11

@@ -243,8 +243,14 @@ TEST_F(CommandRouterTest, AcceptedEdgeValuesReachTheBody) {
         save = a;
         return Reply(std::string("\"/tmp/a.png\""));
     };
+    std::vector<std::optional<ScreenPoint>> clicks;
     bodies.scrolling_capture = [&](const ScrollingCaptureArgs& a) {
         window_ids.push_back(a.window_id);
+        if (a.click_x && a.click_y) {
+            clicks.push_back(ScreenPoint{*a.click_x, *a.click_y});
+        } else {
+            clicks.emplace_back();
+        }
         return reply_null();
     };
     bodies.save_settings = [&](const Json& s) {
@@ -283,13 +289,19 @@ TEST_F(CommandRouterTest, AcceptedEdgeValuesReachTheBody) {
                              Json{{"x", 0}, {"y", 0}, {"width", 1}, {"height", 1},
                                   {"windowId", nullptr}},
                              Json{{"x", 0}, {"y", 0}, {"width", 1}, {"height", 1},
-                                  {"windowId", 4294967295LL}}}) {
+                                  {"windowId", 4294967295LL}},
+                             Json{{"x", 0}, {"y", 0}, {"width", 1}, {"height", 1},
+                                  {"clickX", -5}, {"clickY", 7}}}) {
         dispatch(router, "scrolling_capture", args);
     }
-    ASSERT_EQ(window_ids.size(), 3u);
+    ASSERT_EQ(window_ids.size(), 4u);
     EXPECT_FALSE(window_ids[0]);
     EXPECT_FALSE(window_ids[1]);
     EXPECT_EQ(window_ids[2], 4294967295u);
+    EXPECT_FALSE(clicks[0]);
+    ASSERT_TRUE(clicks[3]);
+    EXPECT_EQ(clicks[3]->x, -5);
+    EXPECT_EQ(clicks[3]->y, 7);
 
     for (const char* value : {"[1,2]", "42", "\"text\"", "{\"autoSave\":true}"}) {
         dispatch(router, "save_settings", {{"settings", Json::parse(value)}});

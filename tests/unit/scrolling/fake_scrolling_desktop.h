@@ -70,6 +70,9 @@ class FakeScrollingDesktop final : public platform::Screen, public platform::Win
     Frame footer;
     // Page pixels that change at every capture (an animation), [x0, x1) x [y0, y1) of the page.
     std::optional<platform::ScreenRect> animated;
+    // Header pixels that change at every capture (a clock in the bar), in the header's own
+    // coordinates.
+    std::optional<platform::ScreenRect> animated_header;
     // The focus and the pointer leave the window at this capture (1 = the first).
     std::optional<int> focus_lost_at_capture;
     std::optional<int> pointer_away_at_capture;
@@ -114,6 +117,13 @@ class FakeScrollingDesktop final : public platform::Screen, public platform::Win
                 } else if (inside && dy < header.height) {
                     const uint8_t* in = &header.rgba[(size_t(dy) * header.width + dx) * 4];
                     std::copy(in, in + 4, out);
+                    if (animated_header && dx >= animated_header->x &&
+                        dx < animated_header->x + animated_header->width &&
+                        dy >= animated_header->y &&
+                        dy < animated_header->y + animated_header->height) {
+                        out[0] = static_cast<uint8_t>(capture * 37), out[1] = 0;
+                        out[2] = static_cast<uint8_t>(255 - capture * 11);
+                    }
                 } else if (inside && dy >= header.height + page_rows) {
                     const size_t row = dy - header.height - page_rows;
                     const uint8_t* in = &footer.rgba[(row * footer.width + dx) * 4];
@@ -196,6 +206,17 @@ class FakeScrollingDesktop final : public platform::Screen, public platform::Win
             if (done && desktop_.wheel_scrolls) desktop_.scroll();
             return done;
         }
+        Status press_up_arrow() override { return act("press up", "press up"); }
+        Status release_up_arrow() override {
+            auto done = act("release up", "release up");
+            if (done && desktop_.keys_scroll) desktop_.scroll_up();
+            return done;
+        }
+        Status scroll_wheel_up() override {
+            auto done = act("wheel up", "wheel up");
+            if (done && desktop_.wheel_scrolls) desktop_.scroll_up();
+            return done;
+        }
 
       private:
         Status act(const std::string& record, const std::string& name) {
@@ -208,6 +229,12 @@ class FakeScrollingDesktop final : public platform::Screen, public platform::Win
         }
         FakeScrollingDesktop& desktop_;
     };
+
+    // A viewer that hangs answers no input at all.
+    void scroll_up() {
+        if (stuck_at && offset_ >= *stuck_at) return;
+        offset_ -= std::min(offset_, pixels_per_step);
+    }
 
     void scroll() {
         const uint32_t rows = window_.height - header.height - footer.height;

@@ -246,6 +246,18 @@ TEST(SettleScrollFrame, UnchangedFrameIsTakenOnceMore) {
         EXPECT_EQ(tag_of(*settled), 0);
         EXPECT_EQ(retakes.calls, 3);
     }
+    {
+        SCOPED_TRACE("content known to be at its end: no pause for a late repaint");
+        Retakes retakes;
+        retakes.takes = {previous, previous, previous};
+        base::FakeSleeper sleeper;
+        FakeScrollLog log;
+        Result<Frame> settled =
+            settle_scroll_frame(previous, retakes.callback(), 2, sleeper, log, true);
+        ASSERT_TRUE(settled.ok());
+        EXPECT_EQ(retakes.calls, 2);
+        EXPECT_EQ(sleeper.sleeps, (std::vector<milliseconds>{milliseconds(16), milliseconds(16)}));
+    }
 }
 
 TEST(SettleScrollFrame, AFailedTakeIsTheError) {

@@ -105,6 +105,20 @@ TEST(FixedBands, RowsThatStoodStillAtTheTopAndBottom) {
     EXPECT_EQ(detect_fixed_bands(framed(0), window_onto(page, 20, 100)), (FixedBands{0, 0}));
     EXPECT_EQ(detect_fixed_bands(framed(0), framed(0)), (FixedBands{100, 0}));
     EXPECT_EQ(detect_fixed_bands(framed(0), window_onto(page, 0, 99)), (FixedBands{0, 0}));
+
+    // A clock of 10 x 5 pixels in the header changes between the frames: the header is still
+    // fixed whole; a change across the header's width is not a clock.
+    const auto with_change = [&](uint32_t offset, uint32_t x0, uint32_t x1) {
+        Frame frame = framed(offset);
+        for (uint32_t y = 3; y < 8; ++y) {
+            for (uint32_t x = x0; x < x1; ++x) testing::set_pixel(frame, x, y, {200, 0, 0});
+        }
+        return frame;
+    };
+    EXPECT_EQ(detect_fixed_bands(framed(0), with_change(20, 40, 50)), (FixedBands{12, 3}));
+    EXPECT_EQ(detect_fixed_bands(framed(0), with_change(20, 0, 64)), (FixedBands{3, 3}));
+    EXPECT_EQ(detect_fixed_bands(framed(0), with_change(0, 40, 50)), (FixedBands{100, 0}))
+        << "nothing but the clock changed";
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <iterator>
 #include <thread>
 
+#include "allocation_limit.h"
 #include "base/format.h"
 #include "base/png_codec.h"
 #include "base/strict_png.h"
@@ -103,12 +104,13 @@ TEST(ScrollCaptureLoop, MeasuresTheStepThenScrollsAsFarAsTheOverlapAllows) {
     EXPECT_EQ(
         std::count(rig.desktop.inputs.begin() + 7, rig.desktop.inputs.begin() + 28, "release down"),
         10);
-    // The click's waits, one step's, then the content at rest after two takes 16 ms apart.
+    // The click's waits, then the content at rest after two takes 16 ms apart; no pause between
+    // the steps of a pass, and none for a late repaint once the content has shown its end.
     const std::vector<milliseconds> first_waits(rig.sleeper.sleeps.begin(),
-                                                rig.sleeper.sleeps.begin() + 5);
-    EXPECT_EQ(first_waits,
-              (std::vector<milliseconds>{milliseconds(60), milliseconds(180), milliseconds(8),
-                                         milliseconds(16), milliseconds(16)}));
+                                                rig.sleeper.sleeps.begin() + 4);
+    EXPECT_EQ(first_waits, (std::vector<milliseconds>{milliseconds(60), milliseconds(180),
+                                                      milliseconds(16), milliseconds(16)}));
+    EXPECT_EQ(rig.sleeper.sleeps.size(), 2u + 6 * 2) << "two waits of 16 ms for each pass";
 
     ASSERT_FALSE(rig.log.lines.empty());
     EXPECT_EQ(rig.log.lines.front(),
@@ -213,6 +215,75 @@ TEST(ScrollCaptureLoop, EarlyEndsKeepTheirRowsAndNameTheirReason) {
             << "every row shown is kept";
         EXPECT_EQ(rig.log.lines.back(),
                   fmt::format("[capture/scrolling] stop={}", scroll_stop_code(c.stop)));
+    }
+}
+
+// Rows alike every 23 px and a step of 60: shifts of 14, 37, 60 ... px all fit the first pass.
+TEST(ScrollCaptureLoop, AWhollyRepeatingFirstScreenIsSaidToRepeatNotGuessed) {
+    Rig rig;
+    rig.desktop = FakeScrollingDesktop(testing::table_section(800, 3000, 23), {100, 50, 800, 600});
+    rig.desktop.pixels_per_step = 60;
+    auto result = rig.run();
+    ASSERT_TRUE(result.ok()) << result.error();
+    EXPECT_EQ(result->stop, ScrollStop::ambiguous_shift);
+    EXPECT_EQ(result->frames, 1u);
+    EXPECT_EQ(decode(result->png).rgba, testing::table_section(800, 600, 23).rgba)
+        << "the first screen alone, nothing guessed onto it";
+    EXPECT_EQ(scroll_stop_message(ScrollStop::ambiguous_shift),
+              "Scrolling capture stopped early: the window's content repeats, so how far it "
+              "scrolled could not be told. The picture holds what was captured until then.");
+}
+
+TEST(ScrollCaptureLoop, NoMemoryForATallerPictureEndsItWithTheRowsSoFar) {
+    Rig rig(4000);
+    std::optional<Result<ScrollCaptureResult>> result;
+    {
+        // Frames of 1.9 MB still fit; a picture of about twice that does not.
+        testing::AllocationLimit limit(5'000'000);
+        result = rig.run();
+    }
+    ASSERT_TRUE(result->ok()) << result->error();
+    const ScrollCaptureResult& capture = **result;
+    EXPECT_EQ(capture.stop, ScrollStop::out_of_memory);
+    const Frame picture = decode(capture.png);
+    EXPECT_GT(picture.height, 600u);
+    EXPECT_LT(picture.height, rig.desktop.scrolled() + 600) << "the frame that did not fit";
+    EXPECT_EQ(testing::rows_unlike(picture, testing::rows_of(rig.page, 0, picture.height)), 0u);
+    EXPECT_EQ(rig.log.lines.back(), "[capture/scrolling] stop=out-of-memory");
+    EXPECT_EQ(scroll_stop_message(ScrollStop::out_of_memory),
+              "Scrolling capture stopped early: there was not enough memory for a taller "
+              "picture. The picture holds what was captured until then.");
+
+    // Memory that runs out elsewhere fails the capture, and the worker thread lives on.
+    Rig small;
+    std::optional<Result<ScrollCaptureResult>> failed;
+    {
+        testing::AllocationLimit limit(1'000'000);
+        failed = small.run();
+    }
+    ASSERT_FALSE(failed->ok());
+    EXPECT_EQ(failed->error(), "The scrolling capture ran out of memory");
+}
+
+// Scrolls of 40, 400 and 400 rows reach the end of a page of 1440: the last scroll was a full
+// one, as a viewer that hangs would show too; the viewer still scrolls back up, so it is the end.
+TEST(ScrollCaptureLoop, ADocumentWhoseLastScrollIsAFullStepReachedItsEnd) {
+    for (bool wheel : {false, true}) {
+        SCOPED_TRACE(wheel ? "wheel" : "keys");
+        Rig rig(1440);
+        ScrollCaptureConfig config = scrolling_capture_config();
+        config.use_wheel = wheel;
+        auto deps = rig.deps();
+        auto result = start_scroll_capture(config, 100, 50, 800, 600, 50, deps);
+        ASSERT_TRUE(result.ok()) << result.error();
+        EXPECT_EQ(result->stop, ScrollStop::reached_end);
+        EXPECT_EQ(decode(result->png).rgba, rig.page.rgba);
+        EXPECT_EQ(rig.desktop.scrolled(), 840u) << "left at its end again";
+        EXPECT_EQ(count(rig.desktop.inputs, wheel ? "wheel up" : "release up"), 1u);
+        EXPECT_THAT(
+            rig.log.lines,
+            ::testing::Contains(
+                "[capture/scrolling] the window still scrolls back up: it stood at its end"));
     }
 }
 
@@ -401,7 +472,7 @@ class CommandTest : public ::testing::Test {
 TEST_F(CommandTest, WritesTheStitchedPictureAndAnswersItsPathSizeAndStop) {
     Rig rig;
     auto deps = rig.deps();
-    auto payload = scrolling_capture({100, 50, 800, 600, std::nullopt}, deps);
+    auto payload = scrolling_capture({100, 50, 800, 600, std::nullopt, std::nullopt}, deps);
     ASSERT_TRUE(payload.ok()) << payload.error();
     const std::filesystem::path path = payload->picture.path;
     EXPECT_EQ(path.parent_path(), runtime_ / "tarn-screenshot-captures");
@@ -417,7 +488,7 @@ TEST_F(CommandTest, WritesTheStitchedPictureAndAnswersItsPathSizeAndStop) {
                           path.string()));
 
     // A refused rectangle writes nothing.
-    EXPECT_FALSE(scrolling_capture({100, 50, 0, 600, std::nullopt}, deps).ok());
+    EXPECT_FALSE(scrolling_capture({100, 50, 0, 600, std::nullopt, std::nullopt}, deps).ok());
     EXPECT_EQ(files(), 1u);
 }
 
@@ -425,7 +496,7 @@ TEST_F(CommandTest, AnEarlyStopIsNamedToTheUser) {
     Rig rig(4000);
     rig.desktop.stuck_at = 840;
     auto deps = rig.deps();
-    auto payload = scrolling_capture({100, 50, 800, 600, std::nullopt}, deps);
+    auto payload = scrolling_capture({100, 50, 800, 600, std::nullopt, std::nullopt}, deps);
     ASSERT_TRUE(payload.ok()) << payload.error();
     const base::OrderedJson json = scrolling_capture_json(*payload);
     EXPECT_EQ(json["stopReason"], "stopped-moving");
@@ -438,7 +509,8 @@ TEST_F(CommandTest, AManagedWindowIsCapturedWithoutItsFrame) {
     // The page asks for the framed rectangle; the window's own area lies inside it.
     Rig rig(2200, {110, 80, 780, 560});
     auto deps = rig.deps();
-    auto payload = scrolling_capture({100, 50, 800, 600, FakeScrollingDesktop::kWindowId}, deps);
+    auto payload =
+        scrolling_capture({100, 50, 800, 600, FakeScrollingDesktop::kWindowId, std::nullopt}, deps);
     ASSERT_TRUE(payload.ok()) << payload.error();
     EXPECT_EQ(payload->picture.width, 780u);
     std::ifstream file(payload->picture.path, std::ios::binary);
@@ -446,6 +518,34 @@ TEST_F(CommandTest, AManagedWindowIsCapturedWithoutItsFrame) {
                                      std::istreambuf_iterator<char>());
     EXPECT_EQ(decode(bytes).rgba, rig.page.rgba);
     EXPECT_EQ(rig.desktop.inputs.front(), "move 500,266") << "the focus point of the client area";
+}
+
+// The capture's own click is where the user clicked, kept inside the window's own area.
+TEST_F(CommandTest, TheFocusClickGoesWhereTheUserClicked) {
+    struct Case {
+        platform::ScreenPoint clicked;
+        const char* move;
+    } cases[] = {
+        {{150, 600}, "move 150,600"},
+        // On the frame's title bar, above the window's own area at (110, 80).
+        {{300, 60}, "move 300,80"},
+        {{2000, 900}, "move 889,639"},
+    };
+    for (const Case& c : cases) {
+        Rig rig(2200, {110, 80, 780, 560});
+        auto deps = rig.deps();
+        auto payload = scrolling_capture(
+            {100, 50, 800, 600, FakeScrollingDesktop::kWindowId, c.clicked}, deps);
+        ASSERT_TRUE(payload.ok()) << payload.error();
+        ASSERT_GE(rig.desktop.inputs.size(), 3u);
+        EXPECT_EQ(rig.desktop.inputs[0], c.move);
+        EXPECT_EQ(rig.desktop.inputs[1], "press left");
+        for (const auto& input : rig.desktop.inputs) {
+            if (input.rfind("move ", 0) == 0) {
+                EXPECT_EQ(input, c.move) << "every pass points there";
+            }
+        }
+    }
 }
 
 TEST_F(CommandTest, OneCaptureAtATimeAndCancelKeepsTheRows) {
@@ -459,10 +559,10 @@ TEST_F(CommandTest, OneCaptureAtATimeAndCancelKeepsTheRows) {
     rig.desktop.on_capture = [&](int capture) {
         if (capture != 4) return;
         auto d = rig.deps();
-        second = runner.run({100, 50, 800, 600, std::nullopt}, d);
+        second = runner.run({100, 50, 800, 600, std::nullopt, std::nullopt}, d);
         cancelled = runner.cancel();
     };
-    auto first = runner.run({100, 50, 800, 600, std::nullopt}, rig.deps());
+    auto first = runner.run({100, 50, 800, 600, std::nullopt, std::nullopt}, rig.deps());
     ASSERT_TRUE(first.ok()) << first.error();
     EXPECT_EQ(first->stop, ScrollStop::cancelled);
     ASSERT_TRUE(second.has_value());
@@ -473,7 +573,7 @@ TEST_F(CommandTest, OneCaptureAtATimeAndCancelKeepsTheRows) {
     EXPECT_FALSE(runner.cancel()) << "it has ended";
     // The next capture starts afresh.
     Rig again;
-    auto next = runner.run({100, 50, 800, 600, std::nullopt}, again.deps());
+    auto next = runner.run({100, 50, 800, 600, std::nullopt, std::nullopt}, again.deps());
     ASSERT_TRUE(next.ok()) << next.error();
     EXPECT_EQ(next->stop, ScrollStop::reached_end);
 }

@@ -27,6 +27,7 @@ struct Viewer {
     Frame footer;
     uint32_t scroll_bar = 0;
     std::optional<platform::ScreenRect> animated;
+    std::optional<platform::ScreenRect> animated_header;
 };
 
 Viewer viewer(Frame page, uint32_t height = 300, uint32_t pixels_per_step = 40) {
@@ -106,6 +107,21 @@ const Case kDocuments[] = {
     {"seven rows per step", [] { return viewer(text_section(kWidth, 1000, 20), 300, 7); }},
     {"53 rows per step", [] { return viewer(text_section(kWidth, 1300, 21), 300, 53); }},
     {"333 rows per step", [] { return viewer(text_section(kWidth, 2000, 22), 420, 333); }},
+    {"a clock in the fixed header",
+     [] {
+         Viewer v = viewer(text_section(kWidth, 1200, 24));
+         v.header = bar_section(kWidth, 36, 5);
+         v.animated_header = platform::ScreenRect{400, 10, 60, 14};
+         return v;
+     }},
+    {"a clock in the fixed header and the status bar",
+     [] {
+         Viewer v = viewer(text_section(kWidth, 1000, 25));
+         v.header = bar_section(kWidth, 30, 6);
+         v.footer = bar_section(kWidth, 20, 7);
+         v.animated_header = platform::ScreenRect{20, 4, 100, 22};
+         return v;
+     }},
     {"an animated element",
      [] {
          Viewer v = viewer(text_section(kWidth, 1200, 23));
@@ -125,6 +141,7 @@ TEST(ScrollDocuments, EveryDocumentComesOutRowForRow) {
         desktop.footer = v.footer;
         desktop.scroll_bar_width = v.scroll_bar;
         desktop.animated = v.animated;
+        desktop.animated_header = v.animated_header;
         base::FakeSleeper sleeper;
         FakeScrollLog log;
         ScrollCaptureDeps deps{desktop.input_factory(), desktop, sleeper, log};
@@ -144,6 +161,10 @@ TEST(ScrollDocuments, EveryDocumentComesOutRowForRow) {
             area.y += v.header.height;
             picture = without(std::move(picture), area);
             truth = without(std::move(truth), area);
+        }
+        if (v.animated_header) {
+            picture = without(std::move(picture), *v.animated_header);
+            truth = without(std::move(truth), *v.animated_header);
         }
         EXPECT_EQ(picture.height, truth.height);
         EXPECT_EQ(rows_unlike(picture, truth), 0u);

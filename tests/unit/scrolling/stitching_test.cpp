@@ -121,7 +121,18 @@ TEST(StitchScrollFrameTest, RepeatedContentFollowsTheExpectedShift) {
     Composite composite = start_composite(previous);
     const StitchStep step =
         stitch_scroll_frame(composite, previous, view(page, 40, 200), 1, 48, log);
-    EXPECT_EQ(step.outcome, StitchOutcome::no_reliable_overlap);
+    EXPECT_EQ(step.outcome, StitchOutcome::ambiguous_shift);
+    // Nor without a measured step to go by: nothing is appended.
+    FakeScrollLog unmeasured_log;
+    Frame unmeasured_previous = view(page, 0, 200);
+    Composite unmeasured = start_composite(unmeasured_previous);
+    const StitchStep guess = stitch_scroll_frame(
+        unmeasured, unmeasured_previous, view(page, 40, 200), 1, std::nullopt, unmeasured_log);
+    EXPECT_EQ(guess.outcome, StitchOutcome::ambiguous_shift);
+    EXPECT_EQ(unmeasured.image.height, 200u);
+    EXPECT_EQ(unmeasured_log.lines.back(),
+              "[capture/scrolling/frame 1] the content repeats: stopping with the rows stitched "
+              "so far");
 }
 
 TEST(StitchScrollFrameTest, WithoutAReliableOverlapNothingIsAppendedOrGuessed) {
@@ -150,6 +161,34 @@ TEST(StitchScrollFrameTest, WithoutAReliableOverlapNothingIsAppendedOrGuessed) {
         EXPECT_EQ(log.lines.back(),
                   "[capture/scrolling/frame 1] no reliable overlap: stopping with the rows "
                   "stitched so far");
+    }
+}
+
+// A selection moved from one item to the next: 40 full-width rows changed, the rest stood still.
+TEST(StitchScrollFrameTest, AChangeInPlaceIsNoScrollOnlyBeforeAStepWasMeasured) {
+    const Frame page = noise(96, 900, 10);
+    Frame selected = view(page, 0, 200);
+    for (uint32_t y = 60; y < 100; ++y) {
+        for (uint32_t x = 0; x < 96; ++x) testing::set_pixel(selected, x, y, {20, 40, 200});
+    }
+    for (bool measured : {false, true}) {
+        SCOPED_TRACE(measured ? "measured" : "first pass");
+        FakeScrollLog log;
+        Frame previous = view(page, 0, 200);
+        Composite composite = start_composite(previous);
+        const StitchStep step =
+            stitch_scroll_frame(composite, previous, selected, 1,
+                                measured ? std::optional<uint32_t>(40) : std::nullopt, log);
+        EXPECT_EQ(composite.image.rgba, view(page, 0, 200).rgba) << "nothing appended";
+        if (measured) {
+            EXPECT_EQ(step.outcome, StitchOutcome::no_reliable_overlap);
+            EXPECT_EQ(previous.rgba, view(page, 0, 200).rgba);
+        } else {
+            EXPECT_EQ(step.outcome, StitchOutcome::no_unique_rows);
+            EXPECT_EQ(step.shift, 0u);
+            EXPECT_TRUE(step.changed_in_place);
+            EXPECT_EQ(previous.rgba, selected.rgba) << "later frames are compared with it";
+        }
     }
 }
 

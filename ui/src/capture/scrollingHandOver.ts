@@ -21,6 +21,15 @@ interface CapturableWindow {
 
 const sleep = (ms: number) => new Promise<void>((resolve) => setTimeout(resolve, ms));
 
+/** The clicked point in screen pixels, when the overlay named one. */
+function clickedPoint(point: unknown): { clickX: number; clickY: number } | Record<string, never> {
+  const p = point as { x?: unknown; y?: unknown } | null;
+  if (typeof p?.x === 'number' && typeof p?.y === 'number' && Number.isInteger(p.x) && Number.isInteger(p.y)) {
+    return { clickX: p.x, clickY: p.y };
+  }
+  return {};
+}
+
 async function windowAt(point: unknown): Promise<CapturableWindow> {
   const args = point as object;
   try {
@@ -49,6 +58,8 @@ export async function runScrollingHandOver(point: unknown): Promise<void> {
       width: target.width,
       height: target.height,
       windowId: target.id,
+      // The capture's focus click goes where the user clicked, not onto whatever lies elsewhere.
+      ...clickedPoint(point),
     });
     if (typeof reply?.path !== 'string' || reply.path === '') throw new Error('the capture named no picture file');
     const now = new Date();

@@ -49,7 +49,7 @@ describe('selection listeners', () => {
     await advance(1);
 
     expect(host().calls.find((c) => c.command === 'get_window_at_point')?.args).toEqual({ x: 300, y: 400 });
-    expect(host().calls.find((c) => c.command === 'scrolling_capture')?.args).toEqual({ x: 10, y: 20, width: 800, height: 600, windowId: 42 });
+    expect(host().calls.find((c) => c.command === 'scrolling_capture')?.args).toEqual({ x: 10, y: 20, width: 800, height: 600, windowId: 42, clickX: 300, clickY: 400 });
     const detail = (received.mock.calls[0]?.[0] as CustomEvent).detail;
     expect(detail).toMatchObject({
       name: expect.stringMatching(/^Scroll Docs - /),

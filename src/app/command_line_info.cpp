@@ -36,6 +36,8 @@ std::string usage_text(std::string_view program_name) {
     return text;
 }
 
-std::string version_text() { return "Tarn Screenshot " + std::string(kVersion); }
+std::string version_text() {
+    return "Tarn Screenshot " + std::string(kVersion);
+}
 
 }  // namespace tarn::app

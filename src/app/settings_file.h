@@ -24,7 +24,6 @@ struct CaptureHotkeys {
     bool operator==(const CaptureHotkeys&) const = default;
 };
 
-
 CaptureHotkeys default_capture_hotkeys();
 
 // "$XDG_CONFIG_HOME/Tarn Screenshot/settings.json" (or ~/.config/...); nothing is created.

@@ -46,9 +46,10 @@ TEST(Program, HelpAndVersionAnswerWithoutStartingOrContactingTheProgram) {
     Program program;
     Desktop desktop;
     EXPECT_EQ(program.second_launch({"--help"}), 0);
-    EXPECT_NE(program.log().find("  --capture=MODE  take a capture at once; MODE is one of\n"
-                                 "                  fullscreen, monitor, region, window, scrolling\n"),
-              std::string::npos)
+    EXPECT_NE(
+        program.log().find("  --capture=MODE  take a capture at once; MODE is one of\n"
+                           "                  fullscreen, monitor, region, window, scrolling\n"),
+        std::string::npos)
         << program.log();
     // It did not become the instance: no socket was made for a later launch to find.
     EXPECT_TRUE(fs::is_empty(program.root() / "run"));

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "app/command_line_info.h"
 #include "platform/linux/single_instance.h"
 
 namespace {
@@ -37,6 +38,17 @@ std::filesystem::path program_beside_launcher(const char* argv0) {
 
 int main(int argc, char** argv) {
     const std::vector<std::string> args(argv, argv + argc);
+    // Answered here, before a running instance is asked or the program proper starts.
+    switch (tarn::app::info_request(args)) {
+        case tarn::app::InfoRequest::help:
+            std::fputs(tarn::app::usage_text("tarn-screenshot").c_str(), stdout);
+            return 0;
+        case tarn::app::InfoRequest::version:
+            std::puts(tarn::app::version_text().c_str());
+            return 0;
+        case tarn::app::InfoRequest::none:
+            break;
+    }
     std::unique_ptr<linux_desktop::SingleInstance> instance;
     if (auto socket = linux_desktop::default_socket_path()) {
         auto acquired =

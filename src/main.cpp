@@ -20,6 +20,7 @@
 #include "app/app_commands.h"
 #include "app/app_config.h"
 #include "app/capture_commands.h"
+#include "app/command_line_info.h"
 #include "app/region_to_app.h"
 #include "app/command_router.h"
 #include "app/launch_args.h"
@@ -652,5 +653,15 @@ int run_app(int argc, char** argv) {
 int main(int argc, char** argv) {
     // Log lines reach a journal or a pipe as they happen, not when a buffer fills or at exit.
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
+    switch (app::info_request({argv, argv + argc})) {
+        case app::InfoRequest::help:
+            std::fputs(app::usage_text("tarn-screenshot").c_str(), stdout);
+            return 0;
+        case app::InfoRequest::version:
+            std::puts(app::version_text().c_str());
+            return 0;
+        case app::InfoRequest::none:
+            break;
+    }
     return run_app(argc, argv);
 }

@@ -110,8 +110,9 @@ Reply AppCommands::save_settings(const base::Json& settings) {
 }
 
 void AppCommands::select_save_folder(std::function<void(Reply)> resolve) {
+    // Opened from the settings of the main window, to which it is modal.
     deps_.dialogs.pick_folder(
-        host::FolderDialogOptions{},
+        host::FolderDialogOptions{"Choose a Folder", std::string(kMainWindow.label)},
         [resolve = std::move(resolve)](Result<std::optional<std::string>> picked) {
             if (!picked) return resolve(std::move(picked).take_error());
             if (!*picked) return resolve(fail("No folder selected"));

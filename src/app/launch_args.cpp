@@ -1,20 +1,14 @@
 #include "app/launch_args.h"
 
-#include <array>
-
 namespace tarn::app {
 
 std::optional<std::string> capture_mode_from_args(const std::vector<std::string>& args) {
-    static constexpr std::array<std::pair<std::string_view, std::string_view>, 5> kRequests = {{
-        {"--capture=region", "region"},
-        {"--capture=window", "window"},
-        {"--capture=monitor", "monitor"},
-        {"--capture=scrolling", "scrolling"},
-        {"--capture=fullscreen", "fullscreen"},
-    }};
+    constexpr std::string_view kPrefix = "--capture=";
     for (const auto& arg : args) {
-        for (const auto& [text, mode] : kRequests) {
-            if (arg == text) return std::string(mode);
+        if (!arg.starts_with(kPrefix)) continue;
+        const std::string_view word = std::string_view(arg).substr(kPrefix.size());
+        for (std::string_view mode : kCaptureModes) {
+            if (word == mode) return std::string(mode);
         }
     }
     return std::nullopt;

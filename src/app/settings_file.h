@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "app/launch_args.h"
 #include "base/json.h"
 #include "base/result.h"
 
@@ -22,9 +23,6 @@ struct CaptureHotkeys {
 
     bool operator==(const CaptureHotkeys&) const = default;
 };
-
-inline constexpr std::array<const char*, 5> kCaptureModes = {"fullscreen", "monitor", "region",
-                                                             "window", "scrolling"};
 
 CaptureHotkeys default_capture_hotkeys();
 

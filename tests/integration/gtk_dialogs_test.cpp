@@ -169,16 +169,20 @@ TEST_F(GtkDialogsTest, FileChoosersAnswerAnAbsolutePathOrNothing) {
     const std::filesystem::path folder = made;
     g_free(made);
     const std::string target = (folder / "shot.png").string();
+    // Not where the program was started: in the nearest folder that exists.
+    const std::string in_missing_folder = (folder / "gone" / "deeper" / "shot.png").string();
 
     const struct {
         const char* name;
         bool folder_pick;
         const char* key;
         std::optional<std::string> expected;
+        std::string default_path;
     } cases[] = {
-        {"save accepted", false, "Return", target},
-        {"save cancelled", false, "Escape", std::nullopt},
-        {"folder cancelled", true, "Escape", std::nullopt},
+        {"save accepted", false, "Return", target, target},
+        {"save into a missing folder", false, "Return", target, in_missing_folder},
+        {"save cancelled", false, "Escape", std::nullopt, target},
+        {"folder cancelled", true, "Escape", std::nullopt, {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -189,7 +193,7 @@ TEST_F(GtkDialogsTest, FileChoosersAnswerAnAbsolutePathOrNothing) {
         } else {
             host::SaveDialogOptions options;
             options.title = "Save screenshot";
-            options.default_path = target;
+            options.default_path = c.default_path;
             options.filters = {{"PNG image", {"png"}}};
             options.parent = "main";
             open([&] { dialogs_.save_file(options, done); });

@@ -248,5 +248,66 @@ TEST(ProgramEditor, TheAnnotatedCaptureGoesToTheClipboardTheDownloadsFolderAndTh
     EXPECT_EQ(mismatch(**read, width, height, *box, desktop_pixel), "") << saved.front();
 }
 
+// A new user's home holds no Downloads folder yet: Ctrl+S opens the titled save dialog in it,
+// made for the purpose, and Enter writes the capture there, exactly the desktop's pixels.
+TEST(ProgramEditor, SaveOnAHomeWithoutDownloadsMakesTheFolderAndWritesThePictureThere) {
+    Program program;
+    Desktop desktop;
+    Display* display = desktop.display();
+    ASSERT_TRUE(display);
+    const unsigned width = static_cast<unsigned>(DisplayWidth(display, DefaultScreen(display)));
+    const unsigned height = static_cast<unsigned>(DisplayHeight(display, DefaultScreen(display)));
+    const auto desktop_pixel = [](unsigned x, unsigned y) -> Rgb {
+        return {static_cast<uint8_t>(x * 5 + y), static_cast<uint8_t>(x ^ (y * 3)),
+                static_cast<uint8_t>(y * 7)};
+    };
+    ASSERT_TRUE(
+        set_background_pixels(display, DefaultRootWindow(display), width, height, desktop_pixel));
+    const fs::path downloads = program.root() / "Downloads";
+    ASSERT_FALSE(fs::exists(downloads));
+    program.write_settings(R"({"launchAtStartup": false, "autoSave": false})");
+    program.start();
+    ASSERT_TRUE(wait_until([&] { return program.log_count("Active global shortcuts: ") > 0; }))
+        << program.log();
+
+    desktop.press_combination({XK_Control_L, XK_Shift_L, XK_f});
+    ASSERT_TRUE(wait_until([&] { return library_entries(program) >= 1; })) << program.log();
+    Window window = 0;
+    ASSERT_TRUE(wait_until([&] { return (window = desktop.find_mapped(kTitle)) != 0; }));
+    ASSERT_TRUE(wait_until([&] { return desktop.active_window() == window; }, 10000));
+    // The window comes back from the capture and draws the editor again.
+    ASSERT_TRUE(wait_until([&] { return toolbar_buttons(display, window).has_value(); }))
+        << "no toolbar buttons found";
+
+    press_keys(display, {XK_Control_L, XK_s});
+    Window dialog = 0;
+    ASSERT_TRUE(wait_until([&] {
+        dialog = desktop.find_mapped("Save Screenshot");
+        return dialog != 0 && desktop.active_window() == dialog;
+    })) << "no titled save dialog got the focus\n"
+        << program.log();
+    EXPECT_TRUE(fs::is_directory(downloads));
+    press_keys(display, {XK_Return});
+    std::vector<fs::path> saved;
+    ASSERT_TRUE(wait_until([&] { return (saved = pngs_in(downloads)).size() == 1; }))
+        << program.log();
+    EXPECT_EQ(saved.front().filename().string().rfind("tarnscreenshot_", 0), 0u) << saved.front();
+    const auto read = png_file(saved.front());
+    ASSERT_TRUE(read) << read.error();
+    ASSERT_EQ(read->image.width, width);
+    ASSERT_EQ(read->image.height, height);
+    std::string differs;
+    for (unsigned y = 0; y < height && differs.empty(); ++y) {
+        for (unsigned x = 0; x < width && differs.empty(); ++x) {
+            const uint8_t* p = &read->image.rgba[(size_t{y} * width + x) * 4];
+            const Rgb want = desktop_pixel(x, y);
+            if (p[0] != want[0] || p[1] != want[1] || p[2] != want[2] || p[3] != 255) {
+                differs = "pixel (" + std::to_string(x) + ", " + std::to_string(y) + ") differs";
+            }
+        }
+    }
+    EXPECT_EQ(differs, "") << saved.front();
+}
+
 }  // namespace
 }  // namespace tarn::testing

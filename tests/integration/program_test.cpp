@@ -7,6 +7,7 @@
 #include <fstream>
 #include <memory>
 
+#include "app/app_config.h"
 #include "app/tray_icon.h"
 #include "base/json.h"
 #include "program_fixture.h"
@@ -37,6 +38,36 @@ TEST(Program, MainWindowShowsThePage) {
         expected.push_back(static_cast<unsigned long>(p[3]) << 24 | p[0] << 16 | p[1] << 8 | p[2]);
     }
     EXPECT_EQ(desktop.icons(window), expected);
+}
+
+// "--help" and "--version" are answered by the launch itself: nothing starts, and a running
+// program hidden in the tray is not asked to show itself.
+TEST(Program, HelpAndVersionAnswerWithoutStartingOrContactingTheProgram) {
+    Program program;
+    Desktop desktop;
+    EXPECT_EQ(program.second_launch({"--help"}), 0);
+    EXPECT_NE(
+        program.log().find("  --capture=MODE  take a capture at once; MODE is one of\n"
+                           "                  fullscreen, monitor, region, window, scrolling\n"),
+        std::string::npos)
+        << program.log();
+    // It did not become the instance: no socket was made for a later launch to find.
+    EXPECT_TRUE(fs::is_empty(program.root() / "run"));
+
+    program.write_settings(R"({"minimizeToTray": true, "launchAtStartup": false})");
+    program.start();
+    Window window = 0;
+    ASSERT_TRUE(wait_until([&] { return (window = desktop.find_mapped(kTitle)) != 0; }));
+    desktop.request_close(window);
+    ASSERT_TRUE(wait_until([&] { return desktop.find_mapped(kTitle) == 0; }, 10000));
+    EXPECT_EQ(program.second_launch({"--version"}), 0);
+    EXPECT_EQ(program.log_count("Tarn Screenshot " + std::string(app::kVersion) + "\n"), 1u)
+        << program.log();
+    EXPECT_FALSE(wait_until([&] { return desktop.find_mapped(kTitle) != 0; }, 1500))
+        << "the running program was asked to show itself";
+    // As a launch without them does.
+    EXPECT_EQ(program.second_launch({}), 0);
+    EXPECT_TRUE(wait_until([&] { return desktop.find_mapped(kTitle) != 0; }, 10000));
 }
 
 TEST(Program, ClosingGoesToTheTrayOrQuitsByTheSetting) {

@@ -259,7 +259,7 @@ test('a dismissed Save As keeps the editor open; Ctrl+S saves to Downloads and h
 
   await toolbar.getByRole('button', { name: 'Save options' }).click();
   await page.getByRole('menuitem', { name: 'Save As…' }).click();
-  await expect.poll(() => calls(page, 'dialog.save')).toEqual([{ defaultPath: expect.stringMatching(/^tarnscreenshot_\d{4}-\d\d-\d\d_\d\d-\d\d-\d\d\.png$/), filters: [{ name: 'PNG Image', extensions: ['png'] }] }]);
+  await expect.poll(() => calls(page, 'dialog.save')).toEqual([{ title: 'Save Screenshot', defaultPath: expect.stringMatching(/^tarnscreenshot_\d{4}-\d\d-\d\d_\d\d-\d\d-\d\d\.png$/), filters: [{ name: 'PNG Image', extensions: ['png'] }] }]);
   await expect(saveToDownloads).toBeEnabled();
   expect(await calls(page, 'fs.write_file')).toEqual([]);
   expect(await emitted(page, 'native-screenshot-captured')).toEqual([]);

@@ -147,7 +147,8 @@ Status add_filters(GtkFileChooser* chooser, const std::vector<FileFilter>& filte
 }
 
 // A folder opens the dialog there; a file path opens its folder with its name filled in; a
-// relative path only gives the name.
+// relative path only gives the name. Where that folder is missing the dialog opens in the
+// nearest folder above it that exists, not wherever the program was started.
 void start_at(GtkFileChooser* chooser, const std::string& default_path) {
     if (default_path.empty()) return;
     const std::filesystem::path path(default_path);
@@ -156,8 +157,12 @@ void start_at(GtkFileChooser* chooser, const std::string& default_path) {
         gtk_file_chooser_set_current_folder(chooser, path.c_str());
         return;
     }
-    if (path.is_absolute() && std::filesystem::is_directory(path.parent_path(), error)) {
-        gtk_file_chooser_set_current_folder(chooser, path.parent_path().c_str());
+    if (path.is_absolute()) {
+        std::filesystem::path folder = path.parent_path();
+        while (!std::filesystem::is_directory(folder, error) && folder != folder.parent_path()) {
+            folder = folder.parent_path();
+        }
+        gtk_file_chooser_set_current_folder(chooser, folder.c_str());
     }
     if (path.has_filename()) {
         gtk_file_chooser_set_current_name(chooser, valid_utf8(path.filename().string()).c_str());

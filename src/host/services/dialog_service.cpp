@@ -1,5 +1,10 @@
 #include "host/services/dialog_service.h"
 
+#include <algorithm>
+#include <cctype>
+#include <string>
+#include <vector>
+
 #include "host/services/service_args.h"
 
 namespace tarn::host::services {
@@ -31,6 +36,27 @@ Result<MessageDialogOptions> message_options(const ServiceCall& call) {
     return options;
 }
 
+// The name the user chose may be written with one of the offered extensions added, as the page
+// does when the name has none: "png", ".png" and "*.png" give ".png"; "*" and anything that is
+// not a plain word give nothing.
+std::vector<std::string> added_extensions(const std::vector<FileFilter>& filters) {
+    std::vector<std::string> out;
+    for (const FileFilter& filter : filters) {
+        for (std::string bare : filter.extensions) {
+            if (bare.rfind("*.", 0) == 0) {
+                bare.erase(0, 2);
+            } else if (bare.rfind(".", 0) == 0) {
+                bare.erase(0, 1);
+            }
+            const bool plain = !bare.empty() && std::all_of(bare.begin(), bare.end(), [](char c) {
+                return std::isalnum(static_cast<unsigned char>(c)) != 0;
+            });
+            if (plain) out.push_back("." + bare);
+        }
+    }
+    return out;
+}
+
 }  // namespace
 
 void register_dialog_service(ServiceRegistry& registry, Dialogs& dialogs, FileScope& scope) {
@@ -57,7 +83,8 @@ void register_dialog_service(ServiceRegistry& registry, Dialogs& dialogs, FileSc
                 options.filters.push_back(std::move(entry));
             }
         }
-        dialogs.save_file(options, [&scope, reply](Result<std::optional<std::string>> picked) {
+        dialogs.save_file(options, [&scope, reply, extensions = added_extensions(options.filters)](
+                                       Result<std::optional<std::string>> picked) {
             if (!picked) {
                 reply(std::move(picked).take_error());
                 return;
@@ -67,6 +94,7 @@ void register_dialog_service(ServiceRegistry& registry, Dialogs& dialogs, FileSc
                 return;
             }
             scope.allow_file(**picked);
+            for (const std::string& extension : extensions) scope.allow_file(**picked + extension);
             reply(base::Json(**picked).dump());
         });
     });

@@ -26,7 +26,8 @@ using testing::FakeLoginItems;
 // Folder pickers that stay open until the test closes them.
 class FakeDialogs final : public host::Dialogs {
   public:
-    void pick_folder(const host::FolderDialogOptions&, PathDone done) override {
+    void pick_folder(const host::FolderDialogOptions& options, PathDone done) override {
+        opened.push_back(options);
         pending.push_back(std::move(done));
     }
     void save_file(const host::SaveDialogOptions&, PathDone) override {}
@@ -34,6 +35,7 @@ class FakeDialogs final : public host::Dialogs {
     void message(const host::MessageDialogOptions&, std::function<void()>) override {}
 
     std::vector<PathDone> pending;
+    std::vector<host::FolderDialogOptions> opened;
 };
 
 std::string read_text(const fs::path& file) {
@@ -299,6 +301,9 @@ TEST_F(AppCommandsTest, SaveFolderAnswersWhenThePickerCloses) {
         std::optional<Reply> reply;
         bodies.select_save_folder([&](Reply r) { reply = std::move(r); });
         ASSERT_EQ(dialogs.pending.size(), 1u);
+        // A titled picker that belongs to the main window.
+        EXPECT_EQ(dialogs.opened.back().title, "Choose a Folder");
+        EXPECT_EQ(dialogs.opened.back().parent, "main");
         EXPECT_FALSE(reply.has_value());  // nothing waits for the user
         dialogs.pending[0](c.picked);
         ASSERT_TRUE(reply.has_value());

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "app/app_config.h"
+#include "app/command_line_info.h"
+
 namespace tarn::app {
 namespace {
 
@@ -36,6 +39,39 @@ TEST(LaunchArgs, StartupMustMatchExactly) {
     EXPECT_FALSE(launched_at_login({"tarn", "--startup=1"}));
     EXPECT_FALSE(launched_at_login({"tarn", "--Startup"}));
     EXPECT_FALSE(launched_at_login({"tarn"}));
+}
+
+TEST(LaunchArgs, HelpAndVersionAreAskedByTheirOwnArguments) {
+    struct Case {
+        Args args;
+        InfoRequest request;
+    };
+    const Case cases[] = {
+        {{"tarn", "--help"}, InfoRequest::help},
+        {{"tarn", "-h"}, InfoRequest::help},
+        {{"tarn", "--version"}, InfoRequest::version},
+        {{"tarn", "--capture=region", "--version", "--help"}, InfoRequest::version},
+        {{"tarn", "--help", "--version"}, InfoRequest::help},
+        {{"--help"}, InfoRequest::none},  // the program's own path asks nothing
+        {{"tarn", "--help=1"}, InfoRequest::none},
+        {{"tarn", "--Version"}, InfoRequest::none},
+        {{"tarn", "--capture=region"}, InfoRequest::none},
+        {{}, InfoRequest::none},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(info_request(c.args), c.request) << ::testing::PrintToString(c.args);
+    }
+}
+
+TEST(LaunchArgs, TheUsageNamesEveryCaptureModeTheProgramTakes) {
+    const std::string usage = usage_text("tarn-screenshot");
+    EXPECT_EQ(usage.rfind("Usage: tarn-screenshot [OPTION]\n", 0), 0u) << usage;
+    EXPECT_NE(usage.find("fullscreen, monitor, region, window, scrolling\n"), std::string::npos)
+        << usage;
+    for (std::string_view mode : kCaptureModes) {
+        EXPECT_EQ(capture_mode_from_args({"tarn", "--capture=" + std::string(mode)}), mode);
+    }
+    EXPECT_EQ(version_text(), "Tarn Screenshot " + std::string(kVersion));
 }
 
 }  // namespace

@@ -14,18 +14,19 @@ namespace {
 
 using namespace std::string_literals;
 
-// Records the save dialogs it was asked to open; the user cancels each.
+// Records the save dialogs it was asked to open; the user cancels each, or picks `answer`.
 class FakeDialogs final : public Dialogs {
   public:
     void pick_folder(const FolderDialogOptions&, PathDone) override {}
     void save_file(const SaveDialogOptions& options, PathDone done) override {
         opened.push_back(options.default_path);
-        done(std::optional<std::string>());
+        done(answer);
     }
     void ask(const MessageDialogOptions&, std::function<void(bool)>) override {}
     void message(const MessageDialogOptions&, std::function<void()>) override {}
 
     std::vector<std::string> opened;  // their default paths
+    std::optional<std::string> answer;
 };
 
 TEST(DialogServiceTest, SaveRefusesADefaultPathWithANulCharacter) {
@@ -58,6 +59,28 @@ TEST(DialogServiceTest, SaveRefusesADefaultPathWithANulCharacter) {
             EXPECT_EQ(**reply, "null");
             EXPECT_EQ(dialogs.opened, std::vector<std::string>{c.default_path});
         }
+    }
+}
+
+TEST(DialogServiceTest, SaveAdmitsThePickedFileAndItWithAnOfferedExtension) {
+    ServiceRegistry registry;
+    FakeDialogs dialogs;
+    dialogs.answer = "/srv/shots/x";
+    FileScope scope({});
+    register_dialog_service(registry, dialogs, scope);
+    const base::Json filters = base::Json::array(
+        {{{"name", "JPG Image"}, {"extensions", {"jpg", "*.webp", "*", "../../.bashrc", "a/b"}}}});
+    std::optional<Result<std::string>> reply;
+    (*registry.find("dialog.save"))({"dialog.save", "main", {{"filters", filters}}},
+                                    [&](Result<std::string> r) { reply = std::move(r); });
+    ASSERT_TRUE(reply.has_value() && reply->ok());
+    EXPECT_EQ(**reply, "\"/srv/shots/x\"");
+    for (const char* admitted : {"/srv/shots/x", "/srv/shots/x.jpg", "/srv/shots/x.webp"}) {
+        EXPECT_TRUE(scope.check(admitted).ok()) << admitted;
+    }
+    for (const char* refused : {"/srv/shots/x.png", "/srv/shots/x.", "/srv/shots/x.*",
+                                "/srv/shots/x../../.bashrc", "/srv/.bashrc", "/srv/shots/y.jpg"}) {
+        EXPECT_FALSE(scope.check(refused).ok()) << refused;
     }
 }
 

@@ -1,3 +1,5 @@
+import type { ImageFormat } from '../settings/appSettings.ts';
+
 const two = (n: number) => String(n).padStart(2, '0');
 
 /** prefix_YYYY-MM-DD_HH-MM-SS.extension, in local time, from one reading of the clock. */
@@ -46,4 +48,25 @@ export async function nextFreeFileName(
     if (!(await isTaken(candidate))) return candidate;
   }
   throw new Error(`No free file name for ${fileName}`);
+}
+
+// The picture formats a typed file name can ask for, by its extension in lower case.
+const FORMAT_OF_EXTENSION: ReadonlyMap<string, ImageFormat> = new Map([
+  ['png', 'png'],
+  ['jpg', 'jpg'],
+  ['jpeg', 'jpg'],
+  ['webp', 'webp'],
+]);
+
+/**
+ * Where a Save As writes and in which format, so the bytes always match the name: a name ending
+ * in a picture format's extension (any case) is written in that format; any other name gets the
+ * chosen format's extension added.
+ */
+export function savedFileTarget(path: string, format: ImageFormat): { path: string; format: ImageFormat } {
+  const name = path.slice(path.lastIndexOf('/') + 1);
+  const dot = name.lastIndexOf('.');
+  // A leading dot starts a hidden file's name, not an extension.
+  const typed = dot > 0 ? FORMAT_OF_EXTENSION.get(name.slice(dot + 1).toLowerCase()) : undefined;
+  return typed ? { path, format: typed } : { path: `${path}.${format}`, format };
 }

@@ -12,10 +12,15 @@ export interface ExportFormat {
 /** The picture format of saved files, from the settings; never fails (PNG then). */
 export async function loadExportFormat(): Promise<ExportFormat> {
   const { imageFormat, imageQuality } = await loadCaptureSettings();
-  const quality = exportQuality(imageFormat, imageQuality);
+  return exportFormatOf(imageFormat, imageQuality);
+}
+
+/** A format with the quality in percent that the settings give. */
+export function exportFormatOf(format: ImageFormat, qualityPercent: number): ExportFormat {
+  const quality = exportQuality(format, qualityPercent);
   return {
-    format: imageFormat,
-    encode: { mimeType: imageMimeType(imageFormat), ...(quality !== undefined && { quality }) },
-    qualityPercent: imageQuality,
+    format,
+    encode: { mimeType: imageMimeType(format), ...(quality !== undefined && { quality }) },
+    qualityPercent,
   };
 }

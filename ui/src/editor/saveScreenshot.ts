@@ -1,24 +1,44 @@
-import { downloadDir, exists, join, save, writeFile } from '../bridge/index.ts';
-import { downloadFileName, makeExportFileName, nextFreeFileName } from './exportFileName.ts';
-import { loadExportFormat } from './exportFormat.ts';
+import { ask, downloadDir, exists, join, save, writeFile } from '../bridge/index.ts';
+import { fileFailureCause, readyDownloadFolder, SAVE_DIALOG_TITLE } from './downloadFolder.ts';
+import { downloadFileName, makeExportFileName, nextFreeFileName, savedFileTarget } from './exportFileName.ts';
+import { exportFormatOf, loadExportFormat } from './exportFormat.ts';
 import { exportImageBytes, type ExportedScreenshot } from './exportImageBytes.ts';
 import type { ExportStage } from './stageExport.ts';
 
 /**
  * Save As: the picture is rendered first, then the save dialog proposes the Downloads folder.
- * True when a file was written, false when the dialog was cancelled.
+ * The file is written in the format its name asks for; a name without a picture format's
+ * extension gets the configured one's. True when a file was written, false when the dialog was
+ * cancelled.
  */
 export async function saveScreenshotAs(stage: ExportStage, screenshot: ExportedScreenshot): Promise<boolean> {
   try {
     const format = await loadExportFormat();
-    const bytes = await exportImageBytes(stage, screenshot, format);
-    const defaultPath = await join(await downloadDir(), makeExportFileName('tarnscreenshot', format.format));
+    let bytes = await exportImageBytes(stage, screenshot, format);
+    // Without the folder the dialog would open wherever the program was started.
+    const folder = await readyDownloadFolder().catch(() => downloadDir());
+    const defaultPath = await join(folder, makeExportFileName('tarnscreenshot', format.format));
     const path = await save({
+      title: SAVE_DIALOG_TITLE,
       defaultPath,
       filters: [{ name: `${format.format.toUpperCase()} Image`, extensions: [format.format] }],
     });
     if (path === null || path === undefined) return false;
-    await writeFile(path, bytes);
+    const target = savedFileTarget(path, format.format);
+    // The dialog asked about replacing the name typed, not the one with the extension added.
+    if (target.path !== path && (await exists(target.path))) {
+      const name = target.path.slice(target.path.lastIndexOf('/') + 1);
+      const replace = await ask(`A file named "${name}" already exists. Do you want to replace it?`, {
+        title: SAVE_DIALOG_TITLE,
+        kind: 'warning',
+        okLabel: 'Replace',
+      });
+      if (!replace) return false;
+    }
+    if (target.format !== format.format) {
+      bytes = await exportImageBytes(stage, screenshot, exportFormatOf(target.format, format.qualityPercent));
+    }
+    await writeFile(target.path, bytes);
     return true;
   } catch (error) {
     console.error('Failed to save file:', error);
@@ -38,12 +58,16 @@ export function downloadScreenshot(stage: ExportStage, name: string, screenshot:
     try {
       const format = await loadExportFormat();
       const bytes = await exportImageBytes(stage, screenshot, format);
-      const folder = await downloadDir();
+      const folder = await readyDownloadFolder();
       const fileName = await nextFreeFileName(downloadFileName(name, format.format), async (candidate) =>
         exists(await join(folder, candidate)),
       );
       const path = await join(folder, fileName);
-      await writeFile(path, bytes);
+      try {
+        await writeFile(path, bytes);
+      } catch (failure) {
+        throw new Error(`Could not write ${path}: ${fileFailureCause(failure)}`);
+      }
       return path;
     } catch (error) {
       console.error('Failed to download:', error);

@@ -1,7 +1,8 @@
 import { useEffect, useLayoutEffect, useRef, useState, type RefObject } from 'react';
-import { downloadDir, emit, exists, join, save, writeFile } from '../bridge/index.ts';
+import { emit, exists, join, save, writeFile } from '../bridge/index.ts';
 import { showErrorBox } from '../capture/showErrorBox.ts';
 import { copyImageToClipboard, dataUrlToBytes } from '../editor/clipboardImage.ts';
+import { readyDownloadFolder, SAVE_DIALOG_TITLE } from '../editor/downloadFolder.ts';
 import type { Annotation } from '../editor/types.ts';
 import type { EditorCloseOptions } from '../overlay/overlayClose.ts';
 import type { Rect } from '../overlay/overlayGeometry.ts';
@@ -37,8 +38,8 @@ export interface QuickEditorOutput {
 export const NOT_READY_TO_SAVE = 'The screenshot is still loading. Please try saving again in a moment.';
 
 const saveIo: SaveIo = {
-  getDownloadPath: async (fileName) => freePathIn(await downloadDir(), fileName, { join, exists }),
-  chooseSavePath: (fileName) => save({ defaultPath: fileName, filters: [{ name: 'PNG Image', extensions: ['png'] }] }),
+  getDownloadPath: async (fileName) => freePathIn(await readyDownloadFolder(), fileName, { join, exists }),
+  chooseSavePath: (fileName) => save({ title: SAVE_DIALOG_TITLE, defaultPath: fileName, filters: [{ name: 'PNG Image', extensions: ['png'] }] }),
   writeFile: (path, bytes) => writeFile(path, bytes),
 };
 

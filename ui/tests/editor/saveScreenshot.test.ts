@@ -1,5 +1,5 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { downloadFileName, ensureFileExtension, makeExportFileName, nextFreeFileName, safeFileNameStem } from '../../src/editor/exportFileName.ts';
+import { downloadFileName, ensureFileExtension, makeExportFileName, nextFreeFileName, safeFileNameStem, savedFileTarget } from '../../src/editor/exportFileName.ts';
 import { exportImageBytes } from '../../src/editor/exportImageBytes.ts';
 import { downloadScreenshot, saveScreenshotAs } from '../../src/editor/saveScreenshot.ts';
 import { exportCaptureImage, type ExportArea, type ExportStage, type StageRenderOptions } from '../../src/editor/stageExport.ts';
@@ -58,6 +58,25 @@ describe('file names', () => {
     await expect(nextFreeFileName('free.png', async (name) => taken.has(name))).resolves.toBe('free.png');
     await expect(nextFreeFileName('x.png', async () => true, 5)).rejects.toThrow('No free file name for x.png');
   });
+
+  it.each([
+    ['x.webp', 'jpg', '/d/x.webp', 'webp'],
+    ['x.WEBP', 'png', '/d/x.WEBP', 'webp'],
+    ['x.jpeg', 'png', '/d/x.jpeg', 'jpg'],
+    ['x.Jpg', 'webp', '/d/x.Jpg', 'jpg'],
+    ['x.png', 'jpg', '/d/x.png', 'png'],
+    ['x', 'jpg', '/d/x.jpg', 'jpg'],
+    ['x.gif', 'webp', '/d/x.gif.webp', 'webp'],
+    ['x.', 'png', '/d/x..png', 'png'],
+    ['.webp', 'jpg', '/d/.webp.jpg', 'jpg'],
+    ['x.constructor', 'png', '/d/x.constructor.png', 'png'],
+  ] as const)('Save As of "%s" with %s configured writes %s as %s', (name, configured, path, format) => {
+    expect(savedFileTarget(`/d/${name}`, configured)).toEqual({ path, format });
+  });
+
+  it('takes no folder name for an extension', () => {
+    expect(savedFileTarget('/d/pictures.webp/shot', 'png')).toEqual({ path: '/d/pictures.webp/shot.png', format: 'png' });
+  });
 });
 
 describe('exportCaptureImage', () => {
@@ -100,8 +119,99 @@ describe('saving', () => {
     host().handle('path.resolve_directory', ({ directory }: Record<string, unknown>) => (directory === 'Download' ? '/home/u/Downloads' : '/run/u'));
     host().handle('path.join', ({ paths }: Record<string, unknown>) => (paths as string[]).join('/'));
     host().handle('fs.exists', false);
+    host().handle('fs.mkdir', null);
     host().handle('fs.write_file', null);
     settings('png');
+  });
+
+  /** A home whose folders exist only once made; a write into a missing one fails as the host's does. */
+  function freshHome() {
+    const folders = new Set(['/home/u']);
+    host().handle('fs.mkdir', ({ path }: Record<string, unknown>) => void folders.add(String(path)));
+    host().handle('fs.write_file', ({ path }: Record<string, unknown>) => {
+      const file = String(path);
+      if (!folders.has(file.slice(0, file.lastIndexOf('/')))) throw `failed to write file at path: ${file} with error: No such file or directory`;
+    });
+    return folders;
+  }
+
+  it('Download into a home without a Downloads folder makes the folder and writes the picture there', async () => {
+    const folders = freshHome();
+    const { stage } = fakeStage({ x: 0, y: 0, width: 1920, height: 1080 });
+    await expect(downloadScreenshot(stage, 'Shot', annotated)).resolves.toBe('/home/u/Downloads/Shot.png');
+    expect(folders.has('/home/u/Downloads')).toBe(true);
+    expect(host().calls.find((c) => c.command === 'fs.mkdir')?.args).toEqual({ path: '/home/u/Downloads', options: { recursive: true } });
+    expect(written()).toEqual([['/home/u/Downloads/Shot.png', [0, 1, 2]]]);
+  });
+
+  it.each([
+    ['the folder cannot be made', 'fs.mkdir', 'failed to create directory at path: /home/u/Downloads with error: Permission denied', 'Could not create the Downloads folder /home/u/Downloads: Permission denied'],
+    ['the file cannot be written', 'fs.write_file', 'failed to write file at path: /home/u/Downloads/Shot.png with error: No space left on device', 'Could not write /home/u/Downloads/Shot.png: No space left on device'],
+  ])('Download says in plain words what could not be written when %s', async (_case, command, failure, message) => {
+    host().handle(command, () => {
+      throw failure;
+    });
+    await expect(downloadScreenshot(fakeStage({ x: 0, y: 0, width: 1, height: 1 }).stage, 'Shot', annotated)).rejects.toThrow(message);
+  });
+
+  it('Save As on a home without a Downloads folder makes it first, so the titled dialog opens there', async () => {
+    const folders = freshHome();
+    host().handle('dialog.save', ({ defaultPath }: Record<string, unknown>) => {
+      expect(folders.has('/home/u/Downloads')).toBe(true);
+      return String(defaultPath);
+    });
+    await expect(saveScreenshotAs(fakeStage({ x: 0, y: 0, width: 1, height: 1 }).stage, annotated)).resolves.toBe(true);
+    expect(host().calls.find((c) => c.command === 'dialog.save')?.args).toMatchObject({ title: 'Save Screenshot' });
+    expect(written()).toEqual([[expect.stringMatching(/^\/home\/u\/Downloads\/tarnscreenshot_.*\.png$/), [0, 1, 2]]]);
+  });
+
+  it('Save As still opens its dialog when the Downloads folder cannot be made', async () => {
+    host().handle('fs.mkdir', () => {
+      throw 'failed to create directory at path: /home/u/Downloads with error: Read-only file system';
+    });
+    host().handle('dialog.save', null);
+    await expect(saveScreenshotAs(fakeStage({ x: 0, y: 0, width: 1, height: 1 }).stage, annotated)).resolves.toBe(false);
+    expect(error).not.toHaveBeenCalled();
+  });
+
+  it('Save As encodes in the format the typed name asks for, and adds the configured extension to a name without one', async () => {
+    settings('jpg', 80);
+    // A canvas that encodes every format it is asked for.
+    const { stage, renders } = fakeStage({ x: 0, y: 0, width: 1920, height: 1080 });
+    stage.toDataURL = (options) => {
+      renders.push(options);
+      return `data:${options.mimeType ?? 'image/png'};base64,AAEC`;
+    };
+    host().handle('dialog.save', '/home/u/Pictures/x.webp');
+    await saveScreenshotAs(stage, picture);
+    expect(renders.at(-1)).toMatchObject({ mimeType: 'image/webp', quality: 0.8 });
+    expect(written()).toEqual([['/home/u/Pictures/x.webp', [0, 1, 2]]]);
+
+    renders.length = 0;
+    host().handle('dialog.save', '/home/u/Pictures/y');
+    await saveScreenshotAs(stage, picture);
+    expect(renders.map((r) => r.mimeType)).toEqual(['image/jpeg']);
+    expect(written().at(-1)).toEqual(['/home/u/Pictures/y.jpg', [0, 1, 2]]);
+  });
+
+  it('Save As of a PNG name writes the capture\'s own bytes while JPG is configured', async () => {
+    settings('jpg');
+    host().handle('dialog.save', '/home/u/x.PNG');
+    const { stage } = fakeStage({ x: 0, y: 0, width: 1920, height: 1080 }, 'data:image/jpeg;base64,AAEC');
+    await saveScreenshotAs(stage, { ...picture, originalBytes: new Uint8Array([9, 8]) });
+    expect(written()).toEqual([['/home/u/x.PNG', [9, 8]]]);
+  });
+
+  it.each([
+    [true, [['/home/u/y.png', [0, 1, 2]]]],
+    [false, []],
+  ])('Save As asks before an added extension replaces a file; replace %s', async (replace, files) => {
+    host().handle('dialog.save', '/home/u/y');
+    host().handle('fs.exists', ({ path }: Record<string, unknown>) => path === '/home/u/y.png');
+    host().handle('dialog.ask', replace);
+    await expect(saveScreenshotAs(fakeStage({ x: 0, y: 0, width: 1, height: 1 }).stage, annotated)).resolves.toBe(replace);
+    expect(host().calls.find((c) => c.command === 'dialog.ask')?.args).toMatchObject({ message: 'A file named "y.png" already exists. Do you want to replace it?', title: 'Save Screenshot' });
+    expect(written()).toEqual(files);
   });
   afterEach(() => error.mockRestore());
 

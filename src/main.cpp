@@ -529,8 +529,9 @@ int run_app(int argc, char** argv) {
             selection_state, window.label, gtk_host, [] { return app::element_detection_enabled(); },
             hover_detection, app::write_stderr_line));
     };
-    bodies.close_overlay_windows = [&] {
-        return null_or_error(end_session());
+    bodies.close_overlay_windows = [&](std::optional<uint64_t> session) {
+        return null_or_error(overlay::close_selector_session(selection_state, session, gtk_host,
+                                                             gtk_host, app::write_stderr_line));
     };
     bodies.set_overlay_hover_detection_paused = [&](bool paused) -> app::Reply {
         overlay::set_overlay_hover_detection_paused(selection_state, gtk_host, paused,

@@ -8,7 +8,8 @@
 namespace tarn::app {
 std::string describe_json_value(const base::Json& value) {
     switch (value.type()) {
-        case base::Json::value_t::null: return "null";
+        case base::Json::value_t::null:
+            return "null";
         case base::Json::value_t::boolean:
             return fmt::format("boolean `{}`", value.get<bool>() ? "true" : "false");
         case base::Json::value_t::number_integer:
@@ -17,10 +18,14 @@ std::string describe_json_value(const base::Json& value) {
             return fmt::format("integer `{}`", value.get<uint64_t>());
         case base::Json::value_t::number_float:
             return fmt::format("floating point `{}`", value.dump());
-        case base::Json::value_t::string: return fmt::format("string {}", value.dump());
-        case base::Json::value_t::array: return "sequence";
-        case base::Json::value_t::object: return "map";
-        default: return "value";
+        case base::Json::value_t::string:
+            return fmt::format("string {}", value.dump());
+        case base::Json::value_t::array:
+            return "sequence";
+        case base::Json::value_t::object:
+            return "map";
+        default:
+            return "value";
     }
 }
 
@@ -112,8 +117,8 @@ Result<bool> ArgReader::boolean(std::string_view key) const {
     auto value = required(key);
     if (!value) return std::move(value).take_error();
     if (!(*value)->is_boolean()) {
-        return invalid(key, fmt::format("invalid type: {}, expected a boolean",
-                                        describe_json_value(**value)));
+        return invalid(
+            key, fmt::format("invalid type: {}, expected a boolean", describe_json_value(**value)));
     }
     return (*value)->get<bool>();
 }
@@ -122,8 +127,8 @@ Result<std::string> ArgReader::text(std::string_view key) const {
     auto value = required(key);
     if (!value) return std::move(value).take_error();
     if (!(*value)->is_string()) {
-        return invalid(key, fmt::format("invalid type: {}, expected a string",
-                                        describe_json_value(**value)));
+        return invalid(
+            key, fmt::format("invalid type: {}, expected a string", describe_json_value(**value)));
     }
     return (*value)->get<std::string>();
 }
@@ -136,8 +141,8 @@ Result<std::vector<uint8_t>> ArgReader::decode_bytes(std::string_view key,
         return std::move(decoded).value();
     }
     if (!value.is_array()) {
-        return invalid(key, fmt::format("invalid type: {}, expected a sequence",
-                                        describe_json_value(value)));
+        return invalid(
+            key, fmt::format("invalid type: {}, expected a sequence", describe_json_value(value)));
     }
     std::vector<uint8_t> bytes;
     bytes.reserve(value.size());
@@ -195,6 +200,17 @@ Result<std::optional<uint32_t>> ArgReader::optional_u32(std::string_view key) co
     return std::optional<uint32_t>{*n};
 }
 
+Result<std::optional<uint64_t>> ArgReader::optional_u64(std::string_view key) const {
+    const base::Json* value = lookup(key);
+    if (value == nullptr || value->is_null()) {
+        if (bytes_payload_) return std::move(required(key)).take_error();
+        return std::optional<uint64_t>{};
+    }
+    auto n = integer<uint64_t>(key, "u64", *value);
+    if (!n) return std::move(n).take_error();
+    return std::optional<uint64_t>{*n};
+}
+
 Result<std::optional<std::string>> ArgReader::optional_text(std::string_view key) const {
     const base::Json* value = lookup(key);
     if (value == nullptr || value->is_null()) {
@@ -202,8 +218,8 @@ Result<std::optional<std::string>> ArgReader::optional_text(std::string_view key
         return std::optional<std::string>{};
     }
     if (!value->is_string()) {
-        return invalid(key, fmt::format("invalid type: {}, expected a string",
-                                        describe_json_value(*value)));
+        return invalid(
+            key, fmt::format("invalid type: {}, expected a string", describe_json_value(*value)));
     }
     return std::optional<std::string>{value->get<std::string>()};
 }
@@ -226,8 +242,8 @@ Result<bool> ArgReader::optional_bool(std::string_view key) const {
         return false;
     }
     if (!value->is_boolean()) {
-        return invalid(key, fmt::format("invalid type: {}, expected a boolean",
-                                        describe_json_value(*value)));
+        return invalid(
+            key, fmt::format("invalid type: {}, expected a boolean", describe_json_value(*value)));
     }
     return value->get<bool>();
 }

@@ -15,7 +15,7 @@ namespace tarn::app {
 // Decodes the page's argument object of one command. Every failure is already framed as
 // "invalid args `{key}` for command `{command}`: {cause}", so the router passes it on unchanged.
 class ArgReader {
-public:
+  public:
     ArgReader(std::string_view command, const base::Json& args, bool bytes_payload = false);
 
     Result<int32_t> i32(std::string_view key) const;
@@ -31,11 +31,12 @@ public:
     // Absent when the key is missing or null; an optional bool is then false.
     Result<std::optional<int32_t>> optional_i32(std::string_view key) const;
     Result<std::optional<uint32_t>> optional_u32(std::string_view key) const;
+    Result<std::optional<uint64_t>> optional_u64(std::string_view key) const;
     Result<std::optional<std::string>> optional_text(std::string_view key) const;
     Result<std::optional<std::vector<uint8_t>>> optional_bytes(std::string_view key) const;
     Result<bool> optional_bool(std::string_view key) const;
 
-private:
+  private:
     // The value for a required key, or the framed missing-key error.
     Result<const base::Json*> required(std::string_view key) const;
     const base::Json* lookup(std::string_view key) const;

@@ -85,7 +85,8 @@ struct CommandBodies {
     std::function<Reply(const ScreenPoint&)> get_window_at_point;
     std::function<Reply(const CallingWindow&)> overlay_window_ready;
     std::function<Reply(const RegionArgs&)> capture_region_to_app;
-    std::function<Reply()> close_overlay_windows;
+    // The session the caller means, when it knows: a close for an ended one leaves a newer alone.
+    std::function<Reply(std::optional<uint64_t>)> close_overlay_windows;
     std::function<Reply(const ScreenPoint&)> get_elements_at_point;
     std::function<Reply(const CallingWindow&)> get_overlay_screenshot;
     std::function<Reply()> start_region_selection;

@@ -148,8 +148,9 @@ const std::array<Route, 35> kRoutes = {{
          return call("capture_region_to_app", b.capture_region_to_app, region);
      }},
     {"close_overlay_windows", false,
-     [](const CommandBodies& b, const ArgReader&, const Invocation&) {
-         return call("close_overlay_windows", b.close_overlay_windows);
+     [](const CommandBodies& b, const ArgReader& r, const Invocation&) -> Reply {
+         TARN_TRY_ARG(session, r.optional_u64("sessionId"));
+         return call("close_overlay_windows", b.close_overlay_windows, session);
      }},
     // Waits on other applications' accessibility answers: never on the main loop.
     {"get_elements_at_point", true,

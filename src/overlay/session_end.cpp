@@ -54,15 +54,18 @@ Status overlay_window_ready(SelectionState& state, const std::string& label,
 }
 
 bool cancel_before_page_ready(const SessionDeps& deps, const std::string& label) {
+    uint64_t cancelled = 0;
     {
         auto session = deps.state.session.lock();
         if (!session || !(*session)->has_value()) return false;
         const SelectorSession& record = ***session;
         if (!record.expected_labels.count(label) || record.ready_labels.count(label)) return false;
+        cancelled = record.session_number;
     }
     deps.err_line(fmt::format("[selector/cancel] Escape in {} before its page was ready", label));
     // The overlays close even when the main page cannot be told.
-    if (auto sent = deps.events.emit_json("region-cancelled", "{}"); !sent) {
+    if (auto sent = deps.events.emit("region-cancelled", base::Json{{"sessionId", cancelled}});
+        !sent) {
         deps.err_line(
             fmt::format("[overlay/event] failed to emit region-cancelled: {}", sent.error()));
     }
@@ -83,8 +86,11 @@ Result<base::Json> get_overlay_window_info(SelectionState& state, const std::str
         return fail(fmt::format("No overlay metadata available for {}", label));
     // The overlay lies exactly on its monitor, in physical pixels: the monitor's size is its size.
     const OverlayMetadata& m = found->second;
-    return base::Json{
-        {"width", m.width}, {"height", m.height}, {"screenOffsetX", m.x}, {"screenOffsetY", m.y}};
+    return base::Json{{"width", m.width},
+                      {"height", m.height},
+                      {"screenOffsetX", m.x},
+                      {"screenOffsetY", m.y},
+                      {"sessionId", state.session_counter.load()}};
 }
 
 void retire_overlay_windows(host::Windows& windows, host::OverlaySurfaces& surfaces,
@@ -123,6 +129,19 @@ Status end_selector_session(SelectionState& state, host::Windows& windows,
     if (!session) return fail(lock_error_text());
     (*session)->reset();
     return {};
+}
+
+Status close_selector_session(SelectionState& state, std::optional<uint64_t> session,
+                              host::Windows& windows, host::OverlaySurfaces& surfaces,
+                              const LogLine& err_line) {
+    if (session && *session != state.session_counter.load()) {
+        if (err_line) {
+            err_line(
+                fmt::format("[selector/session {}] close for an ended session ignored", *session));
+        }
+        return {};
+    }
+    return end_selector_session(state, windows, surfaces, err_line);
 }
 
 Result<bool> claim_session_publish(SelectionState& state) {

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "base/json.h"
@@ -26,7 +27,8 @@ Status overlay_window_ready(SelectionState& state, const std::string& label,
                             const std::function<bool()>& detection_enabled, HoverDetection& hover,
                             const LogLine& err_line = {});
 
-// "get_overlay_window_info": {"height", "screenOffsetX", "screenOffsetY", "width"} of the overlay.
+// "get_overlay_window_info": {"height", "screenOffsetX", "screenOffsetY", "sessionId", "width"} of
+// the overlay.
 Result<base::Json> get_overlay_window_info(SelectionState& state, const std::string& label);
 
 // Hides every overlay window, drops its picture and gives it a fresh page for the next session.
@@ -37,6 +39,13 @@ void retire_overlay_windows(host::Windows& windows, host::OverlaySurfaces& surfa
 // state cleared and the picture files deleted. Succeeds with no session as well.
 Status end_selector_session(SelectionState& state, host::Windows& windows,
                             host::OverlaySurfaces& surfaces, const LogLine& err_line);
+
+// "close_overlay_windows": ends the session `session` names, or the current one when it names
+// none. A close for a session that has already ended (a page's or a listener's, late) leaves the
+// next one alone: the user may have started it right after an Escape.
+Status close_selector_session(SelectionState& state, std::optional<uint64_t> session,
+                              host::Windows& windows, host::OverlaySurfaces& surfaces,
+                              const LogLine& err_line);
 
 // True once per session: the first to ask may hand the session's region over.
 Result<bool> claim_session_publish(SelectionState& state);

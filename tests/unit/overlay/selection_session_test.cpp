@@ -171,6 +171,29 @@ std::vector<uint8_t> read_file(const fs::path& path) {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
+TEST(SelectionSession, ALateCloseForAnEndedSessionLeavesTheNextOneRunning) {
+    Rig rig;
+    const auto quiet = [](const std::string&) {};
+    ASSERT_TRUE(open_region_overlay(rig.deps(), false).ok());
+    const uint64_t first = rig.state.session_counter;
+    // Escape: the overlay's own close ends it.
+    ASSERT_TRUE(close_selector_session(rig.state, first, rig.windows, rig.surfaces, quiet).ok());
+    ASSERT_TRUE(open_region_overlay(rig.deps(), false).ok());
+    const uint64_t second = rig.state.session_counter;
+    EXPECT_EQ(get_overlay_window_info(rig.state, "overlay").value()["sessionId"], second);
+    // The main page's close for the cancelled one comes in after the hotkey opened the next.
+    ASSERT_TRUE(close_selector_session(rig.state, first, rig.windows, rig.surfaces, quiet).ok());
+    EXPECT_TRUE(overlays_active(rig.state));
+    EXPECT_EQ(rig.visible_overlays().size(), 2u);
+    // A close for it ends it, and so does one that names no session.
+    ASSERT_TRUE(close_selector_session(rig.state, second, rig.windows, rig.surfaces, quiet).ok());
+    EXPECT_FALSE(overlays_active(rig.state));
+    ASSERT_TRUE(open_region_overlay(rig.deps(), false).ok());
+    ASSERT_TRUE(
+        close_selector_session(rig.state, std::nullopt, rig.windows, rig.surfaces, quiet).ok());
+    EXPECT_FALSE(overlays_active(rig.state));
+}
+
 TEST(RegionSession, EachMonitorIsFrozenShownAndWrittenBeforeThePagesAreTold) {
     Rig rig;
     ASSERT_TRUE(start_region_selection(rig.deps()).ok());
@@ -341,7 +364,7 @@ TEST(RegionSession, EscapeBeforeAPageIsReadyCancelsFromTheWindowOnlyThen) {
     EXPECT_TRUE(cancel("overlay-1"));
     ASSERT_EQ(rig.events.emitted.size(), 1u);
     EXPECT_EQ(rig.events.emitted[0].first, "region-cancelled");
-    EXPECT_EQ(rig.events.emitted[0].second, base::Json::object());
+    EXPECT_EQ(rig.events.emitted[0].second, (base::Json{{"sessionId", 1}}));
     EXPECT_TRUE(rig.visible_overlays().empty());
     EXPECT_TRUE(rig.files().empty());
     EXPECT_EQ(rig.main_window_shown, 1);
@@ -399,8 +422,9 @@ TEST(OverlayReadiness, ReadyCallsWindowInfoAndThePublishClaim) {
 
     auto info = get_overlay_window_info(rig.state, "overlay-1");
     ASSERT_TRUE(info.ok());
-    EXPECT_EQ(info->dump(),
-              R"({"height":1024,"screenOffsetX":1920,"screenOffsetY":0,"width":1280})");
+    EXPECT_EQ(
+        info->dump(),
+        R"({"height":1024,"screenOffsetX":1920,"screenOffsetY":0,"sessionId":1,"width":1280})");
     EXPECT_EQ(get_overlay_window_info(rig.state, "overlay-7").error(),
               "No overlay metadata available for overlay-7");
 

@@ -2,6 +2,7 @@ import { useEffect } from 'react';
 import { invoke } from '../bridge/index.ts';
 import { restoreMainWindow } from '../app/restoreMainWindow.ts';
 import { createSubscriptions } from '../app/subscriptions.ts';
+import { cancelledSessionArgs } from './cancelledSession.ts';
 
 /** Answers a cancelled selection: closes the overlays and brings the main window back unless asked not to. */
 export function RegionSelectionListener() {
@@ -10,7 +11,7 @@ export function RegionSelectionListener() {
     subscriptions
       .add<unknown>('region-cancelled', (e) => {
         // Not awaited: a refusal is left to the page's unhandled-rejection counter.
-        void invoke('close_overlay_windows');
+        void invoke('close_overlay_windows', cancelledSessionArgs(e.payload));
         const payload = e.payload as { restoreMainWindow?: unknown } | null;
         if (payload?.restoreMainWindow !== false) restoreMainWindow('Failed to restore main window after region selector:');
       })

@@ -1,5 +1,6 @@
 import { emit, getCurrentWindow, invoke } from '../bridge/index.ts';
 import type { ScreenPoint } from './overlayGeometry.ts';
+import { overlaySessionArgs } from './overlaySession.ts';
 import {
   OVERLAY_DRAG_END_EVENT,
   REGION_CANCELLED_EVENT,
@@ -18,7 +19,7 @@ export interface EditorCloseOptions {
  */
 export async function closeOverlays(): Promise<void> {
   try {
-    await invoke('close_overlay_windows');
+    await invoke('close_overlay_windows', overlaySessionArgs());
   } catch (error) {
     console.error('Failed to close all overlay windows:', error);
     try {
@@ -36,7 +37,7 @@ export async function closeOverlays(): Promise<void> {
 export async function cancelSelection(): Promise<void> {
   try {
     await emit(OVERLAY_DRAG_END_EVENT, {});
-    await emit(REGION_CANCELLED_EVENT, {});
+    await emit(REGION_CANCELLED_EVENT, overlaySessionArgs());
   } finally {
     await closeOverlays();
   }
@@ -44,7 +45,7 @@ export async function cancelSelection(): Promise<void> {
 
 /** The quick editor's own close; no gesture is running then, so no drag end is sent. */
 export async function closeFromEditor(options?: EditorCloseOptions): Promise<void> {
-  const payload: RegionCancelledPayload = options?.stayInBackground === true ? { restoreMainWindow: false } : {};
+  const payload: RegionCancelledPayload = { ...overlaySessionArgs(), ...(options?.stayInBackground === true ? { restoreMainWindow: false } : {}) };
   try {
     await emit(REGION_CANCELLED_EVENT, payload);
   } finally {

@@ -8,4 +8,5 @@ export const OVERLAY_DRAG_END_EVENT = 'overlay-drag-end';
 export const OVERLAY_SCREENSHOT_READY_EVENT = 'overlay-screenshot-ready';
 
 /** `restoreMainWindow` is only ever sent as false; without it the main page restores its window. */
-export type RegionCancelledPayload = Record<string, never> | { restoreMainWindow: false };
+/** `sessionId`: the session that was cancelled, when the sender knows it. */
+export type RegionCancelledPayload = { sessionId?: number; restoreMainWindow?: false };

@@ -2,6 +2,7 @@ import { useEffect, useState } from 'react';
 import { invoke } from '../bridge/index.ts';
 import { createSubscriptions } from '../app/subscriptions.ts';
 import { OVERLAY_SCREENSHOT_READY_EVENT } from './overlayEvents.ts';
+import { rememberOverlaySession } from './overlaySession.ts';
 
 /**
  * Whether this overlay window takes part in a selection session. The back end makes its overlay
@@ -14,8 +15,10 @@ export function useOverlaySession(): boolean {
 
   useEffect(() => {
     let ended = false;
-    const begin = () => {
-      if (!ended) setInSession(true);
+    const begin = (event?: { payload: unknown }) => {
+      if (ended) return;
+      if (event) rememberOverlaySession(event.payload);
+      setInSession(true);
     };
     const subscriptions = createSubscriptions();
     void (async () => {
@@ -27,7 +30,8 @@ export function useOverlaySession(): boolean {
       }
       if (ended) return;
       try {
-        await invoke('get_overlay_window_info');
+        const info = await invoke('get_overlay_window_info');
+        rememberOverlaySession(info);
         begin();
       } catch {
         // No session yet: its ready event begins it.

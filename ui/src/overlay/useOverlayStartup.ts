@@ -3,6 +3,7 @@ import { invoke } from '../bridge/index.ts';
 import { createSubscriptions } from '../app/subscriptions.ts';
 import { loadCaptureSettings } from '../settings/appSettings.ts';
 import { backgroundFrom, NO_BACKGROUND, type OverlayBackground } from './overlayBackground.ts';
+import { rememberOverlaySession } from './overlaySession.ts';
 import { OVERLAY_SCREENSHOT_READY_EVENT } from './overlayEvents.ts';
 import type { ScreenPoint, Size } from './overlayGeometry.ts';
 import type { SelectionMode } from './selectionMode.ts';
@@ -138,7 +139,10 @@ export function useOverlayStartup(): OverlayStartup {
     let ended = false;
     void fetchPlace(
       () => ended,
-      (answer) => setPlace(placeFrom(answer)),
+      (answer) => {
+        rememberOverlaySession(answer);
+        setPlace(placeFrom(answer));
+      },
     );
     return () => {
       ended = true;

@@ -82,7 +82,7 @@ Status grab_key(Display* display, const KeyGrab& grab, const ModifierMasks& mask
     // client holds the combination.
     if (error->find("BadAccess") != std::string::npos) {
         return fail(
-            fmt::format("Key combination {} is already grabbed by another application", text));
+            fmt::format("Key combination {} {}", text, kHeldByAnotherApplication));
     }
     return fail(fmt::format("Failed to grab key combination {}: {}", text, *error));
 }

@@ -20,6 +20,7 @@ Status ShortcutPause::pause() {
         deps_.err(fmt::format("[shortcuts/pause] {}", paused.error()));
         return paused;
     }
+    deps_.err("[shortcuts/pause] global shortcuts paused while a shortcut is recorded");
     return {};
 }
 
@@ -32,6 +33,7 @@ Status ShortcutPause::resume() {
                               resumed.error()));
         return resumed;
     }
+    deps_.err("[shortcuts/pause] global shortcuts resumed");
     return {};
 }
 

@@ -51,8 +51,12 @@ TEST_F(ShortcutPauseTest, APauseThatIsNotRenewedEndsByItself) {
     EXPECT_FALSE(pause.paused());
     EXPECT_TRUE(service.press("ctrl+shift+a"));
     EXPECT_THAT(service.pauses, ElementsAre(true, false));
-    EXPECT_THAT(log, ElementsAre("err: [shortcuts/pause] the page stopped renewing its pause; "
-                                 "global shortcuts are back"));
+    EXPECT_THAT(log,
+                ElementsAre("err: [shortcuts/pause] global shortcuts paused while a shortcut is "
+                            "recorded",
+                            "err: [shortcuts/pause] the page stopped renewing its pause; global "
+                            "shortcuts are back",
+                            "err: [shortcuts/pause] global shortcuts resumed"));
 }
 
 TEST_F(ShortcutPauseTest, AnEarlierLeaseNeverEndsALaterPause) {

@@ -161,11 +161,18 @@ test('a damaged settings file is set aside on Reset to defaults, and Save works 
   await expect(save).toBeDisabled();
   await page.screenshot({ path: 'test-results/settings-damaged-file.png' });
 
+  const toggle = panel.getByRole('switch', { name: 'Open at login' });
+  const before = await toggle.boundingBox();
   await panel.getByRole('button', { name: 'Reset to defaults' }).click();
+  // Where the old file went, in full, in the notice's place: nothing below it moves.
   await expect(
-    panel.getByText('Settings reset to defaults. The damaged file was kept as /home/ada/.config/Tarn Screenshot/settings.damaged-2026-12-15-234506.json'),
+    panel.getByText('Settings reset to defaults. The damaged file was kept as /home/ada/.config/Tarn Screenshot/settings.damaged-2026-12-15-234506.json', {
+      exact: true,
+    }),
   ).toBeVisible();
   await expect(panel.getByRole('alert')).toHaveCount(0);
+  expect(await toggle.boundingBox()).toEqual(before);
+  await page.screenshot({ path: 'test-results/settings-reset.png' });
   await expect(save).toBeEnabled();
   const [saved] = await savedSettings(page);
   expect(saved).toMatchObject({ settings: { minimizeToTray: true, launchAtStartup: true, imageFormat: 'png' } });

@@ -63,10 +63,19 @@ export function SettingsPanel({ onClose }: SettingsPanelProps) {
           {model.saving ? 'Saving...' : 'Save'}
         </button>
       </header>
+      {model.resetNotice && (
+        <div
+          role="status"
+          className="flex h-14 leading-[18px] shrink-0 items-center gap-2 border-b border-success/30 bg-success/10 px-6 py-2 text-[13px] font-semibold [overflow-wrap:anywhere] text-secondary"
+        >
+          <CircleCheck size={14} aria-hidden className="shrink-0 text-success" />
+          {model.resetNotice}
+        </div>
+      )}
       {model.loadFailed && (
         <div
           role="alert"
-          className="flex shrink-0 items-center justify-between gap-4 border-b border-accent/20 bg-accent-ultra-light px-6 py-2 text-[13px] font-semibold text-accent"
+          className="flex h-14 leading-[18px] shrink-0 items-center justify-between gap-4 border-b border-accent/20 bg-accent-ultra-light px-6 py-2 text-[13px] font-semibold text-accent"
         >
           <span>{LOAD_FAILED_TEXT}</span>
           <button

@@ -34,6 +34,7 @@ export function useSettingsPanel() {
   const [diagnosticsStatus, setDiagnosticsStatus] = useState('');
   const [copying, setCopying] = useState(false);
   const [shortcutFailures, setShortcutFailures] = useState<ShortcutFailure[]>([]);
+  const [resetNotice, setResetNotice] = useState('');
 
   // What the back end could not bind, read after every registration and when the panel opens.
   const loadShortcutFailures = useCallback(async (): Promise<ShortcutFailure[]> => {
@@ -100,7 +101,7 @@ export function useSettingsPanel() {
 
   // Writes `copy` as the settings file, then re-registers the hotkeys and tells the page.
   // Answers whether the file now holds it.
-  const writeSettings = async (copy: AppSettings, savedText: string, clearAfterMs?: number): Promise<boolean> => {
+  const writeSettings = async (copy: AppSettings, savedText?: string, clearAfterMs?: number): Promise<boolean> => {
     let loginError: string | undefined;
     try {
       await invoke('save_settings', { settings: copy });
@@ -116,7 +117,9 @@ export function useSettingsPanel() {
     }
     await registerShortcuts('Settings saved, but shortcuts could not be registered');
     window.dispatchEvent(new Event(SETTINGS_SAVED_EVENT));
-    if (loginError === undefined) banner.show(savedText, clearAfterMs, 'success');
+    if (loginError === undefined) {
+      if (savedText !== undefined) banner.show(savedText, clearAfterMs, 'success');
+    }
     else banner.show(`Settings saved, but launch at login could not be updated: ${loginError}`);
     return true;
   };
@@ -153,13 +156,15 @@ export function useSettingsPanel() {
       const defaults = defaultAppSettings();
       setSettings(defaults);
       setLoadState('loaded');
-      await writeSettings(
-        defaults,
-        typeof keptAs === 'string' && keptAs !== ''
-          ? `Settings reset to defaults. The damaged file was kept as ${keptAs}`
-          : 'Settings reset to defaults.',
-        // Stays: it names where the old file went.
-      );
+      // Shown where the damaged file's notice stood, for as long as the view is open: it names
+      // where the old file went, and takes the notice's place without moving the page.
+      if (await writeSettings(defaults)) {
+        setResetNotice(
+          typeof keptAs === 'string' && keptAs !== ''
+            ? `Settings reset to defaults. The damaged file was kept as ${keptAs}`
+            : 'Settings reset to defaults.',
+        );
+      }
     } finally {
       setSaving(false);
     }
@@ -200,6 +205,7 @@ export function useSettingsPanel() {
     bannerText: banner.text,
     bannerTone: banner.tone,
     loadFailed: loadState === 'failed',
+    resetNotice,
     registration,
     shortcutFailures,
     installedVersion,

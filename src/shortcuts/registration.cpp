@@ -73,8 +73,7 @@ Result<ShortcutRegistration> register_capture_shortcuts(const RegistrationContex
             auto parsed = parse_shortcut(text);
             if (!parsed) {
                 registration.failures.push_back(fmt::format("{}: {}", word, parsed.error()));
-                registration.failed.push_back(
-                    {word, text, FailureReason::invalid, parsed.error()});
+                registration.failed.push_back({word, text, FailureReason::invalid, parsed.error()});
                 continue;
             }
             std::string label = fmt::format("{} ({})", text, word);

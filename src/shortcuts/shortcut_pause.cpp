@@ -10,7 +10,8 @@ Status ShortcutPause::pause() {
     const uint64_t lease = ++lease_;
     deps_.main_thread.run_on_main_after(deps_.lease, [this, lease] {
         if (lease != lease_ || !paused_) return;
-        deps_.err("[shortcuts/pause] the page stopped renewing its pause; global shortcuts are back");
+        deps_.err(
+            "[shortcuts/pause] the page stopped renewing its pause; global shortcuts are back");
         (void)resume();
     });
     if (paused_) return {};

@@ -6,8 +6,9 @@
 
 // Before the X headers, whose Status macro would clash with ours.
 #include "program_probes.h"
-#include "program_fixture.h"
+
 #include "editor_window.h"
+#include "program_fixture.h"
 
 namespace tarn::testing {
 namespace {
@@ -60,7 +61,9 @@ TEST(ProgramSettings, ARecordedGlobalCombinationReachesThePageInsteadOfCapturing
 
     // Back in force: the same keys now capture, once.
     press_keys(display, {XK_Control_L, XK_Shift_L, XK_f});
-    ASSERT_TRUE(wait_until([&] { return library_entries(program) >= 1; })) << program.log();
+    ASSERT_TRUE(wait_until([&] {
+        return library_entries(program) >= 1 && program.log_count(kCopied) >= 1;
+    })) << program.log();
     EXPECT_EQ(program.log_count(kCopied), 1u) << program.log();
     EXPECT_EQ(library_entries(program), 1u);
 }

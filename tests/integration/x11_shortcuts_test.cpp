@@ -156,6 +156,10 @@ TEST_F(X11ShortcutsTest, APauseLeavesTheKeysToOthersUntilResumed) {
         OtherClient other;
         EXPECT_TRUE(other.grab(XK_a, ControlMask | ShiftMask));
         EXPECT_TRUE(other.grab(XK_b, ControlMask | ShiftMask));
+        // Let go before the resume, and known to the server to be let go: closing the
+        // connection alone reaches it some time later.
+        XUngrabKey(other.display(), AnyKey, AnyModifier, DefaultRootWindow(other.display()));
+        XSync(other.display(), False);
     }
     ASSERT_TRUE(shortcuts.set_paused(false));
     xdotool({"key", "ctrl+shift+a", "key", "ctrl+shift+b"});

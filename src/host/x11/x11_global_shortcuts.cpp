@@ -236,7 +236,8 @@ struct X11GlobalShortcuts::Impl {
         std::vector<std::pair<Shortcut, KeyGrab>> grabs;
         {
             std::lock_guard lock(record_mutex);
-            for (const auto& [shortcut, binding] : bindings) grabs.emplace_back(shortcut, binding.grab);
+            for (const auto& [shortcut, binding] : bindings)
+                grabs.emplace_back(shortcut, binding.grab);
         }
         std::string failures;
         for (const auto& [shortcut, grab] : grabs) {

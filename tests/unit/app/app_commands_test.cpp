@@ -172,7 +172,11 @@ TEST_F(AppCommandsTest, ADamagedSettingsFileIsKeptUnderADatedNameBesideIt) {
     tzset();
     // 2026-12-15 23:45:06 UTC.
     const auto moment = std::chrono::system_clock::from_time_t(1797378306);
-    auto commands = AppCommands({windows, dialogs, login_items, [] {}, {},
+    auto commands = AppCommands({windows,
+                                 dialogs,
+                                 login_items,
+                                 [] {},
+                                 {},
                                  [this]() -> Result<fs::path> { return settings; },
                                  [moment] { return moment; }});
     EXPECT_EQ(*commands.set_aside_damaged_settings(), "null");  // no file: nothing to keep
@@ -195,10 +199,9 @@ TEST_F(AppCommandsTest, ADamagedSettingsFileIsKeptUnderADatedNameBesideIt) {
     ASSERT_TRUE(commands.save_settings(Json{{"minimizeToTray", false}}));
     EXPECT_EQ(error_of(commands.set_aside_damaged_settings()),
               "The settings file can be read, so it was not set aside");
-    EXPECT_EQ(names_in(folder),
-              (std::vector<std::string>{"settings.damaged-2026-12-15-234506-2.json",
-                                        "settings.damaged-2026-12-15-234506.json",
-                                        "settings.json"}));
+    EXPECT_EQ(names_in(folder), (std::vector<std::string>{
+                                    "settings.damaged-2026-12-15-234506-2.json",
+                                    "settings.damaged-2026-12-15-234506.json", "settings.json"}));
 }
 
 TEST_F(AppCommandsTest, SaveFailuresNameTheirStepAndLeaveTheOldFile) {

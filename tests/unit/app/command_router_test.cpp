@@ -110,9 +110,9 @@ TEST_F(CommandRouterTest, OnlyTheMainPagePausesShortcutsOrMovesTheSettingsFile) 
         return reply_null();
     };
     CommandRouter router(bodies, runtime);
-    EXPECT_EQ(error_of(dispatch(router, "set_global_shortcuts_paused", {{"paused", true}},
-                                "overlay")),
-              "Only the main window's page records shortcuts");
+    EXPECT_EQ(
+        error_of(dispatch(router, "set_global_shortcuts_paused", {{"paused", true}}, "overlay")),
+        "Only the main window's page records shortcuts");
     EXPECT_EQ(error_of(dispatch(router, "set_aside_damaged_settings", Json::object(), "overlay-1")),
               "Only the main window's page keeps the settings");
     EXPECT_TRUE(ran.empty());

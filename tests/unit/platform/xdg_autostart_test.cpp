@@ -101,8 +101,8 @@ TEST(XdgAutostartTest, AnEntrySwitchedOffInsideItsFileIsNotEnabled) {
         {"blanks around the value, no final line break", "Hidden = true ", false},
         {"numeric boolean", "X-GNOME-Autostart-enabled=0\n", false},
         {"not a boolean", "Hidden=yes\n", true},
-        {"the last occurrence wins", "X-GNOME-Autostart-enabled=false\nX-GNOME-Autostart-enabled=true\n",
-         true},
+        {"the last occurrence wins",
+         "X-GNOME-Autostart-enabled=false\nX-GNOME-Autostart-enabled=true\n", true},
         {"key case matters", "hidden=true\n", true},
         {"a comment", "# Hidden=true\n", true},
         {"a localised key", "Hidden[de]=true\n", true},
@@ -119,8 +119,9 @@ TEST(XdgAutostartTest, AnEntrySwitchedOffInsideItsFileIsNotEnabled) {
 TEST(XdgAutostartTest, EnablingRewritesAnEntrySwitchedOffByTheDesktop) {
     host::testing::TempFolder config;
     XdgAutostart autostart(config.path(), {"com.tarn.screenshot", "Tarn", "/bin/tarn", {}});
-    config.put("autostart/com.tarn.screenshot.desktop",
-               "[Desktop Entry]\nType=Application\nExec=/bin/tarn\nX-GNOME-Autostart-enabled=false\n");
+    config.put(
+        "autostart/com.tarn.screenshot.desktop",
+        "[Desktop Entry]\nType=Application\nExec=/bin/tarn\nX-GNOME-Autostart-enabled=false\n");
     EXPECT_FALSE(*autostart.is_enabled());
     ASSERT_TRUE(autostart.enable().ok());
     EXPECT_TRUE(*autostart.is_enabled());

@@ -145,15 +145,14 @@ TEST_F(RegistrationTest, EveryPassLeavesItsFailuresForTheSettingsPage) {
                    "Invalid shortcut 'ctrl+foo': unknown key 'foo'"},
                   {"monitor", "ctrl+shift+m", FailureReason::other,
                    "Key combination ctrl+shift+m has no key"}}));
-    EXPECT_EQ(*get_global_shortcut_failures(failures),
-              base::Json::parse(R"([
+    EXPECT_EQ(*get_global_shortcut_failures(failures), base::Json::parse(R"([
                 {"error": "Key combination printscreen is already grabbed by another application",
                  "mode": "fullscreen", "reason": "in_use", "shortcut": "printscreen"},
                 {"error": "Invalid shortcut 'ctrl+foo': unknown key 'foo'", "mode": "fullscreen",
                  "reason": "invalid", "shortcut": "ctrl+foo"},
                 {"error": "Key combination ctrl+shift+m has no key", "mode": "monitor",
                  "reason": "other", "shortcut": "ctrl+shift+m"}])")
-                  .dump());
+                                                           .dump());
 
     // The window manager lets go: the watchdog's next pass binds it and the mark goes.
     service.held_elsewhere.clear();

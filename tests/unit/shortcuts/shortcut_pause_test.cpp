@@ -18,8 +18,7 @@ class ShortcutPauseTest : public ::testing::Test, public testing::RegistrationFi
 
     fakes::FakeMainThread main_thread;
     ShortcutPause pause{{service, main_thread,
-                         [this](const std::string& line) { log.push_back("err: " + line); },
-                         10s}};
+                         [this](const std::string& line) { log.push_back("err: " + line); }, 10s}};
 };
 
 TEST_F(ShortcutPauseTest, WhilePausedTheKeysGoToTheFocusedWindowAndResumeBringsThemBack) {

@@ -117,10 +117,8 @@ export function useSettingsPanel() {
     }
     await registerShortcuts('Settings saved, but shortcuts could not be registered');
     window.dispatchEvent(new Event(SETTINGS_SAVED_EVENT));
-    if (loginError === undefined) {
-      if (savedText !== undefined) banner.show(savedText, clearAfterMs, 'success');
-    }
-    else banner.show(`Settings saved, but launch at login could not be updated: ${loginError}`);
+    if (loginError !== undefined) banner.show(`Settings saved, but launch at login could not be updated: ${loginError}`);
+    else if (savedText !== undefined) banner.show(savedText, clearAfterMs, 'success');
     return true;
   };
 

@@ -90,6 +90,7 @@
 #include "scrolling/scrolling_capture_runner.h"
 #include "shortcuts/hotkey_handlers.h"
 #include "shortcuts/registration.h"
+#include "shortcuts/shortcut_pause.h"
 #include "shortcuts/watchdog_thread.h"
 
 namespace {
@@ -240,9 +241,14 @@ int run_app(int argc, char** argv) {
     // The main page starts loading first: its web process and page come up while the rest is
     // built. Nothing it asks is handled before the main loop runs, when every handler is set.
     gtk_host.set_page_handler([&](const std::string& uri) { return context.pages->serve(uri); });
-    gtk_host.set_load_start_handler([&main_page_events](const std::string& label) {
-        if (label == app::kMainWindow.label) main_page_events.page_loading();
-    });
+    // A page loaded anew holds no pause of the global shortcuts; set once they exist.
+    std::function<void()> end_shortcut_pause;
+    gtk_host.set_load_start_handler(
+        [&main_page_events, &end_shortcut_pause](const std::string& label) {
+            if (label != app::kMainWindow.label) return;
+            main_page_events.page_loading();
+            if (end_shortcut_pause) end_shortcut_pause();
+        });
     if (auto created = gtk_host.create(main_window_spec()); !created) {
         std::fprintf(stderr, "Failed to build the application: %s\n", created.error().c_str());
         return kStartupFailure;
@@ -359,12 +365,17 @@ int run_app(int argc, char** argv) {
              return start_region_selection();
          }});
     shortcuts::RegistrationLock shortcut_lock;
+    shortcuts::FailureRecord shortcut_failures;
     const shortcuts::RegistrationContext shortcut_context{
         global_shortcuts,
         [] { return app::load_capture_hotkeys(); },
         hotkey_handlers.mode_handlers(),
         shortcut_lock,
-        {}};
+        {},
+        &shortcut_failures};
+    // While the settings page records a combination, the global shortcuts let it through.
+    shortcuts::ShortcutPause shortcut_pause({global_shortcuts, gtk_host});
+    end_shortcut_pause = [&shortcut_pause] { (void)shortcut_pause.resume(); };
     std::function<Result<std::string>()> refresh_shortcuts = [&shortcut_context] {
         return shortcuts::refresh_global_shortcuts(shortcut_context);
     };
@@ -379,6 +390,14 @@ int run_app(int argc, char** argv) {
     diagnostics_commands.add_to(bodies);
     bodies.register_global_shortcuts = [&shortcut_context] {
         return shortcuts::register_global_shortcuts(shortcut_context);
+    };
+    bodies.get_global_shortcut_failures = [&shortcut_failures] {
+        return shortcuts::get_global_shortcut_failures(shortcut_failures);
+    };
+    bodies.set_global_shortcuts_paused = [&shortcut_pause](bool paused) -> app::Reply {
+        auto done = paused ? shortcut_pause.pause() : shortcut_pause.resume();
+        if (!done) return std::move(done).take_error();
+        return std::string("null");
     };
     capture_commands.add_to(bodies);
     scrolling::StderrScrollLog scroll_log(
@@ -630,6 +649,7 @@ int run_app(int argc, char** argv) {
 
     gtk_host.run_on_main([diagnostics] { diagnostics->mark_native_ready(); });
     gtk_host.run();
+    end_shortcut_pause = nullptr;
     // Its thread posts to the host: it stops before the host goes. A launch from now on becomes
     // the running instance itself, which a restart needs anyway.
     instance.reset();

@@ -1,6 +1,12 @@
 #include "app/app_commands.h"
 
+#include <fcntl.h>
+#include <stdio.h>
+
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <ctime>
 #include <system_error>
 
 #include "app/app_config.h"
@@ -109,6 +115,38 @@ Reply AppCommands::save_settings(const base::Json& settings) {
     return reply_null();
 }
 
+Reply AppCommands::set_aside_damaged_settings() {
+    auto path = deps_.settings_file();
+    if (!path) return std::move(path).take_error();
+    std::error_code error;
+    if (std::filesystem::symlink_status(*path, error).type() ==
+        std::filesystem::file_type::not_found) {
+        return reply_null();
+    }
+    // A file the page can read holds the user's settings: only a damaged one is moved.
+    if (get_settings()) return fail("The settings file can be read, so it was not set aside");
+
+    const std::time_t now = std::chrono::system_clock::to_time_t(deps_.now());
+    std::tm local{};
+    localtime_r(&now, &local);
+    char stamp[32];
+    std::strftime(stamp, sizeof stamp, "%Y-%m-%d-%H%M%S", &local);
+    for (int attempt = 1; attempt <= 100; ++attempt) {
+        const std::string suffix = attempt == 1 ? "" : fmt::format("-{}", attempt);
+        const auto kept = path->parent_path() /
+                          fmt::format("{}.damaged-{}{}.json", path->stem().string(), stamp, suffix);
+        // Never over another file: an earlier damaged copy is as much the user's as this one.
+        if (renameat2(AT_FDCWD, path->c_str(), AT_FDCWD, kept.c_str(), RENAME_NOREPLACE) == 0) {
+            return reply_json(base::Json(kept.string()));
+        }
+        if (errno != EEXIST) {
+            return fail(fmt::format("Failed to set the damaged settings file aside: {}",
+                                    std::strerror(errno)));
+        }
+    }
+    return fail("Failed to set the damaged settings file aside: every dated name is taken");
+}
+
 void AppCommands::select_save_folder(std::function<void(Reply)> resolve) {
     // Opened from the settings of the main window, to which it is modal.
     deps_.dialogs.pick_folder(
@@ -152,6 +190,7 @@ void AppCommands::add_to(CommandBodies& bodies) {
     bodies.get_app_info = [this] { return get_app_info(); };
     bodies.get_settings = [this] { return get_settings(); };
     bodies.save_settings = [this](const base::Json& s) { return save_settings(s); };
+    bodies.set_aside_damaged_settings = [this] { return set_aside_damaged_settings(); };
     bodies.select_save_folder = [this](std::function<void(Reply)> resolve) {
         select_save_folder(std::move(resolve));
     };

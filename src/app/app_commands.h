@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -29,6 +30,8 @@ class AppCommands {
         std::vector<std::string> args;
         // Where settings.json lives; resolved again at every call.
         std::function<Result<std::filesystem::path>()> settings_file = settings_path;
+        // Dates the name a damaged settings file is kept under.
+        std::function<std::chrono::system_clock::time_point()> now = std::chrono::system_clock::now;
     };
 
     explicit AppCommands(Deps deps) : deps_(std::move(deps)) {}
@@ -37,6 +40,9 @@ class AppCommands {
     Reply get_app_info();
     Reply get_settings();
     Reply save_settings(const base::Json& settings);
+    // Renames a settings file that get_settings cannot answer from to a dated name beside it, so
+    // the defaults can be saved without losing it; answers the new path, or null without a file.
+    Reply set_aside_damaged_settings();
     void select_save_folder(std::function<void(Reply)> resolve);
     Reply take_initial_capture_mode();
     Reply close_main_window_to_background();

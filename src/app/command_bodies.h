@@ -72,6 +72,7 @@ struct CommandBodies {
     std::function<Reply()> get_monitors;
     std::function<Reply()> get_settings;
     std::function<Reply(const base::Json& settings)> save_settings;
+    std::function<Reply()> set_aside_damaged_settings;
     std::function<Reply(const CaptureScreenArgs&)> capture_screen;
     std::function<Reply(const RegionArgs&)> capture_region;
     std::function<Reply(uint32_t window_id)> capture_window;
@@ -101,6 +102,11 @@ struct CommandBodies {
     std::function<Reply()> close_main_window_to_background;
     std::function<Reply(const ScreenPoint& start)> start_macos_region_drag_tracking;
     std::function<Reply(bool paused)> set_overlay_hover_detection_paused;
+    // While the main page records a shortcut, the global ones let its keys through. A pause is a
+    // lease: it ends by itself unless renewed, so a page that goes away cannot keep it.
+    std::function<Reply(bool paused)> set_global_shortcuts_paused;
+    // The configured shortcuts that the latest registration pass could not bind, and why.
+    std::function<Reply()> get_global_shortcut_failures;
     // The calling page has attached its capture listeners.
     std::function<Reply(const CallingWindow&)> main_page_listening;
     // The calling page has written out what it holds before the program ends.

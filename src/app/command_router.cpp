@@ -3,6 +3,7 @@
 #include <array>
 #include <memory>
 
+#include "app/app_config.h"
 #include "app/command_args.h"
 #include "base/format.h"
 
@@ -77,7 +78,7 @@ Reply scrolling_capture(const CommandBodies& b, const ArgReader& r, const Invoca
 }
 
 // The command set, in the order pages and documentation list it.
-const std::array<Route, 35> kRoutes = {{
+const std::array<Route, 38> kRoutes = {{
     {"quit_app", false,
      [](const CommandBodies& b, const ArgReader&, const Invocation&) {
          return call("quit_app", b.quit_app);
@@ -222,6 +223,25 @@ const std::array<Route, 35> kRoutes = {{
          TARN_TRY_ARG(start, point_args(r, "startX", "startY"));
          return call("start_macos_region_drag_tracking", b.start_macos_region_drag_tracking,
                      start);
+     }},
+    {"set_aside_damaged_settings", false,
+     [](const CommandBodies& b, const ArgReader&, const Invocation& inv) -> Reply {
+         if (inv.window_label != kMainWindow.label) {
+             return fail("Only the main window's page keeps the settings");
+         }
+         return call("set_aside_damaged_settings", b.set_aside_damaged_settings);
+     }},
+    {"set_global_shortcuts_paused", false,
+     [](const CommandBodies& b, const ArgReader& r, const Invocation& inv) -> Reply {
+         TARN_TRY_ARG(paused, r.boolean("paused"));
+         if (inv.window_label != kMainWindow.label) {
+             return fail("Only the main window's page records shortcuts");
+         }
+         return call("set_global_shortcuts_paused", b.set_global_shortcuts_paused, paused);
+     }},
+    {"get_global_shortcut_failures", false,
+     [](const CommandBodies& b, const ArgReader&, const Invocation&) {
+         return call("get_global_shortcut_failures", b.get_global_shortcut_failures);
      }},
     {"set_overlay_hover_detection_paused", false,
      [](const CommandBodies& b, const ArgReader& r, const Invocation&) -> Reply {

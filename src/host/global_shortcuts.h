@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 
 #include "base/result.h"
 
@@ -38,6 +39,11 @@ inline std::string shortcut_text(const Shortcut& shortcut) {
 
 enum class KeyState { pressed, released };
 
+// Part of a registration's error text when another application (often the window manager)
+// holds the combination.
+inline constexpr std::string_view kHeldByAnotherApplication =
+    "is already grabbed by another application";
+
 using ShortcutHandler = std::function<void(const Shortcut&, KeyState)>;
 
 // System-wide key combinations. Handlers run on the main loop, once when the main key goes down
@@ -51,6 +57,10 @@ class GlobalShortcuts {
     // a failure leaves nothing registered.
     virtual Status register_shortcut(const Shortcut& shortcut, ShortcutHandler handler) = 0;
     virtual Status unregister_all() = 0;
+    // While paused the keys of every registered combination reach the focused window instead;
+    // the registrations stay, and one made meanwhile takes effect on resume. Resuming fails,
+    // naming them, for combinations that could not be taken back; those are then unregistered.
+    virtual Status set_paused(bool paused) = 0;
 };
 
 }  // namespace tarn::host

@@ -25,7 +25,35 @@ std::string join(const std::vector<std::string>& parts, std::string_view separat
     return joined;
 }
 
+FailureReason reason_of_service_error(std::string_view error) {
+    return error.find(host::kHeldByAnotherApplication) != std::string_view::npos
+               ? FailureReason::in_use
+               : FailureReason::other;
+}
+
+const char* reason_word(FailureReason reason) {
+    switch (reason) {
+        case FailureReason::invalid:
+            return "invalid";
+        case FailureReason::in_use:
+            return "in_use";
+        case FailureReason::other:
+            break;
+    }
+    return "other";
+}
+
 }  // namespace
+
+void FailureRecord::store(std::vector<FailedShortcut> failed) {
+    std::lock_guard lock(mutex_);
+    failed_ = std::move(failed);
+}
+
+std::vector<FailedShortcut> FailureRecord::latest() const {
+    std::lock_guard lock(mutex_);
+    return failed_;
+}
 
 Result<bool> ensure_shortcut(host::GlobalShortcuts& service, const host::Shortcut& shortcut,
                              const host::ShortcutHandler& handler) {
@@ -45,6 +73,7 @@ Result<ShortcutRegistration> register_capture_shortcuts(const RegistrationContex
             auto parsed = parse_shortcut(text);
             if (!parsed) {
                 registration.failures.push_back(fmt::format("{}: {}", word, parsed.error()));
+                registration.failed.push_back({word, text, FailureReason::invalid, parsed.error()});
                 continue;
             }
             std::string label = fmt::format("{} ({})", text, word);
@@ -52,12 +81,15 @@ Result<ShortcutRegistration> register_capture_shortcuts(const RegistrationContex
             if (!bound) {
                 registration.failures.push_back(
                     fmt::format("{} ({}): {}", word, text, bound.error()));
+                registration.failed.push_back(
+                    {word, text, reason_of_service_error(bound.error()), bound.error()});
                 continue;
             }
             if (*bound) registration.restored.push_back(label);
             registration.active.push_back(std::move(label));
         }
     }
+    if (context.failure_record) context.failure_record->store(registration.failed);
     if (registration.active.empty()) {
         return fail(fmt::format("No global shortcuts are active. Errors: {}",
                                 join(registration.failures, " | ")));
@@ -98,6 +130,17 @@ app::Reply register_global_shortcuts(const RegistrationContext& context) {
     auto summary = refresh_global_shortcuts(context);
     if (!summary) return std::move(summary).take_error();
     return app::reply_json(base::Json(*summary));
+}
+
+app::Reply get_global_shortcut_failures(const FailureRecord& record) {
+    base::Json list = base::Json::array();
+    for (const FailedShortcut& failed : record.latest()) {
+        list.push_back({{"mode", failed.mode},
+                        {"shortcut", failed.text},
+                        {"reason", reason_word(failed.reason)},
+                        {"error", failed.error}});
+    }
+    return app::reply_json(list);
 }
 
 }  // namespace tarn::shortcuts

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <mutex>
 #include <string>
 #include <variant>
 #include <vector>
@@ -15,6 +16,34 @@
 
 namespace tarn::shortcuts {
 
+// Why a configured text is not bound, in the words the settings page turns into its own.
+enum class FailureReason {
+    invalid,  // not a key combination
+    in_use,   // another application holds it
+    other,
+};
+
+struct FailedShortcut {
+    std::string mode;
+    std::string text;
+    FailureReason reason = FailureReason::other;
+    // The parser's or the service's own text.
+    std::string error;
+
+    bool operator==(const FailedShortcut&) const = default;
+};
+
+// The failures of the latest pass of either kind, kept for the settings page; any thread.
+class FailureRecord {
+  public:
+    void store(std::vector<FailedShortcut> failed);
+    std::vector<FailedShortcut> latest() const;
+
+  private:
+    mutable std::mutex mutex_;
+    std::vector<FailedShortcut> failed_;
+};
+
 // What one registration pass left bound. Labels read "{text} ({mode})".
 struct ShortcutRegistration {
     // Every configured text registered at the end of the pass, in pass order.
@@ -23,6 +52,8 @@ struct ShortcutRegistration {
     std::vector<std::string> restored;
     // One message per text that failed to parse or to bind.
     std::vector<std::string> failures;
+    // The same failures, one record each.
+    std::vector<FailedShortcut> failed;
 };
 
 // Serialises registration passes; it guards no data. A pass that ends abnormally while holding
@@ -37,6 +68,8 @@ struct RegistrationContext {
     ModeHandlers handlers;
     RegistrationLock& lock;
     Output output;
+    // Where every pass leaves its failures; none when nobody asks for them.
+    FailureRecord* failure_record = nullptr;
 };
 
 inline constexpr const char* kLockUnavailable = "Global shortcut registration lock is unavailable";
@@ -61,5 +94,9 @@ std::string shortcut_summary(const ShortcutRegistration& registration);
 
 // Body of the command "register_global_shortcuts": the refresh's summary as a JSON string.
 app::Reply register_global_shortcuts(const RegistrationContext& context);
+
+// Body of the command "get_global_shortcut_failures": the latest pass's failures as a list of
+// {mode, shortcut, reason ("invalid", "in_use" or "other"), error}.
+app::Reply get_global_shortcut_failures(const FailureRecord& record);
 
 }  // namespace tarn::shortcuts

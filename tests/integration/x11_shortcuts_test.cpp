@@ -144,6 +144,42 @@ TEST_F(X11ShortcutsTest, UnregisteringReleasesTheKeysForOthers) {
     EXPECT_TRUE(other.grab(XK_a, ControlMask | ShiftMask));
 }
 
+TEST_F(X11ShortcutsTest, APauseLeavesTheKeysToOthersUntilResumed) {
+    ASSERT_TRUE(shortcuts.register_shortcut(kCtrlShiftA, recorder()));
+    ASSERT_TRUE(shortcuts.set_paused(true));
+    EXPECT_TRUE(shortcuts.is_registered(kCtrlShiftA));
+    // Made while paused: recorded now, its keys taken on resume.
+    const host::Shortcut ctrl_shift_b{host::kControl | host::kShift, "b"};
+    ASSERT_TRUE(shortcuts.register_shortcut(ctrl_shift_b, recorder()));
+    {
+        // Nobody holds the keys: another client (the focused window, in effect) gets them.
+        OtherClient other;
+        EXPECT_TRUE(other.grab(XK_a, ControlMask | ShiftMask));
+        EXPECT_TRUE(other.grab(XK_b, ControlMask | ShiftMask));
+        // Let go before the resume, and known to the server to be let go: closing the
+        // connection alone reaches it some time later.
+        XUngrabKey(other.display(), AnyKey, AnyModifier, DefaultRootWindow(other.display()));
+        XSync(other.display(), False);
+    }
+    ASSERT_TRUE(shortcuts.set_paused(false));
+    xdotool({"key", "ctrl+shift+a", "key", "ctrl+shift+b"});
+    pump_until_deliveries(4);
+    EXPECT_THAT(deliveries,
+                ElementsAre(kPressedOnMain, kReleasedOnMain, kPressedOnMain, kReleasedOnMain));
+}
+
+TEST_F(X11ShortcutsTest, ACombinationTakenDuringAPauseIsGivenUpOnResume) {
+    ASSERT_TRUE(shortcuts.register_shortcut(kCtrlShiftA, recorder()));
+    ASSERT_TRUE(shortcuts.set_paused(true));
+    OtherClient other;
+    ASSERT_TRUE(other.grab(XK_a, ControlMask | ShiftMask));
+    auto resumed = shortcuts.set_paused(false);
+    ASSERT_FALSE(resumed);
+    EXPECT_EQ(resumed.error(),
+              "Key combination ctrl+shift+a is already grabbed by another application");
+    EXPECT_FALSE(shortcuts.is_registered(kCtrlShiftA));
+}
+
 TEST_F(X11ShortcutsTest, RegistrationNeverWaitsForTheMainThread) {
     // The main thread is blocked in join() and runs no loop while the other thread registers.
     Status registered = fail("not run");

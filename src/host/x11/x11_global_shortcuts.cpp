@@ -14,6 +14,7 @@
 #include <system_error>
 #include <thread>
 #include <utility>
+#include <vector>
 
 #include "base/format.h"
 #include "host/x11/x11_key_grab.h"
@@ -61,6 +62,8 @@ struct X11GlobalShortcuts::Impl {
     // Service thread only.
     ModifierMasks masks;
     bool broken = false;
+    // The bindings are recorded but their keys are not grabbed.
+    bool paused = false;
     std::map<unsigned, HeldKey> held;
 
     Display* display() const { return connection->display(); }
@@ -183,7 +186,9 @@ struct X11GlobalShortcuts::Impl {
                 }
             }
         }
-        if (auto grabbed = grab_key(display(), grab, masks, text); !grabbed) return grabbed;
+        if (!paused) {
+            if (auto grabbed = grab_key(display(), grab, masks, text); !grabbed) return grabbed;
+        }
         std::lock_guard lock(record_mutex);
         bindings.emplace(shortcut, Binding{std::move(handler), grab});
         return {};
@@ -195,13 +200,56 @@ struct X11GlobalShortcuts::Impl {
             std::lock_guard lock(record_mutex);
             released.swap(bindings);
         }
-        // A lost connection took its grabs with it.
-        if (broken) return {};
+        // A lost connection took its grabs with it; a paused service holds none.
+        if (broken || paused) return {};
         platform::x11::ErrorTrap trap(display());
         for (const auto& [shortcut, binding] : released) ungrab_key(display(), binding.grab, masks);
         if (auto error = trap.take_error()) {
             return fail(fmt::format("Failed to release key grabs: {}", *error));
         }
+        return {};
+    }
+
+    Status pause() {
+        if (paused) return {};
+        paused = true;
+        // Their releases now go to the focused window.
+        held.clear();
+        if (broken) return {};
+        std::vector<KeyGrab> grabs;
+        {
+            std::lock_guard lock(record_mutex);
+            for (const auto& [shortcut, binding] : bindings) grabs.push_back(binding.grab);
+        }
+        platform::x11::ErrorTrap trap(display());
+        for (const KeyGrab& grab : grabs) ungrab_key(display(), grab, masks);
+        if (auto error = trap.take_error()) {
+            return fail(fmt::format("Failed to release key grabs: {}", *error));
+        }
+        return {};
+    }
+
+    Status resume() {
+        if (!paused) return {};
+        paused = false;
+        if (broken) return fail(kConnectionLost);
+        std::vector<std::pair<Shortcut, KeyGrab>> grabs;
+        {
+            std::lock_guard lock(record_mutex);
+            for (const auto& [shortcut, binding] : bindings)
+                grabs.emplace_back(shortcut, binding.grab);
+        }
+        std::string failures;
+        for (const auto& [shortcut, grab] : grabs) {
+            auto grabbed = grab_key(display(), grab, masks, shortcut_text(shortcut));
+            if (grabbed) continue;
+            // Taken meanwhile: unregistered, so the next pass reports it and tries again.
+            std::lock_guard lock(record_mutex);
+            bindings.erase(shortcut);
+            if (!failures.empty()) failures += " | ";
+            failures += grabbed.error();
+        }
+        if (!failures.empty()) return fail(failures);
         return {};
     }
 };
@@ -259,6 +307,12 @@ Status X11GlobalShortcuts::unregister_all() {
     // Without a connection nothing can have been registered.
     if (!impl_->connection) return {};
     return impl_->run_on_service_thread([&] { return impl_->ungrab_all(); });
+}
+
+Status X11GlobalShortcuts::set_paused(bool paused) {
+    if (!impl_->connection) return {};
+    return impl_->run_on_service_thread(
+        [this, paused] { return paused ? impl_->pause() : impl_->resume(); });
 }
 
 }  // namespace tarn::host::x11

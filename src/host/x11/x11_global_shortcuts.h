@@ -22,6 +22,7 @@ class X11GlobalShortcuts final : public GlobalShortcuts {
     bool is_registered(const Shortcut& shortcut) override;
     Status register_shortcut(const Shortcut& shortcut, ShortcutHandler handler) override;
     Status unregister_all() override;
+    Status set_paused(bool paused) override;
 
   private:
     struct Impl;

@@ -81,8 +81,7 @@ Status grab_key(Display* display, const KeyGrab& grab, const ModifierMasks& mask
     // The only error a grab of a valid key on the root window meets is BadAccess: another
     // client holds the combination.
     if (error->find("BadAccess") != std::string::npos) {
-        return fail(
-            fmt::format("Key combination {} is already grabbed by another application", text));
+        return fail(fmt::format("Key combination {} {}", text, kHeldByAnotherApplication));
     }
     return fail(fmt::format("Failed to grab key combination {}: {}", text, *error));
 }

@@ -1,5 +1,6 @@
 #include "platform/linux/xdg_autostart.h"
 
+#include <optional>
 #include <system_error>
 #include <utility>
 
@@ -74,7 +75,51 @@ std::string escape_string_value(std::string_view value) {
     return out;
 }
 
+// Entries are a few hundred bytes; a far larger file is no entry of ours.
+constexpr size_t kMaxEntryBytes = 64 << 10;
+
+std::string_view trim_blanks(std::string_view text) {
+    const auto first = text.find_first_not_of(" \t\r");
+    if (first == std::string_view::npos) return {};
+    const auto last = text.find_last_not_of(" \t\r");
+    return text.substr(first, last - first + 1);
+}
+
+// A desktop entry boolean as key-file readers take it; anything else is no value at all.
+std::optional<bool> boolean_value(std::string_view value) {
+    if (value == "true" || value == "1") return true;
+    if (value == "false" || value == "0") return false;
+    return std::nullopt;
+}
+
 }  // namespace
+
+bool autostart_text_enabled(std::string_view text) {
+    bool in_main_group = false;
+    bool hidden = false;
+    bool gnome_enabled = true;
+    size_t start = 0;
+    while (start <= text.size()) {
+        size_t end = text.find('\n', start);
+        if (end == std::string_view::npos) end = text.size();
+        const std::string_view line = trim_blanks(text.substr(start, end - start));
+        start = end + 1;
+        if (line.empty() || line.front() == '#') continue;
+        if (line.front() == '[') {
+            in_main_group = line == "[Desktop Entry]";
+            continue;
+        }
+        if (!in_main_group) continue;
+        const size_t equals = line.find('=');
+        if (equals == std::string_view::npos) continue;
+        const std::string_view key = trim_blanks(line.substr(0, equals));
+        const auto value = boolean_value(trim_blanks(line.substr(equals + 1)));
+        // The last occurrence of a key wins; a value that is no boolean leaves the default.
+        if (key == "Hidden") hidden = value.value_or(false);
+        if (key == "X-GNOME-Autostart-enabled") gnome_enabled = value.value_or(true);
+    }
+    return !hidden && gnome_enabled;
+}
 
 Result<std::string> desktop_exec_value(const std::vector<std::string>& argv) {
     std::string line;
@@ -122,7 +167,9 @@ Result<bool> XdgAutostart::is_enabled() {
     if (!fs::is_regular_file(status)) {
         return fail(fmt::format("{} is not a regular file", file_.string()));
     }
-    return true;
+    auto text = base::read_file(file_, kMaxEntryBytes);
+    if (!text) return std::move(text).take_error();
+    return autostart_text_enabled(*text);
 }
 
 Status XdgAutostart::enable() {

@@ -19,7 +19,8 @@ struct AutostartEntry {
 };
 
 // The login entry as an XDG autostart file, "<config home>/autostart/<id>.desktop". The entry is
-// enabled while that file exists; it is written by atomic replace and removed to disable.
+// enabled while that file exists and does not switch itself off (see autostart_text_enabled); it
+// is written by atomic replace and removed to disable.
 class XdgAutostart final : public LoginItems {
   public:
     XdgAutostart(const std::filesystem::path& config_home, AutostartEntry entry);
@@ -39,6 +40,11 @@ class XdgAutostart final : public LoginItems {
 // rules where needed, literal '%' doubled, then escaped as a string value. Fails for text that a
 // desktop entry cannot hold (invalid UTF-8, control characters other than tab and line breaks).
 Result<std::string> desktop_exec_value(const std::vector<std::string>& argv);
+
+// Whether a session starts the entry of this file text, as desktops read it: not when its
+// "[Desktop Entry]" group says Hidden=true or X-GNOME-Autostart-enabled=false (a desktop's
+// start-up settings switch an entry off that way, leaving the file in place).
+bool autostart_text_enabled(std::string_view text);
 
 // The whole autostart file for `entry`.
 Result<std::string> autostart_file_text(const AutostartEntry& entry);

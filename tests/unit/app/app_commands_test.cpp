@@ -169,6 +169,43 @@ TEST_F(AppCommandsTest, UnreadableSettingsAreErrorsNotDefaults) {
     EXPECT_EQ(error_of(commands.get_settings()).rfind("Failed to read settings: ", 0), 0u);
 }
 
+TEST_F(AppCommandsTest, ADamagedSettingsFileIsKeptUnderADatedNameBesideIt) {
+    setenv("TZ", "UTC", 1);
+    tzset();
+    // 2026-12-15 23:45:06 UTC.
+    const auto moment = std::chrono::system_clock::from_time_t(1797378306);
+    auto commands = AppCommands({windows,
+                                 dialogs,
+                                 login_items,
+                                 [] {},
+                                 {},
+                                 [this]() -> Result<fs::path> { return settings; },
+                                 [moment] { return moment; }});
+    EXPECT_EQ(*commands.set_aside_damaged_settings(), "null");  // no file: nothing to keep
+
+    const std::string damaged = "{\"minimizeToTray\": fal";
+    temp.put(settings.lexically_relative(temp.path()), damaged);
+    const fs::path first = folder / "settings.damaged-2026-12-15-234506.json";
+    EXPECT_EQ(*commands.set_aside_damaged_settings(), Json(first.string()).dump());
+    EXPECT_EQ(read_text(first), damaged);
+    EXPECT_FALSE(fs::exists(settings));
+    EXPECT_EQ(*commands.get_settings(), "{}");
+
+    // A second one in the same second keeps the first.
+    temp.put(settings.lexically_relative(temp.path()), "[");
+    EXPECT_EQ(*commands.set_aside_damaged_settings(),
+              Json((folder / "settings.damaged-2026-12-15-234506-2.json").string()).dump());
+    EXPECT_EQ(read_text(first), damaged);
+
+    // Settings that can be read are the user's: they stay where they are.
+    ASSERT_TRUE(commands.save_settings(Json{{"minimizeToTray", false}}));
+    EXPECT_EQ(error_of(commands.set_aside_damaged_settings()),
+              "The settings file can be read, so it was not set aside");
+    EXPECT_EQ(names_in(folder), (std::vector<std::string>{
+                                    "settings.damaged-2026-12-15-234506-2.json",
+                                    "settings.damaged-2026-12-15-234506.json", "settings.json"}));
+}
+
 TEST_F(AppCommandsTest, SaveFailuresNameTheirStepAndLeaveTheOldFile) {
     // No settings folder can be resolved.
     AppCommands no_folder({windows, dialogs, login_items, nullptr, {}, [] {

@@ -89,10 +89,37 @@ TEST_F(CommandRouterTest, KnowsAllThirtyFiveCommands) {
                            "start_macos_region_drag_tracking",
                            "set_overlay_hover_detection_paused",
                            "main_page_listening",
-                           "main_page_ready_to_quit"};
-    EXPECT_EQ(std::size(names), 35u);
+                           "main_page_ready_to_quit",
+                           "set_aside_damaged_settings",
+                           "set_global_shortcuts_paused",
+                           "get_global_shortcut_failures"};
+    EXPECT_EQ(std::size(names), 38u);
     for (const char* name : names) EXPECT_TRUE(CommandRouter::is_command(name)) << name;
     EXPECT_EQ(CommandRouter::command_names().size(), std::size(names));
+}
+
+TEST_F(CommandRouterTest, OnlyTheMainPagePausesShortcutsOrMovesTheSettingsFile) {
+    std::vector<std::string> ran;
+    CommandBodies bodies;
+    bodies.set_global_shortcuts_paused = [&](bool paused) {
+        ran.push_back(paused ? "pause" : "resume");
+        return reply_null();
+    };
+    bodies.set_aside_damaged_settings = [&] {
+        ran.push_back("set aside");
+        return reply_null();
+    };
+    CommandRouter router(bodies, runtime);
+    EXPECT_EQ(
+        error_of(dispatch(router, "set_global_shortcuts_paused", {{"paused", true}}, "overlay")),
+        "Only the main window's page records shortcuts");
+    EXPECT_EQ(error_of(dispatch(router, "set_aside_damaged_settings", Json::object(), "overlay-1")),
+              "Only the main window's page keeps the settings");
+    EXPECT_TRUE(ran.empty());
+    dispatch(router, "set_global_shortcuts_paused", {{"paused", true}});
+    dispatch(router, "set_global_shortcuts_paused", {{"paused", false}});
+    dispatch(router, "set_aside_damaged_settings", Json::object());
+    EXPECT_EQ(ran, (std::vector<std::string>{"pause", "resume", "set aside"}));
 }
 
 TEST_F(CommandRouterTest, MissingBodyAnswersNotAvailableInsteadOfSuccess) {

@@ -84,6 +84,50 @@ TEST(XdgAutostartTest, EnableWritesTheEntryAndDisableRemovesIt) {
     EXPECT_TRUE(autostart.disable().ok());
 }
 
+struct EntryCase {
+    const char* what;
+    const char* text;
+    bool enabled;
+};
+
+TEST(XdgAutostartTest, AnEntrySwitchedOffInsideItsFileIsNotEnabled) {
+    const std::string head = "[Desktop Entry]\nType=Application\nName=Tarn\nExec=/bin/tarn\n";
+    const EntryCase cases[] = {
+        {"plain entry", "", true},
+        {"Hidden=true", "Hidden=true\n", false},
+        {"Hidden=false", "Hidden=false\n", true},
+        {"GNOME switch off", "X-GNOME-Autostart-enabled=false\n", false},
+        {"GNOME switch on", "X-GNOME-Autostart-enabled=true\n", true},
+        {"blanks around the value, no final line break", "Hidden = true ", false},
+        {"numeric boolean", "X-GNOME-Autostart-enabled=0\n", false},
+        {"not a boolean", "Hidden=yes\n", true},
+        {"the last occurrence wins",
+         "X-GNOME-Autostart-enabled=false\nX-GNOME-Autostart-enabled=true\n", true},
+        {"key case matters", "hidden=true\n", true},
+        {"a comment", "# Hidden=true\n", true},
+        {"a localised key", "Hidden[de]=true\n", true},
+        {"another group", "[Desktop Action off]\nHidden=true\n", true},
+        {"CRLF line ends", "Hidden=true\r\n", false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(autostart_text_enabled(head + c.text), c.enabled) << c.what;
+    }
+    EXPECT_TRUE(autostart_text_enabled("[Other]\nName=x\n[Desktop Entry]\nExec=/bin/tarn\n"));
+    EXPECT_FALSE(autostart_text_enabled("[Other]\n[Desktop Entry]\nHidden=true\n"));
+}
+
+TEST(XdgAutostartTest, EnablingRewritesAnEntrySwitchedOffByTheDesktop) {
+    host::testing::TempFolder config;
+    XdgAutostart autostart(config.path(), {"com.tarn.screenshot", "Tarn", "/bin/tarn", {}});
+    config.put(
+        "autostart/com.tarn.screenshot.desktop",
+        "[Desktop Entry]\nType=Application\nExec=/bin/tarn\nX-GNOME-Autostart-enabled=false\n");
+    EXPECT_FALSE(*autostart.is_enabled());
+    ASSERT_TRUE(autostart.enable().ok());
+    EXPECT_TRUE(*autostart.is_enabled());
+    EXPECT_EQ(read_text(autostart.file()).find("X-GNOME"), std::string::npos);
+}
+
 TEST(XdgAutostartTest, FailuresAreErrorsAndWriteNothing) {
     host::testing::TempFolder config;
     XdgAutostart relative(config.path(), {"com.tarn.screenshot", "Tarn", "tarn", {}});

@@ -32,8 +32,16 @@ class FakeGlobalShortcuts final : public host::GlobalShortcuts {
         return {};
     }
 
-    // Presses the combination named by its canonical text; false when it is not registered.
+    Status set_paused(bool now_paused) override {
+        pauses.push_back(now_paused);
+        paused = now_paused;
+        return {};
+    }
+
+    // Presses the combination named by its canonical text; false when it is not registered or
+    // the service is paused (the key then goes to the focused window).
     bool press(const std::string& text) {
+        if (paused) return false;
         for (const auto& [shortcut, handler] : handlers) {
             if (host::shortcut_text(shortcut) != text) continue;
             handler(shortcut, host::KeyState::pressed);
@@ -55,6 +63,9 @@ class FakeGlobalShortcuts final : public host::GlobalShortcuts {
     std::string removal_error;
     std::vector<std::string> registrations;
     int removals = 0;
+    bool paused = false;
+    // Every set_paused call, in order.
+    std::vector<bool> pauses;
 };
 
 }  // namespace tarn::shortcuts::testing

@@ -32,7 +32,8 @@ class RegistrationFixture {
             handlers,
             lock,
             {[this](const std::string& line) { log.push_back("out: " + line); },
-             [this](const std::string& line) { log.push_back("err: " + line); }}};
+             [this](const std::string& line) { log.push_back("err: " + line); }},
+            &failures};
     }
 
     FakeGlobalShortcuts service;
@@ -40,6 +41,7 @@ class RegistrationFixture {
     // Read by the next passes, one each, before `hotkeys`.
     std::vector<app::CaptureHotkeys> queued;
     RegistrationLock lock;
+    FailureRecord failures;
     std::vector<std::string> log;
     std::vector<std::string> ran;
     int loads = 0;

@@ -131,6 +131,42 @@ TEST_F(RegistrationTest, APassWithNothingActiveFailsWithEveryError) {
     EXPECT_THAT(log, ElementsAre("out: Refreshing global shortcuts from saved settings..."));
 }
 
+TEST_F(RegistrationTest, EveryPassLeavesItsFailuresForTheSettingsPage) {
+    hotkeys.fullscreen = {"printscreen", "ctrl+foo"};
+    service.held_elsewhere["printscreen"] =
+        "Key combination printscreen is already grabbed by another application";
+    service.held_elsewhere["ctrl+shift+m"] = "Key combination ctrl+shift+m has no key";
+    ASSERT_TRUE(register_shortcuts_guarded(context()));
+    EXPECT_EQ(failures.latest(),
+              (std::vector<FailedShortcut>{
+                  {"fullscreen", "printscreen", FailureReason::in_use,
+                   "Key combination printscreen is already grabbed by another application"},
+                  {"fullscreen", "ctrl+foo", FailureReason::invalid,
+                   "Invalid shortcut 'ctrl+foo': unknown key 'foo'"},
+                  {"monitor", "ctrl+shift+m", FailureReason::other,
+                   "Key combination ctrl+shift+m has no key"}}));
+    EXPECT_EQ(*get_global_shortcut_failures(failures), base::Json::parse(R"([
+                {"error": "Key combination printscreen is already grabbed by another application",
+                 "mode": "fullscreen", "reason": "in_use", "shortcut": "printscreen"},
+                {"error": "Invalid shortcut 'ctrl+foo': unknown key 'foo'", "mode": "fullscreen",
+                 "reason": "invalid", "shortcut": "ctrl+foo"},
+                {"error": "Key combination ctrl+shift+m has no key", "mode": "monitor",
+                 "reason": "other", "shortcut": "ctrl+shift+m"}])")
+                                                           .dump());
+
+    // The window manager lets go: the watchdog's next pass binds it and the mark goes.
+    service.held_elsewhere.clear();
+    hotkeys = app::default_capture_hotkeys();
+    ASSERT_TRUE(register_shortcuts_guarded(context()));
+    EXPECT_THAT(failures.latest(), IsEmpty());
+    EXPECT_EQ(*get_global_shortcut_failures(failures), "[]");
+
+    // A pass with nothing active still says why for each.
+    hotkeys = {{"ctrl+nope"}, {"ctrl+nope"}, {"ctrl+nope"}, {"ctrl+nope"}, {"ctrl+nope"}};
+    ASSERT_FALSE(refresh_global_shortcuts(context()));
+    EXPECT_EQ(failures.latest().size(), 5u);
+}
+
 TEST_F(RegistrationTest, AFailedRemovalBindsNothingAnew) {
     ASSERT_TRUE(register_capture_shortcuts(context()));
     service.removal_error = "server gone";

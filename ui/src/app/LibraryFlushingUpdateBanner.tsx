@@ -1,17 +1,24 @@
-import { useCallback, useRef } from 'react';
+import { useCallback } from 'react';
 import type { ScreenshotLibrary } from './store/screenshotLibrary.ts';
 import { useApp } from './store/useApp.ts';
 import { UpdateBanner } from '../updater/UpdateBanner.tsx';
+import { InstallRefused } from '../updater/updateController.ts';
 
-/** The update banner, writing the library out before an update replaces the program. */
+/**
+ * The update banner, writing the library out before an update replaces the program. An install
+ * that would lose captures the library could not take is refused, and says why; with nothing
+ * unsaved it goes on even while the library cannot be written.
+ */
 export function LibraryFlushingUpdateBanner({ library }: { library: ScreenshotLibrary | undefined }) {
-  const { screenshots, libraryLoaded } = useApp();
-  const latest = useRef({ screenshots, libraryLoaded });
-  latest.current = { screenshots, libraryLoaded };
+  const { saveLibraryNow } = useApp();
   const beforeInstall = useCallback(async () => {
-    // Before the library was read, writing would replace it with what this run has only.
-    if (!library?.write || !latest.current.libraryLoaded) return;
-    await library.write(latest.current.screenshots);
-  }, [library]);
+    if (!library?.write) return;
+    const outcome = await saveLibraryNow();
+    if (outcome.unsaved) {
+      throw new InstallRefused(
+        `The update was not installed, so your captures are not lost: they could not be saved to the library (${outcome.reason}).`,
+      );
+    }
+  }, [library, saveLibraryNow]);
   return <UpdateBanner beforeInstall={beforeInstall} />;
 }

@@ -1,4 +1,4 @@
-import { useEffect } from 'react';
+import { useCallback, useEffect, useRef } from 'react';
 import { invoke, listen } from '../bridge/index.ts';
 import type { AppStore } from '../app/store/appStore.ts';
 import type { ScreenshotLibrary } from '../app/store/screenshotLibrary.ts';
@@ -11,23 +11,34 @@ const LIBRARY_SYNC_DELAY_MS = 120;
 /** The back end's notice that the program ends once this page answers it. */
 export const QUIT_REQUESTED_EVENT = 'app-quit-requested';
 
+/** What a save on request left: whether captures of this run are not in the library, and why. */
+export type LibrarySaveOutcome = { unsaved: false } | { unsaved: true; reason: string };
+
 /**
  * Writes the store's screenshots back to the library shortly after every change once the saved
  * library has been read, and at once when the page is hidden or unloaded. When the program is
  * about to quit, the captures arriving and the writes in flight and pending end first, and then
  * the back end is told to go on.
  */
-export function useLibraryPersistence(store: AppStore, library: ScreenshotLibrary | undefined): void {
+export function useLibraryPersistence(store: AppStore, library: ScreenshotLibrary | undefined): () => Promise<LibrarySaveOutcome> {
+  const saveNowRef = useRef<(() => Promise<LibrarySaveOutcome>) | undefined>(undefined);
+
   useEffect(() => {
     const write = library?.write?.bind(library);
     if (!write) return;
+    // The list the library holds: the one it was read as, then each one a write saved whole.
+    let saved: unknown = undefined;
     // Each write takes the latest list, not the one of the moment it was asked for. Its outcome
     // is what the user is shown: a failure until a later write saves everything.
     const writer = createLibraryWriter(async () => {
       try {
-        const { changes, unsaved } = await write(store.getState().screenshots);
+        const list = store.getState().screenshots;
+        const { changes, unsaved } = await write(list);
+        const unchanged = store.getState().screenshots === list;
         store.setOriginalFilePaths(changes);
         store.setLibrarySaveFailure(unsaved === undefined ? null : { reason: unsaved, partial: true });
+        // The paths the write gave its pictures are part of what it saved.
+        if (unsaved === undefined) saved = unchanged ? store.getState().screenshots : list;
       } catch (error) {
         store.setLibrarySaveFailure({ reason: failureText(error), partial: false });
         throw error;
@@ -38,6 +49,7 @@ export function useLibraryPersistence(store: AppStore, library: ScreenshotLibrar
     const onChange = () => {
       const { libraryLoaded, screenshots } = store.getState();
       if (!libraryLoaded || screenshots === written) return;
+      if (saved === undefined) saved = screenshots;
       written = screenshots;
       writer.schedule(capturePolicy.getLibrarySyncDelayMs(screenshots[0], LIBRARY_SYNC_DELAY_MS));
     };
@@ -62,6 +74,18 @@ export function useLibraryPersistence(store: AppStore, library: ScreenshotLibrar
       (error: unknown) => console.error('Failed to listen for the quit request:', error),
     );
 
+    // Through the same one-at-a-time job as every other write, never beside it.
+    saveNowRef.current = async () => {
+      await captureIntakesSettled();
+      const state = store.getState();
+      // Before the library was read, writing would replace it with what this run has only.
+      if (!state.libraryLoaded) return { unsaved: false };
+      await writer.flushAndSettle();
+      const after = store.getState();
+      if (after.screenshots === saved) return { unsaved: false };
+      return { unsaved: true, reason: after.librarySaveFailure?.reason ?? 'the library could not be written' };
+    };
+
     const unsubscribe = store.subscribe(onChange);
     onChange();
     window.addEventListener('pagehide', flush);
@@ -69,6 +93,7 @@ export function useLibraryPersistence(store: AppStore, library: ScreenshotLibrar
     document.addEventListener('visibilitychange', onVisibility);
     return () => {
       active = false;
+      saveNowRef.current = undefined;
       stopQuitListener?.();
       unsubscribe();
       writer.dispose();
@@ -77,4 +102,6 @@ export function useLibraryPersistence(store: AppStore, library: ScreenshotLibrar
       document.removeEventListener('visibilitychange', onVisibility);
     };
   }, [store, library]);
+
+  return useCallback(() => saveNowRef.current?.() ?? Promise.resolve<LibrarySaveOutcome>({ unsaved: false }), []);
 }

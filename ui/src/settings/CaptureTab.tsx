@@ -1,6 +1,7 @@
 import { FolderOpen } from 'lucide-react';
 import { SettingsSection } from './SettingsSection.tsx';
 import { SettingsToggle } from './SettingsToggle.tsx';
+import { isWindowsPlatform } from './platform.ts';
 import { imageFormatOptions } from './settingsTabs.ts';
 import type { SettingsPanelModel } from './useSettingsPanel.ts';
 
@@ -86,7 +87,7 @@ export function CaptureTab({ model }: { model: SettingsPanelModel }) {
       </SettingsSection>
       <SettingsSection title="Capture Options">
         <SettingsToggle
-          label="Windows element detection"
+          label={isWindowsPlatform() ? 'Windows element detection' : 'Element detection'}
           description="When enabled, region capture can auto-highlight UI elements under the cursor"
           checked={settings.windowsElementDetectionEnabled}
           onChange={(value) => update('windowsElementDetectionEnabled', value)}

@@ -25,7 +25,7 @@ export function GeneralTab({ model }: { model: SettingsPanelModel }) {
           onChange={(value) => update('minimizeToTray', value)}
         />
       </SettingsSection>
-      <SettingsSection title="About TarnScreenshot">
+      <SettingsSection title="About Tarn Screenshot">
         <div className="flex items-center justify-between rounded-xl border border-surface-border bg-white px-4 py-3">
           <span className="text-sm font-semibold text-text">Installed version</span>
           <span aria-live="polite" className="font-mono text-xs font-semibold text-text-secondary">

@@ -1,7 +1,9 @@
 import { useEffect, useState } from 'react';
-import { Plus, X } from 'lucide-react';
+import { CircleAlert, Plus, X } from 'lucide-react';
 import { captureModeTitles, type CaptureMode } from './captureMode.ts';
 import { findHotkeyConflict, formatHotkey, hotkeyFromKeyEvent, type CaptureHotkeys } from './hotkeys.ts';
+import { shortcutFailureText, type ShortcutFailure } from './shortcutFailures.ts';
+import { holdShortcutPause } from './shortcutPause.ts';
 
 export interface HotkeyEditorProps {
   mode: CaptureMode;
@@ -9,12 +11,44 @@ export interface HotkeyEditorProps {
   /** Every mode's bindings of the unsaved copy, for the conflict test. */
   hotkeys: CaptureHotkeys;
   onChange(bindings: string[]): void;
+  /** This mode's stored shortcuts that the back end could not register. */
+  failures?: readonly ShortcutFailure[];
 }
 
 /** One capture mode's shortcut list: record new combinations, remove all but the last. */
-export function HotkeyEditor({ mode, bindings, hotkeys, onChange }: HotkeyEditorProps) {
+export function HotkeyEditor({ mode, bindings, hotkeys, onChange, failures = [] }: HotkeyEditorProps) {
   const [recording, setRecording] = useState(false);
   const [message, setMessage] = useState('');
+
+  // While recording, a combination that is already a global shortcut must reach the page
+  // rather than start a capture. Every way out ends it: a recorded key, Escape, a click
+  // anywhere else (Save among them), the window losing focus (closed to the tray, or left for
+  // another), and the editor going away with the view.
+  useEffect(() => {
+    if (!recording) return;
+    const release = holdShortcutPause();
+    const stop = () => {
+      setRecording(false);
+      release();
+    };
+    // Another editor's Add shortcut starts its own recording beside this one.
+    const onPointerDown = (event: PointerEvent) => {
+      if (event.target instanceof Element && event.target.closest('[data-records-shortcut]')) return;
+      stop();
+    };
+    const onHidden = () => {
+      if (document.visibilityState === 'hidden') stop();
+    };
+    window.addEventListener('blur', stop);
+    window.addEventListener('pointerdown', onPointerDown, true);
+    document.addEventListener('visibilitychange', onHidden);
+    return () => {
+      window.removeEventListener('blur', stop);
+      window.removeEventListener('pointerdown', onPointerDown, true);
+      document.removeEventListener('visibilitychange', onHidden);
+      release();
+    };
+  }, [recording]);
 
   useEffect(() => {
     if (!recording) return;
@@ -71,6 +105,7 @@ export function HotkeyEditor({ mode, bindings, hotkeys, onChange }: HotkeyEditor
         <button
           type="button"
           disabled={recording}
+          data-records-shortcut=""
           onClick={startRecording}
           className={`shrink-0 border px-3 text-xs font-semibold ${
             recording
@@ -85,12 +120,17 @@ export function HotkeyEditor({ mode, bindings, hotkeys, onChange }: HotkeyEditor
       <ul className="m-0 flex list-none flex-wrap gap-2 p-0">
         {bindings.map((binding, index) => {
           const shown = formatHotkey(binding);
+          const failed = failures.some((failure) => failure.shortcut === binding);
           return (
             // The same binding may stand twice, so the position is part of the key.
             <li
               key={`${index}:${binding}`}
-              className="flex items-center gap-1 rounded-lg border border-surface-border bg-surface-elevated py-1 pr-1 pl-2.5 font-mono text-xs font-semibold text-text"
+              data-failed={failed || undefined}
+              className={`flex items-center gap-1 rounded-lg border py-1 pr-1 pl-2.5 font-mono text-xs font-semibold ${
+                failed ? 'border-error/40 bg-error/10 text-error' : 'border-surface-border bg-surface-elevated text-text'
+              }`}
             >
+              {failed && <CircleAlert size={12} aria-label="Not registered" className="shrink-0" />}
               {shown}
               <button
                 type="button"
@@ -104,6 +144,15 @@ export function HotkeyEditor({ mode, bindings, hotkeys, onChange }: HotkeyEditor
           );
         })}
       </ul>
+      {failures.length > 0 && (
+        <div className="flex flex-col gap-1">
+          {failures.map((failure, index) => (
+            <p key={`${index}:${failure.shortcut}`} className="m-0 text-xs text-error">
+              {shortcutFailureText(failure)}
+            </p>
+          ))}
+        </div>
+      )}
       {recording && <p className="m-0 text-xs text-accent">Press a key combination now. Esc cancels.</p>}
       {message && (
         <p role="alert" className="m-0 text-xs font-semibold text-error">

@@ -4,7 +4,7 @@ import { SettingsSection } from './SettingsSection.tsx';
 import type { SettingsPanelModel } from './useSettingsPanel.ts';
 
 export function HotkeysTab({ model }: { model: SettingsPanelModel }) {
-  const { settings, setModeHotkeys, registration, syncShortcuts } = model;
+  const { settings, setModeHotkeys, registration, syncShortcuts, shortcutFailures } = model;
   return (
     <>
       <div className="flex flex-col gap-2 text-[13px] text-text-secondary">
@@ -48,6 +48,7 @@ export function HotkeysTab({ model }: { model: SettingsPanelModel }) {
             mode={mode}
             bindings={settings.captureHotkeys[mode]}
             hotkeys={settings.captureHotkeys}
+            failures={shortcutFailures.filter((failure) => failure.mode === mode)}
             onChange={(bindings) => setModeHotkeys(mode, bindings)}
           />
         ))}

@@ -1,9 +1,13 @@
 import { useCallback, useEffect, useRef, useState } from 'react';
 
+/** A success reads as one; everything else is something the user has to look at. */
+export type BannerTone = 'success' | 'problem';
+
 export interface Banner {
   text: string;
+  tone: BannerTone;
   /** Shows a message; with `clearAfterMs` it goes away after that long. */
-  show(text: string, clearAfterMs?: number): void;
+  show(text: string, clearAfterMs?: number, tone?: BannerTone): void;
   clear(): void;
 }
 
@@ -13,6 +17,7 @@ export interface Banner {
  */
 export function useBanner(): Banner {
   const [text, setText] = useState('');
+  const [tone, setTone] = useState<BannerTone>('problem');
   const timer = useRef<ReturnType<typeof setTimeout> | undefined>(undefined);
 
   const cancelTimer = () => {
@@ -20,9 +25,10 @@ export function useBanner(): Banner {
     timer.current = undefined;
   };
 
-  const show = useCallback((next: string, clearAfterMs?: number) => {
+  const show = useCallback((next: string, clearAfterMs?: number, nextTone: BannerTone = 'problem') => {
     cancelTimer();
     setText(next);
+    setTone(nextTone);
     if (clearAfterMs !== undefined) {
       timer.current = setTimeout(() => {
         timer.current = undefined;
@@ -38,5 +44,5 @@ export function useBanner(): Banner {
 
   useEffect(() => cancelTimer, []);
 
-  return { text, show, clear };
+  return { text, tone, show, clear };
 }

@@ -4,6 +4,7 @@ import { defaultAppSettings, normalizeSettings, type AppSettings } from './appSe
 import type { CaptureMode } from './captureMode.ts';
 import { recordDiagnosticEvent } from './diagnostics.ts';
 import { isLaunchAtLoginError } from './saveErrors.ts';
+import { failedRegistrationText, parseShortcutFailures, type ShortcutFailure } from './shortcutFailures.ts';
 import { useBanner } from './useBanner.ts';
 import { SETTINGS_SAVED_EVENT } from './useCaptureHotkeys.ts';
 
@@ -32,6 +33,20 @@ export function useSettingsPanel() {
   const [installedVersion, setInstalledVersion] = useState<InstalledVersion>({ kind: 'loading' });
   const [diagnosticsStatus, setDiagnosticsStatus] = useState('');
   const [copying, setCopying] = useState(false);
+  const [shortcutFailures, setShortcutFailures] = useState<ShortcutFailure[]>([]);
+  const [resetNotice, setResetNotice] = useState('');
+
+  // What the back end could not bind, read after every registration and when the panel opens.
+  const loadShortcutFailures = useCallback(async (): Promise<ShortcutFailure[]> => {
+    try {
+      const failures = parseShortcutFailures(await invoke<unknown>('get_global_shortcut_failures'));
+      setShortcutFailures(failures);
+      return failures;
+    } catch (error) {
+      console.warn('Failed to read which shortcuts could not be registered:', error);
+      return [];
+    }
+  }, []);
 
   useEffect(() => {
     let shown = true;
@@ -53,10 +68,11 @@ export function useSettingsPanel() {
         if (shown) setInstalledVersion({ kind: 'unavailable' });
       },
     );
+    void loadShortcutFailures();
     return () => {
       shown = false;
     };
-  }, []);
+  }, [loadShortcutFailures]);
 
   const update = useCallback(<K extends keyof AppSettings>(key: K, value: AppSettings[K]) => {
     setSettings((current) => ({ ...current, [key]: value }));
@@ -66,14 +82,44 @@ export function useSettingsPanel() {
     setSettings((current) => ({ ...current, captureHotkeys: { ...current.captureHotkeys, [mode]: bindings } }));
   }, []);
 
+  // The back end's summary names failures in its log's words; they are shown beside each
+  // shortcut instead, and the line here says so.
   const registerShortcuts = async (fallback: string) => {
     try {
       const summary = await invoke<string>('register_global_shortcuts');
-      setRegistration({ state: 'success', text: String(summary) });
+      const failures = await loadShortcutFailures();
+      if (failures.length > 0) setRegistration({ state: 'error', text: failedRegistrationText(failures.length, false) });
+      else setRegistration({ state: 'success', text: String(summary) });
     } catch (error) {
       console.error('Shortcut registration error:', error);
-      setRegistration({ state: 'error', text: typeof error === 'string' ? error : fallback });
+      const failures = await loadShortcutFailures();
+      const noneActive = typeof error === 'string' && error.startsWith('No global shortcuts are active');
+      if (noneActive && failures.length > 0) setRegistration({ state: 'error', text: failedRegistrationText(failures.length, true) });
+      else setRegistration({ state: 'error', text: typeof error === 'string' ? error : fallback });
     }
+  };
+
+  // Writes `copy` as the settings file, then re-registers the hotkeys and tells the page.
+  // Answers whether the file now holds it.
+  const writeSettings = async (copy: AppSettings, savedText?: string, clearAfterMs?: number): Promise<boolean> => {
+    let loginError: string | undefined;
+    try {
+      await invoke('save_settings', { settings: copy });
+    } catch (error) {
+      recordDiagnosticEvent('settings_failed');
+      console.error('Save error:', error);
+      if (!isLaunchAtLoginError(error)) {
+        banner.show('Failed to save settings');
+        return false;
+      }
+      // The file holds the new settings, so everything that follows a save still applies.
+      loginError = error;
+    }
+    await registerShortcuts('Settings saved, but shortcuts could not be registered');
+    window.dispatchEvent(new Event(SETTINGS_SAVED_EVENT));
+    if (loginError !== undefined) banner.show(`Settings saved, but launch at login could not be updated: ${loginError}`);
+    else if (savedText !== undefined) banner.show(savedText, clearAfterMs, 'success');
+    return true;
   };
 
   const save = async () => {
@@ -83,23 +129,40 @@ export function useSettingsPanel() {
     banner.clear();
     setRegistration({ state: 'idle', text: '' });
     try {
-      let loginError: string | undefined;
+      await writeSettings(settings, 'Settings saved successfully!', BANNER_MS);
+    } finally {
+      setSaving(false);
+    }
+  };
+
+  // The way out of a settings file that cannot be read: it is kept under another name beside
+  // itself, never overwritten, and the defaults are saved in its place.
+  const resetToDefaults = async () => {
+    if (loadState !== 'failed' || saving) return;
+    setSaving(true);
+    banner.clear();
+    setRegistration({ state: 'idle', text: '' });
+    try {
+      let keptAs: unknown;
       try {
-        await invoke('save_settings', { settings });
+        keptAs = await invoke<unknown>('set_aside_damaged_settings');
       } catch (error) {
-        recordDiagnosticEvent('settings_failed');
-        console.error('Save error:', error);
-        if (!isLaunchAtLoginError(error)) {
-          banner.show('Failed to save settings');
-          return;
-        }
-        // The file holds the new settings, so everything that follows a save still applies.
-        loginError = error;
+        console.error('Failed to set the damaged settings aside:', error);
+        banner.show(`The damaged settings file could not be set aside, so nothing was changed: ${String(error)}`);
+        return;
       }
-      await registerShortcuts('Settings saved, but shortcuts could not be registered');
-      window.dispatchEvent(new Event(SETTINGS_SAVED_EVENT));
-      if (loginError === undefined) banner.show('Settings saved successfully!', BANNER_MS);
-      else banner.show(`Settings saved, but launch at login could not be updated: ${loginError}`);
+      const defaults = defaultAppSettings();
+      setSettings(defaults);
+      setLoadState('loaded');
+      // Shown where the damaged file's notice stood, for as long as the view is open: it names
+      // where the old file went, and takes the notice's place without moving the page.
+      if (await writeSettings(defaults)) {
+        setResetNotice(
+          typeof keptAs === 'string' && keptAs !== ''
+            ? `Settings reset to defaults. The damaged file was kept as ${keptAs}`
+            : 'Settings reset to defaults.',
+        );
+      }
     } finally {
       setSaving(false);
     }
@@ -137,12 +200,17 @@ export function useSettingsPanel() {
     loadState,
     saving,
     canSave: loadState === 'loaded' && !saving,
-    bannerText: banner.text || (loadState === 'failed' ? LOAD_FAILED_TEXT : ''),
+    bannerText: banner.text,
+    bannerTone: banner.tone,
+    loadFailed: loadState === 'failed',
+    resetNotice,
     registration,
+    shortcutFailures,
     installedVersion,
     diagnosticsStatus,
     copying,
     save,
+    resetToDefaults,
     syncShortcuts,
     browseSaveFolder,
     copyDiagnostics,

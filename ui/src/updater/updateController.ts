@@ -28,6 +28,9 @@ export interface UpdateController {
   dispose(): void;
 }
 
+/** Thrown before an install to refuse it; its message says why, in the user's words. */
+export class InstallRefused extends Error {}
+
 function installingStatus(version: string, received: number, total: number | undefined): UpdateStatus {
   if (!total) return { phase: 'installing', version };
   return { phase: 'installing', version, progress: Math.min(100, Math.floor((received * 100) / total)) };
@@ -124,8 +127,14 @@ export function createUpdateController({ setStatus, setPlatform, beforeInstall }
         await relaunch();
       }
     } catch (error) {
-      recordDiagnosticEvent('update_failed');
       removePendingUpdateRecord();
+      if (error instanceof InstallRefused) {
+        // Nothing went wrong with the update itself: trying again changes nothing until the cause goes.
+        console.warn('[updater] update installation refused:', error.message);
+        setStatus({ phase: 'available', version, error: error.message });
+        return;
+      }
+      recordDiagnosticEvent('update_failed');
       console.error('[updater] update installation failed', error);
       setStatus({ phase: 'available', version, error: INSTALL_FAILED_TEXT });
     } finally {

@@ -18,6 +18,7 @@ describe('HotkeyEditor', () => {
   beforeEach(async () => {
     host().handle('get_settings', {});
     host().handle('app.version', '0.1.37');
+    host().handle('set_global_shortcuts_paused', null);
     render(<SettingsPanel />);
     await settle();
     fireEvent.click(screen.getByRole('tab', { name: 'Hotkeys' }));
@@ -78,6 +79,69 @@ describe('HotkeyEditor', () => {
     fireEvent.click(editor('Window Capture').getByRole('button', { name: 'Remove Ctrl+Shift+W' }));
     expect(chips('Window Capture')).toEqual(['Ctrl+Shift+W']);
     expect(message('Window Capture')?.textContent).toBe('Each capture mode needs at least one shortcut.');
+  });
+});
+
+describe('HotkeyEditor and the global shortcuts', () => {
+  const host = useFakeHost();
+  const pauses = () => host().calls.filter((c) => c.command === 'set_global_shortcuts_paused').map((c) => c.args.paused);
+  const recording = (title: string) => editor(title).queryByRole('button', { name: 'Press keys…' }) !== null;
+
+  beforeEach(async () => {
+    host().handle('get_settings', {});
+    host().handle('app.version', '0.1.37');
+    host().handle('set_global_shortcuts_paused', null);
+    render(<SettingsPanel />);
+    await settle();
+    fireEvent.click(screen.getByRole('tab', { name: 'Hotkeys' }));
+  });
+
+  afterEach(() => {
+    cleanup();
+    vi.useRealTimers();
+  });
+
+  it.each<[string, () => void]>([
+    ['a recorded combination', () => ctrlShiftX()],
+    ['Escape', () => press('Escape')],
+    ['a press on Save', () => fireEvent.pointerDown(screen.getByRole('button', { name: 'Save' }))],
+    ['the window losing focus, as when it is closed to the tray', () => fireEvent.blur(window)],
+    [
+      'the page being hidden',
+      () => {
+        const hidden = vi.spyOn(document, 'visibilityState', 'get').mockReturnValue('hidden');
+        fireEvent(document, new Event('visibilitychange'));
+        hidden.mockRestore();
+      },
+    ],
+  ])('pauses them while recording and resumes them on %s', async (_way, leave) => {
+    startRecording('Region Selection');
+    expect(pauses()).toEqual([true]);
+    act(leave);
+    await settle();
+    expect(recording('Region Selection')).toBe(false);
+    expect(pauses()).toEqual([true, false]);
+  });
+
+  it('resumes them when the view goes while recording', () => {
+    startRecording('Region Selection');
+    cleanup();
+    expect(pauses()).toEqual([true, false]);
+  });
+
+  it('renews the pause while recording and shares it between two editors', async () => {
+    vi.useFakeTimers();
+    startRecording('Region Selection');
+    startRecording('All Screens');
+    expect(pauses()).toEqual([true]);
+    await act(() => vi.advanceTimersByTimeAsync(3000));
+    expect(pauses()).toEqual([true, true]);
+    // Both take the press; the pause ends once, with the last of them.
+    ctrlShiftX();
+    expect([recording('Region Selection'), recording('All Screens')]).toEqual([false, false]);
+    expect(pauses()).toEqual([true, true, false]);
+    await act(() => vi.advanceTimersByTimeAsync(10000));
+    expect(pauses()).toEqual([true, true, false]);
   });
 });
 

@@ -28,6 +28,7 @@ describe('SettingsPanel', () => {
       ['register_global_shortcuts', 'Active global shortcuts: 8'],
       ['record_diagnostic_event', null],
       ['clipboard.write_text', null],
+      ['get_global_shortcut_failures', []],
     ] as const) {
       host().handle(command, reply);
     }
@@ -60,11 +61,24 @@ describe('SettingsPanel', () => {
     expect([quality.value, quality.disabled]).toEqual(['100', true]);
     expect(screen.getByText('Quality only applies to JPG and WebP.')).toBeDefined();
     expect(screen.getByText('0s')).toBeDefined();
-    expect(switchOf('Windows element detection').getAttribute('aria-checked')).toBe('false');
+    expect(switchOf('Element detection').getAttribute('aria-checked')).toBe('false');
 
     openTab('Hotkeys');
     const allScreens = screen.getByRole('group', { name: 'All Screens' });
     expect(within(allScreens).getAllByRole('listitem').map((chip) => chip.textContent)).toEqual(['PrtSc', 'Ctrl+Shift+F']);
+  });
+
+  it('names the product with its space, and element detection after the platform it runs on', async () => {
+    await renderPanel();
+    expect(screen.getByRole('heading', { name: 'About Tarn Screenshot' })).toBeDefined();
+    openTab('Capture');
+    expect(screen.queryByRole('switch', { name: 'Windows element detection' })).toBeNull();
+    cleanup();
+    const platform = vi.spyOn(navigator, 'platform', 'get').mockReturnValue('Win32');
+    await renderPanel();
+    openTab('Capture');
+    expect(switchOf('Windows element detection')).toBeDefined();
+    platform.mockRestore();
   });
 
   it('offers Back only when it can close', async () => {
@@ -101,6 +115,84 @@ describe('SettingsPanel', () => {
     fireEvent.click(save());
     await settle();
     expect(calls('save_settings')).toEqual([]);
+  });
+
+  it('resets a damaged file to the defaults, keeping it under another name and saying where', async () => {
+    host().handle('get_settings', () => Promise.reject('Failed to parse settings: EOF'));
+    host().handle('set_aside_damaged_settings', '/home/me/.config/Tarn Screenshot/settings.damaged-2026-12-15-234506.json');
+    await renderPanel();
+    fireEvent.click(switchOf('Open at login'));
+    fireEvent.click(screen.getByRole('button', { name: 'Reset to defaults' }));
+    await settle();
+
+    const order = host().calls.map((c) => c.command).filter((c) => ['set_aside_damaged_settings', 'save_settings', 'register_global_shortcuts'].includes(c));
+    expect(order).toEqual(['set_aside_damaged_settings', 'save_settings', 'register_global_shortcuts']);
+    expect(calls('save_settings').map((c) => c.args)).toEqual([{ settings: defaultAppSettings() }]);
+    expect(savedEvents).toBe(1);
+    expect(banner()).toBeNull();
+    expect(
+      screen.getByText(
+        'Settings reset to defaults. The damaged file was kept as /home/me/.config/Tarn Screenshot/settings.damaged-2026-12-15-234506.json',
+      ),
+    ).toBeDefined();
+    expect(screen.queryByRole('alert')).toBeNull();
+    expect(switchOf('Open at login').getAttribute('aria-checked')).toBe('true');
+    expect((save() as HTMLButtonElement).disabled).toBe(false);
+  });
+
+  it('saves nothing when the damaged file cannot be set aside', async () => {
+    host().handle('get_settings', () => Promise.reject('Failed to read settings: Permission denied'));
+    host().handle('set_aside_damaged_settings', () => Promise.reject('Failed to set the damaged settings file aside: Permission denied'));
+    await renderPanel();
+    fireEvent.click(screen.getByRole('button', { name: 'Reset to defaults' }));
+    await settle();
+    expect(calls('save_settings')).toEqual([]);
+    expect(
+      screen.getByText('The damaged settings file could not be set aside, so nothing was changed: Failed to set the damaged settings file aside: Permission denied'),
+    ).toBeDefined();
+    expect((save() as HTMLButtonElement).disabled).toBe(true);
+    expect(screen.getByRole('button', { name: 'Reset to defaults' })).toBeDefined();
+  });
+
+  it('marks each shortcut that could not be registered beside it, in plain words', async () => {
+    const held = { mode: 'fullscreen', shortcut: 'printscreen', reason: 'in_use', error: 'Key combination printscreen is already grabbed by another application' };
+    host().handle('get_global_shortcut_failures', [held, { mode: 'window', shortcut: 'ctrl+foo', reason: 'invalid', error: "Invalid shortcut 'ctrl+foo': unknown key 'foo'" }]);
+    host().handle('get_settings', { captureHotkeys: { window: ['ctrl+foo', 'ctrl+shift+w'] } });
+    await renderPanel();
+    openTab('Hotkeys');
+    // Before any Save: the back end's latest pass is what counts.
+    const allScreens = within(screen.getByRole('group', { name: 'All Screens' }));
+    const failed = (group: typeof allScreens) => group.getAllByRole('listitem').filter((chip) => chip.dataset.failed).map((chip) => chip.textContent);
+    expect(failed(allScreens)).toEqual(['PrtSc']);
+    expect(
+      allScreens.getByText(
+        "PrtSc does not work: another program or your desktop already uses it. Choose another combination, or free this one in your desktop's keyboard settings.",
+      ),
+    ).toBeDefined();
+    const windowCapture = within(screen.getByRole('group', { name: 'Window Capture' }));
+    expect(failed(windowCapture)).toEqual(['Ctrl+foo']);
+    expect(windowCapture.getByText('Ctrl+foo does not work: it is not a key combination that can be registered. Remove it and record another.')).toBeDefined();
+
+    const summary = `Active global shortcuts: ctrl+shift+f (fullscreen). Failed: fullscreen (printscreen): ${held.error}`;
+    host().handle('register_global_shortcuts', summary);
+    host().handle('get_global_shortcut_failures', [held]);
+    fireEvent.click(screen.getByRole('button', { name: 'Sync System Hotkeys' }));
+    await settle();
+    expect(screen.queryByText(summary)).toBeNull();
+    expect(screen.getByText('One shortcut could not be registered. It is marked below with the reason.').className).toContain('text-error');
+    expect(failed(windowCapture)).toEqual([]);
+
+    host().handle('register_global_shortcuts', () => Promise.reject(`No global shortcuts are active. Errors: fullscreen (printscreen): ${held.error}`));
+    fireEvent.click(save());
+    await settle();
+    expect(screen.getByText('No shortcut could be registered. Each one is marked below with the reason.')).toBeDefined();
+
+    host().handle('register_global_shortcuts', 'Active global shortcuts: 8');
+    host().handle('get_global_shortcut_failures', []);
+    fireEvent.click(screen.getByRole('button', { name: 'Sync System Hotkeys' }));
+    await settle();
+    expect(screen.getByText('Active global shortcuts: 8').className).toContain('text-accent');
+    expect(failed(allScreens)).toEqual([]);
   });
 
   it('saves the whole edited copy, re-registers the hotkeys and tells the page', async () => {

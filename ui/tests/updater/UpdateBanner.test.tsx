@@ -2,6 +2,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { act, cleanup, fireEvent, render, screen } from '@testing-library/react';
 import { setHostForTests } from '../../src/bridge/core.ts';
 import { UpdateBanner } from '../../src/updater/UpdateBanner.tsx';
+import { InstallRefused } from '../../src/updater/updateController.ts';
 import { useFakeHost } from '../bridge/useFakeHost.ts';
 
 const HOUR = 3_600_000;
@@ -176,6 +177,20 @@ describe('UpdateBanner', () => {
     await step(0);
     expect(calls('updater.download_and_install')).toEqual([]);
     expect(strip()).toContain('The update could not be installed. Please try again.');
+    expect(localStorage.getItem(KEY)).toBeNull();
+  });
+
+  it('says why when an install is refused to keep unsaved work, and counts no failed update', async () => {
+    host().handle('updater.check', update);
+    const why = 'The update was not installed, so your captures are not lost: they could not be saved to the library (disk full).';
+    await mount({ beforeInstall: () => Promise.reject(new InstallRefused(why)) });
+    await step(1500);
+    fireEvent.click(screen.getByRole('button', { name: 'Install update' }));
+    await step(0);
+    expect(calls('updater.download_and_install')).toEqual([]);
+    expect(strip()).toContain(why);
+    expect(strip()).not.toContain('Please try again');
+    expect(calls('record_diagnostic_event')).toEqual([]);
     expect(localStorage.getItem(KEY)).toBeNull();
   });
 

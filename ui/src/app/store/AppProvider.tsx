@@ -41,14 +41,14 @@ export function AppProvider({ children, library }: AppProviderProps) {
     };
   }, [store, library]);
 
-  useLibraryPersistence(store, library);
+  const saveLibraryNow = useLibraryPersistence(store, library);
 
   // The store owns the object URLs of its records.
   useEffect(() => () => store.releaseAll(), [store]);
 
   const value = useMemo<AppContextValue>(
-    () => ({ ...state, ...operations, canUndo: canUndo(state), canRedo: canRedo(state) }),
-    [state, operations],
+    () => ({ ...state, ...operations, canUndo: canUndo(state), canRedo: canRedo(state), saveLibraryNow }),
+    [state, operations, saveLibraryNow],
   );
   return <AppContext value={value}>{children}</AppContext>;
 }

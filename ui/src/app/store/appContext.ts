@@ -1,10 +1,13 @@
 import { createContext } from 'react';
+import type { LibrarySaveOutcome } from '../../library/useLibraryPersistence.ts';
 import type { AppState, AppStore } from './appStore.ts';
 
 export type AppContextValue = AppState &
   Omit<AppStore, 'getState' | 'subscribe' | 'mergeLoadedScreenshots' | 'markLibraryLoaded' | 'setOriginalFilePaths' | 'setLibrarySaveFailure' | 'releaseAll'> & {
     canUndo: boolean;
     canRedo: boolean;
+    /** Writes what the library does not hold yet, through its one-at-a-time write job. */
+    saveLibraryNow(): Promise<LibrarySaveOutcome>;
   };
 
 export const AppContext = createContext<AppContextValue | null>(null);

@@ -498,7 +498,8 @@ int run_app(int argc, char** argv) {
         [&] { return overlay::claim_session_publish(selection_state); },
         end_session,
         [&](const app::RegionArgs& a) { return capture_commands.capture_region_png(a); },
-        gtk_host,
+        // Held for the main page like every other capture, so one taken while it loads is kept.
+        main_page_events,
         gtk_host,
         sleeper,
         app::write_stderr_line};

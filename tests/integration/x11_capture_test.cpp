@@ -281,6 +281,53 @@ TEST_F(X11CaptureTest, WindowCaptureReturnsTheWindowWithItsFrame) {
     EXPECT_THAT(gone.error(), HasSubstr("does not exist"));
 }
 
+TEST_F(X11CaptureTest, WindowCaptureTakesTheWindowsOwnPixelsWhateverCoversIt) {
+    const ::Window window = fixture.create({.title = "covered",
+                                            .colour = {0x31, 0xC4, 0x5A},
+                                            .x = 300,
+                                            .y = 200,
+                                            .width = 240,
+                                            .height = 160,
+                                            .pid = 1});
+    auto listed = windows.windows();
+    ASSERT_TRUE(listed) << listed.error();
+    const auto* entry = find(*listed, window);
+    ASSERT_NE(entry, nullptr);
+    // The window as the screen shows it uncovered, frame and all: what every capture must give.
+    Display* display = fixture.display();
+    auto uncovered = platform::x11::copy_root_rect(
+        display, {entry->x, entry->y, entry->width, entry->height});
+    ASSERT_TRUE(uncovered) << uncovered.error();
+
+    // Over the frame's corner and most of the window, and a second one over its middle.
+    fixture.create({.title = "cover one",
+                    .colour = {0xE0, 0x10, 0x10},
+                    .x = entry->x - 20,
+                    .y = entry->y - 20,
+                    .width = 200,
+                    .height = 120,
+                    .override_redirect = true});
+    fixture.create({.title = "cover two",
+                    .colour = {0x10, 0x10, 0xE0},
+                    .x = entry->x + 100,
+                    .y = entry->y + 60,
+                    .width = 300,
+                    .height = 300,
+                    .override_redirect = true});
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round == 0 ? "first capture" : "again, with the window put back");
+        auto captured = windows.capture_window(static_cast<uint32_t>(window));
+        ASSERT_TRUE(captured) << captured.error();
+        ASSERT_EQ(captured->width, entry->width);
+        ASSERT_EQ(captured->height, entry->height);
+        EXPECT_TRUE(captured->rgba == uncovered->rgba) << "the picture differs from the window";
+    }
+    // The screen still shows the covers: the window went back to its place among the others.
+    auto screen_now = platform::x11::copy_root_rect(display, {entry->x + 150, entry->y + 120, 1, 1});
+    ASSERT_TRUE(screen_now);
+    EXPECT_EQ(pixel_at(screen_now->rgba, 1, 0, 0), (Pixel{0x10, 0x10, 0xE0, 255}));
+}
+
 TEST_F(X11CaptureTest, MonitorsCoverTheScreenAndFullscreenIsOneOpaquePicture) {
     auto monitors = capture::list_monitors(context);
     ASSERT_TRUE(monitors) << monitors.error();

@@ -496,7 +496,11 @@ int run_app(int argc, char** argv) {
     bodies.start_region_selection = start_region_selection;
     const app::RegionToAppDeps region_to_app_deps{
         [&] { return overlay::claim_session_publish(selection_state); },
+        [&] { return overlay::read_frozen_monitor_pictures(selection_state, gtk_host); },
         end_session,
+        [&](capture::RawCapture picture, bool copy_to_cb) {
+            return capture_commands.region_png_of(std::move(picture), copy_to_cb);
+        },
         [&](const app::RegionArgs& a) { return capture_commands.capture_region_png(a); },
         // Held for the main page like every other capture, so one taken while it loads is kept.
         main_page_events,

@@ -86,10 +86,13 @@ Reply CaptureCommands::capture_region(const RegionArgs& args) {
 Reply CaptureCommands::capture_region_png(const RegionArgs& args) {
     auto captured = capture::capture_rect(deps_.capture, {args.x, args.y, args.width, args.height});
     if (!captured) return std::move(captured).take_error();
-    auto payload =
-        capture::to_data_payload(std::move(captured).value(), capture::kUnfilteredCapturePng);
+    return region_png_of(std::move(captured).value(), args.copy_to_cb);
+}
+
+Reply CaptureCommands::region_png_of(capture::RawCapture picture, bool copy_to_cb) {
+    auto payload = capture::to_data_payload(std::move(picture), capture::kUnfilteredCapturePng);
     if (!payload) return std::move(payload).take_error();
-    if (args.copy_to_cb) {
+    if (copy_to_cb) {
         if (auto copied = capture::write_clipboard_png(deps_.clipboard, payload->png); !copied) {
             err_line(fmt::format("[capture/region] clipboard copy failed: {}", copied.error()));
         }

@@ -6,6 +6,7 @@
 #include "app/command_bodies.h"
 #include "base/clock.h"
 #include "capture/capture_context.h"
+#include "capture/raw_capture.h"
 #include "host/clipboard.h"
 #include "host/windows.h"
 
@@ -30,6 +31,8 @@ public:
     Reply capture_region(const RegionArgs& args);
     // Shared by the region commands and the native region selector.
     Reply capture_region_png(const RegionArgs& args);
+    // A region's picture, however it was taken, as those answer it: PNG first, clipboard second.
+    Reply region_png_of(capture::RawCapture picture, bool copy_to_cb);
     Reply capture_window(uint32_t window_id);
     Reply capture_monitor(uint64_t monitor_id);
     Reply get_monitors();

@@ -54,6 +54,8 @@ Reply CaptureCommands::capture_screen(const CaptureScreenArgs& args) {
     }
 
     hide_main_window(deps_.windows, "capture");
+    // Not before the server has unmapped it, then time for what it covered to repaint.
+    wait_main_window_off_screen(deps_.main_window_on_screen, deps_.sleeper);
     deps_.sleeper.sleep_for(std::chrono::milliseconds(160));
     auto captured = whole_desktop ? capture::capture_fullscreen(deps_.capture)
                                   : capture::capture_cursor_monitor(deps_.capture);

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "app/command_bodies.h"
+#include "app/main_window.h"
 #include "base/clock.h"
 #include "capture/capture_context.h"
 #include "capture/raw_capture.h"
@@ -23,6 +24,8 @@ public:
         base::Clock& clock;
         // Folders whose files "auto_save_image" may read by path.
         std::vector<std::filesystem::path> source_roots;
+        // Whether the server still shows the main window; none: the fixed wait alone.
+        MainWindowOnScreen main_window_on_screen = {};
     };
 
     explicit CaptureCommands(Deps deps) : deps_(std::move(deps)) {}

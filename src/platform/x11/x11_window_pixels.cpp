@@ -157,6 +157,16 @@ Result<unsigned long> x11_top_level_of(Display* display, unsigned long window) {
     return fail(fmt::format("Window {} has no place on the screen", window));
 }
 
+bool x11_shown_on_screen(Display* display, unsigned long window) {
+    auto top = x11_top_level_of(display, window);
+    if (!top) return false;
+    ErrorTrap trap(display);
+    XWindowAttributes attributes{};
+    const bool known = XGetWindowAttributes(display, *top, &attributes) != 0;
+    if (trap.take_error() || !known) return false;
+    return attributes.map_state == IsViewable;
+}
+
 Result<RgbaImage> copy_redirected_window(Display* display, unsigned long top,
                                          const ScreenRect& rect) {
     ErrorTrap trap(display);

@@ -16,6 +16,10 @@ bool composite_available(_XDisplay* display);
 // The root window's child that holds `window` (the window manager's frame, or the window itself).
 Result<unsigned long> x11_top_level_of(_XDisplay* display, unsigned long window);
 
+// Whether the server shows `window` or the frame that holds it; false once both are unmapped or
+// gone.
+bool x11_shown_on_screen(_XDisplay* display, unsigned long window);
+
 // What the top-level window `top` itself draws inside `rect` (root coordinates, cut to the
 // window), whatever covers it or lies past the screen's edge: the window is redirected off
 // screen for the copy, given time to repaint what was hidden, and put back.

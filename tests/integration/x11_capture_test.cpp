@@ -1,6 +1,12 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <string>
+#include <vector>
 #include <algorithm>
 #include <array>
 #include <atomic>
@@ -15,6 +21,7 @@
 #include "platform/x11/x11_connection.h"
 #include "platform/x11/x11_root_copy.h"
 #include "platform/x11/x11_screen.h"
+#include "platform/x11/x11_window_pixels.h"
 #include "platform/x11/x11_window_system.h"
 #include "x11_fixture_windows.h"
 
@@ -326,6 +333,116 @@ TEST_F(X11CaptureTest, WindowCaptureTakesTheWindowsOwnPixelsWhateverCoversIt) {
     auto screen_now = platform::x11::copy_root_rect(display, {entry->x + 150, entry->y + 120, 1, 1});
     ASSERT_TRUE(screen_now);
     EXPECT_EQ(pixel_at(screen_now->rgba, 1, 0, 0), (Pixel{0x10, 0x10, 0xE0, 255}));
+}
+
+// A display of its own without the Composite extension, with a window manager, made the test's
+// DISPLAY while it lives.
+class DisplayWithoutComposite {
+  public:
+    DisplayWithoutComposite() {
+        if (const char* outer = getenv("DISPLAY")) outer_ = outer;
+        int number = 300 + static_cast<int>(getpid() % 200);
+        while (std::filesystem::exists("/tmp/.X11-unix/X" + std::to_string(number))) ++number;
+        const std::string name = ":" + std::to_string(number);
+        xvfb_ = spawn({"Xvfb", name, "-screen", "0", "1280x800x24", "-nolisten", "tcp",
+                       "-extension", "Composite"});
+        setenv("DISPLAY", name.c_str(), 1);
+        FixtureWindows::wait_until([&] {
+            Display* probe = XOpenDisplay(name.c_str());
+            if (probe) XCloseDisplay(probe);
+            return probe != nullptr;
+        });
+        window_manager_ = spawn({"openbox"});
+        // The window manager is up once it owns the screen's selection.
+        Display* probe = XOpenDisplay(name.c_str());
+        if (probe == nullptr) return;
+        const Atom selection = XInternAtom(probe, "WM_S0", False);
+        FixtureWindows::wait_until([&] { return XGetSelectionOwner(probe, selection) != 0; });
+        XCloseDisplay(probe);
+    }
+    ~DisplayWithoutComposite() {
+        for (pid_t child : {window_manager_, xvfb_}) {
+            if (child <= 0) continue;
+            kill(child, SIGTERM);
+            waitpid(child, nullptr, 0);
+        }
+        if (outer_.empty()) {
+            unsetenv("DISPLAY");
+        } else {
+            setenv("DISPLAY", outer_.c_str(), 1);
+        }
+    }
+
+  private:
+    static pid_t spawn(std::vector<std::string> args) {
+        const pid_t child = fork();
+        if (child == 0) {
+            std::vector<char*> argv;
+            for (auto& arg : args) argv.push_back(arg.data());
+            argv.push_back(nullptr);
+            freopen("/dev/null", "w", stdout);
+            freopen("/dev/null", "w", stderr);
+            execvp(argv[0], argv.data());
+            _exit(127);
+        }
+        return child;
+    }
+    std::string outer_;
+    pid_t xvfb_ = -1;
+    pid_t window_manager_ = -1;
+};
+
+TEST(X11WindowCaptureWithoutComposite, TheWindowIsRaisedForItsPictureAndTheActiveOneComesBack) {
+    DisplayWithoutComposite server;
+    FixtureWindows fixture;
+    ASSERT_NE(fixture.display(), nullptr);
+    ASSERT_TRUE(fixture.wait_for_window_manager());
+    {
+        auto connection = platform::x11::Connection::open("");
+        ASSERT_TRUE(connection);
+        ASSERT_FALSE(platform::x11::composite_available(connection->display()));
+    }
+    const ::Window target = fixture.create({.title = "target",
+                                            .colour = {0x31, 0xC4, 0x5A},
+                                            .x = 100,
+                                            .y = 100,
+                                            .width = 240,
+                                            .height = 160,
+                                            .pid = 1});
+    const ::Window front = fixture.create({.title = "in front",
+                                           .colour = {0xE0, 0x10, 0x10},
+                                           .x = 150,
+                                           .y = 130,
+                                           .width = 300,
+                                           .height = 200,
+                                           .pid = 1});
+    fixture.activate(front);
+    const auto active = [&] {
+        const auto values = fixture.longs(fixture.root(), "_NET_ACTIVE_WINDOW", XA_WINDOW);
+        return values.empty() ? 0ul : values.front();
+    };
+    ASSERT_TRUE(FixtureWindows::wait_until([&] { return active() == front; }));
+    platform::x11::X11WindowSystem windows;
+    auto captured = windows.capture_window(static_cast<uint32_t>(target));
+    ASSERT_TRUE(captured) << captured.error();
+    const auto [client_x, client_y] = fixture.client_origin(target);
+    auto listed = windows.windows();
+    ASSERT_TRUE(listed);
+    const auto* entry = find(*listed, target);
+    ASSERT_NE(entry, nullptr);
+    ASSERT_EQ(captured->width, entry->width);
+    ASSERT_EQ(captured->height, entry->height);
+    // Every pixel of the window's own area is its colour, none of the window in front.
+    size_t other = 0;
+    for (uint32_t y = 0; y < 160; ++y) {
+        for (uint32_t x = 0; x < 240; ++x) {
+            other += pixel_at(captured->rgba, captured->width, client_x - entry->x + x,
+                              client_y - entry->y + y) != Pixel{0x31, 0xC4, 0x5A, 255};
+        }
+    }
+    EXPECT_EQ(other, 0u);
+    EXPECT_TRUE(FixtureWindows::wait_until([&] { return active() == front; }))
+        << "the window that was active is not active again";
 }
 
 TEST_F(X11CaptureTest, MonitorsCoverTheScreenAndFullscreenIsOneOpaquePicture) {

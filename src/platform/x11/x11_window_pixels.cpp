@@ -259,8 +259,11 @@ Result<RgbaImage> copy_raised_window(Display* display, unsigned long client, uns
         bool topmost = false;
         for (unsigned i = count; i-- > 0;) {
             XWindowAttributes a{};
-            if (!XGetWindowAttributes(display, children[i], &a) || a.map_state != IsViewable)
+            // Among the managed windows; the window manager's own input windows do not count.
+            if (!XGetWindowAttributes(display, children[i], &a) || a.map_state != IsViewable ||
+                a.c_class != InputOutput || a.override_redirect) {
                 continue;
+            }
             topmost = children[i] == top;
             break;
         }

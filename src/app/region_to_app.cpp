@@ -27,9 +27,9 @@ Reply capture_region_to_app(const RegionToAppDeps& deps, const RegionArgs& args)
         if (!composed) return std::move(composed).take_error();
         payload = deps.region_png_of(std::move(*composed), args.copy_to_cb);
     } else {
-        deps.err_line(fmt::format(
-            "[capture/region-to-app] no frozen pictures, capturing the screen: {}",
-            frozen.error()));
+        deps.err_line(
+            fmt::format("[capture/region-to-app] no frozen pictures, capturing the screen: {}",
+                        frozen.error()));
         // The closed overlays must be off the screen before it is captured.
         deps.sleeper.sleep_for(std::chrono::milliseconds(220));
         payload = deps.capture_region_png(args);

@@ -37,9 +37,9 @@ Result<RawCapture> compose_frozen_region(const std::vector<FrozenMonitor>& monit
             scaled = resize_triangle(*picture, place.width, place.height);
             picture = &scaled;
         }
-        const platform::RgbaImage piece =
-            crop(*picture, static_cast<uint32_t>(left - place.x), static_cast<uint32_t>(top - place.y),
-                 static_cast<uint32_t>(right - left), static_cast<uint32_t>(bottom - top));
+        const platform::RgbaImage piece = crop(
+            *picture, static_cast<uint32_t>(left - place.x), static_cast<uint32_t>(top - place.y),
+            static_cast<uint32_t>(right - left), static_cast<uint32_t>(bottom - top));
         draw_over(canvas, piece, left - rect.x, top - rect.y);
     }
     if (!touched) return fail("Region lies outside all monitor bounds");

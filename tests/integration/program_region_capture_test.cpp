@@ -5,8 +5,8 @@
 
 #include <array>
 #include <chrono>
-#include <functional>
 #include <cstdio>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -306,7 +306,8 @@ TEST_F(ProgramRegionCapture, ARegionAcrossMonitorsHoldsWhatWasFrozenNotWhatTheSc
     const Atom clipboard = XInternAtom(display, "CLIPBOARD", False);
     run_command("printf other | xclip -selection clipboard -i >/dev/null 2>&1");
     Window placeholder = 0;
-    ASSERT_TRUE(wait_until([&] { return (placeholder = XGetSelectionOwner(display, clipboard)) != 0; }));
+    ASSERT_TRUE(
+        wait_until([&] { return (placeholder = XGetSelectionOwner(display, clipboard)) != 0; }));
 
     ASSERT_TRUE(begin_selection());
     XSetWindowBackground(windows.display(), clock, 0xF0E010);
@@ -315,8 +316,8 @@ TEST_F(ProgramRegionCapture, ARegionAcrossMonitorsHoldsWhatWasFrozenNotWhatTheSc
     const ScreenRect rect = spanned(1700, 300, 2213, 641);
     desktop_->drag(1700, 300, 2213, 641);
 
-    ASSERT_TRUE(wait_until(
-        [&] { return XGetSelectionOwner(display, clipboard) != placeholder; }, 10000))
+    ASSERT_TRUE(
+        wait_until([&] { return XGetSelectionOwner(display, clipboard) != placeholder; }, 10000))
         << "nothing reached the clipboard\n"
         << program_.log();
     expect_selection_ended();

@@ -36,9 +36,9 @@ std::optional<platform::TopLevelWindow> listed(::Window window) {
 // The middle of the pixels of `colour` inside the rectangle of the screen, if there are any.
 std::optional<std::pair<int, int>> middle_of_colour(Display* display, const std::array<int, 4>& r,
                                                     Colour colour) {
-    XImage* image = XGetImage(display, DefaultRootWindow(display), r[0], r[1],
-                              static_cast<unsigned>(r[2]), static_cast<unsigned>(r[3]), AllPlanes,
-                              ZPixmap);
+    XImage* image =
+        XGetImage(display, DefaultRootWindow(display), r[0], r[1], static_cast<unsigned>(r[2]),
+                  static_cast<unsigned>(r[3]), AllPlanes, ZPixmap);
     if (!image) return std::nullopt;
     const unsigned long want = (static_cast<unsigned long>(colour.r) << 16) |
                                (static_cast<unsigned long>(colour.g) << 8) | colour.b;
@@ -105,13 +105,15 @@ TEST_F(ProgramWindowCapture, APickedWindowCoveredByTheMainWindowAndAnotherHasExa
         auto connection = platform::x11::Connection::open("");
         ASSERT_TRUE(connection);
         // The frame redraws itself as inactive once the focus has gone.
-        ASSERT_TRUE(wait_until([&] {
-            auto now = platform::x11::copy_root_rect(
-                connection->display(), {entry->x, entry->y, entry->width, entry->height});
-            const bool steady = now && expected && now->rgba == expected->rgba;
-            if (now) expected = std::move(*now);
-            return steady;
-        }, 5000, 200));
+        ASSERT_TRUE(wait_until(
+            [&] {
+                auto now = platform::x11::copy_root_rect(
+                    connection->display(), {entry->x, entry->y, entry->width, entry->height});
+                const bool steady = now && expected && now->rgba == expected->rgba;
+                if (now) expected = std::move(*now);
+                return steady;
+            },
+            5000, 200));
     }
 
     // Then under the main window's corner, and under a window of another colour.
@@ -134,8 +136,7 @@ TEST_F(ProgramWindowCapture, APickedWindowCoveredByTheMainWindowAndAnotherHasExa
     // The picker's preview of the target, inside the main window, which covers the target there.
     std::optional<std::pair<int, int>> card;
     ASSERT_TRUE(wait_until([&] {
-        return (card = middle_of_colour(desktop_.display(),
-                                        {mx, my, mw - 160, mh - 110}, kTarget))
+        return (card = middle_of_colour(desktop_.display(), {mx, my, mw - 160, mh - 110}, kTarget))
             .has_value();
     })) << "no preview of the target\n"
         << program_.log();
@@ -156,7 +157,8 @@ TEST_F(ProgramWindowCapture, APickedWindowCoveredByTheMainWindowAndAnotherHasExa
 }
 
 TEST_F(ProgramWindowCapture, TheWindowHotkeyBringsTheMainWindowOutOfTheTrayWithThePicker) {
-    windows_.create({.title = "something to pick", .colour = kTarget, .x = 100, .y = 100, .pid = 1});
+    windows_.create(
+        {.title = "something to pick", .colour = kTarget, .x = 100, .y = 100, .pid = 1});
     program_.write_settings(R"({"launchAtStartup": false, "minimizeToTray": true})");
     program_.start({"--startup"});
     ASSERT_TRUE(shortcuts_active()) << program_.log();

@@ -1,16 +1,16 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-
-#include <filesystem>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
-#include <string>
-#include <vector>
+
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <filesystem>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "base/clock.h"
 #include "capture/fullscreen_capture.h"
@@ -302,8 +302,8 @@ TEST_F(X11CaptureTest, WindowCaptureTakesTheWindowsOwnPixelsWhateverCoversIt) {
     ASSERT_NE(entry, nullptr);
     // The window as the screen shows it uncovered, frame and all: what every capture must give.
     Display* display = fixture.display();
-    auto uncovered = platform::x11::copy_root_rect(
-        display, {entry->x, entry->y, entry->width, entry->height});
+    auto uncovered =
+        platform::x11::copy_root_rect(display, {entry->x, entry->y, entry->width, entry->height});
     ASSERT_TRUE(uncovered) << uncovered.error();
 
     // Over the frame's corner and most of the window, and a second one over its middle.
@@ -330,7 +330,8 @@ TEST_F(X11CaptureTest, WindowCaptureTakesTheWindowsOwnPixelsWhateverCoversIt) {
         EXPECT_TRUE(captured->rgba == uncovered->rgba) << "the picture differs from the window";
     }
     // The screen still shows the covers: the window went back to its place among the others.
-    auto screen_now = platform::x11::copy_root_rect(display, {entry->x + 150, entry->y + 120, 1, 1});
+    auto screen_now =
+        platform::x11::copy_root_rect(display, {entry->x + 150, entry->y + 120, 1, 1});
     ASSERT_TRUE(screen_now);
     EXPECT_EQ(pixel_at(screen_now->rgba, 1, 0, 0), (Pixel{0x10, 0x10, 0xE0, 255}));
 }

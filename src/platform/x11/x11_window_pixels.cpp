@@ -16,6 +16,7 @@
 #include <X11/Xlib.h>
 #include <X11/extensions/Xcomposite.h>
 #include <X11/extensions/Xdamage.h>
+
 #include "platform/x11/xlib.h"
 
 namespace tarn::platform::x11 {
@@ -202,9 +203,9 @@ Result<RgbaImage> copy_redirected_window(Display* display, unsigned long top,
     if (auto error = trap.take_error()) {
         copied = fail(fmt::format("Naming window {}'s picture failed: {}", top, *error));
     } else {
-        XImage* image = XGetImage(display, pixmap, static_cast<int>(wanted.left - window.left),
-                                  static_cast<int>(wanted.top - window.top), width, height,
-                                  AllPlanes, ZPixmap);
+        XImage* image =
+            XGetImage(display, pixmap, static_cast<int>(wanted.left - window.left),
+                      static_cast<int>(wanted.top - window.top), width, height, AllPlanes, ZPixmap);
         auto read_error = trap.take_error();
         if (image == nullptr || read_error) {
             copied = fail(fmt::format("Reading window {}'s picture failed: {}", top,
@@ -248,8 +249,7 @@ Result<RgbaImage> copy_raised_window(Display* display, unsigned long client, uns
         event.xclient.format = 32;
         event.xclient.data.l[0] = 2;  // as a pager asks: no focus-stealing rules apply
         event.xclient.data.l[1] = CurrentTime;
-        XSendEvent(display, root, False, SubstructureRedirectMask | SubstructureNotifyMask,
-                   &event);
+        XSendEvent(display, root, False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
         XSync(display, False);
     };
     const auto on_top = [&] {
@@ -292,9 +292,10 @@ Result<RgbaImage> copy_raised_window(Display* display, unsigned long client, uns
     Result<RgbaImage> copied = fail(fmt::format("Window {} lies outside the screen", client));
     if (!visible.empty()) {
         copied = copy_root_rect(
-            display, ScreenRect{static_cast<int32_t>(visible.left), static_cast<int32_t>(visible.top),
-                                static_cast<uint32_t>(visible.right - visible.left),
-                                static_cast<uint32_t>(visible.bottom - visible.top)});
+            display,
+            ScreenRect{static_cast<int32_t>(visible.left), static_cast<int32_t>(visible.top),
+                       static_cast<uint32_t>(visible.right - visible.left),
+                       static_cast<uint32_t>(visible.bottom - visible.top)});
     }
     if (before != 0 && before != client) activate(before);
     (void)trap.take_error();

@@ -59,8 +59,8 @@ TEST(MainWindow, AHiddenWindowIsWaitedForUntilTheServerHasItOffTheScreen) {
         SCOPED_TRACE(c.name);
         int asked = 0;
         base::FakeSleeper sleeper;
-        const bool gone = wait_main_window_off_screen(
-            [&] { return asked++ < c.polls_on_screen; }, sleeper);
+        const bool gone =
+            wait_main_window_off_screen([&] { return asked++ < c.polls_on_screen; }, sleeper);
         EXPECT_EQ(gone, c.gone);
         EXPECT_EQ(sleeper.sleeps, std::vector<milliseconds>(c.polls, milliseconds(10)));
     }

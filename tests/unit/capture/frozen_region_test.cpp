@@ -25,7 +25,8 @@ FrozenMonitor frozen(int32_t x, int32_t y, uint32_t width, uint32_t height) {
     for (uint32_t row = 0; row < height; ++row) {
         for (uint32_t column = 0; column < width; ++column) {
             const Pixel p = desktop_pixel(int64_t{x} + column, int64_t{y} + row);
-            std::copy(p.begin(), p.end(), picture->rgba.begin() + (size_t{row} * width + column) * 4);
+            std::copy(p.begin(), p.end(),
+                      picture->rgba.begin() + (size_t{row} * width + column) * 4);
         }
     }
     return {{x, y, width, height}, picture};
@@ -111,7 +112,8 @@ TEST(ComposeFrozenRegion, APictureOfAnotherSizeIsScaledToItsMonitor) {
     EXPECT_EQ(composed->width, 4u);
     EXPECT_EQ(composed->height, 3u);
     for (uint32_t y = 0; y < 3; ++y) {
-        for (uint32_t x = 0; x < 4; ++x) EXPECT_EQ(pixel_at(*composed, x, y), (Pixel{200, 0, 0, 255}));
+        for (uint32_t x = 0; x < 4; ++x)
+            EXPECT_EQ(pixel_at(*composed, x, y), (Pixel{200, 0, 0, 255}));
     }
 }
 

@@ -354,11 +354,21 @@ class DisplayWithoutComposite {
             return probe != nullptr;
         });
         window_manager_ = spawn({"openbox"});
-        // The window manager is up once it owns the screen's selection.
+        // The window manager has finished starting once it has published the work area; a
+        // window mapped before may wait long to be managed.
         Display* probe = XOpenDisplay(name.c_str());
         if (probe == nullptr) return;
-        const Atom selection = XInternAtom(probe, "WM_S0", False);
-        FixtureWindows::wait_until([&] { return XGetSelectionOwner(probe, selection) != 0; });
+        const Atom workarea = XInternAtom(probe, "_NET_WORKAREA", False);
+        FixtureWindows::wait_until([&] {
+            Atom type = 0;
+            int format = 0;
+            unsigned long count = 0, after = 0;
+            unsigned char* data = nullptr;
+            XGetWindowProperty(probe, DefaultRootWindow(probe), workarea, 0, 4, False,
+                               AnyPropertyType, &type, &format, &count, &after, &data);
+            if (data != nullptr) XFree(data);
+            return count > 0;
+        });
         XCloseDisplay(probe);
     }
     ~DisplayWithoutComposite() {

@@ -82,9 +82,11 @@
 #include "platform/linux/xdg_folders.h"
 #include "platform/x11/x11_escape_watch.h"
 #include "platform/x11/x11_input.h"
+#include "platform/x11/x11_connection.h"
 #include "platform/x11/x11_screen.h"
 #include "platform/x11/x11_selector_window.h"
 #include "platform/x11/x11_window_lookup.h"
+#include "platform/x11/x11_window_pixels.h"
 #include "platform/x11/x11_window_system.h"
 #include "scrolling/scroll_debug.h"
 #include "scrolling/scrolling_capture_runner.h"
@@ -312,13 +314,21 @@ int run_app(int argc, char** argv) {
     platform::x11::X11Screen screen;
     platform::x11::X11WindowSystem window_system;
     const capture::CaptureContext capture_context{screen, window_system, clock};
+    // What the server shows of the main window, asked over a connection of its own.
+    const app::MainWindowOnScreen main_window_on_screen = [&gtk_host] {
+        const auto window = gtk_host.x11_window(std::string(app::kMainWindowLabel));
+        if (!window) return false;
+        auto connection = platform::x11::Connection::open("");
+        return connection && platform::x11::x11_shown_on_screen(connection->display(), *window);
+    };
     app::CaptureCommands capture_commands(
         {capture_context,
          gtk_host,
          clipboard,
          sleeper,
          clock,
-         {context.folders.temp_captures, context.folders.app_local_data / "library"}});
+         {context.folders.temp_captures, context.folders.app_local_data / "library"},
+         main_window_on_screen});
 
     auto program = linux_desktop::running_program_path();
     if (!program) std::fprintf(stderr, "[startup] %s\n", program.error().c_str());
@@ -472,7 +482,7 @@ int run_app(int argc, char** argv) {
         screen,
         sleeper,
         app::write_stderr_line,
-        [&] { app::prepare_main_window_for_capture(gtk_host, sleeper); },
+        [&] { app::prepare_main_window_for_capture(gtk_host, sleeper, main_window_on_screen); },
         [&] { app::show_main_window(gtk_host); },
         [] { return capture::private_temp_folder(capture::kTempCapturesFolderName); }};
     const auto end_session = [&] {
@@ -516,9 +526,14 @@ int run_app(int argc, char** argv) {
     bodies.start_region_selection = start_region_selection;
     const app::RegionToAppDeps region_to_app_deps{
         [&] { return overlay::claim_session_publish(selection_state); },
+        [&] { return overlay::read_frozen_monitor_pictures(selection_state, gtk_host); },
         end_session,
+        [&](capture::RawCapture picture, bool copy_to_cb) {
+            return capture_commands.region_png_of(std::move(picture), copy_to_cb);
+        },
         [&](const app::RegionArgs& a) { return capture_commands.capture_region_png(a); },
-        gtk_host,
+        // Held for the main page like every other capture, so one taken while it loads is kept.
+        main_page_events,
         gtk_host,
         sleeper,
         app::write_stderr_line};

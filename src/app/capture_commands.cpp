@@ -54,6 +54,8 @@ Reply CaptureCommands::capture_screen(const CaptureScreenArgs& args) {
     }
 
     hide_main_window(deps_.windows, "capture");
+    // Not before the server has unmapped it, then time for what it covered to repaint.
+    wait_main_window_off_screen(deps_.main_window_on_screen, deps_.sleeper);
     deps_.sleeper.sleep_for(std::chrono::milliseconds(160));
     auto captured = whole_desktop ? capture::capture_fullscreen(deps_.capture)
                                   : capture::capture_cursor_monitor(deps_.capture);
@@ -86,10 +88,13 @@ Reply CaptureCommands::capture_region(const RegionArgs& args) {
 Reply CaptureCommands::capture_region_png(const RegionArgs& args) {
     auto captured = capture::capture_rect(deps_.capture, {args.x, args.y, args.width, args.height});
     if (!captured) return std::move(captured).take_error();
-    auto payload =
-        capture::to_data_payload(std::move(captured).value(), capture::kUnfilteredCapturePng);
+    return region_png_of(std::move(captured).value(), args.copy_to_cb);
+}
+
+Reply CaptureCommands::region_png_of(capture::RawCapture picture, bool copy_to_cb) {
+    auto payload = capture::to_data_payload(std::move(picture), capture::kUnfilteredCapturePng);
     if (!payload) return std::move(payload).take_error();
-    if (args.copy_to_cb) {
+    if (copy_to_cb) {
         if (auto copied = capture::write_clipboard_png(deps_.clipboard, payload->png); !copied) {
             err_line(fmt::format("[capture/region] clipboard copy failed: {}", copied.error()));
         }

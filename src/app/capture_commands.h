@@ -4,8 +4,10 @@
 #include <vector>
 
 #include "app/command_bodies.h"
+#include "app/main_window.h"
 #include "base/clock.h"
 #include "capture/capture_context.h"
+#include "capture/raw_capture.h"
 #include "host/clipboard.h"
 #include "host/windows.h"
 
@@ -22,6 +24,8 @@ public:
         base::Clock& clock;
         // Folders whose files "auto_save_image" may read by path.
         std::vector<std::filesystem::path> source_roots;
+        // Whether the server still shows the main window; none: the fixed wait alone.
+        MainWindowOnScreen main_window_on_screen = {};
     };
 
     explicit CaptureCommands(Deps deps) : deps_(std::move(deps)) {}
@@ -30,6 +34,8 @@ public:
     Reply capture_region(const RegionArgs& args);
     // Shared by the region commands and the native region selector.
     Reply capture_region_png(const RegionArgs& args);
+    // A region's picture, however it was taken, as those answer it: PNG first, clipboard second.
+    Reply region_png_of(capture::RawCapture picture, bool copy_to_cb);
     Reply capture_window(uint32_t window_id);
     Reply capture_monitor(uint64_t monitor_id);
     Reply get_monitors();

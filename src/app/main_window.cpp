@@ -30,7 +30,23 @@ void hide_main_window(host::Windows& windows, const std::string& reason) {
     }
 }
 
-void prepare_main_window_for_capture(host::Windows& windows, base::Sleeper& sleeper) {
+bool wait_main_window_off_screen(const MainWindowOnScreen& on_screen, base::Sleeper& sleeper,
+                                 std::chrono::milliseconds limit) {
+    if (!on_screen) return true;
+    constexpr std::chrono::milliseconds kPoll{10};
+    for (std::chrono::milliseconds waited{0}; on_screen(); waited += kPoll) {
+        if (waited >= limit) {
+            std::fprintf(stderr, "[dock] the main window is still on screen after %lld ms\n",
+                         static_cast<long long>(limit.count()));
+            return false;
+        }
+        sleeper.sleep_for(kPoll);
+    }
+    return true;
+}
+
+void prepare_main_window_for_capture(host::Windows& windows, base::Sleeper& sleeper,
+                                     const MainWindowOnScreen& on_screen) {
     if (!windows.exists(main_label())) return;
     const bool shown = windows.is_visible(main_label());
     const bool stays =
@@ -42,8 +58,11 @@ void prepare_main_window_for_capture(host::Windows& windows, base::Sleeper& slee
         return;
     }
     hide_main_window(windows, "capture");
-    // Time for a shown window to leave the screen; one already hidden needs none.
-    if (shown) sleeper.sleep_for(std::chrono::milliseconds(160));
+    // Time for a shown window to leave the screen and for what it covered to repaint; one
+    // already hidden needs none.
+    if (!shown) return;
+    wait_main_window_off_screen(on_screen, sleeper);
+    sleeper.sleep_for(std::chrono::milliseconds(160));
 }
 
 bool on_close_requested(host::Windows& windows, const std::string& label,

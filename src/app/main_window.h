@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <string>
 
@@ -14,9 +15,20 @@ void show_main_window(host::Windows& windows);
 // Hides the window "main"; a failure is only logged, naming `reason`.
 void hide_main_window(host::Windows& windows, const std::string& reason);
 
+// Whether the display server still shows the main window (or the frame around it).
+using MainWindowOnScreen = std::function<bool()>;
+
+// After a hide: waits until the server has taken the main window off the screen, polling every
+// 10 ms for at most `limit`, as a busy machine may take longer than any fixed wait. Answers
+// whether it went; without a probe answers true at once.
+bool wait_main_window_off_screen(const MainWindowOnScreen& on_screen, base::Sleeper& sleeper,
+                                 std::chrono::milliseconds limit = std::chrono::milliseconds(1000));
+
 // Gets the main window out of the picture before a selection starts, unless the user is
-// working in it (visible, not minimized, focused); after hiding a shown window waits 160 ms.
-void prepare_main_window_for_capture(host::Windows& windows, base::Sleeper& sleeper);
+// working in it (visible, not minimized, focused); after hiding a shown window waits until the
+// server has taken it off the screen and then 160 ms.
+void prepare_main_window_for_capture(host::Windows& windows, base::Sleeper& sleeper,
+                                     const MainWindowOnScreen& on_screen = {});
 
 // The close request of a window. Returns true when the close is prevented: the main window goes
 // to the tray while minimize-to-tray is on.

@@ -12,14 +12,28 @@ Reply capture_region_to_app(const RegionToAppDeps& deps, const RegionArgs& args)
     auto claimed = deps.claim_session_publish();
     if (!claimed) return std::move(claimed).take_error();
     if (!*claimed) return reply_null();
+    // Read before the session's end lets them go.
+    auto frozen = deps.frozen_pictures();
     if (auto ended = deps.end_selector_session(); !ended) {
         deps.err_line(fmt::format(
             "[capture/region-to-app] failed to close overlay windows before capture: {}",
             ended.error()));
     }
-    // The closed overlays must be off the screen before it is captured.
-    deps.sleeper.sleep_for(std::chrono::milliseconds(220));
-    auto payload = deps.capture_region_png(args);
+    Reply payload = fail("no capture");
+    if (frozen) {
+        // What the user selected on, not what the screen shows by now.
+        auto composed =
+            capture::compose_frozen_region(*frozen, {args.x, args.y, args.width, args.height});
+        if (!composed) return std::move(composed).take_error();
+        payload = deps.region_png_of(std::move(*composed), args.copy_to_cb);
+    } else {
+        deps.err_line(
+            fmt::format("[capture/region-to-app] no frozen pictures, capturing the screen: {}",
+                        frozen.error()));
+        // The closed overlays must be off the screen before it is captured.
+        deps.sleeper.sleep_for(std::chrono::milliseconds(220));
+        payload = deps.capture_region_png(args);
+    }
     if (!payload) return payload;
     if (auto sent = deps.events.emit_json("native-screenshot-captured", *payload); !sent) {
         return fail(fmt::format("Failed to publish captured region: {}", sent.error()));

@@ -23,6 +23,28 @@ Result<std::vector<OverlayPicture>> crop_overlay_pictures(SelectionState& state,
     return pictures;
 }
 
+Result<std::vector<capture::FrozenMonitor>> read_frozen_monitor_pictures(
+    SelectionState& state, host::OverlaySurfaces& surfaces) {
+    OverlayPlan plan;
+    {
+        auto metadata = state.metadata.lock();
+        if (!metadata) return fail(lock_error_text());
+        plan = **metadata;
+    }
+    if (plan.empty()) return fail("No selection session is open");
+    std::vector<capture::FrozenMonitor> monitors;
+    for (const auto& [label, place] : plan) {
+        auto backdrop = surfaces.read_backdrop(label);
+        if (!backdrop) return std::move(backdrop).take_error();
+        auto picture = std::make_shared<platform::RgbaImage>();
+        picture->width = backdrop->width;
+        picture->height = backdrop->height;
+        picture->rgba = std::move(backdrop->rgba);
+        monitors.push_back({{place.x, place.y, place.width, place.height}, std::move(picture)});
+    }
+    return monitors;
+}
+
 Status write_overlay_bmps(SelectionState& state, uint64_t session,
                           const std::vector<OverlayPicture>& pictures, const fs::path& folder) {
     std::map<std::string, OverlayBmpEntry> entries;

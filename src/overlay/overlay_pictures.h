@@ -10,6 +10,8 @@
 
 #include "base/result.h"
 #include "base/rgba_image.h"
+#include "capture/frozen_region.h"
+#include "host/overlay_surfaces.h"
 #include "overlay/selection_state.h"
 
 namespace tarn::overlay {
@@ -34,6 +36,12 @@ Result<std::vector<OverlayPicture>> crop_overlay_pictures(SelectionState& state,
 Status write_overlay_bmps(SelectionState& state, uint64_t session,
                           const std::vector<OverlayPicture>& pictures,
                           const std::filesystem::path& folder);
+
+// The frozen picture each overlay of the running session shows, at its monitor's place, read
+// from the windows before the session ends. Failures: "No selection session is open", the
+// window's own text, "Lock error: {}".
+Result<std::vector<capture::FrozenMonitor>> read_frozen_monitor_pictures(
+    SelectionState& state, host::OverlaySurfaces& surfaces);
 
 // Deletes the overlay picture files that an earlier run left in `folder`.
 void remove_leftover_overlay_bmps(const std::filesystem::path& folder);

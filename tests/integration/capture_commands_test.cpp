@@ -32,6 +32,7 @@
 #include "host/gtk/gtk_host.h"
 #include "loop_pump.h"
 #include "platform/x11/x11_screen.h"
+#include "platform/x11/x11_window_pixels.h"
 #include "platform/x11/x11_window_system.h"
 #include "x11_background.h"
 #include "x11_fixture_windows.h"
@@ -318,7 +319,13 @@ class CaptureCommandsTest : public ::testing::Test {
     capture::CaptureContext fallback_context_{
         failing_screen_, windows_, clock_,
         [this](const std::string& line) { lines_.push_back(line); }};
-    app::CaptureCommands native_{{native_context_, host_, clipboard_, sleeper_, clock_, {}}};
+    // Asked as the program asks it: the server's view of the main window and its frame.
+    app::MainWindowOnScreen main_on_screen_ = [this] {
+        const auto window = host_.x11_window("main");
+        return window && platform::x11::x11_shown_on_screen(fixture_.display(), *window);
+    };
+    app::CaptureCommands native_{
+        {native_context_, host_, clipboard_, sleeper_, clock_, {}, main_on_screen_}};
     app::CaptureCommands fallback_{{fallback_context_, host_, clipboard_, sleeper_, clock_, {}}};
 };
 
@@ -400,8 +407,10 @@ TEST_F(CaptureCommandsTest, CaptureScreenHidesTheMainWindowAndCopiesThePicture) 
     fixture_.activate(static_cast<::Window>(frame->id));
     ASSERT_TRUE(wait_until_shown(behind, false)) << "the main window did not come to the front";
 
+    EXPECT_TRUE(main_on_screen_()) << "the server does not show the main window";
     auto desktop = picture_of(native_.capture_screen({"fullscreen", true, false}));
     ASSERT_TRUE(desktop);
+    EXPECT_FALSE(main_on_screen_()) << "captured before the server took the main window away";
     EXPECT_EQ(desktop->width, 1920u);
     EXPECT_EQ(desktop->height, 1080u);
     EXPECT_FALSE(desktop->pages) << "one copy of the desktop has no pages";

@@ -3,8 +3,10 @@
 // and Escape at each step, which ends the selection without a trace.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <chrono>
 #include <cstdio>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -13,6 +15,7 @@
 #include "base/strict_png.h"
 #include "program_probes.h"
 #include "region_probes.h"
+#include "x11_fixture_windows.h"
 // Last: Xlib defines macros (Status, None) that clash with names of ours.
 #include "two_monitor_display.h"
 
@@ -44,8 +47,9 @@ Result<test::StrictPng> clipboard_png() {
     return test::read_png_strictly({reinterpret_cast<const uint8_t*>(png.data()), png.size()});
 }
 
-// The first pixel of `png` that is not the desktop's pattern inside `rect`, or "".
-std::string mismatch(const test::StrictPng& png, const ScreenRect& rect) {
+// The first pixel of `png` that is not `expected` of its screen point inside `rect`, or "".
+std::string mismatch(const test::StrictPng& png, const ScreenRect& rect,
+                     const std::function<std::array<uint8_t, 3>(int, int)>& expected) {
     const auto& image = png.image;
     if (image.width != static_cast<uint32_t>(rect.width) ||
         image.height != static_cast<uint32_t>(rect.height)) {
@@ -54,7 +58,7 @@ std::string mismatch(const test::StrictPng& png, const ScreenRect& rect) {
     for (int y = 0; y < rect.height; ++y) {
         for (int x = 0; x < rect.width; ++x) {
             const uint8_t* p = &image.rgba[(static_cast<size_t>(y) * rect.width + x) * 4];
-            const auto want = TwoMonitorDisplay::pattern(rect.x + x, rect.y + y);
+            const auto want = expected(rect.x + x, rect.y + y);
             if (p[0] != want[0] || p[1] != want[1] || p[2] != want[2] || p[3] != 255) {
                 return "pixel (" + std::to_string(x) + ", " + std::to_string(y) + ") differs";
             }
@@ -258,7 +262,7 @@ TEST_F(ProgramRegionCapture, ADragPutsExactlyItsRectangleOnTheClipboardAndInTheL
         expect_selection_ended();
         auto copied = clipboard_png();
         ASSERT_TRUE(copied) << copied.error();
-        EXPECT_EQ(mismatch(*copied, rect), "");
+        EXPECT_EQ(mismatch(*copied, rect, TwoMonitorDisplay::pattern), "");
 
         // The main page keeps the capture, with the region's size.
         ++entries;
@@ -278,6 +282,56 @@ TEST_F(ProgramRegionCapture, ADragPutsExactlyItsRectangleOnTheClipboardAndInTheL
             EXPECT_EQ(desktop_->find_mapped("Tarn Screenshot"), 0u) << "the main window came up";
         }
     }
+}
+
+TEST_F(ProgramRegionCapture, ARegionAcrossMonitorsHoldsWhatWasFrozenNotWhatTheScreenShowsLater) {
+    // A window over the seam, as a clock or a video would be, that changes once the screen froze.
+    FixtureWindows windows;
+    const ScreenRect shown{1800, 400, 240, 160};
+    const ::Window clock = windows.create({.title = "changing",
+                                           .colour = {0x12, 0x9A, 0x3C},
+                                           .x = shown.x,
+                                           .y = shown.y,
+                                           .width = static_cast<unsigned>(shown.width),
+                                           .height = static_cast<unsigned>(shown.height),
+                                           .override_redirect = true});
+    const auto frozen = [&](int x, int y) -> std::array<uint8_t, 3> {
+        if (x >= shown.x && x < shown.x + shown.width && y >= shown.y &&
+            y < shown.y + shown.height) {
+            return {0x12, 0x9A, 0x3C};
+        }
+        return TwoMonitorDisplay::pattern(x, y);
+    };
+    Display* display = screen_.display();
+    const Atom clipboard = XInternAtom(display, "CLIPBOARD", False);
+    run_command("printf other | xclip -selection clipboard -i >/dev/null 2>&1");
+    Window placeholder = 0;
+    ASSERT_TRUE(
+        wait_until([&] { return (placeholder = XGetSelectionOwner(display, clipboard)) != 0; }));
+
+    ASSERT_TRUE(begin_selection());
+    XSetWindowBackground(windows.display(), clock, 0xF0E010);
+    XClearWindow(windows.display(), clock);
+    XSync(windows.display(), False);
+    const ScreenRect rect = spanned(1700, 300, 2213, 641);
+    desktop_->drag(1700, 300, 2213, 641);
+
+    ASSERT_TRUE(
+        wait_until([&] { return XGetSelectionOwner(display, clipboard) != placeholder; }, 10000))
+        << "nothing reached the clipboard\n"
+        << program_.log();
+    expect_selection_ended();
+    auto copied = clipboard_png();
+    ASSERT_TRUE(copied) << copied.error();
+    EXPECT_EQ(mismatch(*copied, rect, frozen), "");
+    ASSERT_TRUE(wait_until([&] { return library_entries(program_) == 1; })) << program_.log();
+    EXPECT_EQ(first_entry_mismatch(
+                  program_,
+                  [&](unsigned x, unsigned y) {
+                      return frozen(rect.x + static_cast<int>(x), rect.y + static_cast<int>(y));
+                  },
+                  rect.width, rect.height),
+              "");
 }
 
 enum class Step { kBeforeDrag, kEditorOpen, kTextFormOpen };

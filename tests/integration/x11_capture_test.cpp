@@ -1,10 +1,16 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <filesystem>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "base/clock.h"
 #include "capture/fullscreen_capture.h"
@@ -15,6 +21,7 @@
 #include "platform/x11/x11_connection.h"
 #include "platform/x11/x11_root_copy.h"
 #include "platform/x11/x11_screen.h"
+#include "platform/x11/x11_window_pixels.h"
 #include "platform/x11/x11_window_system.h"
 #include "x11_fixture_windows.h"
 
@@ -279,6 +286,174 @@ TEST_F(X11CaptureTest, WindowCaptureReturnsTheWindowWithItsFrame) {
     auto gone = windows.capture_window(static_cast<uint32_t>(window));
     ASSERT_FALSE(gone);
     EXPECT_THAT(gone.error(), HasSubstr("does not exist"));
+}
+
+TEST_F(X11CaptureTest, WindowCaptureTakesTheWindowsOwnPixelsWhateverCoversIt) {
+    const ::Window window = fixture.create({.title = "covered",
+                                            .colour = {0x31, 0xC4, 0x5A},
+                                            .x = 300,
+                                            .y = 200,
+                                            .width = 240,
+                                            .height = 160,
+                                            .pid = 1});
+    auto listed = windows.windows();
+    ASSERT_TRUE(listed) << listed.error();
+    const auto* entry = find(*listed, window);
+    ASSERT_NE(entry, nullptr);
+    // The window as the screen shows it uncovered, frame and all: what every capture must give.
+    Display* display = fixture.display();
+    auto uncovered =
+        platform::x11::copy_root_rect(display, {entry->x, entry->y, entry->width, entry->height});
+    ASSERT_TRUE(uncovered) << uncovered.error();
+
+    // Over the frame's corner and most of the window, and a second one over its middle.
+    fixture.create({.title = "cover one",
+                    .colour = {0xE0, 0x10, 0x10},
+                    .x = entry->x - 20,
+                    .y = entry->y - 20,
+                    .width = 200,
+                    .height = 120,
+                    .override_redirect = true});
+    fixture.create({.title = "cover two",
+                    .colour = {0x10, 0x10, 0xE0},
+                    .x = entry->x + 100,
+                    .y = entry->y + 60,
+                    .width = 300,
+                    .height = 300,
+                    .override_redirect = true});
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round == 0 ? "first capture" : "again, with the window put back");
+        auto captured = windows.capture_window(static_cast<uint32_t>(window));
+        ASSERT_TRUE(captured) << captured.error();
+        ASSERT_EQ(captured->width, entry->width);
+        ASSERT_EQ(captured->height, entry->height);
+        EXPECT_TRUE(captured->rgba == uncovered->rgba) << "the picture differs from the window";
+    }
+    // The screen still shows the covers: the window went back to its place among the others.
+    auto screen_now =
+        platform::x11::copy_root_rect(display, {entry->x + 150, entry->y + 120, 1, 1});
+    ASSERT_TRUE(screen_now);
+    EXPECT_EQ(pixel_at(screen_now->rgba, 1, 0, 0), (Pixel{0x10, 0x10, 0xE0, 255}));
+}
+
+// A display of its own without the Composite extension, with a window manager, made the test's
+// DISPLAY while it lives.
+class DisplayWithoutComposite {
+  public:
+    DisplayWithoutComposite() {
+        if (const char* outer = getenv("DISPLAY")) outer_ = outer;
+        int number = 300 + static_cast<int>(getpid() % 200);
+        while (std::filesystem::exists("/tmp/.X11-unix/X" + std::to_string(number))) ++number;
+        const std::string name = ":" + std::to_string(number);
+        xvfb_ = spawn({"Xvfb", name, "-screen", "0", "1280x800x24", "-nolisten", "tcp",
+                       "-extension", "Composite"});
+        setenv("DISPLAY", name.c_str(), 1);
+        FixtureWindows::wait_until([&] {
+            Display* probe = XOpenDisplay(name.c_str());
+            if (probe) XCloseDisplay(probe);
+            return probe != nullptr;
+        });
+        window_manager_ = spawn({"openbox"});
+        // The window manager has finished starting once it has published the work area; a
+        // window mapped before may wait long to be managed.
+        Display* probe = XOpenDisplay(name.c_str());
+        if (probe == nullptr) return;
+        const Atom workarea = XInternAtom(probe, "_NET_WORKAREA", False);
+        FixtureWindows::wait_until([&] {
+            Atom type = 0;
+            int format = 0;
+            unsigned long count = 0, after = 0;
+            unsigned char* data = nullptr;
+            XGetWindowProperty(probe, DefaultRootWindow(probe), workarea, 0, 4, False,
+                               AnyPropertyType, &type, &format, &count, &after, &data);
+            if (data != nullptr) XFree(data);
+            return count > 0;
+        });
+        XCloseDisplay(probe);
+    }
+    ~DisplayWithoutComposite() {
+        for (pid_t child : {window_manager_, xvfb_}) {
+            if (child <= 0) continue;
+            kill(child, SIGTERM);
+            waitpid(child, nullptr, 0);
+        }
+        if (outer_.empty()) {
+            unsetenv("DISPLAY");
+        } else {
+            setenv("DISPLAY", outer_.c_str(), 1);
+        }
+    }
+
+  private:
+    static pid_t spawn(std::vector<std::string> args) {
+        const pid_t child = fork();
+        if (child == 0) {
+            std::vector<char*> argv;
+            for (auto& arg : args) argv.push_back(arg.data());
+            argv.push_back(nullptr);
+            freopen("/dev/null", "w", stdout);
+            freopen("/dev/null", "w", stderr);
+            execvp(argv[0], argv.data());
+            _exit(127);
+        }
+        return child;
+    }
+    std::string outer_;
+    pid_t xvfb_ = -1;
+    pid_t window_manager_ = -1;
+};
+
+TEST(X11WindowCaptureWithoutComposite, TheWindowIsRaisedForItsPictureAndTheActiveOneComesBack) {
+    DisplayWithoutComposite server;
+    FixtureWindows fixture;
+    ASSERT_NE(fixture.display(), nullptr);
+    ASSERT_TRUE(fixture.wait_for_window_manager());
+    {
+        auto connection = platform::x11::Connection::open("");
+        ASSERT_TRUE(connection);
+        ASSERT_FALSE(platform::x11::composite_available(connection->display()));
+    }
+    const ::Window target = fixture.create({.title = "target",
+                                            .colour = {0x31, 0xC4, 0x5A},
+                                            .x = 100,
+                                            .y = 100,
+                                            .width = 240,
+                                            .height = 160,
+                                            .pid = 1});
+    const ::Window front = fixture.create({.title = "in front",
+                                           .colour = {0xE0, 0x10, 0x10},
+                                           .x = 150,
+                                           .y = 130,
+                                           .width = 300,
+                                           .height = 200,
+                                           .pid = 1});
+    fixture.activate(front);
+    const auto active = [&] {
+        const auto values = fixture.longs(fixture.root(), "_NET_ACTIVE_WINDOW", XA_WINDOW);
+        return values.empty() ? 0ul : values.front();
+    };
+    ASSERT_TRUE(FixtureWindows::wait_until([&] { return active() == front; }));
+    platform::x11::X11WindowSystem windows;
+    auto captured = windows.capture_window(static_cast<uint32_t>(target));
+    ASSERT_TRUE(captured) << captured.error();
+    const auto [client_x, client_y] = fixture.client_origin(target);
+    auto listed = windows.windows();
+    ASSERT_TRUE(listed);
+    const auto* entry = find(*listed, target);
+    ASSERT_NE(entry, nullptr);
+    ASSERT_EQ(captured->width, entry->width);
+    ASSERT_EQ(captured->height, entry->height);
+    // Every pixel of the window's own area is its colour, none of the window in front.
+    size_t other = 0;
+    for (uint32_t y = 0; y < 160; ++y) {
+        for (uint32_t x = 0; x < 240; ++x) {
+            other += pixel_at(captured->rgba, captured->width, client_x - entry->x + x,
+                              client_y - entry->y + y) != Pixel{0x31, 0xC4, 0x5A, 255};
+        }
+    }
+    EXPECT_EQ(other, 0u);
+    EXPECT_TRUE(FixtureWindows::wait_until([&] { return active() == front; }))
+        << "the window that was active is not active again";
 }
 
 TEST_F(X11CaptureTest, MonitorsCoverTheScreenAndFullscreenIsOneOpaquePicture) {

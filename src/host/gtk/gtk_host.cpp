@@ -654,6 +654,19 @@ GtkWidget* GtkHost::native_window(const std::string& label) {
     return view ? view->window : nullptr;
 }
 
+std::optional<unsigned long> GtkHost::x11_window(const std::string& label) {
+    if (!is_main_thread()) {
+        std::optional<unsigned long> result;
+        run_on_main_and_wait([&] { result = x11_window(label); });
+        return result;
+    }
+    View* view = find(label);
+    if (!view) return std::nullopt;
+    GdkWindow* window = gtk_widget_get_window(view->window);
+    if (window == nullptr || !GDK_IS_X11_WINDOW(window)) return std::nullopt;
+    return static_cast<unsigned long>(gdk_x11_window_get_xid(window));
+}
+
 std::vector<std::string> GtkHost::labels() {
     if (!is_main_thread()) {
         std::vector<std::string> result;

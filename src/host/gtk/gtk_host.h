@@ -6,6 +6,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 
 #include "base/rgba_image.h"
@@ -94,6 +95,8 @@ class GtkHost final : public Windows, public OverlaySurfaces, public Events, pub
 
     // The GtkWindow of a label, or nullptr; for dialogs that belong to a window.
     GtkWidget* native_window(const std::string& label);
+    // The X window of a label's window once it has one; from any thread.
+    std::optional<unsigned long> x11_window(const std::string& label);
 
     // Events
     Status emit_json(const std::string& event, std::string payload_json) override;

@@ -9,6 +9,7 @@
 #include "base/format.h"
 #include "platform/x11/x11_connection.h"
 #include "platform/x11/x11_root_copy.h"
+#include "platform/x11/x11_window_pixels.h"
 #include "platform/x11/x11_windows.h"
 #include "platform/x11/xlib.h"
 
@@ -48,12 +49,14 @@ Result<RgbaImage> X11WindowSystem::capture_window(uint32_t id) {
     Display* display = connection->display();
     auto window = describe_x11_window(display, id);
     if (!window) return std::move(window).take_error();
-    // Without a compositor an unmapped window has no pixels anywhere.
-    if (window->minimized) return fail(fmt::format("Window {} is minimized or not mapped", id));
-    const auto visible =
-        clip_to_root(display, ScreenRect{window->x, window->y, window->width, window->height});
-    if (!visible) return fail(fmt::format("Window {} lies outside the screen", id));
-    return copy_root_rect(display, *visible);
+    // A minimised window is unmapped: on X11 it keeps no pixels anywhere.
+    if (window->minimized) return fail(fmt::format("Window {} is minimized", id));
+    auto top = x11_top_level_of(display, id);
+    if (!top) return std::move(top).take_error();
+    // The window as listed, frame included: the frame's own picture holds it.
+    const ScreenRect listed{window->x, window->y, window->width, window->height};
+    if (composite_available(display)) return copy_redirected_window(display, *top, listed);
+    return copy_raised_window(display, id, *top, listed);
 }
 
 Result<RgbaImage> X11WindowSystem::capture_monitor(const Monitor& monitor) {

@@ -14,15 +14,16 @@ struct WindowListOptions {
     bool include_own_process = false;
 };
 
-// Windows through the window manager's EWMH lists, pictures copied from the root window. Each
+// Windows through the window manager's EWMH lists; monitors copied from the root window. Each
 // call opens a connection of its own, so one instance serves any thread.
 class X11WindowSystem final : public WindowSystem {
   public:
     explicit X11WindowSystem(std::string display_name = {}, WindowListOptions options = {});
 
     Result<std::vector<TopLevelWindow>> windows() override;
-    // What the window shows on screen, frame included and cut to the screen; fails for a window
-    // that is minimized or not mapped.
+    // The window's own pixels, frame included, whatever covers it: through the Composite
+    // extension where the server has it, else with the window raised above every other until
+    // it has repainted. Fails for a window that is minimized or not mapped.
     Result<RgbaImage> capture_window(uint32_t id) override;
     // The monitor's rectangle of the root window, cut to the screen.
     Result<RgbaImage> capture_monitor(const Monitor& monitor) override;

@@ -41,6 +41,40 @@ TEST(MainWindow, PrepareForCaptureKeepsOnlyAWindowInUse) {
     }
 }
 
+TEST(MainWindow, AHiddenWindowIsWaitedForUntilTheServerHasItOffTheScreen) {
+    using std::chrono::milliseconds;
+    struct Case {
+        const char* name;
+        int polls_on_screen;  // how often the server still reports it shown
+        bool gone;
+        size_t polls;
+    };
+    const Case cases[] = {
+        {"gone at once", 0, true, 0},
+        {"gone after three polls", 3, true, 3},
+        // A window that never leaves: the wait ends at its bound, and the capture goes on.
+        {"never gone", 1000000, false, 100},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        int asked = 0;
+        base::FakeSleeper sleeper;
+        const bool gone =
+            wait_main_window_off_screen([&] { return asked++ < c.polls_on_screen; }, sleeper);
+        EXPECT_EQ(gone, c.gone);
+        EXPECT_EQ(sleeper.sleeps, std::vector<milliseconds>(c.polls, milliseconds(10)));
+    }
+
+    // Before a selection: first the unmap, then the time for what it covered to repaint.
+    fakes::FakeWindows windows;
+    windows.windows["main"] = State{true, false, false, false};
+    base::FakeSleeper sleeper;
+    int asked = 0;
+    prepare_main_window_for_capture(windows, sleeper, [&] { return asked++ < 2; });
+    EXPECT_EQ(sleeper.sleeps,
+              (std::vector<milliseconds>{milliseconds(10), milliseconds(10), milliseconds(160)}));
+}
+
 TEST(MainWindow, CloseGoesToTheTrayOnlyForMainWithTheSettingOn) {
     fakes::FakeWindows windows;
     windows.windows["main"] = State{};

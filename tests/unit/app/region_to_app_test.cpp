@@ -14,6 +14,8 @@
 namespace tarn::app {
 namespace {
 
+using Pixel = capture::testing::Pixel;
+
 class RecordingClipboard final : public host::Clipboard {
   public:
     Status write_text(const std::string&) override { return {}; }
@@ -37,10 +39,19 @@ struct Rig {
                     if (claim_error) return fail(*claim_error);
                     return claim;
                 },
+                [this]() -> Result<std::vector<capture::FrozenMonitor>> {
+                    calls.push_back("frozen");
+                    if (frozen_error) return fail(*frozen_error);
+                    return frozen;
+                },
                 [this]() -> Status {
                     calls.push_back("end");
                     if (end_error) return fail(*end_error);
                     return {};
+                },
+                [this](capture::RawCapture picture, bool copy_to_cb) {
+                    calls.push_back("compose");
+                    return commands.region_png_of(std::move(picture), copy_to_cb);
                 },
                 [this](const RegionArgs& a) {
                     calls.push_back("capture");
@@ -57,6 +68,29 @@ struct Rig {
     RecordingClipboard clipboard;
     base::FakeSleeper sleeper;
     CaptureCommands commands{{platform.context, windows, clipboard, sleeper, platform.clock, {}}};
+    // The pictures the user selected on: the desktop's colours with red and blue swapped, so
+    // they tell themselves apart from the screen as it is now.
+    static Pixel frozen_colour(int64_t x, int64_t y) {
+        const Pixel live = capture::testing::desktop_colour(x, y);
+        return {live[2], live[1], live[0], 255};
+    }
+    static capture::FrozenMonitor frozen_monitor(int32_t x, uint32_t width) {
+        auto picture = std::make_shared<platform::RgbaImage>();
+        picture->width = width;
+        picture->height = 1080;
+        picture->rgba.resize(size_t{width} * 1080 * 4);
+        for (uint32_t row = 0; row < 1080; ++row) {
+            for (uint32_t column = 0; column < width; ++column) {
+                const Pixel p = frozen_colour(int64_t{x} + column, row);
+                std::copy(p.begin(), p.end(),
+                          picture->rgba.begin() + (size_t{row} * width + column) * 4);
+            }
+        }
+        return {{x, 0, width, 1080}, picture};
+    }
+    std::vector<capture::FrozenMonitor> frozen = {frozen_monitor(0, 1920),
+                                                  frozen_monitor(1920, 1920)};
+    std::optional<std::string> frozen_error;
     bool claim = true;
     std::optional<std::string> claim_error;
     std::optional<std::string> end_error;
@@ -64,38 +98,61 @@ struct Rig {
     std::vector<std::string> lines;
 };
 
-TEST(CaptureRegionToApp, ARegionAcrossMonitorsArrivesWithExactlyItsPixels) {
+// The picture a payload of the region carries, read strictly; compared pixel by pixel.
+void expect_region_picture(const base::Json& payload, const RegionArgs& region,
+                           const std::function<Pixel(int64_t, int64_t)>& colour) {
+    EXPECT_EQ(payload["width"], region.width);
+    EXPECT_EQ(payload["height"], region.height);
+    auto png = base::base64::decode(payload["data"][base::kBytesEnvelopeKey].get<std::string>());
+    ASSERT_TRUE(png.ok());
+    auto picture = test::read_png_strictly(*png);
+    ASSERT_TRUE(picture.ok()) << picture.error();
+    ASSERT_EQ(picture->image.width, region.width);
+    ASSERT_EQ(picture->image.height, region.height);
+    for (uint32_t y = 0; y < region.height; ++y) {
+        for (uint32_t x = 0; x < region.width; ++x) {
+            ASSERT_EQ(capture::testing::pixel_at(picture->image.rgba, region.width, x, y),
+                      colour(region.x + x, region.y + y))
+                << x << ", " << y;
+        }
+    }
+}
+
+TEST(CaptureRegionToApp, ARegionAcrossMonitorsIsComposedFromThePicturesItWasSelectedOn) {
     Rig rig;
     // 1890 … 1949 spans the seam between the monitors.
     const RegionArgs region{1890, 500, 60, 7, true};
     auto reply = capture_region_to_app(rig.deps(), region);
     ASSERT_TRUE(reply.ok()) << reply.error();
     EXPECT_EQ(*reply, "null");
-    EXPECT_EQ(rig.calls, (std::vector<std::string>{"claim", "end", "capture"}));
-    // The overlays are gone from the screen before it is captured.
-    EXPECT_EQ(rig.sleeper.sleeps,
-              (std::vector<std::chrono::milliseconds>{std::chrono::milliseconds(220)}));
+    // The pictures are read while the session still holds them; the screen is not asked.
+    EXPECT_EQ(rig.calls, (std::vector<std::string>{"claim", "frozen", "end", "compose"}));
+    EXPECT_TRUE(rig.sleeper.sleeps.empty());
     ASSERT_EQ(rig.events.emitted.size(), 1u);
     const auto& [event, payload] = rig.events.emitted[0];
     EXPECT_EQ(event, "native-screenshot-captured");
-    EXPECT_EQ(payload["width"], 60);
-    EXPECT_EQ(payload["height"], 7);
-    auto png = base::base64::decode(payload["data"][base::kBytesEnvelopeKey].get<std::string>());
-    ASSERT_TRUE(png.ok());
-    auto picture = test::read_png_strictly(*png);
-    ASSERT_TRUE(picture.ok()) << picture.error();
-    ASSERT_EQ(picture->image.width, 60u);
-    ASSERT_EQ(picture->image.height, 7u);
-    for (uint32_t y = 0; y < 7; ++y) {
-        for (uint32_t x = 0; x < 60; ++x) {
-            ASSERT_EQ(capture::testing::pixel_at(picture->image.rgba, 60, x, y),
-                      capture::testing::desktop_colour(1890 + x, 500 + y))
-                << x << ", " << y;
-        }
-    }
+    expect_region_picture(payload, region, Rig::frozen_colour);
     EXPECT_EQ(rig.clipboard.pngs.size(), 1u);
     EXPECT_TRUE(rig.windows.windows["main"].visible);
     EXPECT_TRUE(rig.windows.windows["main"].focused);
+}
+
+TEST(CaptureRegionToApp, WithoutFrozenPicturesTheScreenIsCapturedOnceTheOverlaysAreGone) {
+    Rig rig;
+    rig.frozen_error = "No selection session is open";
+    const RegionArgs region{1890, 500, 60, 7, true};
+    auto reply = capture_region_to_app(rig.deps(), region);
+    ASSERT_TRUE(reply.ok()) << reply.error();
+    EXPECT_EQ(rig.calls, (std::vector<std::string>{"claim", "frozen", "end", "capture"}));
+    EXPECT_EQ(rig.sleeper.sleeps,
+              (std::vector<std::chrono::milliseconds>{std::chrono::milliseconds(220)}));
+    ASSERT_EQ(rig.events.emitted.size(), 1u);
+    expect_region_picture(rig.events.emitted[0].second, region, [](int64_t x, int64_t y) {
+        return capture::testing::desktop_colour(x, y);
+    });
+    EXPECT_THAT(rig.lines, ::testing::Contains("[capture/region-to-app] no frozen pictures, "
+                                               "capturing the screen: No selection session is "
+                                               "open"));
 }
 
 TEST(CaptureRegionToApp, EachStepThatFailsStopsWhereItShould) {
@@ -123,25 +180,33 @@ TEST(CaptureRegionToApp, EachStepThatFailsStopsWhereItShould) {
          [](Rig& r) { r.end_error = "Lock error: y"; },
          ok,
          "null",
-         {"claim", "end", "capture"},
+         {"claim", "frozen", "end", "compose"},
          1,
          true},
-        // The screen copy and its fall-back, the monitor pictures, both fail.
+        {"the region lies on no frozen picture",
+         [](Rig&) {},
+         {4000, 10, 4, 4, false},
+         "Region lies outside all monitor bounds",
+         {"claim", "frozen", "end"},
+         0,
+         false},
+        // No frozen pictures; the screen copy and its fall-back, the monitor pictures, both fail.
         {"the capture fails",
          [](Rig& r) {
+             r.frozen_error = "gone";
              r.platform.screen.copy_error = "gone";
              r.platform.windows.capture_error = "gone";
          },
          ok,
          "Failed to capture monitor left: gone",
-         {"claim", "end", "capture"},
+         {"claim", "frozen", "end", "capture"},
          0,
          false},
         {"the event cannot be sent",
          [](Rig& r) { r.events.fail_with = "closed"; },
          ok,
          "Failed to publish captured region: closed",
-         {"claim", "end", "capture"},
+         {"claim", "frozen", "end", "compose"},
          1,
          false},
     };

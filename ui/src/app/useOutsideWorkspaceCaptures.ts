@@ -1,6 +1,7 @@
 import { useEffect } from 'react';
 import { invoke, listen, type UnlistenFn } from '../bridge/index.ts';
 import { autoSaveCapture } from '../capture/autoSave.ts';
+import { PICKER_RESTORE_FAILURE } from '../capture/captureActions.ts';
 import { recordDiagnosticEvent } from '../settings/diagnostics.ts';
 import { captureDataBytes, isCompleteScreenshot } from './captureData.ts';
 import type { MainView } from './mainView.ts';
@@ -51,8 +52,10 @@ export function useOutsideWorkspaceCaptures(view: MainView, openWorkspace: () =>
           invoke('start_scrolling_selection').catch(fail);
           break;
         case 'window':
-          // The workspace's capture flow opens the picker once it is active again.
+          // The workspace's capture flow opens the picker once it is active again; the window
+          // that shows it comes forward from the tray at once.
           openWorkspace();
+          restoreMainWindow(PICKER_RESTORE_FAILURE);
           requestAnimationFrame(() => window.dispatchEvent(new CustomEvent(OPEN_WINDOW_SELECTOR_EVENT)));
           break;
       }

@@ -10,6 +10,7 @@ import { acceptCapturePayload } from './acceptCapturePayload.ts';
 import { describeError } from './describeError.ts';
 import { finishCapture } from './finishCapture.ts';
 import { showErrorBox } from './showErrorBox.ts';
+import { failedAsMinimized, RESTORE_TO_CAPTURE_TEXT } from './windowSelector/minimizedWindow.ts';
 
 export interface CaptureActionDeps {
   getDimensions(): Size;
@@ -29,6 +30,8 @@ export interface CaptureActions {
 }
 
 type ScreenMode = 'fullscreen' | 'monitor';
+
+export const PICKER_RESTORE_FAILURE = 'Failed to bring the main window forward for the window picker:';
 
 const screenPhrases: Readonly<Record<ScreenMode, string>> = { fullscreen: 'all screens', monitor: monitorModePhrase };
 
@@ -90,6 +93,8 @@ export function createCaptureActions(deps: CaptureActionDeps): CaptureActions {
           break;
         case 'window':
           deps.openWindowSelector();
+          // The picker lives in the main window, which may be in the tray.
+          restoreMainWindow(PICKER_RESTORE_FAILURE);
           break;
       }
     },
@@ -100,7 +105,7 @@ export function createCaptureActions(deps: CaptureActionDeps): CaptureActions {
       } catch (error) {
         recordDiagnosticEvent('capture_failed');
         console.error('Window capture failed:', error);
-        showErrorBox(`Window capture failed: ${describeError(error)}`);
+        showErrorBox(`Window capture failed: ${failedAsMinimized(error) ? RESTORE_TO_CAPTURE_TEXT : describeError(error)}`);
       }
     },
     acceptPayload,

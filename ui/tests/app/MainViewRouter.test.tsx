@@ -155,6 +155,8 @@ describe('MainViewRouter', () => {
     expect(screen.queryByRole('region', { name: 'Settings' })).toBeNull();
     expect(isWorkspaceShown()).toBe(true);
     expect(opened).toHaveBeenCalledTimes(1);
+    // Out of the tray with it, as the picker shows in the main window.
+    expect(commands(host()).filter((c) => c.startsWith('window.'))).toEqual(['window.show', 'window.unminimize', 'window.set_focus']);
     window.removeEventListener('tarn-open-window-selector', opened);
   });
 

@@ -96,6 +96,20 @@ describe('WindowSelector', () => {
     expect(screen.getAllByRole('img').map((img) => img.getAttribute('src'))).toEqual(['blob:tarn/preview-5', 'blob:tarn/preview-6']);
   });
 
+  it('asks for a minimised window to be restored instead of showing the error', async () => {
+    host().handle('get_windows', [win(7, 'Editor'), win(8, 'Mail')]);
+    host().handle('capture_window', ({ windowId }: Record<string, unknown>) => {
+      throw windowId === 7 ? 'Failed to capture window: Window 7 is minimized' : 'Failed to capture window: BadMatch';
+    });
+    render(<WindowSelector isOpen onClose={vi.fn()} onSelect={vi.fn()} />);
+    await settle();
+    await settle();
+    expect(screen.getAllByText(/Restore this window to capture it|Preview unavailable/).map((e) => e.textContent)).toEqual([
+      'Restore this window to capture it',
+      'Preview unavailable',
+    ]);
+  });
+
   it('shows a failed preview, counts one window in the singular and hands a pick over', async () => {
     host().handle('get_windows', [win(7, '  Editor  ')]);
     host().handle('capture_window', () => {

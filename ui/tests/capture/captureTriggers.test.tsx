@@ -56,6 +56,19 @@ describe('capture triggers', () => {
     expect(flow.result.current.showWindowSelector).toBe(true);
   });
 
+  it('brings the main window forward with the picker, from the hotkey, the button and the first launch', async () => {
+    const restores = () => host().calls.filter((c) => c.command.startsWith('window.')).map((c) => c.command);
+    host().handle('take_initial_capture_mode', 'window');
+    const flow = renderCaptureFlow({ captureMode: 'window' });
+    await advance();
+    expect(flow.result.current.showWindowSelector).toBe(true);
+    expect(restores()).toEqual(['window.show', 'window.unminimize', 'window.set_focus']);
+    await advance(600);
+    shortcut('window');
+    act(() => flow.result.current.handleCapture());
+    expect(restores()).toHaveLength(9);
+  });
+
   it("serves the first launch's request through the same path", async () => {
     host().handle('capture_screen', { data: new Uint8Array([1]), width: 2, height: 2 });
     host().handle('take_initial_capture_mode', 'monitor');
@@ -139,6 +152,7 @@ describe('capture triggers', () => {
   it('captures the picked window and reports a failure with the back end text', async () => {
     host().handle('capture_window', ({ windowId }: Record<string, unknown>) => {
       if (windowId === 9) throw 'Window not found';
+      if (windowId === 11) throw 'Failed to capture window: Window 11 is minimized';
       return { data: new Uint8Array([1]), width: 5, height: 5 };
     });
     const flow = renderCaptureFlow();
@@ -151,5 +165,13 @@ describe('capture triggers', () => {
     await advance();
     expect(error).toHaveBeenCalledWith('Window capture failed:', 'Window not found');
     expect(host().calls.filter((c) => c.command === 'dialog.message').at(-1)?.args).toEqual({ kind: 'error', message: 'Window capture failed: Window not found' });
+
+    // A window minimised since the picker listed it: plain words instead of the back end's.
+    act(() => flow.result.current.handleWindowSelect(11));
+    await advance();
+    expect(host().calls.filter((c) => c.command === 'dialog.message').at(-1)?.args).toEqual({
+      kind: 'error',
+      message: 'Window capture failed: Restore this window to capture it',
+    });
   });
 });

@@ -1,9 +1,11 @@
 import { AppWindow } from 'lucide-react';
+import { RESTORE_TO_CAPTURE_TEXT } from './minimizedWindow.ts';
 import type { PreviewState } from './windowPreviews.ts';
 
 const placeholderTexts = {
   loading: 'Capturing preview...',
   error: 'Preview unavailable',
+  minimized: RESTORE_TO_CAPTURE_TEXT,
   none: 'Preview not loaded',
 } as const;
 

@@ -1,11 +1,13 @@
 import { invoke } from '../../bridge/index.ts';
 import { captureDataBytes } from '../../app/captureData.ts';
 import type { CapturableWindow } from './capturableWindow.ts';
+import { failedAsMinimized } from './minimizedWindow.ts';
 
 export type PreviewState =
   | { status: 'loading' }
   | { status: 'ready'; url: string; width: number; height: number }
-  | { status: 'error' };
+  | { status: 'error' }
+  | { status: 'minimized' };
 
 /** Only the first windows of the list get a live preview. */
 export const PREVIEW_LIMIT = 36;
@@ -45,7 +47,7 @@ export async function loadWindowPreviews(windows: readonly CapturableWindow[], d
         deps.setPreview(win.id, { status: 'ready', url, width, height });
       } catch (error) {
         console.warn(`Failed to capture preview for window ${win.id}:`, error);
-        if (deps.isCurrent()) deps.setPreview(win.id, { status: 'error' });
+        if (deps.isCurrent()) deps.setPreview(win.id, { status: failedAsMinimized(error) ? 'minimized' : 'error' });
       }
     }
   };

@@ -311,7 +311,15 @@ int run_app(int argc, char** argv) {
          clipboard,
          sleeper,
          clock,
-         {context.folders.temp_captures, context.folders.app_local_data / "library"}});
+         {context.folders.temp_captures, context.folders.app_local_data / "library"},
+         [&] {
+             // The settings' folder, the capture folder the editor encodes through, and any
+             // folder the user answered in the save dialog.
+             std::vector<std::filesystem::path> folders = file_scope.allowed_file_folders();
+             folders.emplace_back(app::configured_save_path());
+             folders.push_back(context.folders.temp_captures);
+             return folders;
+         }});
 
     auto program = linux_desktop::running_program_path();
     if (!program) std::fprintf(stderr, "[startup] %s\n", program.error().c_str());

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <vector>
 
 #include "app/command_bodies.h"
@@ -22,6 +23,8 @@ public:
         base::Clock& clock;
         // Folders whose files "auto_save_image" may read by path.
         std::vector<std::filesystem::path> source_roots;
+        // Folders "auto_save_image" may write into, asked at every call as the settings change.
+        std::function<std::vector<std::filesystem::path>()> save_folders;
     };
 
     explicit CaptureCommands(Deps deps) : deps_(std::move(deps)) {}

@@ -318,8 +318,12 @@ class CaptureCommandsTest : public ::testing::Test {
     capture::CaptureContext fallback_context_{
         failing_screen_, windows_, clock_,
         [this](const std::string& line) { lines_.push_back(line); }};
-    app::CaptureCommands native_{{native_context_, host_, clipboard_, sleeper_, clock_, {}}};
-    app::CaptureCommands fallback_{{fallback_context_, host_, clipboard_, sleeper_, clock_, {}}};
+    // The folders "auto_save_image" may write into, as the settings would name them.
+    std::vector<fs::path> save_folders_;
+    app::CaptureCommands native_{{native_context_, host_, clipboard_, sleeper_, clock_, {},
+                                  [this] { return save_folders_; }}};
+    app::CaptureCommands fallback_{
+        {fallback_context_, host_, clipboard_, sleeper_, clock_, {}, [this] { return save_folders_; }}};
 };
 
 TEST_F(CaptureCommandsTest, RegionWindowAndMonitorCapturesShowTheExactPixels) {
@@ -470,6 +474,7 @@ TEST_F(CaptureCommandsTest, AutoSaveWritesFilesThatDecodeToTheCapture) {
     ASSERT_EQ(mismatches(*captured, {100, 500}, source), 0u);
     TempDir dir;
     ASSERT_FALSE(dir.path().empty());
+    save_folders_ = {dir.path()};
 
     struct Case {
         const char* format;

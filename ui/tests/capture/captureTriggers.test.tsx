@@ -3,6 +3,9 @@ import { act, cleanup } from '@testing-library/react';
 import { useFakeHost } from '../bridge/useFakeHost.ts';
 import { advance, renderCaptureFlow, scriptCaptureHost } from './flowHarness.tsx';
 
+// The start of a PNG file, enough for the page to take the bytes as a picture.
+const PNG = [137, 80, 78, 71];
+
 describe('capture triggers', () => {
   const host = useFakeHost();
   let error: ReturnType<typeof vi.spyOn>;
@@ -57,7 +60,7 @@ describe('capture triggers', () => {
   });
 
   it("serves the first launch's request through the same path", async () => {
-    host().handle('capture_screen', { data: new Uint8Array([1]), width: 2, height: 2 });
+    host().handle('capture_screen', { data: new Uint8Array(PNG), width: 2, height: 2 });
     host().handle('take_initial_capture_mode', 'monitor');
     const flow = renderCaptureFlow();
     await advance();
@@ -96,7 +99,7 @@ describe('capture triggers', () => {
 
   it('waits the capture delay before a capture from the button', async () => {
     scriptCaptureHost(host(), { captureDelay: 3 });
-    host().handle('capture_screen', { data: new Uint8Array([1]), width: 2, height: 2 });
+    host().handle('capture_screen', { data: new Uint8Array(PNG), width: 2, height: 2 });
     const flow = renderCaptureFlow({ captureMode: 'fullscreen' });
     await advance();
     act(() => flow.result.current.handleCapture());
@@ -139,7 +142,7 @@ describe('capture triggers', () => {
   it('captures the picked window and reports a failure with the back end text', async () => {
     host().handle('capture_window', ({ windowId }: Record<string, unknown>) => {
       if (windowId === 9) throw 'Window not found';
-      return { data: new Uint8Array([1]), width: 5, height: 5 };
+      return { data: new Uint8Array(PNG), width: 5, height: 5 };
     });
     const flow = renderCaptureFlow();
     await advance();

@@ -364,6 +364,18 @@ int run_app(int argc, char** argv) {
          [&start_region_selection]() -> app::Reply {
              if (!start_region_selection) return fail(shortcuts::kRegionSelectionUnavailable);
              return start_region_selection();
+         },
+         shortcuts::write_stderr_line,
+         std::make_shared<base::SystemClock>(),
+         [&gtk_host, &dialogs](const std::string& text) {
+             // A full captures folder, say: the key would otherwise seem to do nothing.
+             gtk_host.run_on_main([&dialogs, text] {
+                 host::MessageDialogOptions options;
+                 options.message = text;
+                 options.kind = host::MessageKind::error;
+                 options.parent = "main";
+                 dialogs.message(options, [] {});
+             });
          }});
     shortcuts::RegistrationLock shortcut_lock;
     const shortcuts::RegistrationContext shortcut_context{
@@ -590,6 +602,11 @@ int run_app(int argc, char** argv) {
     // can make new ones.
     if (!context.folders.temp_captures.empty()) {
         overlay::remove_leftover_overlay_bmps(context.folders.temp_captures);
+        // The library keeps its own copies; the folder is in memory and fills up otherwise.
+        if (const size_t removed =
+                capture::remove_leftover_temp_captures(context.folders.temp_captures)) {
+            std::fprintf(stderr, "[startup] removed %zu leftover capture files\n", removed);
+        }
     }
 
     // Lives until the process ends; pending quick captures finish before it goes.

@@ -171,4 +171,60 @@ Result<std::string> write_temp_capture(std::string_view prefix, std::span<const 
     return path->string();
 }
 
+namespace {
+
+bool is_uuid(std::string_view text) {
+    if (text.size() != 36) return false;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        const bool dash = i == 8 || i == 13 || i == 18 || i == 23;
+        if (dash ? c != '-' : !((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
+    }
+    return true;
+}
+
+bool is_whole_capture_name(std::string_view name) {
+    struct Kind {
+        std::string_view prefix;
+        std::initializer_list<std::string_view> extensions;
+    };
+    static const Kind kinds[] = {{"native-selector-", {".png"}},
+                                 {"scroll-", {".png"}},
+                                 {"export-", {".png", ".jpg", ".webp"}}};
+    for (const auto& kind : kinds) {
+        if (!name.starts_with(kind.prefix)) continue;
+        const std::string_view rest = name.substr(kind.prefix.size());
+        for (const auto extension : kind.extensions) {
+            if (rest.size() == 36 + extension.size() && rest.ends_with(extension) &&
+                is_uuid(rest.substr(0, 36))) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+bool is_temp_capture_name(std::string_view name) {
+    if (is_whole_capture_name(name)) return true;
+    // "." + name + ".part"
+    if (name.size() > 6 && name.starts_with('.') && name.ends_with(".part")) {
+        return is_whole_capture_name(name.substr(1, name.size() - 6));
+    }
+    return false;
+}
+
+size_t remove_leftover_temp_captures(const fs::path& folder) {
+    size_t removed = 0;
+    std::error_code error;
+    for (const auto& item : fs::directory_iterator(folder, error)) {
+        if (!is_temp_capture_name(item.path().filename().string())) continue;
+        // A link is removed itself, never what it points at.
+        std::error_code ignored;
+        if (fs::remove(item.path(), ignored)) ++removed;
+    }
+    return removed;
+}
+
 }  // namespace tarn::capture

@@ -1,10 +1,11 @@
 import { useEffect } from 'react';
-import { invoke, listen } from '../bridge/index.ts';
+import { convertFileSrc, invoke, listen, remove } from '../bridge/index.ts';
 import type { AppStore } from '../app/store/appStore.ts';
 import type { ScreenshotLibrary } from '../app/store/screenshotLibrary.ts';
 import { captureIntakesSettled } from '../capture/captureIntakes.ts';
 import { capturePolicy } from '../capture/capturePolicy.ts';
 import { failureText } from './failureText.ts';
+import { isTempCapturePath } from './libraryPaths.ts';
 import { createLibraryWriter } from './libraryWriter.ts';
 
 const LIBRARY_SYNC_DELAY_MS = 120;
@@ -23,10 +24,28 @@ export function useLibraryPersistence(store: AppStore, library: ScreenshotLibrar
     if (!write) return;
     // Each write takes the latest list, not the one of the moment it was asked for. Its outcome
     // is what the user is shown: a failure until a later write saves everything.
+    // Capture files the library has copied, removed once no screenshot is shown from them: the
+    // folder they are in lives in memory.
+    const copiedCaptures = new Map<string, string>();
+    const removeCopiedCaptures = () => {
+      const { screenshots } = store.getState();
+      for (const [id, path] of copiedCaptures) {
+        const entry = screenshots.find((screenshot) => screenshot.id === id);
+        if (entry && (entry.originalFilePath === path || entry.dataUrl === convertFileSrc(path))) continue;
+        copiedCaptures.delete(id);
+        remove(path).catch((error: unknown) => console.warn('Failed to remove a capture file the library has copied:', error));
+      }
+    };
     const writer = createLibraryWriter(async () => {
       try {
-        const { changes, unsaved } = await write(store.getState().screenshots);
+        const written = store.getState().screenshots;
+        const { changes, unsaved } = await write(written);
+        for (const change of changes) {
+          const before = written.find((screenshot) => screenshot.id === change.id)?.originalFilePath;
+          if (before !== undefined && before !== change.path && isTempCapturePath(before)) copiedCaptures.set(change.id, before);
+        }
         store.setOriginalFilePaths(changes);
+        removeCopiedCaptures();
         store.setLibrarySaveFailure(unsaved === undefined ? null : { reason: unsaved, partial: true });
       } catch (error) {
         store.setLibrarySaveFailure({ reason: failureText(error), partial: false });
@@ -36,6 +55,7 @@ export function useLibraryPersistence(store: AppStore, library: ScreenshotLibrar
 
     let written: unknown = null;
     const onChange = () => {
+      if (copiedCaptures.size > 0) removeCopiedCaptures();
       const { libraryLoaded, screenshots } = store.getState();
       if (!libraryLoaded || screenshots === written) return;
       written = screenshots;

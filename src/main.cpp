@@ -476,8 +476,20 @@ int run_app(int argc, char** argv) {
         [&] { app::show_main_window(gtk_host); },
         [] { return capture::private_temp_folder(capture::kTempCapturesFolderName); }};
     const auto end_session = [&] {
-        return overlay::end_selector_session(selection_state, gtk_host, gtk_host,
-                                             app::write_stderr_line);
+        Status ended = overlay::end_selector_session(selection_state, gtk_host, gtk_host,
+                                                     app::write_stderr_line);
+        // A region key pressed while this session handed its picture over.
+        if (overlay::take_waiting_start(selection_state, std::chrono::steady_clock::now())) {
+            app::write_stderr_line("[selector/start] starting the region start that waited");
+            runtime.spawn([&] {
+                if (auto started = start_region_selection(); !started) {
+                    app::write_stderr_line(fmt::format(
+                        "[selector/start] the region start that waited failed: {}",
+                        started.error()));
+                }
+            });
+        }
+        return ended;
     };
     const auto null_or_error = [](Status status) -> app::Reply {
         if (!status) return std::move(status).take_error();

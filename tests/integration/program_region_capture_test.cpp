@@ -328,5 +328,37 @@ TEST_F(ProgramRegionCapture, EscapeAtEachStepEndsTheSelectionAndKeepsNothing) {
     }
 }
 
+// The hotkey pressed again the moment the clipboard holds the copy, while the quick editor is
+// still handing its picture over: the next selection starts once this one has ended.
+TEST_F(ProgramRegionCapture, TheHotkeyRightAfterACopyStartsTheNextSelection) {
+    Display* display = screen_.display();
+    const Atom clipboard = XInternAtom(display, "CLIPBOARD", False);
+    run_command("printf other | xclip -selection clipboard -i >/dev/null 2>&1");
+    ASSERT_TRUE(wait_until([&] { return XGetSelectionOwner(display, clipboard) != 0; }));
+    const Window placeholder = XGetSelectionOwner(display, clipboard);
+
+    ASSERT_TRUE(begin_selection());
+    desktop_->drag(300, 200, 701, 457);
+    ASSERT_TRUE(wait_until([&] { return ready_save_pill(display, 0).has_value(); }))
+        << "no quick editor\n"
+        << program_.log();
+    const size_t ready = program_.log_count("phase=hover_active");
+    desktop_->press_combination({XK_Control_L, XK_c});
+    ASSERT_TRUE(wait_until(
+        [&] { return XGetSelectionOwner(display, clipboard) != placeholder; }, 10000))
+        << "nothing reached the clipboard\n"
+        << program_.log();
+    desktop_->press_combination({XK_Control_L, XK_Shift_L, XK_a});
+
+    ASSERT_TRUE(wait_until([&] { return library_entries(program_) == 1; })) << program_.log();
+    EXPECT_TRUE(wait_until([&] {
+        return overlays(display).size() == 2 && program_.log_count("phase=hover_active") > ready;
+    })) << "the second selection did not start\n"
+        << program_.log();
+    EXPECT_EQ(program_.log_count("ignoring duplicate selector start"), 0u) << program_.log();
+    desktop_->press_combination({XK_Escape});
+    expect_selection_ended();
+}
+
 }  // namespace
 }  // namespace tarn::testing

@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "base/format.h"
+#include "base/runtime_folder.h"
 #include "base/utf8.h"
 #include "base/uuid.h"
 
@@ -58,39 +59,11 @@ bool is_one_component(std::string_view name) {
 }  // namespace
 
 Result<fs::path> user_temp_folder() {
-    if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && runtime[0] == '/') {
-        return fs::path(runtime);
-    }
-    const fs::path folder = fmt::format("/tmp/tarn-screenshot-{}", ::geteuid());
-    if (auto made = ensure_private_folder(folder); !made) return std::move(made).take_error();
-    return folder;
+    return base::user_runtime_folder();
 }
 
 Status ensure_private_folder(const fs::path& folder) {
-    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
-        return fail(fmt::format("{}: {}", folder.string(), describe(errno)));
-    }
-    // Opened without following a link, then checked and tightened through the same descriptor,
-    // so what is checked is what is used.
-    Descriptor dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-    if (dir.get() < 0) {
-        const int err = errno;
-        if (err == ELOOP || err == ENOTDIR) {
-            return fail(fmt::format("{} is not a folder", folder.string()));
-        }
-        return fail(fmt::format("{}: {}", folder.string(), describe(err)));
-    }
-    struct stat info {};
-    if (::fstat(dir.get(), &info) != 0) {
-        return fail(fmt::format("{}: {}", folder.string(), describe(errno)));
-    }
-    if (info.st_uid != ::geteuid()) {
-        return fail(fmt::format("{} belongs to another user", folder.string()));
-    }
-    if ((info.st_mode & 077) != 0 && ::fchmod(dir.get(), 0700) != 0) {
-        return fail(fmt::format("{}: {}", folder.string(), describe(errno)));
-    }
-    return {};
+    return base::make_private_folder(folder, ::geteuid());
 }
 
 Result<fs::path> private_temp_folder(std::string_view name) {

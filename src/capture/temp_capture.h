@@ -14,7 +14,8 @@ namespace tarn::capture {
 inline constexpr std::string_view kTempCapturesFolderName = "tarn-screenshot-captures";
 
 // The per-user temporary folder: $XDG_RUNTIME_DIR when it is an absolute path, else
-// /tmp/tarn-screenshot-{uid}, made private to this user.
+// /tmp/tarn-screenshot-{uid} made private to this user, else (another user took that name) the
+// same name in the user's cache folder (base::user_runtime_folder).
 Result<std::filesystem::path> user_temp_folder();
 
 // Makes `folder` (its parent must exist) with mode 0700 when missing. Refused unless it is a real

@@ -102,6 +102,8 @@ constexpr size_t kContextStackBytes = size_t{8} << 20;
 // the hover path must keep up with the pointer, a click may wait a little longer.
 constexpr std::chrono::milliseconds kHoverAccessibilityTimeout{80};
 constexpr std::chrono::milliseconds kClickAccessibilityTimeout{400};
+// How long after a session ends a region start that waited for it begins.
+constexpr std::chrono::milliseconds kWaitingStartDelay{300};
 
 std::string working_directory() {
     std::error_code error;
@@ -478,15 +480,19 @@ int run_app(int argc, char** argv) {
     const auto end_session = [&] {
         Status ended = overlay::end_selector_session(selection_state, gtk_host, gtk_host,
                                                      app::write_stderr_line);
-        // A region key pressed while this session handed its picture over.
+        // A region key pressed while this session handed its picture over. Started a moment
+        // later: the other overlay pages of the ended session close it too, and a close that
+        // came after the new start would end the new session instead.
         if (overlay::take_waiting_start(selection_state, std::chrono::steady_clock::now())) {
-            app::write_stderr_line("[selector/start] starting the region start that waited");
-            runtime.spawn([&] {
-                if (auto started = start_region_selection(); !started) {
-                    app::write_stderr_line(fmt::format(
-                        "[selector/start] the region start that waited failed: {}",
-                        started.error()));
-                }
+            gtk_host.run_on_main_after(kWaitingStartDelay, [&] {
+                app::write_stderr_line("[selector/start] starting the region start that waited");
+                runtime.spawn([&] {
+                    if (auto started = start_region_selection(); !started) {
+                        app::write_stderr_line(fmt::format(
+                            "[selector/start] the region start that waited failed: {}",
+                            started.error()));
+                    }
+                });
             });
         }
         return ended;

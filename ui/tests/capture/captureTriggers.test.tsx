@@ -1,5 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { act, cleanup } from '@testing-library/react';
+import { captureIntakesSettled } from '../../src/capture/captureIntakes.ts';
 import { useFakeHost } from '../bridge/useFakeHost.ts';
 import { advance, renderCaptureFlow, scriptCaptureHost } from './flowHarness.tsx';
 
@@ -69,6 +70,22 @@ describe('capture triggers', () => {
     expect(flow.input.addScreenshot).toHaveBeenCalledWith(expect.objectContaining({ captureMode: 'monitor' }));
     expect(log).toHaveBeenCalledWith('[capture/monitor] invoke_start');
     expect(log).toHaveBeenCalledWith(expect.stringMatching(/^\[capture\/monitor\] backend_roundtrip=[\d.]+ms size=2x2$/));
+  });
+
+  it('counts a requested screen capture as on its way into the store until it is added', async () => {
+    let reply: (value: unknown) => void = () => undefined;
+    host().handle('capture_screen', () => new Promise((resolve) => (reply = resolve)));
+    const flow = renderCaptureFlow();
+    await advance();
+    shortcut('fullscreen');
+    let settled = false;
+    void captureIntakesSettled().then(() => (settled = true));
+    await advance(50);
+    expect(settled).toBe(false);
+    reply({ data: new Uint8Array(PNG), width: 2, height: 2 });
+    await advance();
+    expect(flow.input.addScreenshot).toHaveBeenCalledTimes(1);
+    expect(settled).toBe(true);
   });
 
   it('tells the back end it hears captures once both capture events are subscribed', async () => {

@@ -374,6 +374,7 @@ int run_app(int argc, char** argv) {
              gtk_host.run_on_main([&dialogs, text] {
                  host::MessageDialogOptions options;
                  options.message = text;
+                 options.title = "Region capture";
                  options.kind = host::MessageKind::error;
                  options.parent = "main";
                  dialogs.message(options, [] {});

@@ -141,7 +141,7 @@ class ProgramRegionCapture : public ::testing::Test {
     }
     void TearDown() override {
         program_.stop();
-        EXPECT_EQ(program_.log_count("failed"), 0u) << program_.log();
+        EXPECT_EQ(program_.log_count("failed"), expected_failure_lines_) << program_.log();
     }
 
     // The hotkey as a user presses it, once; answers when both overlays are up and their pages
@@ -180,6 +180,8 @@ class ProgramRegionCapture : public ::testing::Test {
     TwoMonitorDisplay screen_;
     Program program_;
     std::optional<Desktop> desktop_;
+    // Lines with "failed" that a test brings about on purpose.
+    size_t expected_failure_lines_ = 0;
 };
 
 // Prints how long a step of a region capture took; the library's manifest is polled every 20 ms.
@@ -358,6 +360,34 @@ TEST_F(ProgramRegionCapture, TheHotkeyRightAfterACopyStartsTheNextSelection) {
     EXPECT_EQ(program_.log_count("ignoring duplicate selector start"), 0u) << program_.log();
     desktop_->press_combination({XK_Escape});
     expect_selection_ended();
+}
+
+// A captures folder that cannot be made stops the hotkey with a message box that says so; with
+// the box still open, the next selection takes a drag and Escape.
+TEST_F(ProgramRegionCapture, AFailedStartSaysWhyAndAnOpenMessageBoxLeavesTheNextSelectionWorking) {
+    const fs::path captures = program_.root() / "run/tarn-screenshot-captures";
+    fs::remove_all(captures);
+    std::ofstream(captures) << "not a folder";
+    desktop_->press_combination({XK_Control_L, XK_Shift_L, XK_a});
+    Window box = 0;
+    ASSERT_TRUE(wait_until([&] { return (box = desktop_->find_mapped("Region capture")) != 0; }))
+        << program_.log();
+    EXPECT_EQ(program_.log_count("failed to start region selection from shortcut: Failed to "
+                                 "create overlay BMP directory tarn-screenshot-captures: "),
+              1u)
+        << program_.log();
+    expected_failure_lines_ = program_.log_count("failed");
+
+    fs::remove(captures);
+    ASSERT_TRUE(begin_selection());
+    EXPECT_NE(desktop_->find_mapped("Region capture"), 0u) << "the box closed";
+    desktop_->drag(2400, 300, 2900, 600);
+    EXPECT_TRUE(wait_until([&] { return ready_save_pill(screen_.display(), kMonitorWidth).has_value(); }))
+        << "the drag opened no quick editor\n"
+        << program_.log();
+    desktop_->press_combination({XK_Escape});
+    expect_selection_ended();
+    EXPECT_EQ(library_entries(program_), 0u);
 }
 
 }  // namespace

@@ -355,6 +355,17 @@ int run_app(int argc, char** argv) {
     linux_desktop::FreedMemoryRelease freed_memory(std::chrono::seconds(1));
     host::ThreadPoolRuntime runtime(4);
     host::x11::X11GlobalShortcuts global_shortcuts(gtk_host);
+    // A full captures folder, say: the key would otherwise seem to do nothing.
+    const auto tell_region_failure = [&gtk_host, &dialogs](const std::string& text) {
+        gtk_host.run_on_main([&dialogs, text] {
+            host::MessageDialogOptions options;
+            options.message = text;
+            options.title = "Region capture";
+            options.kind = host::MessageKind::error;
+            options.parent = "main";
+            dialogs.message(options, [] {});
+        });
+    };
     shortcuts::HotkeyHandlers hotkey_handlers(
         {runtime,
          main_page_events,
@@ -369,17 +380,7 @@ int run_app(int argc, char** argv) {
          },
          shortcuts::write_stderr_line,
          std::make_shared<base::SystemClock>(),
-         [&gtk_host, &dialogs](const std::string& text) {
-             // A full captures folder, say: the key would otherwise seem to do nothing.
-             gtk_host.run_on_main([&dialogs, text] {
-                 host::MessageDialogOptions options;
-                 options.message = text;
-                 options.title = "Region capture";
-                 options.kind = host::MessageKind::error;
-                 options.parent = "main";
-                 dialogs.message(options, [] {});
-             });
-         }});
+         tell_region_failure});
     shortcuts::RegistrationLock shortcut_lock;
     const shortcuts::RegistrationContext shortcut_context{
         global_shortcuts,
@@ -524,7 +525,7 @@ int run_app(int argc, char** argv) {
          [](std::span<const uint8_t> png) {
              return capture::write_temp_capture("native-selector", png);
          },
-         clock, app::write_stderr_line});
+         clock, app::write_stderr_line, tell_region_failure});
     const overlay::RegionSelectionRoutes region_routes{
         native_selector,
         [&] { return overlay::start_region_selection(session_deps); },

@@ -367,9 +367,7 @@ int run_app(int argc, char** argv) {
         });
     };
     shortcuts::HotkeyHandlers hotkey_handlers(
-        {runtime,
-         main_page_events,
-         gtk_host,
+        {runtime, main_page_events, gtk_host,
          [&capture_commands, &freed_memory](const app::CaptureScreenArgs& a) {
              freed_memory.soon();
              return capture_commands.capture_screen(a);
@@ -378,9 +376,7 @@ int run_app(int argc, char** argv) {
              if (!start_region_selection) return fail(shortcuts::kRegionSelectionUnavailable);
              return start_region_selection();
          },
-         shortcuts::write_stderr_line,
-         std::make_shared<base::SystemClock>(),
-         tell_region_failure});
+         shortcuts::write_stderr_line, std::make_shared<base::SystemClock>(), tell_region_failure});
     shortcuts::RegistrationLock shortcut_lock;
     const shortcuts::RegistrationContext shortcut_context{
         global_shortcuts,
@@ -490,9 +486,9 @@ int run_app(int argc, char** argv) {
                 app::write_stderr_line("[selector/start] starting the region start that waited");
                 runtime.spawn([&] {
                     if (auto started = start_region_selection(); !started) {
-                        app::write_stderr_line(fmt::format(
-                            "[selector/start] the region start that waited failed: {}",
-                            started.error()));
+                        app::write_stderr_line(
+                            fmt::format("[selector/start] the region start that waited failed: {}",
+                                        started.error()));
                     }
                 });
             });

@@ -84,8 +84,8 @@ Status check_save_folder(std::string_view dir, std::span<const fs::path> save_fo
         if (folder.empty() || !folder.is_absolute()) continue;
         if (!wanted.empty() && canonical_folder(folder) == wanted) return {};
     }
-    return fail(fmt::format("Invalid save directory: {} is not the save folder set in the settings",
-                            dir));
+    return fail(
+        fmt::format("Invalid save directory: {} is not the save folder set in the settings", dir));
 }
 
 bool is_within(const fs::path& path, const fs::path& root) {

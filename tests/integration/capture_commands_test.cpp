@@ -320,10 +320,13 @@ class CaptureCommandsTest : public ::testing::Test {
         [this](const std::string& line) { lines_.push_back(line); }};
     // The folders "auto_save_image" may write into, as the settings would name them.
     std::vector<fs::path> save_folders_;
-    app::CaptureCommands native_{{native_context_, host_, clipboard_, sleeper_, clock_, {},
-                                  [this] { return save_folders_; }}};
+    app::CaptureCommands native_{{native_context_, host_, clipboard_, sleeper_, clock_, {}, [this] {
+                                      return save_folders_;
+                                  }}};
     app::CaptureCommands fallback_{
-        {fallback_context_, host_, clipboard_, sleeper_, clock_, {}, [this] { return save_folders_; }}};
+        {fallback_context_, host_, clipboard_, sleeper_, clock_, {}, [this] {
+             return save_folders_;
+         }}};
 };
 
 TEST_F(CaptureCommandsTest, RegionWindowAndMonitorCapturesShowTheExactPixels) {

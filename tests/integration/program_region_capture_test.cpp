@@ -346,8 +346,8 @@ TEST_F(ProgramRegionCapture, TheHotkeyRightAfterACopyStartsTheNextSelection) {
         << program_.log();
     const size_t ready = program_.log_count("phase=hover_active");
     desktop_->press_combination({XK_Control_L, XK_c});
-    ASSERT_TRUE(wait_until(
-        [&] { return XGetSelectionOwner(display, clipboard) != placeholder; }, 10000))
+    ASSERT_TRUE(
+        wait_until([&] { return XGetSelectionOwner(display, clipboard) != placeholder; }, 10000))
         << "nothing reached the clipboard\n"
         << program_.log();
     desktop_->press_combination({XK_Control_L, XK_Shift_L, XK_a});
@@ -382,8 +382,9 @@ TEST_F(ProgramRegionCapture, AFailedStartSaysWhyAndAnOpenMessageBoxLeavesTheNext
     ASSERT_TRUE(begin_selection());
     EXPECT_NE(desktop_->find_mapped("Region capture"), 0u) << "the box closed";
     desktop_->drag(2400, 300, 2900, 600);
-    EXPECT_TRUE(wait_until([&] { return ready_save_pill(screen_.display(), kMonitorWidth).has_value(); }))
-        << "the drag opened no quick editor\n"
+    EXPECT_TRUE(wait_until([&] {
+        return ready_save_pill(screen_.display(), kMonitorWidth).has_value();
+    })) << "the drag opened no quick editor\n"
         << program_.log();
     desktop_->press_combination({XK_Escape});
     expect_selection_ended();

@@ -15,8 +15,8 @@
 #include <string_view>
 
 #include "base/format.h"
-#include "base/runtime_folder.h"
 #include "base/json.h"
+#include "base/runtime_folder.h"
 
 namespace tarn::platform::linux_desktop {
 namespace {

@@ -56,7 +56,8 @@ struct Rig {
     fakes::FakeEvents events;
     RecordingClipboard clipboard;
     base::FakeSleeper sleeper;
-    CaptureCommands commands{{platform.context, windows, clipboard, sleeper, platform.clock, {}, {}}};
+    CaptureCommands commands{
+        {platform.context, windows, clipboard, sleeper, platform.clock, {}, {}}};
     bool claim = true;
     std::optional<std::string> claim_error;
     std::optional<std::string> end_error;

@@ -38,8 +38,12 @@ class RuntimeFolderTest : public testing::Test {
     }
     void TearDown() override { fs::remove_all(root_); }
 
-    fs::path shared() const { return places_.shared_tmp / ("tarn-screenshot-" + std::to_string(places_.uid)); }
-    fs::path own() const { return places_.cache_home / ("tarn-screenshot-" + std::to_string(places_.uid)); }
+    fs::path shared() const {
+        return places_.shared_tmp / ("tarn-screenshot-" + std::to_string(places_.uid));
+    }
+    fs::path own() const {
+        return places_.cache_home / ("tarn-screenshot-" + std::to_string(places_.uid));
+    }
 
     fs::path root_;
     RuntimeFolderPlaces places_;

@@ -240,8 +240,8 @@ TEST_F(AutoSaveTest, WritesOnlyIntoTheNamedSaveFolders) {
     const fs::path link = tmp_.path() / "link-to-shots";
     fs::create_directories(out_);
     fs::create_symlink(out_, link);
-    for (const std::string& dir : {out_.string(), out_.string() + "/", link.string(),
-                                   (out_ / ".." / "shots").string()}) {
+    for (const std::string& dir :
+         {out_.string(), out_.string() + "/", link.string(), (out_ / ".." / "shots").string()}) {
         SCOPED_TRACE(dir);
         auto r = request(png_);
         r.dir = dir;
@@ -252,16 +252,16 @@ TEST_F(AutoSaveTest, WritesOnlyIntoTheNamedSaveFolders) {
     fs::remove_all(out_);
 
     const fs::path home_like = tmp_.path() / "home";
-    for (const fs::path& dir : {home_like / ".config" / "autostart", out_ / "sub", out_.parent_path(),
-                                captures_}) {
+    for (const fs::path& dir :
+         {home_like / ".config" / "autostart", out_ / "sub", out_.parent_path(), captures_}) {
         SCOPED_TRACE(dir.string());
         auto r = request(png_);
         const std::string text = dir.string();
         r.dir = text;
         auto saved = save(r);
         ASSERT_FALSE(saved.ok());
-        EXPECT_EQ(saved.error(),
-                  "Invalid save directory: " + text + " is not the save folder set in the settings");
+        EXPECT_EQ(saved.error(), "Invalid save directory: " + text +
+                                     " is not the save folder set in the settings");
     }
     EXPECT_FALSE(fs::exists(out_));
     EXPECT_FALSE(fs::exists(home_like));

@@ -187,9 +187,13 @@ TEST_F(TempCaptureTest, LeftoverCapturesAreRemovedAndNothingElse) {
         ".scroll-" + uuid + ".png.part",
     };
     const std::vector<std::string> kept = {
-        "overlay-1.bmp",        "notes.txt",  "scroll-" + uuid + ".png.bak",
-        "scroll-" + uuid.substr(1) + ".png", "scroll-" + std::string(36, 'g') + ".png",
-        "export-" + uuid + ".gif",           "other-" + uuid + ".png",
+        "overlay-1.bmp",
+        "notes.txt",
+        "scroll-" + uuid + ".png.bak",
+        "scroll-" + uuid.substr(1) + ".png",
+        "scroll-" + std::string(36, 'g') + ".png",
+        "export-" + uuid + ".gif",
+        "other-" + uuid + ".png",
     };
     for (const auto& name : leftovers) std::ofstream(folder / name) << "x";
     for (const auto& name : kept) std::ofstream(folder / name) << "x";

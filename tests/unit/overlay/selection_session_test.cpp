@@ -298,9 +298,9 @@ TEST(RegionSession, AStartDuringAReadySessionWaitsForItsEnd) {
     EXPECT_FALSE(take_waiting_start(rig.state, asked + kWaitingStartWindow));
 
     ASSERT_TRUE(open_region_overlay(rig.deps(), false).ok());
-    EXPECT_FALSE(take_waiting_start(rig.state, std::chrono::steady_clock::now() +
-                                                   kWaitingStartWindow +
-                                                   std::chrono::milliseconds(100)));
+    EXPECT_FALSE(take_waiting_start(
+        rig.state,
+        std::chrono::steady_clock::now() + kWaitingStartWindow + std::chrono::milliseconds(100)));
 }
 
 TEST(RegionSession, HoverDetectionWaitsForEveryExpectedOverlay) {

@@ -185,10 +185,15 @@ TEST_F(HotkeyHandlersTest, RegionStartsTheSelectionOrSaysWhyNot) {
         return starts == 1 ? app::Reply(fail("No monitors found")) : app::reply_null();
     };
     std::vector<std::string> told;
-    HotkeyHandlers with_selection(HotkeyDeps{
-        runtime, events, windows, {}, start_region_selection,
-        [this](const std::string& l) { err.push_back(l); }, clock,
-        [&told](const std::string& text) { told.push_back(text); }});
+    HotkeyHandlers with_selection(
+        HotkeyDeps{runtime,
+                   events,
+                   windows,
+                   {},
+                   start_region_selection,
+                   [this](const std::string& l) { err.push_back(l); },
+                   clock,
+                   [&told](const std::string& text) { told.push_back(text); }});
     with_selection.on_region_shortcut({}, host::KeyState::pressed);
     with_selection.on_region_shortcut({}, host::KeyState::pressed);
     runtime.run_all();

@@ -106,6 +106,8 @@ constexpr size_t kContextStackBytes = size_t{8} << 20;
 // the hover path must keep up with the pointer, a click may wait a little longer.
 constexpr std::chrono::milliseconds kHoverAccessibilityTimeout{80};
 constexpr std::chrono::milliseconds kClickAccessibilityTimeout{400};
+// How long after a session ends a region start that waited for it begins.
+constexpr std::chrono::milliseconds kWaitingStartDelay{300};
 
 std::string working_directory() {
     std::error_code error;
@@ -328,7 +330,15 @@ int run_app(int argc, char** argv) {
          sleeper,
          clock,
          {context.folders.temp_captures, context.folders.app_local_data / "library"},
-         main_window_on_screen});
+         main_window_on_screen,
+         [&] {
+             // The settings' folder, the capture folder the editor encodes through, and any
+             // folder the user answered in the save dialog.
+             std::vector<std::filesystem::path> folders = file_scope.allowed_file_folders();
+             folders.emplace_back(app::configured_save_path());
+             folders.push_back(context.folders.temp_captures);
+             return folders;
+         }});
 
     auto program = linux_desktop::running_program_path();
     if (!program) std::fprintf(stderr, "[startup] %s\n", program.error().c_str());
@@ -362,10 +372,19 @@ int run_app(int argc, char** argv) {
     linux_desktop::FreedMemoryRelease freed_memory(std::chrono::seconds(1));
     host::ThreadPoolRuntime runtime(4);
     host::x11::X11GlobalShortcuts global_shortcuts(gtk_host);
+    // A full captures folder, say: the key would otherwise seem to do nothing.
+    const auto tell_region_failure = [&gtk_host, &dialogs](const std::string& text) {
+        gtk_host.run_on_main([&dialogs, text] {
+            host::MessageDialogOptions options;
+            options.message = text;
+            options.title = "Region capture";
+            options.kind = host::MessageKind::error;
+            options.parent = "main";
+            dialogs.message(options, [] {});
+        });
+    };
     shortcuts::HotkeyHandlers hotkey_handlers(
-        {runtime,
-         main_page_events,
-         gtk_host,
+        {runtime, main_page_events, gtk_host,
          [&capture_commands, &freed_memory](const app::CaptureScreenArgs& a) {
              freed_memory.soon();
              return capture_commands.capture_screen(a);
@@ -373,7 +392,8 @@ int run_app(int argc, char** argv) {
          [&start_region_selection]() -> app::Reply {
              if (!start_region_selection) return fail(shortcuts::kRegionSelectionUnavailable);
              return start_region_selection();
-         }});
+         },
+         shortcuts::write_stderr_line, std::make_shared<base::SystemClock>(), tell_region_failure});
     shortcuts::RegistrationLock shortcut_lock;
     shortcuts::FailureRecord shortcut_failures;
     const shortcuts::RegistrationContext shortcut_context{
@@ -486,8 +506,24 @@ int run_app(int argc, char** argv) {
         [&] { app::show_main_window(gtk_host); },
         [] { return capture::private_temp_folder(capture::kTempCapturesFolderName); }};
     const auto end_session = [&] {
-        return overlay::end_selector_session(selection_state, gtk_host, gtk_host,
-                                             app::write_stderr_line);
+        Status ended = overlay::end_selector_session(selection_state, gtk_host, gtk_host,
+                                                     app::write_stderr_line);
+        // A region key pressed while this session handed its picture over. Started a moment
+        // later: the other overlay pages of the ended session close it too, and a close that
+        // came after the new start would end the new session instead.
+        if (overlay::take_waiting_start(selection_state, std::chrono::steady_clock::now())) {
+            gtk_host.run_on_main_after(kWaitingStartDelay, [&] {
+                app::write_stderr_line("[selector/start] starting the region start that waited");
+                runtime.spawn([&] {
+                    if (auto started = start_region_selection(); !started) {
+                        app::write_stderr_line(
+                            fmt::format("[selector/start] the region start that waited failed: {}",
+                                        started.error()));
+                    }
+                });
+            });
+        }
+        return ended;
     };
     const auto null_or_error = [](Status status) -> app::Reply {
         if (!status) return std::move(status).take_error();
@@ -515,7 +551,7 @@ int run_app(int argc, char** argv) {
          [](std::span<const uint8_t> png) {
              return capture::write_temp_capture("native-selector", png);
          },
-         clock, app::write_stderr_line});
+         clock, app::write_stderr_line, tell_region_failure});
     const overlay::RegionSelectionRoutes region_routes{
         native_selector,
         [&] { return overlay::start_region_selection(session_deps); },
@@ -618,6 +654,11 @@ int run_app(int argc, char** argv) {
     // can make new ones.
     if (!context.folders.temp_captures.empty()) {
         overlay::remove_leftover_overlay_bmps(context.folders.temp_captures);
+        // The library keeps its own copies; the folder is in memory and fills up otherwise.
+        if (const size_t removed =
+                capture::remove_leftover_temp_captures(context.folders.temp_captures)) {
+            std::fprintf(stderr, "[startup] removed %zu leftover capture files\n", removed);
+        }
     }
 
     // Lives until the process ends; pending quick captures finish before it goes.

@@ -239,5 +239,23 @@ TEST(Program, ACaptureJustBeforeTheEndIsInTheLibrary) {
     }
 }
 
+// A second launch that was answered "taken" has its capture in the library, also when the end
+// is asked for the moment the launch returns.
+TEST(Program, ACaptureALaunchAskedForJustBeforeTheEndIsInTheLibrary) {
+    Desktop desktop;
+    Program program;
+    program.write_settings(R"({"launchAtStartup": false, "autoSave": false})");
+    program.start();
+    ASSERT_TRUE(wait_until([&] { return program.log_count("Active global shortcuts: ") > 0; }))
+        << program.log();
+    ASSERT_EQ(program.second_launch({"--capture=fullscreen"}), 0);
+    ASSERT_TRUE(wait_until([&] { return library_entries(program) >= 1; })) << program.log();
+
+    ASSERT_EQ(program.second_launch({"--capture=fullscreen"}), 0);
+    program.send_signal(SIGTERM);
+    ASSERT_EQ(program.wait_exit(20000), 0) << program.log();
+    EXPECT_EQ(library_entries(program), 2u) << program.log();
+}
+
 }  // namespace
 }  // namespace tarn::testing

@@ -392,6 +392,11 @@ Status GtkHost::create(const WindowSpec& spec) {
     gtk_window_set_skip_taskbar_hint(window, spec.skip_taskbar);
     gtk_window_set_accept_focus(window, spec.focus);
     if (spec.unmanaged) {
+        // A group of its own: a message box open over the main window is modal within the
+        // default group only, and must not leave a selection deaf to drags and Escape.
+        GtkWindowGroup* group = gtk_window_group_new();
+        gtk_window_group_add_window(group, window);
+        g_object_unref(group);  // the window holds it
         // Hints for whoever reads them; no window manager acts on an override-redirect window.
         gtk_window_stick(window);
         gtk_window_set_skip_pager_hint(window, TRUE);

@@ -299,6 +299,33 @@ TEST(RegionSession, TwoStartsAtOnceStartOneSession) {
                                     "session is already active"));
 }
 
+// A start while the session's pages take gestures is taken by that session's end when it comes
+// soon after, once; one while the session starts (a bouncing key) is not.
+TEST(RegionSession, AStartDuringAReadySessionWaitsForItsEnd) {
+    Rig rig;
+    NoHoverDetection no_hover;
+    const auto enabled = [] { return false; };
+    ASSERT_TRUE(open_region_overlay(rig.deps(), false).ok());
+    ASSERT_TRUE(open_region_overlay(rig.deps(), false).ok());
+    EXPECT_FALSE(take_waiting_start(rig.state, std::chrono::steady_clock::now()));
+
+    ASSERT_TRUE(overlay_window_ready(rig.state, "overlay", rig.surfaces, enabled, no_hover, {}).ok());
+    ASSERT_TRUE(overlay_window_ready(rig.state, "overlay-1", rig.surfaces, enabled, no_hover, {}).ok());
+    const uint64_t number = rig.state.session_counter;
+    const auto asked = std::chrono::steady_clock::now();
+    ASSERT_TRUE(open_region_overlay(rig.deps(), false).ok());
+    EXPECT_EQ(rig.state.session_counter, number);
+    EXPECT_THAT(rig.lines, Contains("[selector/start] a session is still active; this region "
+                                    "start is taken if it ends within the next moments"));
+    EXPECT_TRUE(take_waiting_start(rig.state, asked + kWaitingStartWindow));
+    EXPECT_FALSE(take_waiting_start(rig.state, asked + kWaitingStartWindow));
+
+    ASSERT_TRUE(open_region_overlay(rig.deps(), false).ok());
+    EXPECT_FALSE(take_waiting_start(
+        rig.state,
+        std::chrono::steady_clock::now() + kWaitingStartWindow + std::chrono::milliseconds(100)));
+}
+
 TEST(RegionSession, HoverDetectionWaitsForEveryExpectedOverlay) {
     Rig rig;
     ASSERT_TRUE(open_region_overlay(rig.deps(), false).ok());

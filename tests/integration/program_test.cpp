@@ -59,6 +59,45 @@ TEST(Program, ClosingGoesToTheTrayOrQuitsByTheSetting) {
     EXPECT_EQ(program.wait_exit(15000), 0);
 }
 
+// A capture hides the main window for its picture; the window comes back where the user had put
+// it, not wherever the window manager places a newly shown window.
+TEST(Program, AfterACaptureTheMainWindowComesBackWhereItWas) {
+    Program program;
+    Desktop desktop;
+    program.write_settings(R"({"launchAtStartup": false, "autoSave": false})");
+    program.start();
+    Window window = 0;
+    ASSERT_TRUE(wait_until([&] { return (window = desktop.find_mapped(kTitle)) != 0; }));
+    ASSERT_TRUE(
+        wait_until([&] { return program.log_count("Active global shortcuts: ") > 0; }, 20000))
+        << program.log();
+    const auto placed = desktop.screen_geometry(window);
+    ASSERT_TRUE(placed);
+    // Moved by the user, away from where the window manager put it.
+    XMoveWindow(desktop.display(), window, (*placed)[0] + 150, (*placed)[1] + 90);
+    XSync(desktop.display(), False);
+    std::optional<std::array<int, 4>> before;
+    ASSERT_TRUE(wait_until([&] {
+        before = desktop.screen_geometry(window);
+        return before && (*before)[0] != (*placed)[0] && (*before)[1] != (*placed)[1];
+    }));
+
+    desktop.press_combination({XK_Control_L, XK_Shift_L, XK_f});
+    ASSERT_TRUE(wait_until([&] { return library_entries(program) >= 1; }, 20000)) << program.log();
+    Window shown = 0;
+    ASSERT_TRUE(wait_until([&] { return (shown = desktop.find_mapped(kTitle)) != 0; }, 10000))
+        << "the main window did not come back";
+    std::optional<std::array<int, 4>> after;
+    EXPECT_TRUE(wait_until(
+        [&] {
+            after = desktop.screen_geometry(shown);
+            return after == before;
+        },
+        5000))
+        << "before " << (*before)[0] << "," << (*before)[1] << ", after "
+        << (after ? (*after)[0] : -1) << "," << (after ? (*after)[1] : -1);
+}
+
 TEST(Program, CapturesFromTheHotkeyAndASecondLaunchReachClipboardAndLibrary) {
     Program program;
     Desktop desktop;

@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <condition_variable>
 #include <cstdio>
+#include <optional>
+#include <utility>
 
 #include "base/format.h"
 #include "host/gtk/backdrop_pixmaps.h"
@@ -35,6 +37,9 @@ struct GtkHost::View {
     uint32_t backdrop_height = 0;
     bool minimized = false;
     bool maximized = false;
+    // Where a hidden managed window stood, to be shown there again: the window manager would
+    // otherwise place it anew.
+    std::optional<std::pair<int, int>> hidden_at;
 };
 
 namespace {
@@ -207,6 +212,13 @@ struct GtkHostCallbacks {
 
     static GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction*, gpointer) {
         return nullptr;
+    }
+
+    // The engine's own menu offers to open, reload or inspect what our pages are not: it stays
+    // only in text fields, for cut, copy and paste.
+    static gboolean on_context_menu(WebKitWebView*, WebKitContextMenu*, GdkEvent*,
+                                    WebKitHitTestResult* hit, gpointer) {
+        return webkit_hit_test_result_context_is_editable(hit) ? FALSE : TRUE;
     }
 
     static void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
@@ -434,6 +446,8 @@ void GtkHost::add_web_view(View* view) {
     g_signal_connect(view->web_view, "decide-policy",
                      G_CALLBACK(GtkHostCallbacks::on_decide_policy), this);
     g_signal_connect(view->web_view, "create", G_CALLBACK(GtkHostCallbacks::on_create), this);
+    g_signal_connect(view->web_view, "context-menu",
+                     G_CALLBACK(GtkHostCallbacks::on_context_menu), nullptr);
     g_signal_connect(view->web_view, "script-dialog",
                      G_CALLBACK(GtkHostCallbacks::on_script_dialog), view);
     g_signal_connect(view->web_view, "load-changed", G_CALLBACK(GtkHostCallbacks::on_load_changed),
@@ -624,6 +638,10 @@ Status GtkHost::show(const std::string& label) {
     }
     View* view = find(label);
     if (!view) return no_window(label);
+    if (view->hidden_at && !gtk_widget_get_visible(view->window)) {
+        gtk_window_move(GTK_WINDOW(view->window), view->hidden_at->first, view->hidden_at->second);
+    }
+    view->hidden_at.reset();
     gtk_widget_show(view->window);
     if (view->unmanaged) {
         // Mapped above every managed window; raised again in case it was mapped already.
@@ -641,6 +659,12 @@ Status GtkHost::hide(const std::string& label) {
     }
     View* view = find(label);
     if (!view) return no_window(label);
+    if (!view->unmanaged && !view->maximized && gtk_widget_get_visible(view->window)) {
+        int x = 0;
+        int y = 0;
+        gtk_window_get_position(GTK_WINDOW(view->window), &x, &y);
+        view->hidden_at = std::pair{x, y};
+    }
     gtk_widget_hide(view->window);
     // The unmap must reach the X server before a caller captures the screen.
     gdk_display_flush(gtk_widget_get_display(view->window));

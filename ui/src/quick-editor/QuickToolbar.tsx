@@ -186,6 +186,8 @@ export function QuickToolbar(props: QuickToolbarProps) {
               style={{
                 width: 26,
                 height: 26,
+                // Round, not stretched to the page's general button height.
+                minHeight: 26,
                 borderRadius: 999,
                 background: swatch,
                 border: swatch === color ? '2px solid #ffffff' : '1px solid rgba(255,255,255,0.35)',

@@ -174,6 +174,7 @@ test.describe('the quick editor at 1200 × 800', () => {
     ['below the region', [300, 200], [900, 600]],
     ['above the region', [300, 300], [900, 770]],
     ['over a region that fills the window', [0, 0], [1199, 799]],
+    ['at the foot of the window', [300, 200], [900, 660]],
   ] as const) {
     test(`the toolbar ${where}, its save menu and its text forms stay clear of each other`, async ({ browser }) => {
       const { page, errors } = await overlay(browser);

@@ -124,7 +124,9 @@ export function QuickToolbar(props: QuickToolbarProps) {
   const toggleMenu = () => {
     const box = arrowHalf.current?.getBoundingClientRect();
     if (!box) return;
-    setMenuAt((open) => (open ? null : placeSaveMenu(box, props.view)));
+    // The first tool button stands in the toolbar's first row.
+    const firstRowTop = container.current?.querySelector('button')?.getBoundingClientRect().top;
+    setMenuAt((open) => (open ? null : placeSaveMenu(box, props.view, firstRowTop)));
   };
 
   return (

@@ -39,7 +39,8 @@ TEST(GtkHost, PageCallsCommandsAndGetsRepliesAndErrorTexts) {
           out.bytes = { isArray: reply.data instanceof Uint8Array, values: Array.from(reply.data) };
           await window.__TARN__.invoke('report', out);
         })();
-    )JS", "overlay-3");
+    )JS",
+                                   "overlay-3");
     ASSERT_TRUE(report) << "the page never reported";
     EXPECT_EQ((*report)["inlineRan"], false) << "the security policy must block inline scripts";
     EXPECT_EQ((*report)["label"], "overlay-3");
@@ -111,7 +112,8 @@ TEST(GtkHost, WaitsForTheMainLoopAreGivenUpOnceItStops) {
     host.run_on_main([&] {
         host.quit();
         // Posted while the loop winds down or after it has stopped: neither is ever served.
-        waiter = std::thread([&] { answer.set_value(host.run_on_main_and_wait([&] { served = true; })); });
+        waiter = std::thread(
+            [&] { answer.set_value(host.run_on_main_and_wait([&] { served = true; })); });
     });
     host.run();
     ASSERT_EQ(answered.wait_for(std::chrono::seconds(10)), std::future_status::ready)

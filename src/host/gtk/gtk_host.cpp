@@ -8,6 +8,7 @@
 #undef Status
 
 #include <algorithm>
+#include <cmath>
 #include <condition_variable>
 #include <cstdio>
 #include <optional>
@@ -40,6 +41,8 @@ struct GtkHost::View {
     // Where a hidden managed window stood, to be shown there again: the window manager would
     // otherwise place it anew.
     std::optional<std::pair<int, int>> hidden_at;
+    // Where the last press was, while hover titles wait for the pointer to leave that spot.
+    std::optional<std::pair<double, double>> titles_paused_at;
 };
 
 namespace {
@@ -212,6 +215,35 @@ struct GtkHostCallbacks {
 
     static GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction*, gpointer) {
         return nullptr;
+    }
+
+    // A press opens menus and panels, and the engine may still be about to show the pressed
+    // control's hover title, which would then lie over them: no hover title until the pointer
+    // has left the pressed spot.
+    static gboolean on_press_pause_titles(GtkWidget*, GdkEventButton* event, gpointer data) {
+        auto* view = static_cast<GtkHost::View*>(data);
+        view->titles_paused_at = std::pair{event->x_root, event->y_root};
+        return FALSE;
+    }
+    static gboolean on_motion_resume_titles(GtkWidget*, GdkEventMotion* event, gpointer data) {
+        auto* view = static_cast<GtkHost::View*>(data);
+        constexpr double kSpot = 16;
+        if (view->titles_paused_at &&
+            (std::abs(event->x_root - view->titles_paused_at->first) > kSpot ||
+             std::abs(event->y_root - view->titles_paused_at->second) > kSpot)) {
+            view->titles_paused_at.reset();
+        }
+        return FALSE;
+    }
+    static gboolean on_leave_resume_titles(GtkWidget*, GdkEvent*, gpointer data) {
+        static_cast<GtkHost::View*>(data)->titles_paused_at.reset();
+        return FALSE;
+    }
+    static gboolean on_query_tooltip(GtkWidget* web_view, gint, gint, gboolean, GtkTooltip*,
+                                     gpointer data) {
+        if (!static_cast<GtkHost::View*>(data)->titles_paused_at) return FALSE;
+        g_signal_stop_emission_by_name(web_view, "query-tooltip");
+        return FALSE;
     }
 
     // The engine's own menu offers to open, reload or inspect what our pages are not: it stays
@@ -440,14 +472,22 @@ void GtkHost::add_web_view(View* view) {
     view->web_view = WEBKIT_WEB_VIEW(
         related ? g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", related, "settings", settings,
                                "user-content-manager", view->content, nullptr)
-                : g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_, "settings",
-                               settings, "user-content-manager", view->content, nullptr));
+                : g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_, "settings", settings,
+                               "user-content-manager", view->content, nullptr));
     g_object_unref(settings);
     g_signal_connect(view->web_view, "decide-policy",
                      G_CALLBACK(GtkHostCallbacks::on_decide_policy), this);
     g_signal_connect(view->web_view, "create", G_CALLBACK(GtkHostCallbacks::on_create), this);
-    g_signal_connect(view->web_view, "context-menu",
-                     G_CALLBACK(GtkHostCallbacks::on_context_menu), nullptr);
+    g_signal_connect(view->web_view, "context-menu", G_CALLBACK(GtkHostCallbacks::on_context_menu),
+                     nullptr);
+    g_signal_connect(view->web_view, "button-press-event",
+                     G_CALLBACK(GtkHostCallbacks::on_press_pause_titles), view);
+    g_signal_connect(view->web_view, "motion-notify-event",
+                     G_CALLBACK(GtkHostCallbacks::on_motion_resume_titles), view);
+    g_signal_connect(view->web_view, "leave-notify-event",
+                     G_CALLBACK(GtkHostCallbacks::on_leave_resume_titles), view);
+    g_signal_connect(view->web_view, "query-tooltip",
+                     G_CALLBACK(GtkHostCallbacks::on_query_tooltip), view);
     g_signal_connect(view->web_view, "script-dialog",
                      G_CALLBACK(GtkHostCallbacks::on_script_dialog), view);
     g_signal_connect(view->web_view, "load-changed", G_CALLBACK(GtkHostCallbacks::on_load_changed),

@@ -8,8 +8,11 @@
 #undef Status
 
 #include <algorithm>
+#include <cmath>
 #include <condition_variable>
 #include <cstdio>
+#include <optional>
+#include <utility>
 
 #include "base/format.h"
 #include "host/gtk/backdrop_pixmaps.h"
@@ -38,6 +41,11 @@ struct GtkHost::View {
     // Pointer input that came before the page could take it, oldest first.
     bool holding_input = false;
     std::vector<GdkEvent*> held_input;
+    // Where a hidden managed window stood, to be shown there again: the window manager would
+    // otherwise place it anew.
+    std::optional<std::pair<int, int>> hidden_at;
+    // Where the last press was, while hover titles wait for the pointer to leave that spot.
+    std::optional<std::pair<double, double>> titles_paused_at;
 };
 
 namespace {
@@ -237,6 +245,42 @@ struct GtkHostCallbacks {
 
     static GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction*, gpointer) {
         return nullptr;
+    }
+
+    // A press opens menus and panels, and the engine may still be about to show the pressed
+    // control's hover title, which would then lie over them: no hover title until the pointer
+    // has left the pressed spot.
+    static gboolean on_press_pause_titles(GtkWidget*, GdkEventButton* event, gpointer data) {
+        auto* view = static_cast<GtkHost::View*>(data);
+        view->titles_paused_at = std::pair{event->x_root, event->y_root};
+        return FALSE;
+    }
+    static gboolean on_motion_resume_titles(GtkWidget*, GdkEventMotion* event, gpointer data) {
+        auto* view = static_cast<GtkHost::View*>(data);
+        constexpr double kSpot = 16;
+        if (view->titles_paused_at &&
+            (std::abs(event->x_root - view->titles_paused_at->first) > kSpot ||
+             std::abs(event->y_root - view->titles_paused_at->second) > kSpot)) {
+            view->titles_paused_at.reset();
+        }
+        return FALSE;
+    }
+    static gboolean on_leave_resume_titles(GtkWidget*, GdkEvent*, gpointer data) {
+        static_cast<GtkHost::View*>(data)->titles_paused_at.reset();
+        return FALSE;
+    }
+    static gboolean on_query_tooltip(GtkWidget* web_view, gint, gint, gboolean, GtkTooltip*,
+                                     gpointer data) {
+        if (!static_cast<GtkHost::View*>(data)->titles_paused_at) return FALSE;
+        g_signal_stop_emission_by_name(web_view, "query-tooltip");
+        return FALSE;
+    }
+
+    // The engine's own menu offers to open, reload or inspect what our pages are not: it stays
+    // only in text fields, for cut, copy and paste.
+    static gboolean on_context_menu(WebKitWebView*, WebKitContextMenu*, GdkEvent*,
+                                    WebKitHitTestResult* hit, gpointer) {
+        return webkit_hit_test_result_context_is_editable(hit) ? FALSE : TRUE;
     }
 
     static void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
@@ -469,6 +513,16 @@ void GtkHost::add_web_view(View* view) {
     g_signal_connect(view->web_view, "decide-policy",
                      G_CALLBACK(GtkHostCallbacks::on_decide_policy), this);
     g_signal_connect(view->web_view, "create", G_CALLBACK(GtkHostCallbacks::on_create), this);
+    g_signal_connect(view->web_view, "context-menu", G_CALLBACK(GtkHostCallbacks::on_context_menu),
+                     nullptr);
+    g_signal_connect(view->web_view, "button-press-event",
+                     G_CALLBACK(GtkHostCallbacks::on_press_pause_titles), view);
+    g_signal_connect(view->web_view, "motion-notify-event",
+                     G_CALLBACK(GtkHostCallbacks::on_motion_resume_titles), view);
+    g_signal_connect(view->web_view, "leave-notify-event",
+                     G_CALLBACK(GtkHostCallbacks::on_leave_resume_titles), view);
+    g_signal_connect(view->web_view, "query-tooltip",
+                     G_CALLBACK(GtkHostCallbacks::on_query_tooltip), view);
     g_signal_connect(view->web_view, "script-dialog",
                      G_CALLBACK(GtkHostCallbacks::on_script_dialog), view);
     g_signal_connect(view->web_view, "load-changed", G_CALLBACK(GtkHostCallbacks::on_load_changed),
@@ -701,6 +755,10 @@ Status GtkHost::show(const std::string& label) {
         drop_held_input(view);
         view->holding_input = true;
     }
+    if (view->hidden_at && !gtk_widget_get_visible(view->window)) {
+        gtk_window_move(GTK_WINDOW(view->window), view->hidden_at->first, view->hidden_at->second);
+    }
+    view->hidden_at.reset();
     gtk_widget_show(view->window);
     if (view->unmanaged) {
         // Mapped above every managed window; raised again in case it was mapped already.
@@ -720,6 +778,12 @@ Status GtkHost::hide(const std::string& label) {
     if (!view) return no_window(label);
     drop_held_input(view);
     view->holding_input = false;
+    if (!view->unmanaged && !view->maximized && gtk_widget_get_visible(view->window)) {
+        int x = 0;
+        int y = 0;
+        gtk_window_get_position(GTK_WINDOW(view->window), &x, &y);
+        view->hidden_at = std::pair{x, y};
+    }
     gtk_widget_hide(view->window);
     // The unmap must reach the X server before a caller captures the screen.
     gdk_display_flush(gtk_widget_get_display(view->window));

@@ -509,8 +509,8 @@ int run_app(int argc, char** argv) {
         Status ended = overlay::end_selector_session(selection_state, gtk_host, gtk_host,
                                                      app::write_stderr_line);
         // A region key pressed while this session handed its picture over. Started a moment
-        // later: the other overlay pages of the ended session close it too, and a close that
-        // came after the new start would end the new session instead.
+        // later: the other overlay pages of the ended session close it too, and one that could
+        // not name its session would end the new one instead.
         if (overlay::take_waiting_start(selection_state, std::chrono::steady_clock::now())) {
             gtk_host.run_on_main_after(kWaitingStartDelay, [&] {
                 app::write_stderr_line("[selector/start] starting the region start that waited");
@@ -600,8 +600,8 @@ int run_app(int argc, char** argv) {
             hover_detection, app::write_stderr_line));
     };
     bodies.close_overlay_windows = [&](std::optional<uint64_t> session) {
-        return null_or_error(overlay::close_selector_session(selection_state, session, gtk_host,
-                                                             gtk_host, app::write_stderr_line));
+        return null_or_error(overlay::close_selector_session(selection_state, session, end_session,
+                                                             app::write_stderr_line));
     };
     bodies.set_overlay_hover_detection_paused = [&](bool paused) -> app::Reply {
         overlay::set_overlay_hover_detection_paused(selection_state, gtk_host, paused,

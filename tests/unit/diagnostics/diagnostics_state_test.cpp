@@ -212,10 +212,8 @@ TEST_F(DiagnosticsStateTest, SupportTextListsEveryKeyInByteOrder) {
     state->record_diagnostic(EventKind::capture_failed);
 
     DiagnosticsCommands commands(state);
-    app::CommandBodies bodies;
-    commands.add_to(bodies);
-    EXPECT_EQ(bodies.record_diagnostic_event(EventKind::frontend_error).value(), "null");
-    auto reply = bodies.get_support_diagnostics();
+    EXPECT_EQ(commands.record_diagnostic_event(EventKind::frontend_error).value(), "null");
+    auto reply = commands.get_support_diagnostics();
     ASSERT_TRUE(reply) << reply.error();
 
     const base::Json text = base::Json::parse(reply.value());

@@ -21,8 +21,8 @@ enum class EventKind {
 };
 
 inline constexpr std::array<std::string_view, 9> kEventKindNames = {
-    "frontend_error",   "unhandled_rejection", "capture_failed", "clipboard_failed",
-    "shortcut_recovery_failed", "update_failed", "settings_failed", "backend_panic",
+    "frontend_error",           "unhandled_rejection", "capture_failed",  "clipboard_failed",
+    "shortcut_recovery_failed", "update_failed",       "settings_failed", "backend_panic",
     "web_process_terminated",
 };
 

@@ -140,9 +140,9 @@ TEST(ProgramWebProcess, ASelectionWhoseWebProcessDiedEndsAndTheNextOneWorks) {
         << program.log();
 
     desktop.press_combination({XK_Control_L, XK_Shift_L, XK_a});
-    ASSERT_TRUE(wait_until(
-        [&] { return program.log_count("[selector/session 1] every overlay is ready") > 0; }))
-        << program.log();
+    ASSERT_TRUE(wait_until([&] {
+        return program.log_count("[selector/session 1] every overlay is ready") > 0;
+    })) << program.log();
     ASSERT_NE(desktop.find_mapped(kOverlay), 0u);
     ASSERT_EQ(desktop.find_mapped(kTitle), 0u);
 
@@ -157,9 +157,9 @@ TEST(ProgramWebProcess, ASelectionWhoseWebProcessDiedEndsAndTheNextOneWorks) {
     // The overlay's page is back for the next selection, which Escape ends as ever.
     const size_t ready_before = program.log_count("every overlay is ready");
     desktop.press_combination({XK_Control_L, XK_Shift_L, XK_a});
-    ASSERT_TRUE(
-        wait_until([&] { return program.log_count("every overlay is ready") > ready_before; }))
-        << program.log();
+    ASSERT_TRUE(wait_until([&] {
+        return program.log_count("every overlay is ready") > ready_before;
+    })) << program.log();
     ASSERT_NE(desktop.find_mapped(kOverlay), 0u);
     desktop.press_combination({XK_Escape});
     EXPECT_TRUE(wait_until([&] { return desktop.find_mapped(kOverlay) == 0; })) << program.log();

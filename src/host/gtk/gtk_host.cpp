@@ -933,6 +933,8 @@ void GtkHost::deliver(const std::string& only_label, const std::string& event,
     run_on_main([this, only_label, script] {
         for (const auto& [label, view] : views_) {
             if (!only_label.empty() && label != only_label) continue;
+            // No page hears it until the view is made anew.
+            if (view->process_gone) continue;
             webkit_web_view_evaluate_javascript(view->web_view, script.c_str(),
                                                 static_cast<gssize>(script.size()), nullptr,
                                                 nullptr, nullptr, nullptr, nullptr);

@@ -26,10 +26,9 @@ class WebProcessGoneTest : public ::testing::Test {
                           [this](const std::string& line) { err.push_back(line); }, 3000ms}};
     std::vector<diagnostics::EventKind> recorded;
     int selections_ended = 0;
-    WebProcessGoneDeps deps{page_events, quit,
-                            [this](diagnostics::EventKind kind) { recorded.push_back(kind); },
-                            [this] { ++selections_ended; },
-                            [this](const std::string& line) { err.push_back(line); }};
+    WebProcessGoneDeps deps{
+        page_events, quit, [this](diagnostics::EventKind kind) { recorded.push_back(kind); },
+        [this] { ++selections_ended; }, [this](const std::string& line) { err.push_back(line); }};
 };
 
 TEST_F(WebProcessGoneTest, CapturesWaitForTheReloadedPageAndEachLossIsCounted) {

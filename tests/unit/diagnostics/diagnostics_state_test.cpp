@@ -134,8 +134,9 @@ TEST_F(DiagnosticsStateTest, LostWebProcessesAreCountedUnderTheirNameAndKeptByTh
         state->record_diagnostic(EventKind::web_process_terminated);
         clock->fake.advance(1s);
         state->record_diagnostic(EventKind::web_process_terminated);
-        EXPECT_NE(contents(folder / "counters.json").find(R"("errors":{"web_process_terminated":2})"),
-                  std::string::npos)
+        EXPECT_NE(
+            contents(folder / "counters.json").find(R"("errors":{"web_process_terminated":2})"),
+            std::string::npos)
             << contents(folder / "counters.json");
     }
     // Read back rather than set aside: the next launch keeps the run as history.

@@ -33,6 +33,7 @@
 #include "app/setup_app.h"
 #include "app/tray_icon.h"
 #include "app/tray_menu.h"
+#include "app/web_process_gone.h"
 #include "base/format.h"
 #include "capture/capture_payload.h"
 #include "capture/temp_capture.h"
@@ -648,6 +649,24 @@ int run_app(int argc, char** argv) {
     gtk_host.set_close_request_handler([&gtk_host](const std::string& label) {
         return app::on_close_requested(gtk_host, label,
                                        [] { return app::minimize_to_tray_enabled(); });
+    });
+    const app::WebProcessGoneDeps web_process_gone_deps{
+        main_page_events, quit_coordinator,
+        [diagnostics](diagnostics::EventKind kind) { diagnostics->record_diagnostic(kind); },
+        [&] {
+            // After the host has renewed the views, outside the signal that told of the loss.
+            gtk_host.run_on_main([&] {
+                if (!overlay::overlays_active(selection_state)) return;
+                if (auto ended = end_session(); !ended) {
+                    app::write_stderr_line(fmt::format(
+                        "[overlay/cleanup] failed to end the session: {}", ended.error()));
+                }
+                app::show_main_window(gtk_host);
+            });
+        },
+        app::write_stderr_line};
+    gtk_host.set_web_process_gone_handler([&](const std::string& reason) {
+        app::on_web_process_gone(web_process_gone_deps, reason);
     });
 
     // Frozen pictures of the screen that an earlier run could not delete, gone before a session

@@ -38,6 +38,8 @@ struct GtkHost::View {
     uint32_t backdrop_height = 0;
     bool minimized = false;
     bool maximized = false;
+    // The web process of this view has ended: its page is gone until the view is made anew.
+    bool process_gone = false;
     // Pointer input that came before the page could take it, oldest first.
     bool holding_input = false;
     std::vector<GdkEvent*> held_input;
@@ -290,6 +292,23 @@ struct GtkHostCallbacks {
         }
     }
 
+    static void on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason reason,
+                                          gpointer data) {
+        auto* view = static_cast<GtkHost::View*>(data);
+        if (view->process_gone) return;  // told already through another view of that process
+        switch (reason) {
+            case WEBKIT_WEB_PROCESS_CRASHED:
+                view->host->on_web_process_gone("crashed");
+                break;
+            case WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT:
+                view->host->on_web_process_gone("exceeded its memory limit");
+                break;
+            default:
+                view->host->on_web_process_gone("was ended");
+                break;
+        }
+    }
+
     static gboolean on_script_dialog(WebKitWebView*, WebKitScriptDialog* dialog, gpointer data) {
         auto* view = static_cast<GtkHost::View*>(data);
         Dialogs* dialogs = view->host->script_dialogs_;
@@ -359,6 +378,8 @@ GtkHost::GtkHost(HostOptions options)
 }
 
 GtkHost::~GtkHost() {
+    // What it would tell may be gone already; the views end with the host anyway.
+    web_process_gone_handler_ = nullptr;
     for (auto& [label, view] : views_) {
         if (view->window) {
             g_signal_handlers_disconnect_by_data(view->window, this);
@@ -496,10 +517,12 @@ void GtkHost::add_web_view(View* view) {
     }
     // All our windows share one web process, which saves a process's memory per window; each
     // keeps its own content manager, as the bridge script names its window. A renewed page
-    // takes another window's: its own old view is gone.
+    // takes another window's: its own old view is gone. A process that ended is shared by none:
+    // the first view made after it starts a new one.
+    view->process_gone = false;
     WebKitWebView* related = nullptr;
     for (const auto& [label, other] : views_) {
-        if (other.get() != view && other->web_view) {
+        if (other.get() != view && other->web_view && !other->process_gone) {
             related = other->web_view;
             break;
         }
@@ -527,6 +550,8 @@ void GtkHost::add_web_view(View* view) {
                      G_CALLBACK(GtkHostCallbacks::on_script_dialog), view);
     g_signal_connect(view->web_view, "load-changed", G_CALLBACK(GtkHostCallbacks::on_load_changed),
                      view);
+    g_signal_connect(view->web_view, "web-process-terminated",
+                     G_CALLBACK(GtkHostCallbacks::on_web_process_terminated), view);
     if (view->unmanaged) {
         g_signal_connect(view->web_view, "button-press-event",
                          G_CALLBACK(GtkHostCallbacks::on_unmanaged_press), view);
@@ -661,6 +686,25 @@ Status GtkHost::renew_page(const std::string& label) {
     gtk_widget_destroy(GTK_WIDGET(view->web_view));
     add_web_view(view);
     return {};
+}
+
+void GtkHost::on_web_process_gone(const std::string& reason) {
+    // Every view shares the one process, so every page went with it.
+    for (auto& [label, view] : views_) view->process_gone = true;
+    if (web_process_gone_handler_) web_process_gone_handler_(reason);
+    // Not inside the signal: the view that reports it cannot be destroyed there.
+    run_on_main([this] { recover_views(); });
+}
+
+void GtkHost::recover_views() {
+    for (auto& [label, view] : views_) {
+        // Renewed meanwhile, by a session's end for instance.
+        if (!view->process_gone) continue;
+        drop_held_input(view.get());
+        gtk_widget_destroy(GTK_WIDGET(view->web_view));
+        view->web_view = nullptr;
+        add_web_view(view.get());
+    }
 }
 
 Status GtkHost::release_held_input(const std::string& label) {
@@ -958,6 +1002,8 @@ void GtkHost::deliver(const std::string& only_label, const std::string& event,
     run_on_main([this, only_label, script] {
         for (const auto& [label, view] : views_) {
             if (!only_label.empty() && label != only_label) continue;
+            // No page hears it until the view is made anew.
+            if (view->process_gone) continue;
             webkit_web_view_evaluate_javascript(view->web_view, script.c_str(),
                                                 static_cast<gssize>(script.size()), nullptr,
                                                 nullptr, nullptr, nullptr, nullptr);

@@ -219,6 +219,7 @@ def run_library(count, thumbnails):
         label = f"{count} entries ({THUMBNAIL_FORMAT} thumbnails, manifest {size / 1e6:.1f} MB)"
         # Right after the window appears, as a hotkey pressed at once would.
         wait_for(window_mapped, 30)
+        time.sleep(0.5)
         on_disk, in_manifest = timed_capture(program, home)
         figure(f"{label}: capture right after start -> picture on disk", on_disk)
         figure(f"{label}: capture right after start -> manifest", in_manifest)
@@ -227,6 +228,8 @@ def run_library(count, thumbnails):
         wait_for(lambda: manifest_rewritten(home, written))
         time.sleep(1)
         for round_ in range(2):
+            # Hotkey repeats within 600 ms are taken for a bouncing key.
+            time.sleep(1.5)
             on_disk, in_manifest = timed_capture(program, home)
             figure(f"{label}: capture {round_ + 1} -> picture on disk", on_disk)
             figure(f"{label}: capture {round_ + 1} -> manifest", in_manifest)

@@ -86,7 +86,7 @@ class Program:
 
 def screen():
     """The whole screen as RGB bytes."""
-    ppm = subprocess.run(["import", "-window", "root", "ppm:-"], capture_output=True, check=True).stdout
+    ppm = subprocess.run(["import", "-window", "root", "-depth", "8", "ppm:-"], capture_output=True, check=True).stdout
     # P6 <width> <height> <max>\n<pixels>
     fields, at = [], 0
     while len(fields) < 4:

@@ -98,6 +98,8 @@ export function createScreenshotLibrary(deps: ScreenshotLibraryDeps = { decodeSi
   // Picture writes under way, by id: a capture's picture is written as soon as it arrives, beside
   // the manifest writes and never twice at once.
   const pictureWrites = new Map<string, Promise<void>>();
+  // The manifest's text as this run last read or wrote it; unknown after a write that failed.
+  let savedText: string | undefined;
 
   function writePictureOf(screenshot: Screenshot): Promise<void> {
     const { id } = screenshot;
@@ -190,8 +192,9 @@ export function createScreenshotLibrary(deps: ScreenshotLibraryDeps = { decodeSi
       return startAfresh();
     }
     let parsed: ParsedManifest | null;
+    const storedText = new TextDecoder().decode(stored.bytes);
     try {
-      parsed = parseManifest(new TextDecoder().decode(stored.bytes));
+      parsed = parseManifest(storedText);
     } catch (error) {
       console.error('Failed to parse screenshot library manifest:', error);
       return startAfresh();
@@ -209,6 +212,7 @@ export function createScreenshotLibrary(deps: ScreenshotLibraryDeps = { decodeSi
     const usable = firstOfEachId(entries);
     // The next write leaves the dropped entries out, so the manifest as it was is kept first.
     const kept = usable.length < raw.length ? await keepCopy(stored.bytes) : undefined;
+    savedText = storedText;
     const listed = usable.map((entry) => loadedScreenshot(entry, pictureFile(images, `${entry.id}.png`)));
     const listedIds = new Set(usable.map((entry) => entry.id));
     // A listed entry is what the user sees, so its picture is never taken for a deleted one's.
@@ -299,7 +303,15 @@ export function createScreenshotLibrary(deps: ScreenshotLibraryDeps = { decodeSi
       const recorded = [...deleting];
       const live = entries.filter((entry) => !deleted.has(entry.id));
       // The host's file write replaces the file atomically, so a crash never leaves half a manifest.
-      await writeFile(MANIFEST_PATH, new TextEncoder().encode(serializeManifest(live, recorded)), local);
+      // A manifest the file already holds is not sent again: at a thousand entries that costs a
+      // second, and most writes (the one after the start, the one after a picture's new path)
+      // change nothing in it.
+      const text = serializeManifest(live, recorded);
+      if (text !== savedText) {
+        savedText = undefined;
+        await writeFile(MANIFEST_PATH, new TextEncoder().encode(text), local);
+        savedText = text;
+      }
       // Only now that no load adopts them are they removed.
       await removeDeleted(recorded);
       const problem = unsavedText(unsaved.filter((item) => !deleted.has(item.id)));

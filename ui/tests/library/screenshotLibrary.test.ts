@@ -396,4 +396,22 @@ describe('screenshot library', () => {
     expect(await lib.write?.([shot('p1', { originalFilePath: path })])).toEqual({ changes: [] });
     expect(host().calls.slice(before).filter((c) => c.command === 'fs.write_file').map((c) => c.args.path)).toEqual(['library/manifest.json']);
   });
+  it('sends no manifest that the file already holds, and sends it again once it changes', async () => {
+    const lib = library();
+    await lib.load();
+    const path = `${DATA_DIR}/library/images/m1.png`;
+    const manifestWrites = () => host().calls.filter((c) => c.command === 'fs.write_file' && c.args.path === 'library/manifest.json').length;
+    await lib.write?.([shot('m1')]);
+    await lib.write?.([shot('m1', { originalFilePath: path })]);
+    expect(manifestWrites()).toBe(1);
+
+    // The next start reads it and writes the same list back: nothing to send.
+    const next = library();
+    const loaded = await next.load();
+    await next.write?.(loaded);
+    expect(manifestWrites()).toBe(1);
+    await next.write?.(loaded.map((s) => ({ ...s, name: 'Renamed' })));
+    expect(manifestWrites()).toBe(2);
+    expect(manifest().screenshots[0]?.name).toBe('Renamed');
+  });
 });

@@ -36,6 +36,8 @@ export function RecentCapturePicture({ screenshot, firstSource }: RecentCaptureP
       src={source}
       alt={screenshot.name}
       onError={onError}
+      loading="lazy"
+      decoding="async"
       draggable={false}
       className="size-full object-cover transition-transform duration-300 group-hover:scale-[1.02]"
     />

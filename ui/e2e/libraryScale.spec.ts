@@ -1,5 +1,6 @@
 import { expect, test, type Page } from '@playwright/test';
-import { DATA_DIR, deliverCapture, expectShown, openMainPage, picture } from './mainPageHost.ts';
+import { DATA_DIR, deliverCapture, expectShown, installMainPageHost, openMainPage, picture } from './mainPageHost.ts';
+import { noisyPngBase64, solidPngBase64 } from './pngFixture.ts';
 
 declare global {
   interface Window {
@@ -8,14 +9,17 @@ declare global {
   }
 }
 
-/** The thumbnail of the newest entry of the saved manifest, once there is one. */
-const savedThumbnail = (page: Page) =>
-  page.evaluate((dir) => {
-    const bytes = window.__hostFiles?.get(`${dir}/library/manifest.json`);
-    if (!bytes) return null;
-    const manifest = JSON.parse(new TextDecoder().decode(bytes)) as { screenshots: { thumbnailDataUrl?: string }[] };
-    return manifest.screenshots[0]?.thumbnailDataUrl ?? null;
-  }, DATA_DIR);
+/** The thumbnail of an entry of the saved manifest (the newest unless told), once there is one. */
+const savedThumbnail = (page: Page, index = 0) =>
+  page.evaluate(
+    ({ dir, index }) => {
+      const bytes = window.__hostFiles?.get(`${dir}/library/manifest.json`);
+      if (!bytes) return null;
+      const manifest = JSON.parse(new TextDecoder().decode(bytes)) as { screenshots: { thumbnailDataUrl?: string }[] };
+      return manifest.screenshots[index]?.thumbnailDataUrl ?? null;
+    },
+    { dir: DATA_DIR, index },
+  );
 
 test('a capture\'s thumbnail is saved as a 360-pixel JPEG data URL', async ({ page }) => {
   await openMainPage(page);
@@ -66,4 +70,22 @@ test('a freehand stroke of 40,000 points is drawn in subpaths of bounded length'
   // The stroke has been drawn: its 40,000 pieces went through the canvas.
   await expect.poll(() => page.evaluate(() => window.__longestSubpath ?? 0)).toBeGreaterThan(200);
   expect(await page.evaluate(() => window.__longestSubpath ?? 0)).toBeLessThanOrEqual(256);
+});
+
+test('the PNG thumbnails of a library an earlier version saved are saved again as smaller JPEGs', async ({ page }) => {
+  await installMainPageHost(page);
+  const png = `data:image/png;base64,${noisyPngBase64(360, 203)}`;
+  const entry = (id: string, timestamp: number) => ({ id, name: id, timestamp, width: 640, height: 360, annotations: [], thumbnailDataUrl: png, imageRelativePath: `library/images/${id}.png` });
+  // The newest opens in the editor, which draws a thumbnail of its own: the older one shows the change.
+  const manifest = { version: 1, screenshots: [entry('new1', 9), entry('old1', 5)] };
+  await page.addInitScript(
+    ({ dir, text, picture }) => {
+      window.__hostFiles?.set(`${dir}/library/manifest.json`, new TextEncoder().encode(text));
+      for (const id of ['new1', 'old1']) window.__hostFiles?.set(`${dir}/library/images/${id}.png`, Uint8Array.from(atob(picture), (c) => c.charCodeAt(0)));
+    },
+    { dir: DATA_DIR, text: JSON.stringify(manifest), picture: solidPngBase64(640, 360, [200, 40, 40, 255]) },
+  );
+  await page.goto('/');
+  await expect.poll(() => savedThumbnail(page, 1)).toMatch(/^data:image\/jpeg;base64,/);
+  expect(((await savedThumbnail(page, 1)) ?? '').length).toBeLessThan(png.length / 2);
 });

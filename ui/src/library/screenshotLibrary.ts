@@ -115,12 +115,20 @@ export function createScreenshotLibrary(deps: ScreenshotLibraryDeps = { decodeSi
     return pending;
   }
 
-  /** The names in the image folder; one call to the host, whatever the library's size. */
-  async function picturesPresent(): Promise<Set<string>> {
-    const entries: unknown = await readDir(IMAGES_DIR, local);
-    const names = new Set<string>();
-    if (Array.isArray(entries)) for (const entry of entries as DirEntry[]) if (entry.isFile) names.add(entry.name);
-    return names;
+  /**
+   * Whether a picture is in the image folder, learnt from one listing of the folder, whatever the
+   * library's size; a folder that cannot be listed is asked about each picture.
+   */
+  async function picturePresence(): Promise<(name: string) => Promise<boolean>> {
+    try {
+      const entries: unknown = await readDir(IMAGES_DIR, local);
+      if (!Array.isArray(entries)) throw new Error('the image folder gave no listing');
+      const names = new Set((entries as DirEntry[]).filter((entry) => entry.isFile).map((entry) => entry.name));
+      return async (name) => names.has(name);
+    } catch (error) {
+      console.warn('Could not list the library pictures; looking each one up:', error);
+      return (name) => exists(`${IMAGES_DIR}/${name}`, local);
+    }
   }
 
   /** The pictures of the image folder not among `listed`, newest first; ones that do not decode are left alone. */
@@ -264,7 +272,7 @@ export function createScreenshotLibrary(deps: ScreenshotLibraryDeps = { decodeSi
     async write(screenshots) {
       await mkdir(IMAGES_DIR, { ...local, recursive: true });
       const images = await imagesFolderPath();
-      const present = await picturesPresent();
+      const present = await picturePresence();
       const changes: LibraryPathChange[] = [];
       const entries: ManifestEntry[] = [];
       const unsaved: { id: string; name: string; error: unknown }[] = [];
@@ -278,7 +286,7 @@ export function createScreenshotLibrary(deps: ScreenshotLibraryDeps = { decodeSi
         const name = `${screenshot.id}.png`;
         const path = pictureFile(images, name);
         try {
-          const inPlace = screenshot.originalFilePath === path && present.has(name);
+          const inPlace = screenshot.originalFilePath === path && (await present(name));
           if (!inPlace) {
             await writePictureOf(screenshot);
             if (screenshot.originalFilePath !== path) changes.push({ id: screenshot.id, path });

@@ -20,7 +20,7 @@ import zlib
 PROGRAM = os.path.abspath(sys.argv[1])
 THUMBNAIL_FORMAT = sys.argv[2] if len(sys.argv) > 2 else "jpeg"
 TIMEOUT_S = float(os.environ.get("TARN_BENCH_TIMEOUT_S", "120"))
-ENTRY_COUNTS = [int(n) for n in os.environ.get("TARN_BENCH_ENTRIES", "100,1000").split(",")]
+ENTRY_COUNTS = [int(n) for n in os.environ.get("TARN_BENCH_ENTRIES", "100,1000").split(",") if n.strip()]
 APP = "com.tarn.screenshot"
 
 # Colours the screen is searched for: a band on every thumbnail, a stroke, a large picture.

@@ -265,6 +265,8 @@ export function createScreenshotLibrary(deps: ScreenshotLibraryDeps = { decodeSi
       const path = pictureFile(images, `${screenshot.id}.png`);
       if (screenshot.originalFilePath === path) return undefined;
       await mkdir(IMAGES_DIR, { ...local, recursive: true });
+      // Deleted meanwhile: a write that has removed its picture must not find it back.
+      if (deleting.has(screenshot.id)) return undefined;
       await writePictureOf(screenshot);
       return { id: screenshot.id, path };
     },

@@ -114,6 +114,34 @@ def wait_for(done, timeout=TIMEOUT_S, poll=0.01):
     return done()
 
 
+def descendants(pid):
+    found, todo = [], [pid]
+    while todo:
+        current = todo.pop()
+        try:
+            for task in os.listdir(f"/proc/{current}/task"):
+                with open(f"/proc/{current}/task/{task}/children") as f:
+                    todo += [int(child) for child in f.read().split()]
+        except OSError:
+            continue
+        found.append(current)
+    return found
+
+
+def memory_mib(pid):
+    """Resident memory of the program and the processes it started (its web process among them)."""
+    total = 0
+    for each in descendants(pid):
+        try:
+            with open(f"/proc/{each}/status") as f:
+                for line in f:
+                    if line.startswith("VmRSS:"):
+                        total += int(line.split()[1])
+        except OSError:
+            pass
+    return total / 1024
+
+
 def window_mapped():
     found = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^Tarn Screenshot$"], capture_output=True)
     return found.returncode == 0 and found.stdout.strip() != b""
@@ -253,6 +281,8 @@ def run_start(label, first, colour, thumbnails, picture=None):
         figure(f"{label}: start -> library shown", time.monotonic() - program.started if shown else None)
         drawn = wait_for(lambda: shows(colour, 4), poll=0)
         figure(f"{label}: start -> it is shown", time.monotonic() - program.started if drawn else None)
+        time.sleep(2)
+        print(f"[figure] {label}: memory of the program and its web process once shown: {memory_mib(program.process.pid):.0f} MiB", flush=True)
     finally:
         program.stop()
         home.remove()

@@ -135,7 +135,8 @@ test.describe('main page views', () => {
       await alert.getByRole('button', { name: 'Dismiss' }).click();
       await expect.poll(async () => (await alert.isVisible()) && (await pictureWrites()) === writesBefore).toBe(false);
       if (!(await alert.isVisible())) break;
-      expect(await pictureWrites()).toBeLessThanOrEqual(3);
+      // Tried once as the capture arrived, then by the capture's save, the first thumbnail's and the stage's.
+      expect(await pictureWrites()).toBeLessThanOrEqual(4);
     }
   });
 });

@@ -80,8 +80,11 @@ export function usePictureLoad(screenshot: Screenshot | null, shownArea?: ShownA
       const ahead = decodeSize ? undefined : takeDecodeAhead(url);
       void (ahead ?? bitmapOfUrl(url, decodeSize)).then((bitmap) => {
         if (bitmap) show(bitmap);
-        else if (!superseded && elementMayShow) elementLoad(url, mayFallBack);
-        else if (!superseded) setPicture(null);
+        else if (superseded) return;
+        else if (elementMayShow) elementLoad(url, mayFallBack);
+        // A large picture the URL does not give as a bitmap is read from its file, at its size.
+        else if (mayFallBack && path) void fileLoad().then((ok) => !ok && !superseded && setPicture(null));
+        else setPicture(null);
       });
     };
 

@@ -153,4 +153,14 @@ describe('usePictureLoad with bitmaps', () => {
     await finish('file bytes');
     expect(decodeOptions).toEqual([{ resizeWidth: 800, resizeHeight: 400, resizeQuality: 'medium' }]);
   });
+  it('reads a large picture from its file, at the size it is shown at, when its URL gives no bitmap', async () => {
+    vi.stubGlobal('fetch', async () => ({ ok: false }));
+    host().handle('fs.read_file', new TextEncoder().encode('file bytes'));
+    const { result } = renderHook((s: Screenshot) => usePictureLoad(s, { width: 800, height: 800 }), {
+      initialProps: shot({ dataUrl: 'asset://big', width: 20000, height: 20000, originalFilePath: '/data/big.png' }),
+    });
+    await finish('file bytes');
+    expect(result.current).not.toBeNull();
+    expect(decodeOptions).toEqual([{ resizeWidth: 800, resizeHeight: 800, resizeQuality: 'medium' }]);
+  });
 });

@@ -136,7 +136,7 @@ test.describe('editing an annotation', () => {
   test('undoing an annotation while it is dragged ends the drag, so the thumbnail follows the next one', async ({ page }) => {
     test.setTimeout(90_000);
     await openCapture(page, shot);
-    await expect(thumbnail(page)).toHaveAttribute('src', /^data:image\/png/);
+    await expect(thumbnail(page)).toHaveAttribute('src', /^data:image\/jpeg/);
     await drawRectangle(page);
     const picture = await pictureOnPage(page, shot.width);
 

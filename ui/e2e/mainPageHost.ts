@@ -87,7 +87,12 @@ export async function installMainPageHost(page: Page, options: HostOptions = {})
         'path.resolve_directory': () => dataDir,
         'path.join': (args) => (args.paths as string[]).join('/'),
         'fs.exists': (args) => files.has(pathOf(args)),
-        'fs.read_dir': () => [],
+        'fs.read_dir': (args) => {
+          const prefix = `${pathOf(args)}/`;
+          return [...files.keys()]
+            .filter((path) => path.startsWith(prefix) && !path.slice(prefix.length).includes('/'))
+            .map((path) => ({ name: path.slice(prefix.length), isFile: true, isDirectory: false, isSymlink: false }));
+        },
         'fs.read_file': (args) => {
           const read = () => {
             const data = files.get(pathOf(args));

@@ -21,6 +21,28 @@ export function solidPngBase64(width: number, height: number, rgba: [number, num
   return Buffer.concat([signature, chunk('IHDR', header), chunk('IDAT', deflateSync(pixels)), chunk('IEND', Buffer.alloc(0))]).toString('base64');
 }
 
+/** Opaque pixels of deterministic noise, which PNG cannot make small: as a busy screenshot's thumbnail is. */
+export function noisyPngBase64(width: number, height: number, seed = 1): string {
+  const header = Buffer.alloc(13);
+  header.writeUInt32BE(width, 0);
+  header.writeUInt32BE(height, 4);
+  header.set([8, 6, 0, 0, 0], 8);
+  const pixels = Buffer.alloc((width * 4 + 1) * height);
+  let state = seed;
+  for (let y = 0; y < height; y++) {
+    for (let x = 0; x < width; x++) {
+      const at = y * (width * 4 + 1) + 1 + x * 4;
+      for (let c = 0; c < 3; c++) {
+        state = (Math.imul(state, 1103515245) + 12345) >>> 0;
+        pixels[at + c] = state >>> 24;
+      }
+      pixels[at + 3] = 255;
+    }
+  }
+  const signature = Buffer.from([137, 80, 78, 71, 13, 10, 26, 10]);
+  return Buffer.concat([signature, chunk('IHDR', header), chunk('IDAT', deflateSync(pixels)), chunk('IEND', Buffer.alloc(0))]).toString('base64');
+}
+
 /** Vertical stripes `period` pixels wide in two colours, so blurring or pixelating shows as a change. */
 export function stripedPngBase64(width: number, height: number, a: [number, number, number, number], b: [number, number, number, number], period: number): string {
   const header = Buffer.alloc(13);

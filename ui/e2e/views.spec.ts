@@ -111,7 +111,7 @@ test.describe('main page views', () => {
     await deliverCapture(page, region);
     await expectShown(page, region);
     // The first thumbnail changes the library too, and its write fails the same way; the banner is dismissed after it.
-    await expect(page.getByRole('region', { name: 'Recent' }).getByRole('img', { name: /^Screenshot / })).toHaveAttribute('src', /^data:image\/png/);
+    await expect(page.getByRole('region', { name: 'Recent' }).getByRole('img', { name: /^Screenshot / })).toHaveAttribute('src', /^data:image\/jpeg/);
 
     // The capture's save tried the picture. The first thumbnail's save tries it again, unless it
     // came soon enough to be folded into that first save; the dismissals below allow for both.
@@ -135,7 +135,8 @@ test.describe('main page views', () => {
       await alert.getByRole('button', { name: 'Dismiss' }).click();
       await expect.poll(async () => (await alert.isVisible()) && (await pictureWrites()) === writesBefore).toBe(false);
       if (!(await alert.isVisible())) break;
-      expect(await pictureWrites()).toBeLessThanOrEqual(3);
+      // Tried once as the capture arrived, then by the capture's save, the first thumbnail's and the stage's.
+      expect(await pictureWrites()).toBeLessThanOrEqual(4);
     }
   });
 });

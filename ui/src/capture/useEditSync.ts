@@ -4,11 +4,11 @@ import { createSingleFlight } from '../app/singleFlight.ts';
 import { copyImageToClipboard, dataUrlToBytes } from '../editor/clipboardImage.ts';
 import { asExportStage, exportCaptureImage, exportThumbnail } from '../editor/stageExport.ts';
 import type { Annotation, StageRef } from '../editor/types.ts';
+import { THUMBNAIL_ENCODING, THUMBNAIL_WIDTH } from '../library/thumbnailFormat.ts';
 import { capturePolicy } from './capturePolicy.ts';
 import { createEditSchedule } from './editSchedule.ts';
 import { nextFrame } from './nextFrame.ts';
 
-const THUMBNAIL_WIDTH = 360;
 /** Least time between two renders started by the end of a drag or transform. */
 const INTERACTION_RENDER_GAP_MS = 90;
 
@@ -45,7 +45,7 @@ export function useEditSync(input: EditSyncInput): { handleAnnotationInteraction
         await nextFrame();
         // The stage shows another screenshot now; its picture must not become this one's thumbnail.
         if (activeId() !== shot.id) return;
-        const dataUrl = exportThumbnail(stage, shot, THUMBNAIL_WIDTH);
+        const dataUrl = exportThumbnail(stage, shot, THUMBNAIL_WIDTH, THUMBNAIL_ENCODING);
         if (!dataUrl) throw new Error('the stage could not be read back');
         latest.current.updateScreenshotThumbnail(shot.id, dataUrl);
       },

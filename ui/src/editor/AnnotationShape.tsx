@@ -4,6 +4,7 @@ import { Arrow, Circle, Ellipse, Group, Line, Path, Rect, Text, type KonvaNodeEv
 import type { Box } from './annotationGeometry.ts';
 import { SPEECH_SHADOW, type AnnotationLook, type TextLook } from './annotationLook.ts';
 import { BlurPixelateNode } from './BlurPixelateNode.tsx';
+import { traceSmoothStroke } from './smoothStroke.ts';
 import type { SourceImage } from './redactionBitmap.ts';
 import type { Annotation } from './types.ts';
 
@@ -95,7 +96,15 @@ export function AnnotationShape({ annotation, look, sourceImage, sourceRect, edi
         look.kind === 'arrow' ? (
           <Arrow points={look.points} pointerLength={look.headLength} pointerWidth={look.headWidth} {...defined({ fill: look.stroke })} {...stroke} {...hit} />
         ) : (
-          <Line points={look.points} tension={look.tension} lineCap="round" lineJoin="round" {...stroke} {...hit} />
+          <Line
+            points={look.points}
+            tension={look.tension}
+            lineCap="round"
+            lineJoin="round"
+            {...(look.tension !== 0 && { sceneFunc: drawSmoothStroke })}
+            {...stroke}
+            {...hit}
+          />
         );
       // The editable node wraps the stroke in a group resting at the origin, which moves and scales.
       return editing ? (
@@ -176,4 +185,11 @@ export function AnnotationShape({ annotation, look, sourceImage, sourceRect, edi
         />
       );
   }
+}
+
+/** A smoothed line's drawing (also its hit area), the curve the line itself would draw, in pieces. */
+function drawSmoothStroke(context: Konva.Context, shape: Konva.Shape): void {
+  const line = shape as Konva.Line;
+  traceSmoothStroke(context, line.points(), line.getTensionPoints());
+  context.strokeShape(line);
 }

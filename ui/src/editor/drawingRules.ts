@@ -90,7 +90,15 @@ export function extendShape(shape: Annotation, point: Point): Annotation {
   }
   const points = shape.points ?? [shape.x, shape.y];
   if (LINE_TOOLS.has(type)) return { ...shape, points: [points[0] ?? shape.x, points[1] ?? shape.y, point.x, point.y] };
-  if (type === 'freehand') return { ...shape, points: [...points, point.x, point.y] };
+  if (type === 'freehand') {
+    // Grown in place: the stroke in progress owns its list, and copying it at every move would
+    // cost the square of its points.
+    if (shape.points) {
+      shape.points.push(point.x, point.y);
+      return { ...shape };
+    }
+    return { ...shape, points: [...points, point.x, point.y] };
+  }
   return shape;
 }
 

@@ -36,7 +36,6 @@ export const CAPTURE_SURFACE_SELECTOR = '.capture-surface';
 /** Nodes that only show the selection: transform handles, a blur or pixelate outline, a speech bubble's tip handle. */
 export const SELECTION_AID_SELECTORS: readonly string[] = ['Transformer', '.selection-outline', '.speech-tip-handle'];
 
-const THUMBNAIL_RATIO_MIN = 0.2;
 const THUMBNAIL_RATIO_MAX = 2;
 const WHOLE_STAGE_THUMBNAIL_RATIO = 0.5;
 
@@ -92,18 +91,20 @@ export function exportStage(stage: ExportStage, pixelRatio = 2, area?: ExportAre
 }
 
 /**
- * PNG data URL of the screenshot area, about `targetWidth` pixels wide (no less than a fifth and
- * no more than twice the picture's own width), whatever the view's zoom.
+ * Data URL of the screenshot area, about `targetWidth` pixels wide (no more than twice the
+ * picture's own width), whatever the view's zoom, in the given encoding.
  */
-export function exportThumbnail(stage: ExportStage, picture: { width: number }, targetWidth = 360): string {
+export function exportThumbnail(stage: ExportStage, picture: { width: number }, targetWidth = 360, encoding?: ExportEncoding): string {
   const area = captureSurfaceBounds(stage);
-  if (!area) return exportStage(stage, WHOLE_STAGE_THUMBNAIL_RATIO);
+  if (!area) return exportStage(stage, WHOLE_STAGE_THUMBNAIL_RATIO, undefined, encoding);
   // The scale is taken against the picture's own pixels, not the zoomed area on screen, so the
   // thumbnail has one size at every zoom: at 1600 % a 4K capture would otherwise render a
   // thumbnail of over 12,000 pixels across.
   const ownWidth = picture.width > 0 ? picture.width : area.width;
-  const scale = Math.max(THUMBNAIL_RATIO_MIN, Math.min(THUMBNAIL_RATIO_MAX, targetWidth / ownWidth));
-  return exportStage(stage, (scale * ownWidth) / area.width, area);
+  // No floor: every thumbnail lives in the manifest, so a 4K or larger capture's is no wider than
+  // anyone else's.
+  const scale = Math.min(THUMBNAIL_RATIO_MAX, targetWidth / ownWidth);
+  return exportStage(stage, (scale * ownWidth) / area.width, area, encoding);
 }
 
 /** The text a failed export reports while the stage shows no screenshot (its picture still loading). */

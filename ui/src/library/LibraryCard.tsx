@@ -20,6 +20,9 @@ export function LibraryCard({ screenshot, onOpen }: LibraryCardProps) {
           <img
             src={thumbnailDataUrl}
             alt={name}
+            // A thousand cards decode only the thumbnails in view, none of them holding the others back.
+            loading="lazy"
+            decoding="async"
             draggable={false}
             className="size-full object-cover transition-transform duration-500 group-hover:scale-[1.03]"
           />

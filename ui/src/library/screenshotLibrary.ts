@@ -91,9 +91,56 @@ export function createScreenshotLibrary(deps: ScreenshotLibraryDeps = { decodeSi
   // entries back; each write records them in the manifest, so no load adopts the pictures, and then
   // removes the pictures; the ones it cannot stay here for the next write to try again.
   const deleting = new Set<string>();
+  // The folder's absolute path is asked for once; every picture's path is made from it here, so no
+  // step costs a call to the host per screenshot.
+  let imagesFolder: Promise<string> | undefined;
+  const imagesFolderPath = () => {
+    const asked = (imagesFolder ??= appLocalDataDir().then((base) => join(base, IMAGES_DIR)));
+    // A failed look-up is asked again next time.
+    asked.catch(() => {
+      if (imagesFolder === asked) imagesFolder = undefined;
+    });
+    return asked;
+  };
+  const pictureFile = (images: string, name: string) => `${images}/${name}`;
+  // Picture writes under way, by id: a capture's picture is written as soon as it arrives, beside
+  // the manifest writes and never twice at once.
+  const pictureWrites = new Map<string, Promise<void>>();
+  // The manifest's text as this run last read or wrote it; unknown after a write that failed.
+  let savedText: string | undefined;
+
+  function writePictureOf(screenshot: Screenshot): Promise<void> {
+    const { id } = screenshot;
+    let pending = pictureWrites.get(id);
+    if (!pending) {
+      pending = (async () => writeFile(imageRelativePath(id), await screenshotImageBytes(screenshot), local))();
+      pictureWrites.set(id, pending);
+      const done = () => {
+        if (pictureWrites.get(id) === pending) pictureWrites.delete(id);
+      };
+      pending.then(done, done);
+    }
+    return pending;
+  }
+
+  /**
+   * Whether a picture is in the image folder, learnt from one listing of the folder, whatever the
+   * library's size; a folder that cannot be listed is asked about each picture.
+   */
+  async function picturePresence(): Promise<(name: string) => Promise<boolean>> {
+    try {
+      const entries: unknown = await readDir(IMAGES_DIR, local);
+      if (!Array.isArray(entries)) throw new Error('the image folder gave no listing');
+      const names = new Set((entries as DirEntry[]).filter((entry) => entry.isFile).map((entry) => entry.name));
+      return async (name) => names.has(name);
+    } catch (error) {
+      console.warn('Could not list the library pictures; looking each one up:', error);
+      return (name) => exists(`${IMAGES_DIR}/${name}`, local);
+    }
+  }
 
   /** The pictures of the image folder not among `listed`, newest first; ones that do not decode are left alone. */
-  async function recover(base: string, listed: ReadonlySet<string> = new Set()): Promise<Screenshot[]> {
+  async function recover(images: string, listed: ReadonlySet<string> = new Set()): Promise<Screenshot[]> {
     let found: DirEntry[] = [];
     try {
       const entries: unknown = await readDir(IMAGES_DIR, local);
@@ -108,7 +155,7 @@ export function createScreenshotLibrary(deps: ScreenshotLibraryDeps = { decodeSi
     const settled = await Promise.allSettled(
       files.map(async ({ name, id }): Promise<Screenshot> => {
         const relative = `${IMAGES_DIR}/${name}`;
-        const path = await join(base, relative);
+        const path = pictureFile(images, name);
         const info = await stat(relative, local);
         const dataUrl = convertFileSrc(path);
         const { width, height } = await deps.decodeSize(dataUrl);
@@ -150,25 +197,26 @@ export function createScreenshotLibrary(deps: ScreenshotLibraryDeps = { decodeSi
   /** The saved list, why a later write may not replace what is on disk, and the deleted screenshots whose pictures may remain. */
   async function read(): Promise<{ list: Screenshot[]; kept: string | undefined; deleted?: string[] }> {
     await mkdir(IMAGES_DIR, { ...local, recursive: true });
-    const base = await appLocalDataDir();
+    const images = await imagesFolderPath();
     const stored = await readStoredManifest();
-    if (stored.kind === 'missing') return { list: await recover(base), kept: undefined };
+    if (stored.kind === 'missing') return { list: await recover(images), kept: undefined };
 
     // Offered again either way; replaced only once it is out of the way.
-    const startAfresh = async () => ({ kept: await setAside(), list: await recover(base) });
+    const startAfresh = async () => ({ kept: await setAside(), list: await recover(images) });
     if (stored.kind === 'unreadable') {
       console.error('Failed to read screenshot library manifest:', stored.error);
       return startAfresh();
     }
     let parsed: ParsedManifest | null;
+    const storedText = new TextDecoder().decode(stored.bytes);
     try {
-      parsed = parseManifest(new TextDecoder().decode(stored.bytes));
+      parsed = parseManifest(storedText);
     } catch (error) {
       console.error('Failed to parse screenshot library manifest:', error);
       return startAfresh();
     }
     // A blank manifest lists nothing, so the pictures are offered again rather than orphaned.
-    if (parsed === null) return { list: await recover(base), kept: undefined };
+    if (parsed === null) return { list: await recover(images), kept: undefined };
 
     const raw = parsed.entries;
     const entries: ManifestEntry[] = [];
@@ -180,12 +228,13 @@ export function createScreenshotLibrary(deps: ScreenshotLibraryDeps = { decodeSi
     const usable = firstOfEachId(entries);
     // The next write leaves the dropped entries out, so the manifest as it was is kept first.
     const kept = usable.length < raw.length ? await keepCopy(stored.bytes) : undefined;
-    const listed = await Promise.all(usable.map(async (entry) => loadedScreenshot(entry, await join(base, entry.imageRelativePath))));
+    savedText = storedText;
+    const listed = usable.map((entry) => loadedScreenshot(entry, pictureFile(images, `${entry.id}.png`)));
     const listedIds = new Set(usable.map((entry) => entry.id));
     // A listed entry is what the user sees, so its picture is never taken for a deleted one's.
     const deleted = parsed.deleted.filter((id) => !listedIds.has(id));
     // Pictures a crash left without an entry; not those of deleted screenshots.
-    const unlisted = await recover(base, new Set([...listedIds, ...deleted]));
+    const unlisted = await recover(images, new Set([...listedIds, ...deleted]));
     return { list: placeByTime(listed, unlisted), kept, deleted };
   }
 
@@ -200,6 +249,8 @@ export function createScreenshotLibrary(deps: ScreenshotLibraryDeps = { decodeSi
     for (const id of ids) {
       const relative = imageRelativePath(id);
       try {
+        // A picture still being written would land after its removal.
+        await pictureWrites.get(id)?.catch(() => undefined);
         if (await exists(relative, local)) await remove(relative, local);
         deleting.delete(id);
       } catch (error) {
@@ -216,9 +267,22 @@ export function createScreenshotLibrary(deps: ScreenshotLibraryDeps = { decodeSi
       return list;
     },
 
+    async writePicture(screenshot) {
+      if (!isSafeScreenshotId(screenshot.id) || deleting.has(screenshot.id)) return undefined;
+      const images = await imagesFolderPath();
+      const path = pictureFile(images, `${screenshot.id}.png`);
+      if (screenshot.originalFilePath === path) return undefined;
+      await mkdir(IMAGES_DIR, { ...local, recursive: true });
+      // Deleted meanwhile: a write that has removed its picture must not find it back.
+      if (deleting.has(screenshot.id)) return undefined;
+      await writePictureOf(screenshot);
+      return { id: screenshot.id, path };
+    },
+
     async write(screenshots) {
       await mkdir(IMAGES_DIR, { ...local, recursive: true });
-      const base = await appLocalDataDir();
+      const images = await imagesFolderPath();
+      const present = await picturePresence();
       const changes: LibraryPathChange[] = [];
       const entries: ManifestEntry[] = [];
       const unsaved: { id: string; name: string; error: unknown }[] = [];
@@ -230,12 +294,12 @@ export function createScreenshotLibrary(deps: ScreenshotLibraryDeps = { decodeSi
         }
         // Deleted before this write came to it: its picture is not written again.
         if (deleting.has(screenshot.id)) continue;
-        const relative = imageRelativePath(screenshot.id);
-        const path = await join(base, relative);
+        const name = `${screenshot.id}.png`;
+        const path = pictureFile(images, name);
         try {
-          const inPlace = screenshot.originalFilePath === path && (await exists(relative, local));
+          const inPlace = screenshot.originalFilePath === path && (await present(name));
           if (!inPlace) {
-            await writeFile(relative, await screenshotImageBytes(screenshot), local);
+            await writePictureOf(screenshot);
             if (screenshot.originalFilePath !== path) changes.push({ id: screenshot.id, path });
           }
         } catch (error) {
@@ -266,7 +330,15 @@ export function createScreenshotLibrary(deps: ScreenshotLibraryDeps = { decodeSi
       const recorded = [...deleting];
       const live = entries.filter((entry) => !deleted.has(entry.id));
       // The host's file write replaces the file atomically, so a crash never leaves half a manifest.
-      await writeFile(MANIFEST_PATH, new TextEncoder().encode(serializeManifest(live, recorded)), local);
+      // A manifest the file already holds is not sent again: at a thousand entries that costs a
+      // second, and most writes (the one after the start, the one after a picture's new path)
+      // change nothing in it.
+      const text = serializeManifest(live, recorded);
+      if (text !== savedText) {
+        savedText = undefined;
+        await writeFile(MANIFEST_PATH, new TextEncoder().encode(text), local);
+        savedText = text;
+      }
       // Only now that no load adopts them are they removed.
       await removeDeleted(recorded);
       const problems = [

@@ -1,5 +1,6 @@
 import { useCallback, useEffect, useRef } from 'react';
 import { convertFileSrc, invoke, listen, remove } from '../bridge/index.ts';
+import type { Screenshot } from '../app/screenshot.ts';
 import type { AppStore } from '../app/store/appStore.ts';
 import type { ScreenshotLibrary } from '../app/store/screenshotLibrary.ts';
 import { captureIntakesSettled } from '../capture/captureIntakes.ts';
@@ -63,9 +64,37 @@ export function useLibraryPersistence(store: AppStore, library: ScreenshotLibrar
       }
     });
 
+    // Each capture's picture goes to disk as it arrives, not behind the manifest's write and not
+    // only once the saved library has been read: a capture the user already sees is never only in
+    // memory for longer than its own picture takes. A failure here is tried again by the writes.
+    const writePicture = library?.writePicture?.bind(library);
+    const picturesAsked = new Set<string>();
+    const picturesPending = new Set<Promise<unknown>>();
+    const writeNewPictures = (screenshots: readonly Screenshot[]) => {
+      if (!writePicture) return;
+      for (const screenshot of screenshots) {
+        if (picturesAsked.has(screenshot.id)) continue;
+        picturesAsked.add(screenshot.id);
+        const before = screenshot.originalFilePath;
+        const pending = writePicture(screenshot).then(
+          (change) => {
+            if (!change) return;
+            // The capture file it came from goes once the library holds its copy, as after a write.
+            if (before !== undefined && before !== change.path && isTempCapturePath(before)) copiedCaptures.set(change.id, before);
+            store.setOriginalFilePaths([change]);
+            removeCopiedCaptures();
+          },
+          (error: unknown) => console.error(`Failed to write the picture of screenshot ${screenshot.id} into the library:`, error),
+        );
+        picturesPending.add(pending);
+        void pending.finally(() => picturesPending.delete(pending));
+      }
+    };
+
     let written: unknown = null;
     const onChange = () => {
       if (copiedCaptures.size > 0) removeCopiedCaptures();
+      writeNewPictures(store.getState().screenshots);
       const { libraryLoaded, screenshots } = store.getState();
       if (!libraryLoaded || screenshots === written) return;
       if (saved === undefined) saved = screenshots;
@@ -83,6 +112,7 @@ export function useLibraryPersistence(store: AppStore, library: ScreenshotLibrar
     const onQuitRequested = async () => {
       // Captures still on their way into the store belong in what is written.
       await captureIntakesSettled();
+      await Promise.all(picturesPending);
       if (store.getState().libraryLoaded) await writer.flushAndSettle();
       await invoke('main_page_ready_to_quit').catch((error: unknown) => console.error('Failed to answer the quit request:', error));
     };

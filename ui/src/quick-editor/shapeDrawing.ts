@@ -64,7 +64,13 @@ export function dragShape(shape: Annotation, point: Point): Annotation {
     case 'line':
       return { ...shape, points: [shape.points?.[0] ?? shape.x, shape.points?.[1] ?? shape.y, point.x, point.y] };
     case 'freehand':
-      return { ...shape, points: [...(shape.points ?? []), point.x, point.y] };
+      // Grown in place: the stroke in progress owns its list, and copying it at every move would
+      // cost the square of its points.
+      if (shape.points) {
+        shape.points.push(point.x, point.y);
+        return { ...shape };
+      }
+      return { ...shape, points: [point.x, point.y] };
     case 'ellipse': {
       const startX = shape.startX ?? shape.x;
       const startY = shape.startY ?? shape.y;

@@ -23,6 +23,9 @@ const card = {
 
 /** White cards under the screenshot, one per monitor page, each with its part of the picture named "capture-surface". */
 export function PictureSurface({ picture, area, pages }: PictureSurfaceProps) {
+  // A large picture is decoded smaller than its own size; its pages are cut from it to scale.
+  const decodedWidth = 'naturalWidth' in picture ? picture.naturalWidth : picture.width;
+  const scale = area.width > 0 && decodedWidth > 0 ? decodedWidth / area.width : 1;
   if (!pages) {
     return (
       <>
@@ -46,7 +49,7 @@ export function PictureSurface({ picture, area, pages }: PictureSurfaceProps) {
               y={y}
               width={page.width}
               height={page.height}
-              crop={{ x: page.x, y: page.y, width: page.width, height: page.height }}
+              crop={{ x: page.x * scale, y: page.y * scale, width: page.width * scale, height: page.height * scale }}
             />
           </Group>
         );

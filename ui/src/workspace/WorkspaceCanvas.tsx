@@ -42,7 +42,8 @@ export function WorkspaceCanvas({ isActiveView }: WorkspaceCanvasProps) {
   const { activeScreenshot, annotations, captureMode, activeTool, setActiveTool, setStageRef } = app;
   const [areaRef, dimensions] = useElementSize<HTMLDivElement>();
   const EditorStage = useLazyPart(editorStage, activeScreenshot !== null);
-  const loadedPicture = usePictureLoad(activeScreenshot);
+  const ratio = window.devicePixelRatio || 1;
+  const loadedPicture = usePictureLoad(activeScreenshot, { width: dimensions.width * ratio, height: dimensions.height * ratio });
   // Until the stage can show it the picture counts as not loaded, so no thumbnail or copy is made from an absent stage.
   const picture = EditorStage ? loadedPicture : null;
   const stageRef = useRef<Konva.Stage>(null);

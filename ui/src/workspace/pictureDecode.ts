@@ -10,23 +10,54 @@ export function canMakeBitmaps(): boolean {
   return typeof createImageBitmap === 'function';
 }
 
-/** The picture in the bytes as a bitmap, or undefined where the page makes none or cannot decode them. */
-export async function bitmapOfBlob(blob: Blob): Promise<ImageBitmap | undefined> {
+/** A size to decode a picture at, as the bitmap decoder takes it. */
+export interface DecodeSize {
+  resizeWidth: number;
+  resizeHeight: number;
+}
+
+/**
+ * Pictures of more pixels than this are decoded at the size they are shown at: whole, one would
+ * take gigabytes and minutes. Smaller ones are decoded whole, so what is exported keeps every pixel.
+ */
+export const LARGE_PICTURE_PIXELS = 8192 * 8192;
+
+export function isLargePicture(picture: { width: number; height: number }): boolean {
+  return picture.width * picture.height > LARGE_PICTURE_PIXELS;
+}
+
+/**
+ * The size to decode a picture at when it is shown within `shown` (device pixels): its own size
+ * (undefined) unless it is large, then the size at which it fits there.
+ */
+export function shownDecodeSize(picture: { width: number; height: number }, shown: { width: number; height: number }): DecodeSize | undefined {
+  const { width, height } = picture;
+  if (!(width > 0 && height > 0) || !isLargePicture(picture)) return undefined;
+  const scale = Math.min(1, shown.width / width, shown.height / height);
+  if (!(scale > 0) || scale === 1) return undefined;
+  return { resizeWidth: Math.max(1, Math.round(width * scale)), resizeHeight: Math.max(1, Math.round(height * scale)) };
+}
+
+/**
+ * The picture in the bytes as a bitmap, at `size` when given, or undefined where the page makes
+ * none or cannot decode them.
+ */
+export async function bitmapOfBlob(blob: Blob, size?: DecodeSize): Promise<ImageBitmap | undefined> {
   if (!canMakeBitmaps()) return undefined;
   try {
-    return await createImageBitmap(blob);
+    return await (size ? createImageBitmap(blob, { ...size, resizeQuality: 'medium' }) : createImageBitmap(blob));
   } catch {
     return undefined;
   }
 }
 
 /** The picture at the URL as a bitmap, or undefined where it cannot be read or decoded so; then a picture element may still show it. */
-export async function bitmapOfUrl(url: string): Promise<ImageBitmap | undefined> {
+export async function bitmapOfUrl(url: string, size?: DecodeSize): Promise<ImageBitmap | undefined> {
   if (!canMakeBitmaps() || typeof fetch !== 'function') return undefined;
   try {
     const response = await fetch(url);
     if (!response.ok) return undefined;
-    return await bitmapOfBlob(await response.blob());
+    return await bitmapOfBlob(await response.blob(), size);
   } catch {
     return undefined;
   }

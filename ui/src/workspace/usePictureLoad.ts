@@ -2,7 +2,13 @@ import { useEffect, useLayoutEffect, useRef, useState } from 'react';
 import { readFile } from '../bridge/index.ts';
 import { pngObjectUrl } from '../app/captureData.ts';
 import type { Screenshot } from '../app/screenshot.ts';
-import { bitmapOfBlob, bitmapOfUrl, canMakeBitmaps, releasePicture, takeDecodeAhead, type Picture } from './pictureDecode.ts';
+import { bitmapOfBlob, bitmapOfUrl, canMakeBitmaps, isLargePicture, releasePicture, shownDecodeSize, takeDecodeAhead, type Picture } from './pictureDecode.ts';
+
+/** Where the picture is shown, in device pixels. */
+export interface ShownArea {
+  width: number;
+  height: number;
+}
 
 /**
  * The active screenshot's decoded picture: from its URL, falling back to reading its file; a
@@ -12,17 +18,24 @@ import { bitmapOfBlob, bitmapOfUrl, canMakeBitmaps, releasePicture, takeDecodeAh
  * loaded; another screenshot shows none until its own has, so nothing drawn or exported in
  * between takes the previous screenshot's pixels. A superseded load changes nothing. Only another
  * screenshot or another address loads anew: a new thumbnail or the library's copy of the file
- * must not reload the picture, as each reload renders another thumbnail.
+ * must not reload the picture, as each reload renders another thumbnail. A large picture is
+ * decoded at the size at which it fits `shownArea`, never whole.
  */
-export function usePictureLoad(screenshot: Screenshot | null): Picture | null {
+export function usePictureLoad(screenshot: Screenshot | null, shownArea?: ShownArea): Picture | null {
   const [loaded, setLoaded] = useState<{ picture: Picture; owner: string } | null>(null);
   const id = screenshot?.id;
   const picture = loaded?.picture ?? null;
   const dataUrl = screenshot?.dataUrl;
   // Read when a load starts, never a reason for one.
-  const current = useRef({ path: screenshot?.originalFilePath, hasThumbnail: Boolean(screenshot?.thumbnailDataUrl) });
+  const describe = () => ({
+    path: screenshot?.originalFilePath,
+    hasThumbnail: Boolean(screenshot?.thumbnailDataUrl),
+    size: { width: screenshot?.width ?? 0, height: screenshot?.height ?? 0 },
+    shown: shownArea ?? screenArea(),
+  });
+  const current = useRef(describe());
   useLayoutEffect(() => {
-    current.current = { path: screenshot?.originalFilePath, hasThumbnail: Boolean(screenshot?.thumbnailDataUrl) };
+    current.current = describe();
   });
 
   // Freed once the next picture has been committed, so no node still draws it.
@@ -41,7 +54,10 @@ export function usePictureLoad(screenshot: Screenshot | null): Picture | null {
   );
 
   useEffect(() => {
-    const { path, hasThumbnail } = current.current;
+    const { path, hasThumbnail, size, shown: area } = current.current;
+    const decodeSize = shownDecodeSize(size, area);
+    // Whole, a large picture would cost gigabytes; a picture element can only decode it so.
+    const elementMayShow = !isLargePicture(size);
     if (id === undefined || dataUrl === undefined) {
       setLoaded(null);
       return;
@@ -57,12 +73,18 @@ export function usePictureLoad(screenshot: Screenshot | null): Picture | null {
 
     const urlLoad = (url: string, mayFallBack: boolean) => {
       if (!canMakeBitmaps()) {
-        elementLoad(url, mayFallBack);
+        if (elementMayShow) elementLoad(url, mayFallBack);
+        else setPicture(null);
         return;
       }
-      void (takeDecodeAhead(url) ?? bitmapOfUrl(url)).then((bitmap) => {
+      const ahead = decodeSize ? undefined : takeDecodeAhead(url);
+      void (ahead ?? bitmapOfUrl(url, decodeSize)).then((bitmap) => {
         if (bitmap) show(bitmap);
-        else if (!superseded) elementLoad(url, mayFallBack);
+        else if (superseded) return;
+        else if (elementMayShow) elementLoad(url, mayFallBack);
+        // A large picture the URL does not give as a bitmap is read from its file, at its size.
+        else if (mayFallBack && path) void fileLoad().then((ok) => !ok && !superseded && setPicture(null));
+        else setPicture(null);
       });
     };
 
@@ -89,12 +111,13 @@ export function usePictureLoad(screenshot: Screenshot | null): Picture | null {
       try {
         const bytes = await readFile(path);
         if (superseded) return true;
-        const bitmap = await bitmapOfBlob(new Blob([bytes as Uint8Array<ArrayBuffer>], { type: 'image/png' }));
+        const bitmap = await bitmapOfBlob(new Blob([bytes as Uint8Array<ArrayBuffer>], { type: 'image/png' }), decodeSize);
         if (bitmap) {
           show(bitmap);
           return true;
         }
         if (superseded) return true;
+        if (!elementMayShow) return false;
         if (objectUrl) URL.revokeObjectURL?.(objectUrl);
         objectUrl = pngObjectUrl(bytes);
         elementLoad(objectUrl, false);
@@ -117,4 +140,11 @@ export function usePictureLoad(screenshot: Screenshot | null): Picture | null {
   // Decided as the screenshot changes, not an effect later, so not even the first drawing of
   // another screenshot shows this one's picture.
   return loaded !== null && loaded.owner === id ? loaded.picture : null;
+}
+
+/** The whole screen in device pixels: no view shows a fitted picture larger. */
+function screenArea(): ShownArea {
+  const ratio = typeof window !== 'undefined' ? window.devicePixelRatio || 1 : 1;
+  const screen = typeof window !== 'undefined' ? window.screen : undefined;
+  return { width: (screen?.width || 1920) * ratio, height: (screen?.height || 1080) * ratio };
 }

@@ -53,7 +53,8 @@ describe('first thumbnail', () => {
     await advance(waitMs - 1);
     expect(flow.input.updateScreenshotThumbnail).not.toHaveBeenCalled();
     await advance(50);
-    expect(toDataURL).toHaveBeenCalledWith({ pixelRatio: 0.5, x: 0, y: 0, width: 720, height: 400 });
+    // A small JPEG: thumbnails live inside the manifest, which every start reads and every change writes.
+    expect(toDataURL).toHaveBeenCalledWith({ pixelRatio: 0.5, x: 0, y: 0, width: 720, height: 400, mimeType: 'image/jpeg', quality: 0.8 });
     expect(flow.input.updateScreenshotThumbnail).toHaveBeenCalledWith('s1', 'data:image/png;base64,THUMB');
   });
 

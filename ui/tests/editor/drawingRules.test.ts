@@ -142,3 +142,23 @@ describe('text boxes and speech bubbles', () => {
     });
   });
 });
+
+describe('a freehand stroke in progress', () => {
+  it('grows in time linear in its points: no move copies the points before it', () => {
+    const start = startDrawing('freehand', { x: 0, y: 0 }, style, 'id-1', 1);
+    if (start.kind !== 'shape') throw new Error('no shape');
+    let reads = 0;
+    const counted = new Proxy(start.shape.points ?? [], {
+      get(target, key, receiver) {
+        if (typeof key === 'string' && /^\d+$/.test(key)) reads += 1;
+        return Reflect.get(target, key, receiver);
+      },
+    });
+    let shape: Annotation = { ...start.shape, points: counted };
+    const moves = 20_000;
+    for (let i = 1; i <= moves; i++) shape = extendShape(shape, { x: i, y: i % 7 });
+    expect(shape.points).toHaveLength(2 * (moves + 1));
+    expect(shape.points?.slice(-4)).toEqual([moves - 1, (moves - 1) % 7, moves, moves % 7]);
+    expect(reads).toBeLessThan(4 * moves);
+  });
+});

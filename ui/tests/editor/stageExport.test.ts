@@ -45,10 +45,12 @@ describe('exportThumbnail', () => {
     [720, 0.5, 360],
     [720, 16, 360],
     [100, 1, 200],
-    [3840, 1, 768],
-    [3840, 0.25, 768],
+    [3840, 1, 360],
+    [3840, 0.25, 360],
     // A 4K capture at the highest zoom: the area on screen is 61,440 px across.
-    [3840, 16, 768],
+    [3840, 16, 360],
+    // Thumbnails live in the manifest: a very large picture's is as small as any other's.
+    [20000, 0.05, 360],
   ])('a %i px wide picture shown at zoom %f renders a %i px wide thumbnail', (pictureWidth, zoom, thumbnailWidth) => {
     const area = { x: 5, y: 6, width: pictureWidth * zoom, height: 100 };
     const { stage, toDataURL } = fakeStage([node(area)]);

@@ -376,4 +376,57 @@ describe('screenshot library', () => {
     await second.write?.([shot('c3', { originalFilePath: `${DATA_DIR}/library/images/c3.png` })]);
     expect(manifest()).not.toHaveProperty('deleted');
   });
+  it('loads and saves a library with one manifest write and the same few host calls whatever its size', async () => {
+    const callsFor = async (size: number) => {
+      fs.files.clear();
+      const ids = Array.from({ length: size }, (_, i) => `s${i}`);
+      for (const id of ids) fs.put(`library/images/${id}.png`, PNG);
+      fs.put('library/manifest.json', JSON.stringify({ version: 1, screenshots: ids.map((id) => ({ id, name: id, timestamp: 1, width: 4, height: 3, annotations: [] })) }));
+      const lib = library();
+      const from = host().calls.length;
+      const loaded = await lib.load();
+      const loadCalls = host().calls.slice(from).map((c) => c.command);
+      const saveFrom = host().calls.length;
+      await lib.write?.(loaded.map((s) => ({ ...s, name: `${s.name}!` })));
+      const saveCalls = host().calls.slice(saveFrom).map((c) => c.command);
+      expect(manifest().screenshots.map((entry) => entry.name)).toEqual(ids.map((id) => `${id}!`));
+      return { loadCalls, saveCalls };
+    };
+    const small = await callsFor(1);
+    const large = await callsFor(300);
+    expect(large).toEqual(small);
+    expect(large.saveCalls.filter((command) => command === 'fs.write_file')).toHaveLength(1);
+  });
+
+  it('writes a picture on its own at once, and a later write finds it in place', async () => {
+    const lib = library();
+    await lib.load();
+    const path = `${DATA_DIR}/library/images/p1.png`;
+    expect(await lib.writePicture?.(shot('p1'))).toEqual({ id: 'p1', path });
+    expect(fs.files.get(path)?.bytes).toEqual(PNG);
+    expect(fs.text('library/manifest.json')).toBeUndefined();
+    // Already in the library: nothing more is written for it.
+    expect(await lib.writePicture?.(shot('p1', { originalFilePath: path }))).toBeUndefined();
+    const before = host().calls.length;
+    expect(await lib.write?.([shot('p1', { originalFilePath: path })])).toEqual({ changes: [] });
+    expect(host().calls.slice(before).filter((c) => c.command === 'fs.write_file').map((c) => c.args.path)).toEqual(['library/manifest.json']);
+  });
+  it('sends no manifest that the file already holds, and sends it again once it changes', async () => {
+    const lib = library();
+    await lib.load();
+    const path = `${DATA_DIR}/library/images/m1.png`;
+    const manifestWrites = () => host().calls.filter((c) => c.command === 'fs.write_file' && c.args.path === 'library/manifest.json').length;
+    await lib.write?.([shot('m1')]);
+    await lib.write?.([shot('m1', { originalFilePath: path })]);
+    expect(manifestWrites()).toBe(1);
+
+    // The next start reads it and writes the same list back: nothing to send.
+    const next = library();
+    const loaded = await next.load();
+    await next.write?.(loaded);
+    expect(manifestWrites()).toBe(1);
+    await next.write?.(loaded.map((s) => ({ ...s, name: 'Renamed' })));
+    expect(manifestWrites()).toBe(2);
+    expect(manifest().screenshots[0]?.name).toBe('Renamed');
+  });
 });

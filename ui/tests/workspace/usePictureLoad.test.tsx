@@ -49,7 +49,7 @@ describe('usePictureLoad', () => {
 });
 
 describe('usePictureLoad with bitmaps', () => {
-  useFakeHost();
+  const host = useFakeHost();
   class FakeBitmap {
     closed = false;
     constructor(readonly from: string) {}
@@ -60,6 +60,7 @@ describe('usePictureLoad with bitmaps', () => {
   // Each decode waits until the test lets it finish, named by the bytes it was given.
   let decodes: Map<string, (bitmap: FakeBitmap) => void>;
   let fetched: string[];
+  let decodeOptions: (ImageBitmapOptions | undefined)[];
   const finish = async (name: string) => {
     await act(async () => undefined);
     const done = decodes.get(name);
@@ -72,8 +73,10 @@ describe('usePictureLoad with bitmaps', () => {
   beforeEach(() => {
     decodes = new Map();
     fetched = [];
+    decodeOptions = [];
     vi.stubGlobal('ImageBitmap', FakeBitmap);
-    vi.stubGlobal('createImageBitmap', async (blob: Blob) => {
+    vi.stubGlobal('createImageBitmap', async (blob: Blob, options?: ImageBitmapOptions) => {
+      decodeOptions.push(options);
       const name = await blob.text();
       return new Promise<FakeBitmap>((resolve) => decodes.set(name, resolve));
     });
@@ -128,5 +131,36 @@ describe('usePictureLoad with bitmaps', () => {
     await finish('early bytes');
     expect((result.current as unknown as FakeBitmap).from).toBe('early bytes');
     expect(fetched).toEqual([]);
+  });
+  it.each([
+    ['a 20,000 × 20,000 picture, at the size at which it fits the view', { width: 20000, height: 20000 }, { resizeWidth: 1000, resizeHeight: 1000, resizeQuality: 'medium' }],
+    ['a very wide one, across the view', { width: 60000, height: 2000 }, { resizeWidth: 1600, resizeHeight: 53, resizeQuality: 'medium' }],
+    ['a 4K picture, whole, so exports keep every pixel', { width: 3840, height: 2160 }, undefined],
+  ])('decodes %s', async (_name, size, expected) => {
+    const { result } = renderHook((s: Screenshot) => usePictureLoad(s, { width: 1600, height: 1000 }), {
+      initialProps: shot({ dataUrl: 'asset://big', ...size }),
+    });
+    await finish('asset://big');
+    expect(result.current).not.toBeNull();
+    expect(decodeOptions).toEqual([expected]);
+  });
+
+  it('decodes a large library picture read from its file at the size it is shown at too', async () => {
+    host().handle('fs.read_file', new TextEncoder().encode('file bytes'));
+    renderHook((s: Screenshot) => usePictureLoad(s, { width: 800, height: 800 }), {
+      initialProps: shot({ dataUrl: 'asset://big', width: 20000, height: 10000, originalFilePath: '/data/big.png', thumbnailDataUrl: 'data:,t' }),
+    });
+    await finish('file bytes');
+    expect(decodeOptions).toEqual([{ resizeWidth: 800, resizeHeight: 400, resizeQuality: 'medium' }]);
+  });
+  it('reads a large picture from its file, at the size it is shown at, when its URL gives no bitmap', async () => {
+    vi.stubGlobal('fetch', async () => ({ ok: false }));
+    host().handle('fs.read_file', new TextEncoder().encode('file bytes'));
+    const { result } = renderHook((s: Screenshot) => usePictureLoad(s, { width: 800, height: 800 }), {
+      initialProps: shot({ dataUrl: 'asset://big', width: 20000, height: 20000, originalFilePath: '/data/big.png' }),
+    });
+    await finish('file bytes');
+    expect(result.current).not.toBeNull();
+    expect(decodeOptions).toEqual([{ resizeWidth: 800, resizeHeight: 800, resizeQuality: 'medium' }]);
   });
 });

@@ -1,5 +1,5 @@
 import type { Screenshot } from '../screenshot.ts';
-import { RecentCapturePicture } from './RecentCapturePicture.tsx';
+import { fullPictureSource, RecentCapturePicture } from './RecentCapturePicture.tsx';
 
 export interface RecentCaptureCardProps {
   screenshot: Screenshot;
@@ -7,7 +7,7 @@ export interface RecentCaptureCardProps {
 }
 
 export function RecentCaptureCard({ screenshot, onOpen }: RecentCaptureCardProps) {
-  const firstSource = screenshot.thumbnailDataUrl || screenshot.dataUrl;
+  const firstSource = screenshot.thumbnailDataUrl || fullPictureSource(screenshot);
   return (
     <button
       type="button"

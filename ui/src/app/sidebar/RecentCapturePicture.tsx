@@ -1,6 +1,12 @@
 import { useState } from 'react';
 import { Image } from 'lucide-react';
 import type { Screenshot } from '../screenshot.ts';
+import { isLargePicture } from '../../workspace/pictureDecode.ts';
+
+/** The full picture to show in place of a thumbnail; none for a large one, which a picture element would decode whole. */
+export function fullPictureSource(screenshot: Screenshot): string {
+  return isLargePicture(screenshot) ? '' : screenshot.dataUrl;
+}
 
 export interface RecentCapturePictureProps {
   screenshot: Screenshot;
@@ -13,7 +19,8 @@ export function RecentCapturePicture({ screenshot, firstSource }: RecentCaptureP
   const [source, setSource] = useState<string | null>(firstSource || null);
 
   const onError = () => {
-    if (source !== screenshot.dataUrl && screenshot.dataUrl) setSource(screenshot.dataUrl);
+    const full = fullPictureSource(screenshot);
+    if (source !== full && full) setSource(full);
     else setSource(null);
   };
 
@@ -29,6 +36,8 @@ export function RecentCapturePicture({ screenshot, firstSource }: RecentCaptureP
       src={source}
       alt={screenshot.name}
       onError={onError}
+      loading="lazy"
+      decoding="async"
       draggable={false}
       className="size-full object-cover transition-transform duration-300 group-hover:scale-[1.02]"
     />

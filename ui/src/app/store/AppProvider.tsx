@@ -2,6 +2,7 @@ import { useEffect, useMemo, useState, useSyncExternalStore, type ReactNode } fr
 import { AppContext, type AppContextValue } from './appContext.ts';
 import { canRedo, canUndo, createAppStore, type AppStore } from './appStore.ts';
 import { convertFileSrc } from '../../bridge/index.ts';
+import { upgradeThumbnails } from '../../library/thumbnailUpgrade.ts';
 import { useLibraryPersistence } from '../../library/useLibraryPersistence.ts';
 import { pictureThumbnail } from './pictureThumbnail.ts';
 import type { ScreenshotLibrary } from './screenshotLibrary.ts';
@@ -13,7 +14,7 @@ export interface AppProviderProps {
 }
 
 function operationsOf(store: AppStore) {
-  const { getState, subscribe, mergeLoadedScreenshots, markLibraryLoaded, setOriginalFilePaths, setLibrarySaveFailure, releaseAll, ...operations } = store;
+  const { getState, subscribe, mergeLoadedScreenshots, markLibraryLoaded, setOriginalFilePaths, setLibrarySaveFailure, releaseAll, replaceThumbnails, ...operations } = store;
   return operations;
 }
 
@@ -33,7 +34,14 @@ export function AppProvider({ children, library }: AppProviderProps) {
     if (!library) return;
     let gone = false;
     library.load().then(
-      (loaded) => !gone && store.mergeLoadedScreenshots(loaded),
+      (loaded) => {
+        if (gone) return;
+        store.mergeLoadedScreenshots(loaded);
+        // Thumbnails an earlier version saved as PNGs make the manifest ten times larger.
+        void upgradeThumbnails(loaded, (changes) => !gone && store.replaceThumbnails(changes)).catch((error: unknown) =>
+          console.warn('Failed to make the saved thumbnails smaller:', error),
+        );
+      },
       (error: unknown) => !gone && console.error('Failed to restore screenshot library:', error),
     ).finally(() => !gone && store.markLibraryLoaded());
     return () => {

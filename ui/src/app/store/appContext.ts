@@ -3,7 +3,7 @@ import type { LibrarySaveOutcome } from '../../library/useLibraryPersistence.ts'
 import type { AppState, AppStore } from './appStore.ts';
 
 export type AppContextValue = AppState &
-  Omit<AppStore, 'getState' | 'subscribe' | 'mergeLoadedScreenshots' | 'markLibraryLoaded' | 'setOriginalFilePaths' | 'setLibrarySaveFailure' | 'releaseAll'> & {
+  Omit<AppStore, 'getState' | 'subscribe' | 'mergeLoadedScreenshots' | 'markLibraryLoaded' | 'setOriginalFilePaths' | 'setLibrarySaveFailure' | 'releaseAll' | 'replaceThumbnails'> & {
     canUndo: boolean;
     canRedo: boolean;
     /** Writes what the library does not hold yet, through its one-at-a-time write job. */

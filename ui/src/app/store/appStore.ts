@@ -80,6 +80,8 @@ export interface AppStore {
   addScreenshot(screenshot: NewScreenshot): void;
   setActiveScreenshot(screenshot: Screenshot | null): void;
   updateScreenshotThumbnail(id: string, dataUrl: string): void;
+  /** Replaces thumbnails encoded again, each only where it is still the one it was made from. */
+  replaceThumbnails(changes: readonly { id: string; from: string; to: string }[]): void;
   deleteScreenshot(id: string): void;
   /** Adds the saved library behind whatever arrived while it loaded. */
   mergeLoadedScreenshots(loaded: readonly Screenshot[]): void;
@@ -211,6 +213,15 @@ export function createAppStore(effects: AppStoreEffects = defaultEffects): AppSt
       update((s) => activate(s, screenshot));
     },
     updateScreenshotThumbnail: setThumbnail,
+    replaceThumbnails(changes) {
+      if (changes.length === 0) return;
+      const byId = new Map(changes.map((change) => [change.id, change]));
+      const replaced = (entry: Screenshot): Screenshot => {
+        const change = byId.get(entry.id);
+        return change && entry.thumbnailDataUrl === change.from ? { ...entry, thumbnailDataUrl: change.to } : entry;
+      };
+      update((s) => ({ ...s, screenshots: s.screenshots.map(replaced), activeScreenshot: s.activeScreenshot && replaced(s.activeScreenshot) }));
+    },
     deleteScreenshot(id) {
       const removed = state.screenshots.filter((entry) => entry.id === id);
       update((s) => {

@@ -1,9 +1,8 @@
+import { THUMBNAIL_ENCODING, THUMBNAIL_WIDTH } from '../../library/thumbnailFormat.ts';
 import type { Screenshot } from '../screenshot.ts';
 
-const THUMBNAIL_WIDTH = 360;
-
 /**
- * A PNG data URL, at most 360 pixels wide, of a capture's picture as it arrived, so the library
+ * A JPEG data URL, at most 360 pixels wide, of a capture's picture as it arrived, so the library
  * and the Recent list can show it without holding the whole picture; undefined for a capture
  * that did not arrive as bytes, or where the page cannot draw pictures.
  */
@@ -24,8 +23,11 @@ export async function pictureThumbnail(screenshot: Screenshot): Promise<string |
     canvas.height = resizeHeight;
     const context = canvas.getContext('2d');
     if (!context) return undefined;
+    // A JPEG has no transparency: what a picture leaves clear shows white, not black.
+    context.fillStyle = '#ffffff';
+    context.fillRect(0, 0, resizeWidth, resizeHeight);
     context.drawImage(bitmap, 0, 0);
-    return canvas.toDataURL('image/png');
+    return canvas.toDataURL(THUMBNAIL_ENCODING.mimeType, THUMBNAIL_ENCODING.quality);
   } finally {
     bitmap.close();
   }

@@ -24,6 +24,11 @@ export interface ScreenshotLibrary {
    */
   write?(screenshots: readonly Screenshot[]): Promise<LibraryWriteResult>;
   /**
+   * Writes one capture's picture into the library at once, whatever the library's size and
+   * whether it has been read yet; gives its new path, or nothing when it is in place already.
+   */
+  writePicture?(screenshot: Screenshot): Promise<LibraryPathChange | undefined>;
+  /**
    * Has the picture of a deleted screenshot removed; absent pictures are no error. From the call
    * on, no write saves it again, also not one already running; the writes remove it, after a
    * manifest that records it as deleted, and try again until it is gone.

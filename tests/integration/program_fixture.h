@@ -236,6 +236,26 @@ class Desktop {
         }
         XTestFakeButtonEvent(display_, Button1, False, CurrentTime);
         XSync(display_, False);
+        // The window manager's click-to-focus grab freezes the pointer from the press until it
+        // lets the press through to the window. The server keeps the release queued until then
+        // and delivers it where the pointer is by that time, so keys and moves sent meanwhile
+        // would reach the window first and turn the click into a drag to the next input's place.
+        // The next input waits until the server has taken the release and the button is up.
+        wait_until([&] { return !button_held(); }, 10000, 2);
+    }
+
+    // Whether the server still has a pointer button down.
+    bool button_held() {
+        Window root = 0;
+        Window child = 0;
+        int root_x = 0;
+        int root_y = 0;
+        int x = 0;
+        int y = 0;
+        unsigned mask = 0;
+        XQueryPointer(display_, DefaultRootWindow(display_), &root, &child, &root_x, &root_y, &x,
+                      &y, &mask);
+        return (mask & (Button1Mask | Button2Mask | Button3Mask)) != 0;
     }
 
     // The window's top-left corner on the screen and its size, or nothing.

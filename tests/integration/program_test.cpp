@@ -165,12 +165,22 @@ TEST(Program, NoHoverTitleLiesOverTheMenuAPressOpened) {
     ASSERT_TRUE(wait_until([&] { return program.log_count("every overlay is ready") > 0; }))
         << program.log();
     desktop.drag(400, 300, 1000, 696);
-    // The save options half of the toolbar under the region, drawn white.
+    // The save options half of the toolbar under the region, drawn white once it can be pressed;
+    // until the capture is ready it is dimmed, and a press on it does nothing, as a user sees.
     constexpr int kSaveOptionsX = 924, kSaveOptionsY = 775;
     const Window root = DefaultRootWindow(desktop.display());
+    // The frozen screen shows the main window's white at that spot too, before the toolbar is
+    // drawn over it: the close button beside it, drawn in its own opaque colour, tells that the
+    // toolbar is there.
+    constexpr int kCloseX = kSaveOptionsX + 26;
+    std::optional<unsigned long> close_pixel, save_options_pixel;
     ASSERT_TRUE(wait_until([&] {
-        return desktop.pixel(root, kSaveOptionsX, kSaveOptionsY) == 0xffffffUL;
-    })) << "no quick editor toolbar";
+        close_pixel = desktop.pixel(root, kCloseX, kSaveOptionsY);
+        save_options_pixel = desktop.pixel(root, kSaveOptionsX, kSaveOptionsY);
+        return close_pixel == 0x2c3852UL && save_options_pixel == 0xffffffUL;
+    })) << "no quick editor toolbar that can be pressed: close "
+        << std::hex << close_pixel.value_or(0) << ", save options "
+        << save_options_pixel.value_or(0);
     const size_t before = shown_popups(desktop);
     // The menu, dark, below the button, by its lower left corner.
     const auto menu_open = [&] {

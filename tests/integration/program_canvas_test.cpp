@@ -7,7 +7,7 @@
 
 #include "base/base64.h"
 #include "base/json.h"
-#include "base/png_codec.h"
+#include "base/image_decode.h"
 #include "program_fixture.h"
 #include "program_probes.h"
 #include "x11_background.h"
@@ -30,16 +30,17 @@ base::Json first_entry(const Program& program) {
 
 // How many pixels of the entry's thumbnail hold some of the default stroke colour: the stroke is
 // thinner than a pixel there, so its share of a pixel depends on where it falls, and any share
-// lifts the red above this uniform desktop's; -1 while no thumbnail reads as a PNG.
+// lifts the red above this uniform desktop's; -1 while no thumbnail reads as a picture.
 long red_thumbnail_pixels(const Program& program) {
     const base::Json entry = first_entry(program);
     if (!entry.contains("thumbnailDataUrl") || !entry["thumbnailDataUrl"].is_string()) return -1;
     const std::string url = entry["thumbnailDataUrl"].get<std::string>();
-    const std::string head = "data:image/png;base64,";
-    if (url.rfind(head, 0) != 0) return -1;
-    auto bytes = base::base64::decode(std::string_view(url).substr(head.size()));
+    // A JPEG thumbnail, or a PNG one as older libraries hold.
+    const size_t comma = url.find(";base64,");
+    if (url.rfind("data:image/", 0) != 0 || comma == std::string::npos) return -1;
+    auto bytes = base::base64::decode(std::string_view(url).substr(comma + 8));
     if (!bytes) return -1;
-    auto picture = base::decode_png(*bytes);
+    auto picture = base::decode_image(*bytes);
     if (!picture || picture->image.width == 0) return -1;
     long red = 0;
     const auto& rgba = picture->image.rgba;

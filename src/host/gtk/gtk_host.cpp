@@ -33,6 +33,7 @@ struct GtkHost::View {
     unsigned long backdrop_pixmap = 0;
     uint32_t backdrop_width = 0;
     uint32_t backdrop_height = 0;
+    WindowSpec::Tint backdrop_tint;
     bool minimized = false;
     bool maximized = false;
     // Pointer input that came before the page could take it, oldest first.
@@ -143,6 +144,14 @@ struct GtkHostCallbacks {
         cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
         cairo_set_source_surface(cr, view->backdrop_surface, 0, 0);
         cairo_paint(cr);
+        // Laid over in the same frame, so the picture is never on screen without it.
+        const WindowSpec::Tint& tint = view->backdrop_tint;
+        if (tint.alpha > 0) {
+            cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+            cairo_set_source_rgba(cr, tint.red / 255.0, tint.green / 255.0, tint.blue / 255.0,
+                                  tint.alpha / 255.0);
+            cairo_paint(cr);
+        }
         return FALSE;
     }
 
@@ -362,6 +371,7 @@ Status GtkHost::create(const WindowSpec& spec) {
     view->label = spec.label;
     view->page = spec.page;
     view->transparent = spec.transparent;
+    view->backdrop_tint = spec.backdrop_tint;
     view->unmanaged = spec.unmanaged;
 
     view->content = webkit_user_content_manager_new();

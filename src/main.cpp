@@ -21,13 +21,13 @@
 #include "app/app_config.h"
 #include "app/capture_commands.h"
 #include "app/command_line_info.h"
-#include "app/region_to_app.h"
 #include "app/command_router.h"
 #include "app/launch_args.h"
 #include "app/launch_at_login.h"
 #include "app/main_page_events.h"
 #include "app/main_window.h"
 #include "app/quit_coordinator.h"
+#include "app/region_to_app.h"
 #include "app/second_instance.h"
 #include "app/settings_file.h"
 #include "app/setup_app.h"
@@ -37,6 +37,8 @@
 #include "capture/capture_payload.h"
 #include "capture/temp_capture.h"
 #include "diagnostics/diagnostics_commands.h"
+#include "diagnostics/diagnostics_state.h"
+#include "diagnostics/panic_hook.h"
 #include "element_detection/accessibility_client.h"
 #include "element_detection/detect_elements.h"
 #include "element_detection/elements_at_point.h"
@@ -44,14 +46,6 @@
 #include "element_detection/native_selector_runner.h"
 #include "element_detection/window_at_point.h"
 #include "element_detection/window_candidate.h"
-#include "overlay/hover_detection.h"
-#include "overlay/overlay_pictures.h"
-#include "overlay/region_selection_starter.h"
-#include "overlay/overlay_screenshot.h"
-#include "overlay/selection_session.h"
-#include "overlay/session_end.h"
-#include "diagnostics/diagnostics_state.h"
-#include "diagnostics/panic_hook.h"
 #include "host/asset_protocol.h"
 #include "host/call_dispatcher.h"
 #include "host/file_scope.h"
@@ -75,14 +69,20 @@
 #include "host/updater/updater.h"
 #include "host/updater/updater_service.h"
 #include "host/x11/x11_global_shortcuts.h"
+#include "overlay/hover_detection.h"
+#include "overlay/overlay_pictures.h"
+#include "overlay/overlay_screenshot.h"
+#include "overlay/region_selection_starter.h"
+#include "overlay/selection_session.h"
+#include "overlay/session_end.h"
 #include "platform/linux/freed_memory.h"
 #include "platform/linux/single_instance.h"
 #include "platform/linux/spawned_helper.h"
 #include "platform/linux/xdg_autostart.h"
 #include "platform/linux/xdg_folders.h"
+#include "platform/x11/x11_connection.h"
 #include "platform/x11/x11_escape_watch.h"
 #include "platform/x11/x11_input.h"
-#include "platform/x11/x11_connection.h"
 #include "platform/x11/x11_screen.h"
 #include "platform/x11/x11_selector_window.h"
 #include "platform/x11/x11_window_lookup.h"
@@ -328,7 +328,8 @@ int run_app(int argc, char** argv) {
          sleeper,
          clock,
          {context.folders.temp_captures, context.folders.app_local_data / "library"},
-         main_window_on_screen});
+         main_window_on_screen,
+         [] { return app::load_auto_save_settings(); }});
 
     auto program = linux_desktop::running_program_path();
     if (!program) std::fprintf(stderr, "[startup] %s\n", program.error().c_str());
@@ -363,9 +364,7 @@ int run_app(int argc, char** argv) {
     host::ThreadPoolRuntime runtime(4);
     host::x11::X11GlobalShortcuts global_shortcuts(gtk_host);
     shortcuts::HotkeyHandlers hotkey_handlers(
-        {runtime,
-         main_page_events,
-         gtk_host,
+        {runtime, main_page_events, gtk_host,
          [&capture_commands, &freed_memory](const app::CaptureScreenArgs& a) {
              freed_memory.soon();
              return capture_commands.capture_screen(a);
@@ -517,8 +516,7 @@ int run_app(int argc, char** argv) {
          },
          clock, app::write_stderr_line});
     const overlay::RegionSelectionRoutes region_routes{
-        native_selector,
-        [&] { return overlay::start_region_selection(session_deps); },
+        native_selector, [&] { return overlay::start_region_selection(session_deps); },
         overlay::native_selector_switch_from_environment, app::write_stderr_line};
     start_region_selection = [&] {
         return null_or_error(overlay::start_region_selection(region_routes));
@@ -533,10 +531,7 @@ int run_app(int argc, char** argv) {
         },
         [&](const app::RegionArgs& a) { return capture_commands.capture_region_png(a); },
         // Held for the main page like every other capture, so one taken while it loads is kept.
-        main_page_events,
-        gtk_host,
-        sleeper,
-        app::write_stderr_line};
+        main_page_events, gtk_host, sleeper, app::write_stderr_line};
     bodies.capture_region_to_app = [&](const app::RegionArgs& a) {
         return app::capture_region_to_app(region_to_app_deps, a);
     };
@@ -560,8 +555,9 @@ int run_app(int argc, char** argv) {
     bodies.overlay_window_ready = [&](const app::CallingWindow& window) {
         // Hover detection belongs to region sessions, which come with element detection.
         return null_or_error(overlay::overlay_window_ready(
-            selection_state, window.label, gtk_host, [] { return app::element_detection_enabled(); },
-            hover_detection, app::write_stderr_line));
+            selection_state, window.label, gtk_host,
+            [] { return app::element_detection_enabled(); }, hover_detection,
+            app::write_stderr_line));
     };
     bodies.close_overlay_windows = [&](std::optional<uint64_t> session) {
         return null_or_error(overlay::close_selector_session(selection_state, session, gtk_host,

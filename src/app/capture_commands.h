@@ -1,10 +1,12 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <vector>
 
 #include "app/command_bodies.h"
 #include "app/main_window.h"
+#include "app/settings_file.h"
 #include "base/clock.h"
 #include "capture/capture_context.h"
 #include "capture/raw_capture.h"
@@ -15,7 +17,7 @@ namespace tarn::app {
 
 // The bodies of the page commands that take a screenshot and answer it.
 class CaptureCommands {
-public:
+  public:
     struct Deps {
         const capture::CaptureContext& capture;
         host::Windows& windows;
@@ -26,6 +28,8 @@ public:
         std::vector<std::filesystem::path> source_roots;
         // Whether the server still shows the main window; none: the fixed wait alone.
         MainWindowOnScreen main_window_on_screen = {};
+        // The automatic-save settings, read at each capture; none: the page saves.
+        std::function<AutoSaveSettings()> auto_save_settings = {};
     };
 
     explicit CaptureCommands(Deps deps) : deps_(std::move(deps)) {}
@@ -46,7 +50,7 @@ public:
     // Wires every body above into the router's table.
     void add_to(CommandBodies& bodies);
 
-private:
+  private:
     Deps deps_;
 };
 

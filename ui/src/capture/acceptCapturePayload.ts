@@ -40,7 +40,11 @@ export async function acceptCapturePayload(payload: unknown, source: string, dep
   const restore = () => {
     if (p.suppressMainWindowRestore !== true) restoreMainWindow();
   };
-  const options = { skipInitialClipboardCopy: p.skipInitialClipboardCopy === true };
+  const options = {
+    skipInitialClipboardCopy: p.skipInitialClipboardCopy === true,
+    // The back end saved the picture it took into the automatic-save folder already.
+    alreadySaved: typeof p.autoSavedPath === 'string' && p.autoSavedPath !== '',
+  };
   const base = () => {
     const now = new Date();
     const captureMode = captureModeFromSource(source);

@@ -220,6 +220,15 @@ int run_app(int argc, char** argv) {
         std::fprintf(stderr, "Failed to build the application: no display\n");
         return kStartupFailure;
     }
+    // The tray icon goes up first, while the rest is built behind it; a choice made in its menu
+    // meanwhile waits for the setup step. Lives until the process ends.
+    app::TrayHandlers tray_handlers;
+    host::gtk::StatusNotifierTray tray(app::write_stderr_line);
+    const Status tray_created = [&]() -> Status {
+        auto png = app::tray_icon_png();
+        if (!png) return std::move(png).take_error();
+        return tray.create(tray_handlers.spec(std::move(*png)));
+    }();
 
     host::gtk::HostOptions options;
     options.page_scheme = std::string(app::kSchemes.pages);
@@ -616,8 +625,7 @@ int run_app(int argc, char** argv) {
         overlay::remove_leftover_overlay_bmps(context.folders.temp_captures);
     }
 
-    // Lives until the process ends; pending quick captures finish before it goes.
-    host::gtk::StatusNotifierTray tray(app::write_stderr_line);
+    // Pending quick captures finish before what they use goes.
     app::TrayDeps tray_deps{
         .windows = gtk_host,
         .events = main_page_events,
@@ -633,10 +641,11 @@ int run_app(int argc, char** argv) {
     };
 
     app::SetupSteps setup;
+    // The icon is up already: its handlers get the program now.
     setup.create_tray = [&]() -> Status {
-        auto png = app::tray_icon_png();
-        if (!png) return std::move(png).take_error();
-        return tray.create(app::tray_spec(tray_deps, std::move(*png)));
+        if (!tray_created) return tray_created;
+        tray_handlers.attach(tray_deps);
+        return {};
     };
     setup.apply_launch_at_login = [&autostart] {
         return app::apply_launch_at_login(autostart, app::launch_at_startup_enabled());

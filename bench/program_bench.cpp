@@ -173,13 +173,14 @@ struct Subject {
     std::string name;
     std::vector<std::string> resident;
     std::vector<std::string> capture_to_clipboard;
+    // A capture written into a folder: the program's automatic save, the peer's file (whose
+    // path the bench adds).
+    std::vector<std::string> capture_to_file;
     bool ours = false;
+    std::string settings = R"({"launchAtStartup": false, "autoSave": false})";
 
     void prepare(const Home& home) const {
-        if (ours) {
-            home.write("config/Tarn Screenshot/settings.json",
-                       R"({"launchAtStartup": false, "autoSave": false})");
-        }
+        if (ours) home.write("config/Tarn Screenshot/settings.json", settings);
     }
 };
 
@@ -323,6 +324,78 @@ std::optional<double> grab_alone() {
     return median(times);
 }
 
+
+// The first complete picture file in `folder` (the program writes a hidden temporary first and
+// renames it; the peer writes the name directly, so its file counts once its process has ended).
+std::optional<fs::path> saved_file(const fs::path& folder) {
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator(folder, error)) {
+        const std::string name = entry.path().filename();
+        if (!name.starts_with(".")) return entry.path();
+    }
+    return std::nullopt;
+}
+
+// Second launch -> the automatic save's file, with the main window in the tray as a program
+// started at login keeps it. Answers the milliseconds, or nothing.
+std::optional<double> save_by_launch(const Subject& subject, const Resident& resident,
+                                     const fs::path& folder, Desktop& desktop) {
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    if (subject.ours) {
+        // The previous capture brought the main window back; to the tray with it.
+        if (const Window main_window = desktop.find_mapped(kTitle)) {
+            desktop.request_close(main_window);
+            wait_until([&] { return desktop.find_mapped(kTitle) == 0; }, 5000);
+        }
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(700));
+    const auto started = Clock::now();
+    std::vector<std::string> args = subject.capture_to_file;
+    if (!subject.ours) args.push_back((folder / "shot.png").string());
+    const pid_t launch = resident.home.spawn(args);
+    std::optional<double> saved;
+    if (subject.ours) {
+        wait_until([&] { return saved_file(folder).has_value(); }, 10000, 1);
+        if (saved_file(folder)) saved = ms_since(started);
+        wait_exit(launch, started, 10000);
+    } else {
+        if (wait_exit(launch, started, 10000) && saved_file(folder)) saved = ms_since(started);
+    }
+    return saved;
+}
+
+// Second launch -> the automatic save's file, beside a one-shot screenshot program that writes
+// a file. Measured on a resident of its own, with automatic saving on.
+void save_rows(const Subject& ours, int rounds, StatusNotifierHost& panel, Desktop& desktop) {
+    const bool scrot = std::system("command -v scrot >/dev/null 2>&1") == 0;
+    Resident saving;
+    const fs::path folder = saving.home.root() / "saved";
+    Subject saver = ours;
+    saver.settings = R"({"launchAtStartup": false, "autoSave": true, "imageFormat": "png", )"
+                     R"("savePath": ")" +
+                     folder.string() + R"("})";
+    const Subject one_shot{"scrot", {}, {}, {"scrot", "--overwrite"}, false};
+    if (!start_resident(saver, saving, panel, desktop)) {
+        std::printf("  the program with automatic saving did not become ready\n");
+        stop(saving.pid);
+        return;
+    }
+    std::vector<double> saved_ours, saved_peer;
+    for (int round = 0; round < rounds; ++round) {
+        if (auto t = save_by_launch(saver, saving, folder, desktop)) saved_ours.push_back(*t);
+        if (scrot) {
+            if (auto t = save_by_launch(one_shot, saving, folder, desktop)) saved_peer.push_back(*t);
+        }
+    }
+    const std::string label = "second launch -> auto-saved file, " +
+                              std::to_string(DisplayWidth(desktop.display(), 0)) + "x" +
+                              std::to_string(DisplayHeight(desktop.display(), 0));
+    row(label.c_str(), median(saved_ours), median(saved_peer),
+        scrot ? "<= 1.20x scrot" : "<= 1.20x (scrot not installed)");
+    stop(saving.pid);
+}
+
 }  // namespace
 
 int main() {
@@ -334,8 +407,9 @@ int main() {
     const int most_captures = env_number("TARN_BENCH_CAPTURES", 100);
     const bool peer_present = std::system("command -v flameshot >/dev/null 2>&1") == 0;
 
-    const Subject ours{"program", {program}, {program, "--capture=fullscreen"}, true};
-    const Subject peer{"peer", {"flameshot"}, {"flameshot", "full", "-c"}, false};
+    const Subject ours{"program", {program}, {program, "--capture=fullscreen"},
+                       {program, "--capture=fullscreen"}, true};
+    const Subject peer{"peer", {"flameshot"}, {"flameshot", "full", "-c"}, {}, false};
     std::vector<const Subject*> subjects{&ours};
     if (peer_present) subjects.push_back(&peer);
 
@@ -345,6 +419,11 @@ int main() {
     if (!desktop.display() || !probe.ok() || !panel.error().empty()) {
         std::printf("program_bench: needs a display and a session bus (run bench/program-figures)\n");
         return 1;
+    }
+    // Only the automatic save, as on a display of another size.
+    if (std::getenv("TARN_BENCH_ONLY_SAVE")) {
+        save_rows(ours, rounds, panel, desktop);
+        return 0;
     }
     std::printf("Program: %s\nPeer: %s\nRounds: %d, interleaved; medians. Times from the launch or "
                 "the key press.\n\n",
@@ -402,6 +481,8 @@ int main() {
     row("hotkey -> clipboard (160 ms wait included)", median(hotkey), std::nullopt,
         "<= 200 ms (the peer has no hotkey of its own)");
     row("1920x1080 screen grab alone", grab_alone(), std::nullopt, "single-digit ms");
+
+    if (std::getenv("TARN_BENCH_SKIP_SAVE") == nullptr) save_rows(ours, rounds, panel, desktop);
 
     // Memory, with the same resident parts: hotkey captures for the program, `full -c` for the peer.
     std::printf("\n  memory (PSS of the process and its web views)\n");

@@ -102,10 +102,6 @@ namespace linux_desktop = platform::linux_desktop;
 
 constexpr int kStartupFailure = 101;
 constexpr size_t kContextStackBytes = size_t{8} << 20;
-// How long a search waits for the accessibility answer before it goes on with the windows alone:
-// the hover path must keep up with the pointer, a click may wait a little longer.
-constexpr std::chrono::milliseconds kHoverAccessibilityTimeout{80};
-constexpr std::chrono::milliseconds kClickAccessibilityTimeout{400};
 
 std::string working_directory() {
     std::error_code error;
@@ -466,9 +462,9 @@ int run_app(int argc, char** argv) {
         };
     };
     const element_detection::ElementsAtPointDeps click_elements_deps{
-        selection_state.hover_detection_paused, detect_with_timeout(kClickAccessibilityTimeout)};
+        selection_state.hover_detection_paused, detect_with_timeout(element_detection::kClickAccessibilityTimeout)};
     const element_detection::ElementsAtPointDeps hover_elements_deps{
-        selection_state.hover_detection_paused, detect_with_timeout(kHoverAccessibilityTimeout)};
+        selection_state.hover_detection_paused, detect_with_timeout(element_detection::kHoverAccessibilityTimeout)};
     bodies.get_elements_at_point = [&](const app::ScreenPoint& p) -> app::Reply {
         auto elements = element_detection::get_elements_at_point(click_elements_deps, p.x, p.y);
         if (!elements) return std::move(elements).take_error();
@@ -507,7 +503,7 @@ int run_app(int argc, char** argv) {
     };
     // The native selector: never finds the program's own windows under its pointer.
     element_detection::DetectedCandidates selector_candidates(
-        window_lookup, detect_with_timeout(kClickAccessibilityTimeout), own_process_id,
+        window_lookup, detect_with_timeout(element_detection::kClickAccessibilityTimeout), own_process_id,
         element_detection::stderr_snap_debug());
     element_detection::NativeSelectorRunner native_selector(
         {[&](const std::atomic<bool>& stop) {

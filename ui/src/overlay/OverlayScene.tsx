@@ -140,7 +140,7 @@ export function OverlayScene(props: OverlaySceneProps) {
               border: `3px dotted ${HIGHLIGHT_DARK}`,
               background: 'rgba(27, 34, 50, 0.08)',
               pointerEvents: 'none',
-              transition: 'all 0.15s ease-out',
+              // Drawn where the answer puts it at once: a glide would hold it off its element.
               zIndex: 10,
             }}
           >

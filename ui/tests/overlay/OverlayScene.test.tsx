@@ -71,6 +71,8 @@ describe('OverlayScene', () => {
     renderScene({ ...highlighted, detectedElements: [element('', 'Window')] });
     expect(screen.getByTestId('overlay-highlight').textContent).toBe('Window - 101 x 50');
     expect(screen.getByTestId('overlay-highlight').style.left).toBe('-10px');
+    // At its element at once, with no glide from its last place.
+    expect(screen.getByTestId('overlay-highlight').style.transition).toBe('');
   });
 
   const noPicture = { image: '', position: '', size: '', origin: '' };

@@ -135,6 +135,9 @@ int run(int widgets) {
         "p50 %.2f ms, p95 %.2f ms\n",
         percentile(search_times, 0.50), percentile(search_times, 0.95),
         percentile(window_times, 0.50), percentile(window_times, 0.95));
+    const std::string figure = "element search, " + std::to_string(widgets) + " widgets, p50 / p95";
+    std::printf("  %-44s %4.0f / %3.0f ms %6s %8s   %s\n", figure.c_str(), percentile(times, 0.50),
+                percentile(times, 0.95), "-", "-", "p95 <= 200 ms");
     return 0;
 }
 

@@ -7,6 +7,7 @@ import type { Annotation, Size } from '../editor/types.ts';
 import { decodeAhead, decodeStarted } from '../workspace/pictureDecode.ts';
 import { capturePolicy } from './capturePolicy.ts';
 import { captureModeFromSource } from './captureSource.ts';
+import { savedByBackEnd } from './autoSave.ts';
 import { finishCapture } from './finishCapture.ts';
 import { showErrorBox } from './showErrorBox.ts';
 
@@ -42,8 +43,7 @@ export async function acceptCapturePayload(payload: unknown, source: string, dep
   };
   const options = {
     skipInitialClipboardCopy: p.skipInitialClipboardCopy === true,
-    // The back end saved the picture it took into the automatic-save folder already.
-    alreadySaved: typeof p.autoSavedPath === 'string' && p.autoSavedPath !== '',
+    alreadySaved: savedByBackEnd(p),
   };
   const base = () => {
     const now = new Date();

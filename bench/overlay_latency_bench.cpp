@@ -1,8 +1,8 @@
 // Hotkey → every overlay mapped and showing its dimmed frozen picture, on one and on two
 // 1920 × 1080 monitors, quiet and with every core busy, for the first selection after start and
 // for the opt-in native selector, for this program and, measured the same way in the same run, a
-// peer's region overlay (`flameshot gui`). Run under scripts/with-display (for the session bus); the bench makes its
-// own two-monitor display.
+// peer's region overlay (`flameshot gui`). Run under scripts/with-display (for the session bus);
+// the bench makes its own two-monitor display.
 //
 // Figures per round, from the trigger (the hotkey pressed through XTest, or the peer's command
 // started):
@@ -205,9 +205,10 @@ int main(int argc, char** argv) {
     Display* display = screen.display();
     Desktop desktop;
     const bool peer = std::system("command -v flameshot >/dev/null 2>&1") == 0;
-    std::printf("\n  region hotkey -> the dimmed frozen picture on every monitor, 1920x1080 "
-                "monitors, medians of %d rounds (load %s)\n",
-                rounds, run_command("cut -d' ' -f1-3 /proc/loadavg").c_str());
+    std::printf(
+        "\n  region hotkey -> the dimmed frozen picture on every monitor, 1920x1080 "
+        "monitors, medians of %d rounds (load %s)\n",
+        rounds, run_command("cut -d' ' -f1-3 /proc/loadavg").c_str());
 
     struct Set {
         std::vector<Round> quiet1, busy1, quiet2, first, native1, native2;
@@ -287,8 +288,7 @@ int main(int argc, char** argv) {
             std::string first_env;
             const std::string first_daemon = start_peer(first_env);
             theirs.first.push_back(measure(
-                display, [&] { run_command(first_env + "flameshot gui >/dev/null 2>&1 &"); },
-                1));
+                display, [&] { run_command(first_env + "flameshot gui >/dev/null 2>&1 &"); }, 1));
             close_and_settle(display, desktop);
             run_command("kill " + first_daemon);
             std::this_thread::sleep_for(std::chrono::milliseconds(500));
@@ -302,8 +302,8 @@ int main(int argc, char** argv) {
         median_of(theirs.busy1, p), "<= 0.50x");
     row("region overlay, 2 monitors", median_of(ours.quiet2, p), median_of(theirs.quiet2, p),
         "<= 300 ms");
-    row("first region after start, 1 monitor", median_of(ours.first, p),
-        median_of(theirs.first, p), "as any later one");
+    row("first region after start, 1 monitor", median_of(ours.first, p), median_of(theirs.first, p),
+        "as any later one");
     row("native selector (opt-in), 1 monitor", median_of(ours.native1, p),
         median_of(ours.quiet1, p), "the mark (peer column: the overlay)");
     row("native selector (opt-in), 2 monitors", median_of(ours.native2, p),

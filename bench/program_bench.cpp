@@ -56,7 +56,8 @@ class Home {
     Home() {
         char pattern[] = "/tmp/tarn-bench-XXXXXX";
         root_ = mkdtemp(pattern);
-        for (const char* sub : {"config", "data", "cache", "run"}) fs::create_directories(root_ / sub);
+        for (const char* sub : {"config", "data", "cache", "run"})
+            fs::create_directories(root_ / sub);
         fs::permissions(root_ / "run", fs::perms::owner_all);
     }
     ~Home() { fs::remove_all(root_); }
@@ -161,7 +162,8 @@ double pss_mib(pid_t root) {
                 std::ifstream comm("/proc/" + std::to_string(pid) + "/comm");
                 std::string name;
                 std::getline(comm, name);
-                std::printf("      %-24s %8.1f MB\n", name.c_str(), std::atof(line.c_str() + 4) / 1024);
+                std::printf("      %-24s %8.1f MB\n", name.c_str(),
+                            std::atof(line.c_str() + 4) / 1024);
             }
         }
     }
@@ -208,7 +210,8 @@ StartFigures measure_start(const Subject& subject, const Home& home, StatusNotif
                     figures.hotkeys = ms_since(started);
                 if (!figures.painted) {
                     const Window window = desktop.find_mapped(kTitle);
-                    if (window && desktop.colour_count(window) > 20) figures.painted = ms_since(started);
+                    if (window && desktop.colour_count(window) > 20)
+                        figures.painted = ms_since(started);
                 }
                 return figures.hotkeys && figures.painted;
             },
@@ -324,7 +327,6 @@ std::optional<double> grab_alone() {
     return median(times);
 }
 
-
 // The first complete picture file in `folder` (the program writes a hidden temporary first and
 // renames it; the peer writes the name directly, so its file counts once its process has ended).
 std::optional<fs::path> saved_file(const fs::path& folder) {
@@ -385,7 +387,8 @@ void save_rows(const Subject& ours, int rounds, StatusNotifierHost& panel, Deskt
     for (int round = 0; round < rounds; ++round) {
         if (auto t = save_by_launch(saver, saving, folder, desktop)) saved_ours.push_back(*t);
         if (scrot) {
-            if (auto t = save_by_launch(one_shot, saving, folder, desktop)) saved_peer.push_back(*t);
+            if (auto t = save_by_launch(one_shot, saving, folder, desktop))
+                saved_peer.push_back(*t);
         }
     }
     const std::string label = "second launch -> auto-saved file, " +
@@ -407,8 +410,11 @@ int main() {
     const int most_captures = env_number("TARN_BENCH_CAPTURES", 100);
     const bool peer_present = std::system("command -v flameshot >/dev/null 2>&1") == 0;
 
-    const Subject ours{"program", {program}, {program, "--capture=fullscreen"},
-                       {program, "--capture=fullscreen"}, true};
+    const Subject ours{"program",
+                       {program},
+                       {program, "--capture=fullscreen"},
+                       {program, "--capture=fullscreen"},
+                       true};
     const Subject peer{"peer", {"flameshot"}, {"flameshot", "full", "-c"}, {}, false};
     std::vector<const Subject*> subjects{&ours};
     if (peer_present) subjects.push_back(&peer);
@@ -417,7 +423,8 @@ int main() {
     ClipboardProbe probe;
     StatusNotifierHost panel;
     if (!desktop.display() || !probe.ok() || !panel.error().empty()) {
-        std::printf("program_bench: needs a display and a session bus (run bench/program-figures)\n");
+        std::printf(
+            "program_bench: needs a display and a session bus (run bench/program-figures)\n");
         return 1;
     }
     // Only the automatic save, as on a display of another size.
@@ -425,10 +432,11 @@ int main() {
         save_rows(ours, rounds, panel, desktop);
         return 0;
     }
-    std::printf("Program: %s\nPeer: %s\nRounds: %d, interleaved; medians. Times from the launch or "
-                "the key press.\n\n",
-                program.c_str(), peer_present ? "flameshot (its daemon resident)" : "not installed",
-                rounds);
+    std::printf(
+        "Program: %s\nPeer: %s\nRounds: %d, interleaved; medians. Times from the launch or "
+        "the key press.\n\n",
+        program.c_str(), peer_present ? "flameshot (its daemon resident)" : "not installed",
+        rounds);
     std::printf("  %-44s %10s %10s %8s   %s\n", "figure", "program", "peer", "ratio", "aim");
 
     // Start, on a fresh home and again on the same home.
@@ -470,7 +478,8 @@ int main() {
             if (figures.process) launch_process[s].push_back(*figures.process);
             if (figures.clipboard) launch_clipboard[s].push_back(*figures.clipboard);
         }
-        if (auto pressed = capture_by_hotkey(ours, *residents[0], probe, desktop)) hotkey.push_back(*pressed);
+        if (auto pressed = capture_by_hotkey(ours, *residents[0], probe, desktop))
+            hotkey.push_back(*pressed);
     }
     const auto ours_launch = median(launch_clipboard[0]);
     const auto peer_launch = median(launch_clipboard[1]);
@@ -484,7 +493,8 @@ int main() {
 
     if (std::getenv("TARN_BENCH_SKIP_SAVE") == nullptr) save_rows(ours, rounds, panel, desktop);
 
-    // Memory, with the same resident parts: hotkey captures for the program, `full -c` for the peer.
+    // Memory, with the same resident parts: hotkey captures for the program, `full -c` for the
+    // peer.
     std::printf("\n  memory (PSS of the process and its web views)\n");
     int taken = 0;
     for (int target : {0, 20, 40, 100}) {
@@ -500,7 +510,10 @@ int main() {
         const std::string label = "after " + std::to_string(target) + " captures";
         row(label.c_str(), pss_mib(residents[0]->pid),
             peer_present ? std::optional(pss_mib(residents[1]->pid)) : std::nullopt,
-            target == 0 ? "<= 120 MB" : target == 100 ? "<= 300 MB" : "", "MB");
+            target == 0     ? "<= 120 MB"
+            : target == 100 ? "<= 300 MB"
+                            : "",
+            "MB");
     }
     for (auto& resident : residents) stop(resident->pid);
     return 0;

@@ -468,9 +468,13 @@ int main() {
         residents.push_back(std::make_unique<Resident>());
         if (!start_resident(*subject, *residents.back(), panel, desktop)) {
             std::printf("  %s did not become ready\n", subject->name.c_str());
-            return 1;
+            if (subject->ours) return 1;
+            // The program's figures still count; the peer's column stays empty.
+            stop(residents.back()->pid);
+            residents.pop_back();
         }
     }
+    while (subjects.size() > residents.size()) subjects.pop_back();
     std::vector<double> launch_process[2], launch_clipboard[2], hotkey;
     for (int round = 0; round < rounds; ++round) {
         for (size_t s = 0; s < subjects.size(); ++s) {
@@ -501,7 +505,7 @@ int main() {
         if (target > most_captures) break;
         for (; taken < target; ++taken) {
             capture_by_hotkey(ours, *residents[0], probe, desktop);
-            if (peer_present) capture_by_launch(peer, *residents[1], probe);
+            if (residents.size() > 1) capture_by_launch(peer, *residents[1], probe);
         }
         if (target > 0) {
             wait_until([&] { return library_entries(residents[0]->home) >= size_t(target); });
@@ -509,7 +513,7 @@ int main() {
         std::this_thread::sleep_for(std::chrono::seconds(3));
         const std::string label = "after " + std::to_string(target) + " captures";
         row(label.c_str(), pss_mib(residents[0]->pid),
-            peer_present ? std::optional(pss_mib(residents[1]->pid)) : std::nullopt,
+            residents.size() > 1 ? std::optional(pss_mib(residents[1]->pid)) : std::nullopt,
             target == 0     ? "<= 120 MB"
             : target == 100 ? "<= 300 MB"
                             : "",

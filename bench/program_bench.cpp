@@ -462,6 +462,9 @@ int main() {
         "<= 1000 ms (the peer has no main page)");
     row("start: main page painted, warm", median(painted_warm), std::nullopt, "");
 
+    // Before the other residents: a second instance of the program could not take the hotkeys.
+    if (std::getenv("TARN_BENCH_SKIP_SAVE") == nullptr) save_rows(ours, rounds, panel, desktop);
+
     // Second launch and hotkey, with the resident parts running side by side.
     std::vector<std::unique_ptr<Resident>> residents;
     for (const Subject* subject : subjects) {
@@ -494,8 +497,6 @@ int main() {
     row("hotkey -> clipboard (160 ms wait included)", median(hotkey), std::nullopt,
         "<= 200 ms (the peer has no hotkey of its own)");
     row("1920x1080 screen grab alone", grab_alone(), std::nullopt, "single-digit ms");
-
-    if (std::getenv("TARN_BENCH_SKIP_SAVE") == nullptr) save_rows(ours, rounds, panel, desktop);
 
     // Memory, with the same resident parts: hotkey captures for the program, `full -c` for the
     // peer.

@@ -520,6 +520,12 @@ Status GtkHost::place(const std::string& label, int32_t x, int32_t y, uint32_t w
     };
     gtk_window_move(GTK_WINDOW(view->window), x / scale, y / scale);
     gtk_window_resize(GTK_WINDOW(view->window), logical(width), logical(height));
+    // A window out of the window manager's hands is placed at once: through GTK alone the move
+    // waits for its next resize pass, and the window would first show at its old place.
+    GdkWindow* native = gtk_widget_get_window(view->window);
+    if (view->unmanaged && native) {
+        gdk_window_move_resize(native, x / scale, y / scale, logical(width), logical(height));
+    }
     return {};
 }
 

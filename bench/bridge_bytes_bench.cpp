@@ -33,10 +33,11 @@ int main(int argc, char** argv) {
             const auto start = std::chrono::steady_clock::now();
             auto decoded = tarn::base::base64::decode(
                 call.args["data"]["$tarnBytes"].get_ref<const std::string&>());
-            const auto ms = std::chrono::duration<double, std::milli>(
-                                std::chrono::steady_clock::now() - start)
-                                .count();
-            call.reply(tarn::base::Json{{"size", decoded ? decoded->size() : 0}, {"decodeMs", ms}}.dump());
+            const auto ms =
+                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+                    .count();
+            call.reply(
+                tarn::base::Json{{"size", decoded ? decoded->size() : 0}, {"decodeMs", ms}}.dump());
         } else {
             call.reply(tarn::fail("unknown"));
         }
@@ -57,7 +58,8 @@ int main(int argc, char** argv) {
           }
           await window.__TARN__.invoke('report', { rows });
         })().catch((e) => window.__TARN__.invoke('report', { error: String(e) }));
-    )JS", "main", 120000);
+    )JS",
+                                   "main", 120000);
     if (!report) {
         std::puts("bench_bridge_bytes: the page did not finish");
         return 1;

@@ -1,7 +1,7 @@
-// Element detection at a point over the real accessibility bus, as the hover loop asks it: a GTK
-// window with a few hundred and one with 5,000 controls. Prints p50 / p95 of the search (without
-// the hover path's fixed 12 ms pause for the overlays' input pass-through, which comes on top).
-// Run under scripts/with-display.
+// Element detection at a point over the real accessibility bus, as the hover loop asks it, with
+// its own deadline for the accessibility answer: a GTK window with a few hundred and one with
+// 5,000 controls. Prints p50 / p95 of the search, and how many answers came without the
+// elements because the accessibility answer was late. Run under scripts/with-display.
 #include <unistd.h>
 
 #include <algorithm>
@@ -50,7 +50,8 @@ int run(int widgets) {
         lookup,
         lookup,
         [&](const element_detection::AccessibleTarget& target) {
-            return accessibility.elements_at_point(target, 2s, false);
+            return accessibility.elements_at_point(
+                target, element_detection::kHoverAccessibilityTimeout, false);
         },
         static_cast<uint32_t>(getpid()),
         {}};
@@ -67,9 +68,15 @@ int run(int widgets) {
     // The window joins the accessibility bus on its own time.
     const auto joined_by = Clock::now() + 30s;
     while (Clock::now() < joined_by) {
-        auto found =
-            element_detection::detect_elements_at_point(deps, points[0].first, points[0].second);
-        if (found.ok() && found->size() > 1) break;
+        const auto& [x, y] = points[0];
+        const auto frame = lookup.facts(window);
+        if (!frame) continue;
+        auto found = accessibility.elements_at_point(
+            {frame->process_id, frame->rect.x, frame->rect.y,
+             static_cast<int32_t>(frame->rect.x + frame->rect.width),
+             static_cast<int32_t>(frame->rect.y + frame->rect.height), x, y},
+            2s, false);
+        if (found.ok() && !found->empty()) break;
     }
     // The same points with the accessibility search alone, and with the window lookups alone.
     std::vector<double> search_times;
@@ -107,25 +114,30 @@ int run(int widgets) {
             std::chrono::duration<double, std::milli>(Clock::now() - start).count());
     }
     std::vector<double> times;
-    size_t elements = 0;
+    size_t elements = 0, windows_alone = 0;
     for (int i = 0; i < kQueries; ++i) {
         const auto& [x, y] = points[i % points.size()];
         const auto start = Clock::now();
         auto found = element_detection::detect_elements_at_point(deps, x, y);
         times.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
         if (found.ok()) elements += found->size();
+        if (found.ok() && found->size() == 1) ++windows_alone;
     }
     std::printf(
-        "%5d widgets: hover query p50 %.2f ms, p95 %.2f ms, max %.2f ms (%d queries, "
-        "%.1f elements each)\n",
-        widgets, percentile(times, 0.50), percentile(times, 0.95),
+        "%5d widgets: hover query (deadline %lld ms) p50 %.2f ms, p95 %.2f ms, max %.2f ms (%d "
+        "queries, %.1f elements each, %zu with the window alone)\n",
+        widgets, static_cast<long long>(element_detection::kHoverAccessibilityTimeout.count()),
+        percentile(times, 0.50), percentile(times, 0.95),
         *std::max_element(times.begin(), times.end()), kQueries,
-        static_cast<double>(elements) / kQueries);
+        static_cast<double>(elements) / kQueries, windows_alone);
     std::printf(
         "       of which accessibility search p50 %.2f ms, p95 %.2f ms; window lookups "
         "p50 %.2f ms, p95 %.2f ms\n",
         percentile(search_times, 0.50), percentile(search_times, 0.95),
         percentile(window_times, 0.50), percentile(window_times, 0.95));
+    const std::string figure = "element search, " + std::to_string(widgets) + " widgets, p50 / p95";
+    std::printf("  %-44s %4.0f / %3.0f ms %6s %8s   %s\n", figure.c_str(), percentile(times, 0.50),
+                percentile(times, 0.95), "-", "-", "p95 <= 200 ms");
     return 0;
 }
 

@@ -122,6 +122,12 @@ int main(int argc, char** argv) {
                 *std::max_element(times.begin(), times.end()));
     if (missed > 0) std::printf("   (%d moves not highlighted within 5 s)", missed);
     std::printf("\n");
+    // The same as rows of the program's figures (no peer has this highlight).
+    for (const auto& [name, share] : {std::pair{"p50", 0.5}, std::pair{"p95", 0.95}}) {
+        const std::string figure = std::string("pointer on a button -> highlight, ") + name;
+        std::printf("  %-44s %7.0f ms %10s %8s   %s\n", figure.c_str(), percentile(times, share),
+                    "-", "-", share > 0.9 ? "<= 100 ms" : "");
+    }
     desktop.press_combination({XK_Escape});
     return 0;
 }

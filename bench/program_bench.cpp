@@ -56,7 +56,8 @@ class Home {
     Home() {
         char pattern[] = "/tmp/tarn-bench-XXXXXX";
         root_ = mkdtemp(pattern);
-        for (const char* sub : {"config", "data", "cache", "run"}) fs::create_directories(root_ / sub);
+        for (const char* sub : {"config", "data", "cache", "run"})
+            fs::create_directories(root_ / sub);
         fs::permissions(root_ / "run", fs::perms::owner_all);
     }
     ~Home() { fs::remove_all(root_); }
@@ -161,7 +162,8 @@ double pss_mib(pid_t root) {
                 std::ifstream comm("/proc/" + std::to_string(pid) + "/comm");
                 std::string name;
                 std::getline(comm, name);
-                std::printf("      %-24s %8.1f MB\n", name.c_str(), std::atof(line.c_str() + 4) / 1024);
+                std::printf("      %-24s %8.1f MB\n", name.c_str(),
+                            std::atof(line.c_str() + 4) / 1024);
             }
         }
     }
@@ -173,13 +175,14 @@ struct Subject {
     std::string name;
     std::vector<std::string> resident;
     std::vector<std::string> capture_to_clipboard;
+    // A capture written into a folder: the program's automatic save, the peer's file (whose
+    // path the bench adds).
+    std::vector<std::string> capture_to_file;
     bool ours = false;
+    std::string settings = R"({"launchAtStartup": false, "autoSave": false})";
 
     void prepare(const Home& home) const {
-        if (ours) {
-            home.write("config/Tarn Screenshot/settings.json",
-                       R"({"launchAtStartup": false, "autoSave": false})");
-        }
+        if (ours) home.write("config/Tarn Screenshot/settings.json", settings);
     }
 };
 
@@ -207,7 +210,8 @@ StartFigures measure_start(const Subject& subject, const Home& home, StatusNotif
                     figures.hotkeys = ms_since(started);
                 if (!figures.painted) {
                     const Window window = desktop.find_mapped(kTitle);
-                    if (window && desktop.colour_count(window) > 20) figures.painted = ms_since(started);
+                    if (window && desktop.colour_count(window) > 20)
+                        figures.painted = ms_since(started);
                 }
                 return figures.hotkeys && figures.painted;
             },
@@ -323,6 +327,78 @@ std::optional<double> grab_alone() {
     return median(times);
 }
 
+// The first complete picture file in `folder` (the program writes a hidden temporary first and
+// renames it; the peer writes the name directly, so its file counts once its process has ended).
+std::optional<fs::path> saved_file(const fs::path& folder) {
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator(folder, error)) {
+        const std::string name = entry.path().filename();
+        if (!name.starts_with(".")) return entry.path();
+    }
+    return std::nullopt;
+}
+
+// Second launch -> the automatic save's file, with the main window in the tray as a program
+// started at login keeps it. Answers the milliseconds, or nothing.
+std::optional<double> save_by_launch(const Subject& subject, const Resident& resident,
+                                     const fs::path& folder, Desktop& desktop) {
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    if (subject.ours) {
+        // The previous capture brought the main window back; to the tray with it.
+        if (const Window main_window = desktop.find_mapped(kTitle)) {
+            desktop.request_close(main_window);
+            wait_until([&] { return desktop.find_mapped(kTitle) == 0; }, 5000);
+        }
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(700));
+    const auto started = Clock::now();
+    std::vector<std::string> args = subject.capture_to_file;
+    if (!subject.ours) args.push_back((folder / "shot.png").string());
+    const pid_t launch = resident.home.spawn(args);
+    std::optional<double> saved;
+    if (subject.ours) {
+        wait_until([&] { return saved_file(folder).has_value(); }, 10000, 1);
+        if (saved_file(folder)) saved = ms_since(started);
+        wait_exit(launch, started, 10000);
+    } else {
+        if (wait_exit(launch, started, 10000) && saved_file(folder)) saved = ms_since(started);
+    }
+    return saved;
+}
+
+// Second launch -> the automatic save's file, beside a one-shot screenshot program that writes
+// a file. Measured on a resident of its own, with automatic saving on.
+void save_rows(const Subject& ours, int rounds, StatusNotifierHost& panel, Desktop& desktop) {
+    const bool scrot = std::system("command -v scrot >/dev/null 2>&1") == 0;
+    Resident saving;
+    const fs::path folder = saving.home.root() / "saved";
+    Subject saver = ours;
+    saver.settings = R"({"launchAtStartup": false, "autoSave": true, "imageFormat": "png", )"
+                     R"("savePath": ")" +
+                     folder.string() + R"("})";
+    const Subject one_shot{"scrot", {}, {}, {"scrot", "--overwrite"}, false};
+    if (!start_resident(saver, saving, panel, desktop)) {
+        std::printf("  the program with automatic saving did not become ready\n");
+        stop(saving.pid);
+        return;
+    }
+    std::vector<double> saved_ours, saved_peer;
+    for (int round = 0; round < rounds; ++round) {
+        if (auto t = save_by_launch(saver, saving, folder, desktop)) saved_ours.push_back(*t);
+        if (scrot) {
+            if (auto t = save_by_launch(one_shot, saving, folder, desktop))
+                saved_peer.push_back(*t);
+        }
+    }
+    const std::string label = "second launch -> auto-saved file, " +
+                              std::to_string(DisplayWidth(desktop.display(), 0)) + "x" +
+                              std::to_string(DisplayHeight(desktop.display(), 0));
+    row(label.c_str(), median(saved_ours), median(saved_peer),
+        scrot ? "<= 1.20x scrot" : "<= 1.20x (scrot not installed)");
+    stop(saving.pid);
+}
+
 }  // namespace
 
 int main() {
@@ -334,8 +410,12 @@ int main() {
     const int most_captures = env_number("TARN_BENCH_CAPTURES", 100);
     const bool peer_present = std::system("command -v flameshot >/dev/null 2>&1") == 0;
 
-    const Subject ours{"program", {program}, {program, "--capture=fullscreen"}, true};
-    const Subject peer{"peer", {"flameshot"}, {"flameshot", "full", "-c"}, false};
+    const Subject ours{"program",
+                       {program},
+                       {program, "--capture=fullscreen"},
+                       {program, "--capture=fullscreen"},
+                       true};
+    const Subject peer{"peer", {"flameshot"}, {"flameshot", "full", "-c"}, {}, false};
     std::vector<const Subject*> subjects{&ours};
     if (peer_present) subjects.push_back(&peer);
 
@@ -343,13 +423,20 @@ int main() {
     ClipboardProbe probe;
     StatusNotifierHost panel;
     if (!desktop.display() || !probe.ok() || !panel.error().empty()) {
-        std::printf("program_bench: needs a display and a session bus (run bench/program-figures)\n");
+        std::printf(
+            "program_bench: needs a display and a session bus (run bench/program-figures)\n");
         return 1;
     }
-    std::printf("Program: %s\nPeer: %s\nRounds: %d, interleaved; medians. Times from the launch or "
-                "the key press.\n\n",
-                program.c_str(), peer_present ? "flameshot (its daemon resident)" : "not installed",
-                rounds);
+    // Only the automatic save, as on a display of another size.
+    if (std::getenv("TARN_BENCH_ONLY_SAVE")) {
+        save_rows(ours, rounds, panel, desktop);
+        return 0;
+    }
+    std::printf(
+        "Program: %s\nPeer: %s\nRounds: %d, interleaved; medians. Times from the launch or "
+        "the key press.\n\n",
+        program.c_str(), peer_present ? "flameshot (its daemon resident)" : "not installed",
+        rounds);
     std::printf("  %-44s %10s %10s %8s   %s\n", "figure", "program", "peer", "ratio", "aim");
 
     // Start, on a fresh home and again on the same home.
@@ -375,15 +462,22 @@ int main() {
         "<= 1000 ms (the peer has no main page)");
     row("start: main page painted, warm", median(painted_warm), std::nullopt, "");
 
+    // Before the other residents: a second instance of the program could not take the hotkeys.
+    if (std::getenv("TARN_BENCH_SKIP_SAVE") == nullptr) save_rows(ours, rounds, panel, desktop);
+
     // Second launch and hotkey, with the resident parts running side by side.
     std::vector<std::unique_ptr<Resident>> residents;
     for (const Subject* subject : subjects) {
         residents.push_back(std::make_unique<Resident>());
         if (!start_resident(*subject, *residents.back(), panel, desktop)) {
             std::printf("  %s did not become ready\n", subject->name.c_str());
-            return 1;
+            if (subject->ours) return 1;
+            // The program's figures still count; the peer's column stays empty.
+            stop(residents.back()->pid);
+            residents.pop_back();
         }
     }
+    while (subjects.size() > residents.size()) subjects.pop_back();
     std::vector<double> launch_process[2], launch_clipboard[2], hotkey;
     for (int round = 0; round < rounds; ++round) {
         for (size_t s = 0; s < subjects.size(); ++s) {
@@ -391,7 +485,8 @@ int main() {
             if (figures.process) launch_process[s].push_back(*figures.process);
             if (figures.clipboard) launch_clipboard[s].push_back(*figures.clipboard);
         }
-        if (auto pressed = capture_by_hotkey(ours, *residents[0], probe, desktop)) hotkey.push_back(*pressed);
+        if (auto pressed = capture_by_hotkey(ours, *residents[0], probe, desktop))
+            hotkey.push_back(*pressed);
     }
     const auto ours_launch = median(launch_clipboard[0]);
     const auto peer_launch = median(launch_clipboard[1]);
@@ -403,14 +498,15 @@ int main() {
         "<= 200 ms (the peer has no hotkey of its own)");
     row("1920x1080 screen grab alone", grab_alone(), std::nullopt, "single-digit ms");
 
-    // Memory, with the same resident parts: hotkey captures for the program, `full -c` for the peer.
+    // Memory, with the same resident parts: hotkey captures for the program, `full -c` for the
+    // peer.
     std::printf("\n  memory (PSS of the process and its web views)\n");
     int taken = 0;
     for (int target : {0, 20, 40, 100}) {
         if (target > most_captures) break;
         for (; taken < target; ++taken) {
             capture_by_hotkey(ours, *residents[0], probe, desktop);
-            if (peer_present) capture_by_launch(peer, *residents[1], probe);
+            if (residents.size() > 1) capture_by_launch(peer, *residents[1], probe);
         }
         if (target > 0) {
             wait_until([&] { return library_entries(residents[0]->home) >= size_t(target); });
@@ -418,8 +514,11 @@ int main() {
         std::this_thread::sleep_for(std::chrono::seconds(3));
         const std::string label = "after " + std::to_string(target) + " captures";
         row(label.c_str(), pss_mib(residents[0]->pid),
-            peer_present ? std::optional(pss_mib(residents[1]->pid)) : std::nullopt,
-            target == 0 ? "<= 120 MB" : target == 100 ? "<= 300 MB" : "", "MB");
+            residents.size() > 1 ? std::optional(pss_mib(residents[1]->pid)) : std::nullopt,
+            target == 0     ? "<= 120 MB"
+            : target == 100 ? "<= 300 MB"
+                            : "",
+            "MB");
     }
     for (auto& resident : residents) stop(resident->pid);
     return 0;

@@ -103,10 +103,6 @@ namespace linux_desktop = platform::linux_desktop;
 
 constexpr int kStartupFailure = 101;
 constexpr size_t kContextStackBytes = size_t{8} << 20;
-// How long a search waits for the accessibility answer before it goes on with the windows alone:
-// the hover path must keep up with the pointer, a click may wait a little longer.
-constexpr std::chrono::milliseconds kHoverAccessibilityTimeout{80};
-constexpr std::chrono::milliseconds kClickAccessibilityTimeout{400};
 // How long after a session ends a region start that waited for it begins.
 constexpr std::chrono::milliseconds kWaitingStartDelay{300};
 
@@ -223,6 +219,15 @@ int run_app(int argc, char** argv) {
         std::fprintf(stderr, "Failed to build the application: no display\n");
         return kStartupFailure;
     }
+    // The tray icon goes up first, while the rest is built behind it; a choice made in its menu
+    // meanwhile waits for the setup step. Lives until the process ends.
+    app::TrayHandlers tray_handlers;
+    host::gtk::StatusNotifierTray tray(app::write_stderr_line);
+    const Status tray_created = [&]() -> Status {
+        auto png = app::tray_icon_png();
+        if (!png) return std::move(png).take_error();
+        return tray.create(tray_handlers.spec(std::move(*png)));
+    }();
 
     host::gtk::HostOptions options;
     options.page_scheme = std::string(app::kSchemes.pages);
@@ -339,7 +344,8 @@ int run_app(int argc, char** argv) {
              folders.emplace_back(app::configured_save_path());
              folders.push_back(context.folders.temp_captures);
              return folders;
-         }});
+         },
+         [] { return app::load_auto_save_settings(); }});
 
     auto program = linux_desktop::running_program_path();
     if (!program) std::fprintf(stderr, "[startup] %s\n", program.error().c_str());
@@ -482,9 +488,11 @@ int run_app(int argc, char** argv) {
         };
     };
     const element_detection::ElementsAtPointDeps click_elements_deps{
-        selection_state.hover_detection_paused, detect_with_timeout(kClickAccessibilityTimeout)};
+        selection_state.hover_detection_paused,
+        detect_with_timeout(element_detection::kClickAccessibilityTimeout)};
     const element_detection::ElementsAtPointDeps hover_elements_deps{
-        selection_state.hover_detection_paused, detect_with_timeout(kHoverAccessibilityTimeout)};
+        selection_state.hover_detection_paused,
+        detect_with_timeout(element_detection::kHoverAccessibilityTimeout)};
     bodies.get_elements_at_point = [&](const app::ScreenPoint& p) -> app::Reply {
         auto elements = element_detection::get_elements_at_point(click_elements_deps, p.x, p.y);
         if (!elements) return std::move(elements).take_error();
@@ -539,8 +547,8 @@ int run_app(int argc, char** argv) {
     };
     // The native selector: never finds the program's own windows under its pointer.
     element_detection::DetectedCandidates selector_candidates(
-        window_lookup, detect_with_timeout(kClickAccessibilityTimeout), own_process_id,
-        element_detection::stderr_snap_debug());
+        window_lookup, detect_with_timeout(element_detection::kClickAccessibilityTimeout),
+        own_process_id, element_detection::stderr_snap_debug());
     element_detection::NativeSelectorRunner native_selector(
         {[&](const std::atomic<bool>& stop) {
              return element_detection::run_native_selector(
@@ -680,8 +688,7 @@ int run_app(int argc, char** argv) {
         }
     }
 
-    // Lives until the process ends; pending quick captures finish before it goes.
-    host::gtk::StatusNotifierTray tray(app::write_stderr_line);
+    // Pending quick captures finish before what they use goes.
     app::TrayDeps tray_deps{
         .windows = gtk_host,
         .events = main_page_events,
@@ -697,10 +704,11 @@ int run_app(int argc, char** argv) {
     };
 
     app::SetupSteps setup;
+    // The icon is up already: its handlers get the program now.
     setup.create_tray = [&]() -> Status {
-        auto png = app::tray_icon_png();
-        if (!png) return std::move(png).take_error();
-        return tray.create(app::tray_spec(tray_deps, std::move(*png)));
+        if (!tray_created) return tray_created;
+        tray_handlers.attach(tray_deps);
+        return {};
     };
     setup.apply_launch_at_login = [&autostart] {
         return app::apply_launch_at_login(autostart, app::launch_at_startup_enabled());

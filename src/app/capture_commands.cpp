@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdio>
 
+#include "app/app_config.h"
 #include "app/main_window.h"
 #include "base/format.h"
 #include "base/image_decode.h"
@@ -33,6 +34,12 @@ void err_line(const std::string& line) {
     std::fprintf(stderr, "%s\n", line.c_str());
 }
 
+std::string capture_stem(base::Clock& clock) {
+    return capture::capture_file_stem(
+        std::chrono::duration_cast<std::chrono::seconds>(clock.wall_now().time_since_epoch())
+            .count());
+}
+
 }  // namespace
 
 Reply CaptureCommands::capture_screen(const CaptureScreenArgs& args) {
@@ -53,16 +60,30 @@ Reply CaptureCommands::capture_screen(const CaptureScreenArgs& args) {
         return fail(fmt::format("Unknown capture mode: {}", args.mode));
     }
 
+    // A main window that is not shown covers nothing that would have to repaint.
+    const bool main_shown = deps_.windows.is_visible(std::string(kMainWindow.label)) ||
+                            (deps_.main_window_on_screen && deps_.main_window_on_screen());
     hide_main_window(deps_.windows, "capture");
-    // Not before the server has unmapped it, then time for what it covered to repaint.
-    wait_main_window_off_screen(deps_.main_window_on_screen, deps_.sleeper);
-    deps_.sleeper.sleep_for(std::chrono::milliseconds(160));
+    if (main_shown) {
+        // Not before the server has unmapped it, then time for what it covered to repaint.
+        wait_main_window_off_screen(deps_.main_window_on_screen, deps_.sleeper);
+        deps_.sleeper.sleep_for(std::chrono::milliseconds(160));
+    }
     auto captured = whole_desktop ? capture::capture_fullscreen(deps_.capture)
                                   : capture::capture_cursor_monitor(deps_.capture);
     if (!captured || args.restore_window) show_main_window(deps_.windows);
     if (!captured) return std::move(captured).take_error();
 
-    // Encoded once: the clipboard is offered the very bytes the answer carries.
+    const AutoSaveSettings save =
+        deps_.auto_save_settings ? deps_.auto_save_settings() : AutoSaveSettings{};
+    // Another format is encoded from the pixels before they become the PNG's.
+    std::optional<Result<std::string>> saved;
+    if (save.active() && save.format != "png") {
+        saved = capture::auto_save_capture(
+            {{}, base::RgbaView{captured->rgba, captured->width, captured->height}}, save.folder,
+            capture_stem(deps_.clock), save.format, save.quality);
+    }
+    // Encoded once: the clipboard and the saved file get the very bytes the answer carries.
     auto payload =
         capture::to_data_payload(std::move(captured).value(), capture::kFilteredCapturePng);
     if (!payload) {
@@ -77,7 +98,17 @@ Reply CaptureCommands::capture_screen(const CaptureScreenArgs& args) {
             err_line(fmt::format("Backend clipboard copy failed: {}", copied.error()));
         }
     }
-    return payload_reply(*payload);
+    if (save.active() && !saved) {
+        saved = capture::auto_save_capture({payload->png, {}}, save.folder,
+                                           capture_stem(deps_.clock), save.format, save.quality);
+    }
+    if (!saved) return payload_reply(*payload);
+    if (!*saved) {
+        // The page tries once more and reports it as its own automatic save.
+        err_line(fmt::format("[capture/auto-save] {}", saved->error()));
+        return payload_reply(*payload);
+    }
+    return capture::saved_capture_payload_text(*payload, **saved);
 }
 
 Reply CaptureCommands::capture_region(const RegionArgs& args) {

@@ -6,6 +6,7 @@
 
 #include "app/command_bodies.h"
 #include "app/main_window.h"
+#include "app/settings_file.h"
 #include "base/clock.h"
 #include "capture/capture_context.h"
 #include "capture/raw_capture.h"
@@ -16,7 +17,7 @@ namespace tarn::app {
 
 // The bodies of the page commands that take a screenshot and answer it.
 class CaptureCommands {
-public:
+  public:
     struct Deps {
         const capture::CaptureContext& capture;
         host::Windows& windows;
@@ -29,6 +30,8 @@ public:
         MainWindowOnScreen main_window_on_screen = {};
         // Folders "auto_save_image" may write into, asked at every call as the settings change.
         std::function<std::vector<std::filesystem::path>()> save_folders;
+        // The automatic-save settings, read at each capture; none: the page saves.
+        std::function<AutoSaveSettings()> auto_save_settings = {};
     };
 
     explicit CaptureCommands(Deps deps) : deps_(std::move(deps)) {}
@@ -49,7 +52,7 @@ public:
     // Wires every body above into the router's table.
     void add_to(CommandBodies& bodies);
 
-private:
+  private:
     Deps deps_;
 };
 

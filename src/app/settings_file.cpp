@@ -1,5 +1,7 @@
 #include "app/settings_file.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 
 #include "base/atomic_file.h"
@@ -77,7 +79,8 @@ std::vector<std::string> hotkey_list_or_default(const base::Json* value,
     if (value && value->is_array()) {
         for (const auto& element : *value) {
             if (!element.is_string()) continue;
-            std::string text = base::to_lower(base::trim_unicode_whitespace(element.get<std::string>()));
+            std::string text =
+                base::to_lower(base::trim_unicode_whitespace(element.get<std::string>()));
             if (!text.empty()) texts.push_back(std::move(text));
         }
     }
@@ -117,6 +120,36 @@ bool minimize_to_tray_enabled() {
 bool launch_at_startup_enabled() {
     return with_path([](const auto& p) { return launch_at_startup_enabled(p); }, true);
 }
+AutoSaveSettings load_auto_save_settings(const std::filesystem::path& file) {
+    AutoSaveSettings settings;
+    auto document = read_document(file);
+    if (!document || !document->is_object()) return settings;
+    const base::Json& d = *document;
+    if (auto it = d.find("autoSave"); it != d.end() && it->is_boolean()) {
+        settings.enabled = it->get<bool>();
+    }
+    if (auto it = d.find("savePath"); it != d.end() && it->is_string()) {
+        settings.folder = it->get<std::string>();
+    }
+    if (auto it = d.find("imageFormat"); it != d.end() && it->is_string()) {
+        const std::string format = it->get<std::string>();
+        if (format == "jpg" || format == "webp") settings.format = format;
+    }
+    if (auto it = d.find("imageQuality"); it != d.end() && it->is_number()) {
+        const double quality = it->get<double>();
+        // Rounded like the page does it, halves up; NaN cannot come out of JSON.
+        if (std::isfinite(quality)) {
+            settings.quality =
+                static_cast<uint8_t>(std::floor(std::clamp(quality, 1.0, 100.0) + 0.5));
+        }
+    }
+    return settings;
+}
+
+AutoSaveSettings load_auto_save_settings() {
+    return with_path([](const auto& p) { return load_auto_save_settings(p); }, AutoSaveSettings{});
+}
+
 bool element_detection_enabled() {
     return with_path([](const auto& p) { return element_detection_enabled(p); }, false);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -26,6 +27,19 @@ struct CaptureHotkeys {
 
 CaptureHotkeys default_capture_hotkeys();
 
+// The automatic save as the main page reads it: "autoSave" (false), "savePath" (""),
+// "imageFormat" ("jpg", "webp", anything else "png") and "imageQuality" (100, whole
+// percent 1..100).
+struct AutoSaveSettings {
+    bool enabled = false;
+    std::string folder;
+    std::string format = "png";
+    uint8_t quality = 100;
+
+    // Saving on, into a folder.
+    bool active() const { return enabled && !folder.empty(); }
+};
+
 // "$XDG_CONFIG_HOME/Tarn Screenshot/settings.json" (or ~/.config/...); nothing is created.
 Result<std::filesystem::path> settings_path();
 
@@ -37,6 +51,7 @@ bool element_detection_enabled();
 CaptureHotkeys load_capture_hotkeys();
 // "savePath" as written; empty when it is missing or not a text.
 std::string configured_save_path();
+AutoSaveSettings load_auto_save_settings();
 
 // The same readers over an explicit file, for callers that know it.
 bool minimize_to_tray_enabled(const std::filesystem::path& file);
@@ -44,6 +59,7 @@ bool launch_at_startup_enabled(const std::filesystem::path& file);
 bool element_detection_enabled(const std::filesystem::path& file);
 CaptureHotkeys load_capture_hotkeys(const std::filesystem::path& file);
 std::string configured_save_path(const std::filesystem::path& file);
+AutoSaveSettings load_auto_save_settings(const std::filesystem::path& file);
 
 std::vector<std::string> hotkey_list_or_default(const base::Json* value,
                                                 const std::vector<std::string>& defaults);

@@ -1,6 +1,7 @@
 #include "app/tray_menu.h"
 
 #include <cstdio>
+#include <utility>
 
 #include "app/app_config.h"
 #include "app/main_window.h"
@@ -103,6 +104,39 @@ host::TraySpec tray_spec(const TrayDeps& deps, std::vector<uint8_t> icon_png) {
         .on_menu = [deps](const std::string& id) { on_tray_menu_event(deps, id); },
         .on_activate = [deps] { on_tray_icon_event(deps); },
     };
+}
+
+host::TraySpec TrayHandlers::spec(std::vector<uint8_t> icon_png) {
+    return host::TraySpec{
+        .tooltip = kTrayTooltip,
+        .icon_png = std::move(icon_png),
+        .menu = tray_menu_entries(),
+        .activate_entry = kShow,
+        .on_menu = [this](const std::string& id) { menu(id); },
+        .on_activate = [this] { activate(); },
+    };
+}
+
+void TrayHandlers::attach(const TrayDeps& deps) {
+    deps_.emplace(deps);
+    if (pending_menu_) on_tray_menu_event(*deps_, *std::exchange(pending_menu_, std::nullopt));
+    if (std::exchange(pending_activate_, false)) on_tray_icon_event(*deps_);
+}
+
+void TrayHandlers::menu(const std::string& id) {
+    if (deps_) {
+        on_tray_menu_event(*deps_, id);
+    } else {
+        pending_menu_ = id;
+    }
+}
+
+void TrayHandlers::activate() {
+    if (deps_) {
+        on_tray_icon_event(*deps_);
+    } else {
+        pending_activate_ = true;
+    }
 }
 
 }  // namespace tarn::app

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -53,5 +54,22 @@ void tray_quick_capture(const TrayDeps& deps);
 
 // The tray as the setup step creates it, with both handlers bound to `deps`.
 host::TraySpec tray_spec(const TrayDeps& deps, std::vector<uint8_t> icon_png);
+
+// The tray's handlers for an icon that goes up before the program behind it is built: a choice
+// made before `attach` is kept (the latest one) and carried out by `attach`. Main thread only;
+// lives until the process ends.
+class TrayHandlers {
+  public:
+    host::TraySpec spec(std::vector<uint8_t> icon_png);
+    void attach(const TrayDeps& deps);
+
+  private:
+    void menu(const std::string& id);
+    void activate();
+
+    std::optional<TrayDeps> deps_;
+    std::optional<std::string> pending_menu_;
+    bool pending_activate_ = false;
+};
 
 }  // namespace tarn::app

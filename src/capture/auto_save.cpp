@@ -1,6 +1,7 @@
 #include "capture/auto_save.h"
 
 #include <algorithm>
+#include <ctime>
 #include <iterator>
 #include <string>
 #include <system_error>
@@ -124,9 +125,8 @@ Result<base::DecodedImage> read_source_file(std::string_view source,
     return base::decode_image({reinterpret_cast<const uint8_t*>(bytes->data()), bytes->size()});
 }
 
-Result<std::vector<uint8_t>> encode(const base::DecodedImage& decoded, SaveEncoding encoding,
+Result<std::vector<uint8_t>> encode(base::RgbaView view, bool has_alpha, SaveEncoding encoding,
                                     uint8_t quality) {
-    const base::RgbaView view = base::view_of(decoded.image);
     switch (encoding) {
         case SaveEncoding::jpeg: {
             auto jpeg = base::encode_jpeg(view, jpeg_quality(quality));
@@ -142,10 +142,44 @@ Result<std::vector<uint8_t>> encode(const base::DecodedImage& decoded, SaveEncod
             break;
     }
     const base::PngOptions options{base::PngFilter::adaptive,
-                                   decoded.has_alpha ? base::PngColor::rgba : base::PngColor::rgb};
+                                   has_alpha ? base::PngColor::rgba : base::PngColor::rgb};
     auto png = base::encode_png(view, options);
     if (!png) return fail(fmt::format("Failed to encode image: {}", png.error()));
     return png;
+}
+
+// Creates the folder and writes the file under the stem's first free name, crash-safe.
+Result<std::string> write_save_file(std::string_view dir, std::string_view file_stem,
+                                    std::string_view extension, std::span<const uint8_t> bytes) {
+    const fs::path folder(dir);
+    std::error_code error;
+    fs::create_directories(folder, error);
+    if (error) return fail(fmt::format("Failed to create save directory: {}", error.message()));
+    const std::string_view contents(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+
+    // Two captures within one second get the same stem from the page; the later one takes the
+    // next free name instead of replacing the earlier picture.
+    fs::path path;
+    for (int attempt = 1;; ++attempt) {
+        if (attempt > kMaxNameAttempts) {
+            return fail(
+                fmt::format("Failed to write file: no free name for {} in {}", file_stem, dir));
+        }
+        const std::string name = attempt == 1
+                                     ? fmt::format("{}.{}", file_stem, extension)
+                                     : fmt::format("{}-{}.{}", file_stem, attempt, extension);
+        path = folder / name;
+        auto created = base::create_file_atomically(path, contents, 0644);
+        if (!created) return fail(fmt::format("Failed to write file: {}", created.error()));
+        if (*created) break;
+    }
+    return path_text(path);
+}
+
+Status check_destination(std::string_view dir, std::string_view file_stem) {
+    if (base::trim_unicode_whitespace(dir).empty()) return fail("No save directory configured");
+    if (auto checked = check_save_dir(dir); !checked) return checked;
+    return check_file_stem(file_stem);
 }
 
 }  // namespace
@@ -177,33 +211,39 @@ Result<std::string> auto_save_image(const AutoSaveRequest& request,
         return fail("No image source provided");
     }
 
-    const fs::path dir(request.dir);
-    std::error_code error;
-    fs::create_directories(dir, error);
-    if (error) return fail(fmt::format("Failed to create save directory: {}", error.message()));
-
     const SaveFormat format = save_format_for(request.format);
-    auto bytes = encode(**picture, format.encoding, request.quality);
+    // The folder first, as the command has always done, then the encoding.
+    std::error_code error;
+    fs::create_directories(fs::path(request.dir), error);
+    if (error) return fail(fmt::format("Failed to create save directory: {}", error.message()));
+    const base::DecodedImage& decoded = **picture;
+    auto bytes =
+        encode(base::view_of(decoded.image), decoded.has_alpha, format.encoding, request.quality);
     if (!bytes) return std::move(bytes).take_error();
-    const std::string_view contents(reinterpret_cast<const char*>(bytes->data()), bytes->size());
+    return write_save_file(request.dir, request.file_stem, format.extension, *bytes);
+}
 
-    // Two captures within one second get the same stem from the page; the later one takes the
-    // next free name instead of replacing the earlier picture.
-    fs::path path;
-    for (int attempt = 1;; ++attempt) {
-        if (attempt > kMaxNameAttempts) {
-            return fail(fmt::format("Failed to write file: no free name for {} in {}",
-                                    request.file_stem, request.dir));
-        }
-        const std::string name =
-            attempt == 1 ? fmt::format("{}.{}", request.file_stem, format.extension)
-                         : fmt::format("{}-{}.{}", request.file_stem, attempt, format.extension);
-        path = dir / name;
-        auto created = base::create_file_atomically(path, contents, 0644);
-        if (!created) return fail(fmt::format("Failed to write file: {}", created.error()));
-        if (*created) break;
+Result<std::string> auto_save_capture(const HeldCapture& capture, std::string_view dir,
+                                      std::string_view file_stem, std::string_view format,
+                                      uint8_t quality) {
+    if (auto destination = check_destination(dir, file_stem); !destination) {
+        return std::move(destination).take_error();
     }
-    return path_text(path);
+    const SaveFormat chosen = save_format_for(format);
+    if (chosen.encoding == SaveEncoding::png) {
+        return write_save_file(dir, file_stem, chosen.extension, capture.png);
+    }
+    auto bytes = encode(capture.pixels, true, chosen.encoding, quality);
+    if (!bytes) return std::move(bytes).take_error();
+    return write_save_file(dir, file_stem, chosen.extension, *bytes);
+}
+
+std::string capture_file_stem(int64_t seconds_since_epoch) {
+    const time_t at = static_cast<time_t>(seconds_since_epoch);
+    std::tm local{};
+    localtime_r(&at, &local);
+    return fmt::format("tarnscreenshot_{:04}-{:02}-{:02}_{:02}-{:02}-{:02}", local.tm_year + 1900,
+                       local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);
 }
 
 }  // namespace tarn::capture

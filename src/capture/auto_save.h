@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "base/result.h"
+#include "base/rgba_image.h"
 
 namespace tarn::capture {
 
@@ -34,5 +35,22 @@ struct AutoSaveRequest {
 Result<std::string> auto_save_image(const AutoSaveRequest& request,
                                     std::span<const std::filesystem::path> source_roots,
                                     std::span<const std::filesystem::path> save_folders);
+
+// A capture the back end holds: its PNG file's bytes and its pixels (RGBA).
+struct HeldCapture {
+    std::span<const uint8_t> png;
+    base::RgbaView pixels;
+};
+
+// The automatic save of a capture taken by the back end, with the same folder, naming and
+// formats as "auto_save_image": "png" writes the held PNG bytes as they are; "jpg" and "webp"
+// encode the pixels once. Answers the file's path.
+Result<std::string> auto_save_capture(const HeldCapture& capture, std::string_view dir,
+                                      std::string_view file_stem, std::string_view format,
+                                      uint8_t quality);
+
+// "tarnscreenshot_YYYY-MM-DD_HH-MM-SS" of the local time `seconds` after the epoch, the stem the
+// main page gives its own automatic saves.
+std::string capture_file_stem(int64_t seconds_since_epoch);
 
 }  // namespace tarn::capture

@@ -46,6 +46,13 @@ std::string capture_payload_text(const CapturePayload& payload) {
                                               base::OrderedJson::error_handler_t::replace);
 }
 
+std::string saved_capture_payload_text(const CaptureDataPayload& payload,
+                                       const std::string& saved_path) {
+    base::OrderedJson json = capture_payload_json(payload);
+    json["autoSavedPath"] = saved_path;
+    return json.dump(-1, ' ', false, base::OrderedJson::error_handler_t::replace);
+}
+
 std::string path_text(const std::filesystem::path& path) {
     const std::string& bytes = path.native();
     if (base::is_valid_utf8(bytes)) return bytes;

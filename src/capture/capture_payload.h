@@ -48,6 +48,11 @@ base::OrderedJson capture_payload_json(const CapturePayload& payload);
 // UTF-8 is written with replacement characters.
 std::string capture_payload_text(const CapturePayload& payload);
 
+// The data form of a capture that the back end has saved automatically already, with the saved
+// file's path as "autoSavedPath", so the page does not save it again.
+std::string saved_capture_payload_text(const CaptureDataPayload& payload,
+                                       const std::string& saved_path);
+
 // A path as text for a page: its bytes when they are valid UTF-8, else with replacement
 // characters.
 std::string path_text(const std::filesystem::path& path);

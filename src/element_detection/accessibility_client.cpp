@@ -1,5 +1,7 @@
 #include "element_detection/accessibility_client.h"
 
+#include <algorithm>
+
 #include "base/format.h"
 #include "element_detection/accessibility_protocol.h"
 
@@ -56,8 +58,12 @@ Result<std::vector<ElementCandidate>> AccessibilityClient::ask(const AccessibleT
     AccessibilityRequest request;
     request.id = ++next_id_;
     request.target = target;
+    // The helper stops searching a little before the caller stops waiting, so that what it
+    // has found by then still reaches the caller.
+    const auto travel = std::min<Clock::duration>(kAnswerTravel, timeout / 4);
     request.deadline_ns =
-        std::chrono::duration_cast<std::chrono::nanoseconds>(deadline.time_since_epoch()).count();
+        std::chrono::duration_cast<std::chrono::nanoseconds>((deadline - travel).time_since_epoch())
+            .count();
     request.debug = debug;
     if (auto written = helper_.write_line(accessibility_request_line(request)); !written) {
         started_ = false;

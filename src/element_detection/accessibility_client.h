@@ -53,6 +53,16 @@ class AccessibilityClient {
     std::deque<GivenUp> unanswered_;
 };
 
+// How long a search waits for the accessibility answer before it goes on with the windows alone:
+// the hover path must keep up with the pointer, a click may wait a little longer.
+inline constexpr std::chrono::milliseconds kHoverAccessibilityTimeout{80};
+inline constexpr std::chrono::milliseconds kClickAccessibilityTimeout{400};
+
+// What the helper's answer is given to travel back: it ends its search this much (at most a
+// quarter of the caller's timeout) before the caller stops waiting, and answers with what it
+// has found by then.
+inline constexpr std::chrono::milliseconds kAnswerTravel{20};
+
 // What a just-started helper is given on top of its first request's timeout: it connects to the
 // accessibility bus first, which takes longer than a hover search may, and without it the
 // element under a pointer that rests from the start would never be found.

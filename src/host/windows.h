@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -22,6 +23,13 @@ struct WindowSpec {
     bool always_on_top = false;
     bool skip_taskbar = false;
     bool transparent = false;
+    // A transparent window's own picture is shown with this colour laid over it, 8-bit RGBA,
+    // straight alpha; alpha 0 shows the picture as it is. What reads the picture back gets it
+    // without the colour.
+    struct Tint {
+        uint8_t red = 0, green = 0, blue = 0, alpha = 0;
+    };
+    Tint backdrop_tint;
     bool focus = true;
     // Out of the window manager's hands: exactly where it is placed, covering panels, above every
     // managed window and on every workspace, with no frame, taskbar entry, close or minimise.
@@ -31,7 +39,7 @@ struct WindowSpec {
 // Windows and their web views, addressed by label. Every call runs on the main thread; the
 // implementation carries calls from other threads there.
 class Windows {
-public:
+  public:
     virtual ~Windows() = default;
     virtual Status create(const WindowSpec& spec) = 0;
     virtual bool exists(const std::string& label) = 0;

@@ -79,6 +79,7 @@ host::WindowSpec overlay_window_spec(const std::string& label) {
     spec.width = 1;
     spec.height = 1;
     spec.transparent = true;
+    spec.backdrop_tint = kOverlayDim;
     spec.always_on_top = true;
     spec.skip_taskbar = true;
     spec.resizable = false;

@@ -49,6 +49,11 @@ struct SessionDeps {
 // False, and nothing done, when a page is there to answer the key or no session runs.
 bool cancel_before_page_ready(const SessionDeps& deps, const std::string& label);
 
+// The dim an overlay lays over its frozen picture, "rgba(7, 9, 14, 0.52)": drawn by the window
+// itself in the frame that first shows the picture, so the page never draws it; the page shows
+// the selected region undimmed above it.
+inline constexpr host::WindowSpec::Tint kOverlayDim{7, 9, 14, 133};
+
 // The settings of every overlay window: a page over a picture of its own, placed exactly on its
 // monitor out of the window manager's hands, hidden until a session shows it.
 host::WindowSpec overlay_window_spec(const std::string& label);

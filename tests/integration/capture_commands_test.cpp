@@ -16,9 +16,11 @@
 #include <functional>
 #include <iterator>
 #include <optional>
+#include <regex>
 #include <span>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -326,10 +328,14 @@ class CaptureCommandsTest : public ::testing::Test {
     };
     // The folders "auto_save_image" may write into, as the settings would name them.
     std::vector<fs::path> save_folders_;
-    app::CaptureCommands native_{{native_context_, host_, clipboard_, sleeper_, clock_, {},
-                                  main_on_screen_, [this] { return save_folders_; }}};
-    app::CaptureCommands fallback_{{fallback_context_, host_, clipboard_, sleeper_, clock_, {},
-                                    {}, [this] { return save_folders_; }}};
+    app::CaptureCommands native_{
+        {native_context_, host_, clipboard_, sleeper_, clock_, {}, main_on_screen_, [this] {
+             return save_folders_;
+         }}};
+    app::CaptureCommands fallback_{
+        {fallback_context_, host_, clipboard_, sleeper_, clock_, {}, {}, [this] {
+             return save_folders_;
+         }}};
 };
 
 TEST_F(CaptureCommandsTest, RegionWindowAndMonitorCapturesShowTheExactPixels) {
@@ -513,6 +519,90 @@ TEST_F(CaptureCommandsTest, AutoSaveWritesFilesThatDecodeToTheCapture) {
         EXPECT_EQ(saved->height, 128u);
         EXPECT_LE(largest_difference(*saved, *captured), c.tolerance);
     }
+}
+
+TEST_F(CaptureCommandsTest, AScreenCaptureIsSavedFromTheBytesItHolds) {
+    const PatternWindow source = pattern_window({.title = "held fixture",
+                                                 .colour = {},
+                                                 .x = 300,
+                                                 .y = 200,
+                                                 .width = 256,
+                                                 .height = 128,
+                                                 .override_redirect = true});
+    TempDir dir;
+    ASSERT_FALSE(dir.path().empty());
+    app::AutoSaveSettings settings{true, (dir.path() / "new folder").string(), "png", 95};
+    app::CaptureCommands saving{{native_context_,
+                                 host_,
+                                 clipboard_,
+                                 sleeper_,
+                                 clock_,
+                                 {},
+                                 main_on_screen_,
+                                 [this] { return save_folders_; },
+                                 [&] { return settings; }}};
+    const auto saved_file = [&](const app::Reply& reply) -> std::optional<fs::path> {
+        auto json = json_of(reply);
+        if (!json || !json->contains("autoSavedPath")) return std::nullopt;
+        return fs::path(json->at("autoSavedPath").get<std::string>());
+    };
+
+    // PNG: the file is the very PNG the answer and the clipboard carry, byte for byte.
+    const app::Reply reply = saving.capture_screen({"fullscreen", true, false});
+    auto held = png_of(reply);
+    ASSERT_TRUE(held);
+    const auto png_file = saved_file(reply);
+    ASSERT_TRUE(png_file) << "no automatic save reported";
+    EXPECT_EQ(png_file->parent_path(), dir.path() / "new folder");
+    EXPECT_TRUE(
+        std::regex_match(png_file->filename().string(),
+                         std::regex(R"(tarnscreenshot_\d{4}-\d{2}-\d{2}_\d{2}-\d{2}-\d{2}\.png)")))
+        << *png_file;
+    EXPECT_TRUE(read_file(*png_file) == *held) << "the saved file is another encoding";
+    const ProcessResult pasted =
+        run_pumping({"xclip", "-selection", "clipboard", "-t", "image/png", "-o"});
+    ASSERT_TRUE(pasted.exited && pasted.exit_code == 0);
+    EXPECT_TRUE(bytes_of(pasted.out) == *held);
+
+    // Another format: one encoding of the captured pixels, named as the page would.
+    auto captured = picture_of(reply);
+    ASSERT_TRUE(captured);
+    ASSERT_EQ(mismatches(*captured, {0, 0}, source), 0u);
+    for (const auto& [format, extension, sniffed, tolerance] :
+         {std::tuple{"webp", "webp", base::ImageFormat::webp, 0},
+          std::tuple{"jpg", "jpg", base::ImageFormat::jpeg, 8}}) {
+        SCOPED_TRACE(format);
+        settings.format = format;
+        const app::Reply other = saving.capture_screen({"fullscreen", false, false});
+        const auto file = saved_file(other);
+        ASSERT_TRUE(file);
+        EXPECT_EQ(file->extension(), std::string(".") + extension);
+        const std::vector<uint8_t> bytes = read_file(*file);
+        EXPECT_EQ(base::sniff_image_format(bytes), sniffed);
+        auto saved = decode_picture(bytes);
+        auto answered = picture_of(other);
+        ASSERT_TRUE(saved && answered);
+        ASSERT_EQ(saved->width, answered->width);
+        ASSERT_EQ(saved->height, answered->height);
+        // Inside the fixture, clear of the edges that a JPEG's colour blocks blur.
+        int largest = 0;
+        for (uint32_t y = 208; y < 320; ++y) {
+            for (uint32_t x = 308; x < 548; ++x) {
+                for (size_t c = 0; c < 3; ++c) {
+                    const size_t at = (size_t{y} * saved->width + x) * 4 + c;
+                    largest =
+                        std::max(largest, std::abs(int{saved->rgba[at]} - int{answered->rgba[at]}));
+                }
+            }
+        }
+        EXPECT_LE(largest, tolerance);
+    }
+
+    // Saving off, or a folder the back end cannot use: the page is left to save as before.
+    settings.enabled = false;
+    EXPECT_FALSE(saved_file(saving.capture_screen({"fullscreen", false, false})));
+    settings = {true, "relative/folder", "png", 100};
+    EXPECT_FALSE(saved_file(saving.capture_screen({"fullscreen", false, false})));
 }
 
 // The 1920x1080 screen split into two monitors of 960x1080. The server lists monitors in the

@@ -36,6 +36,7 @@ struct GtkHost::View {
     unsigned long backdrop_pixmap = 0;
     uint32_t backdrop_width = 0;
     uint32_t backdrop_height = 0;
+    WindowSpec::Tint backdrop_tint;
     bool minimized = false;
     bool maximized = false;
     // The web process of this view has ended: its page is gone until the view is made anew.
@@ -153,6 +154,14 @@ struct GtkHostCallbacks {
         cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
         cairo_set_source_surface(cr, view->backdrop_surface, 0, 0);
         cairo_paint(cr);
+        // Laid over in the same frame, so the picture is never on screen without it.
+        const WindowSpec::Tint& tint = view->backdrop_tint;
+        if (tint.alpha > 0) {
+            cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+            cairo_set_source_rgba(cr, tint.red / 255.0, tint.green / 255.0, tint.blue / 255.0,
+                                  tint.alpha / 255.0);
+            cairo_paint(cr);
+        }
         return FALSE;
     }
 
@@ -427,6 +436,7 @@ Status GtkHost::create(const WindowSpec& spec) {
     view->label = spec.label;
     view->page = spec.page;
     view->transparent = spec.transparent;
+    view->backdrop_tint = spec.backdrop_tint;
     view->unmanaged = spec.unmanaged;
 
     view->content = webkit_user_content_manager_new();
@@ -594,6 +604,12 @@ Status GtkHost::place(const std::string& label, int32_t x, int32_t y, uint32_t w
     };
     gtk_window_move(GTK_WINDOW(view->window), x / scale, y / scale);
     gtk_window_resize(GTK_WINDOW(view->window), logical(width), logical(height));
+    // A window out of the window manager's hands is placed at once: through GTK alone the move
+    // waits for its next resize pass, and the window would first show at its old place.
+    GdkWindow* native = gtk_widget_get_window(view->window);
+    if (view->unmanaged && native) {
+        gdk_window_move_resize(native, x / scale, y / scale, logical(width), logical(height));
+    }
     return {};
 }
 

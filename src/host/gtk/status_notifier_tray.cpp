@@ -16,6 +16,23 @@ struct StatusNotifierTray::Calls {
     }
 };
 
+namespace {
+
+// One round trip to the bus, before the main loop runs.
+bool watcher_running(GDBusConnection* connection) {
+    GVariant* reply = g_dbus_connection_call_sync(
+        connection, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+        "NameHasOwner", g_variant_new("(s)", kWatcherName), G_VARIANT_TYPE("(b)"),
+        G_DBUS_CALL_FLAGS_NONE, 1000, nullptr, nullptr);
+    if (!reply) return false;
+    gboolean owned = FALSE;
+    g_variant_get(reply, "(b)", &owned);
+    g_variant_unref(reply);
+    return owned;
+}
+
+}  // namespace
+
 StatusNotifierTray::~StatusNotifierTray() {
     if (watch_) g_bus_unwatch_name(watch_);
     item_.reset();
@@ -45,6 +62,12 @@ Status StatusNotifierTray::create(TraySpec spec) {
         return {};
     }
     item_ = std::move(*item);
+    // Announced now when a watcher runs, so the icon is up while the rest of the program is
+    // still being built, not once its main loop first reports the watcher.
+    if (watcher_running(connection_)) {
+        on_watcher_appeared();
+        announced_at_create_ = true;
+    }
     // Reports the watcher's presence once soon, then every change.
     watch_ =
         g_bus_watch_name_on_connection(connection_, kWatcherName, G_BUS_NAME_WATCHER_FLAGS_NONE,
@@ -53,6 +76,10 @@ Status StatusNotifierTray::create(TraySpec spec) {
 }
 
 void StatusNotifierTray::on_watcher_appeared() {
+    if (announced_at_create_) {
+        announced_at_create_ = false;
+        return;
+    }
     if (fallback_shown_) {
         fallback_->set_shown(false);
         fallback_shown_ = false;
@@ -63,6 +90,7 @@ void StatusNotifierTray::on_watcher_appeared() {
 }
 
 void StatusNotifierTray::on_watcher_vanished() {
+    announced_at_create_ = false;
     show_fallback("no status notifier watcher on the session bus");
 }
 

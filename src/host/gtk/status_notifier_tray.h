@@ -44,6 +44,9 @@ class StatusNotifierTray final : public Tray {
     std::unique_ptr<StatusNotifierItem> item_;
     std::unique_ptr<GtkTray> fallback_;
     bool fallback_shown_ = false;
+    // The item went to a running watcher from `create` itself; the name watch's first report of
+    // that same watcher then announces nothing more.
+    bool announced_at_create_ = false;
 };
 
 }  // namespace tarn::host::gtk

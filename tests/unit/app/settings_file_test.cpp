@@ -9,7 +9,7 @@ namespace tarn::app {
 namespace {
 
 class SettingsFileTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         char pattern[] = "/tmp/tarn-settings-XXXXXX";
         folder = mkdtemp(pattern);
@@ -108,6 +108,36 @@ TEST_F(SettingsFileTest, SavePathIsTheTextAsWrittenElseEmpty) {
              {R"({"savePath": )", ""}}) {
         write(text);
         EXPECT_EQ(configured_save_path(file), path) << text;
+    }
+}
+
+TEST_F(SettingsFileTest, AutoSaveSettingsAreReadAsTheMainPageReadsThem) {
+    struct Case {
+        const char* text;
+        bool active;
+        const char* folder;
+        const char* format;
+        int quality;
+    };
+    const Case cases[] = {
+        {"", false, "", "png", 100},
+        {R"({"autoSave": true, "savePath": "/shots"})", true, "/shots", "png", 100},
+        {R"({"autoSave": true, "savePath": ""})", false, "", "png", 100},
+        {R"({"autoSave": "true", "savePath": "/shots"})", false, "/shots", "png", 100},
+        {R"({"autoSave": true, "savePath": 7})", false, "", "png", 100},
+        {R"({"imageFormat": "jpg", "imageQuality": 80.5})", false, "", "jpg", 81},
+        {R"({"imageFormat": "webp", "imageQuality": 0})", false, "", "webp", 1},
+        {R"({"imageFormat": "jpeg", "imageQuality": 250})", false, "", "png", 100},
+        {R"({"imageFormat": "JPG", "imageQuality": "90"})", false, "", "png", 100},
+        {R"([true])", false, "", "png", 100},
+    };
+    for (const Case& c : cases) {
+        write(c.text);
+        const AutoSaveSettings read = load_auto_save_settings(file);
+        EXPECT_EQ(read.active(), c.active) << c.text;
+        EXPECT_EQ(read.folder, c.folder) << c.text;
+        EXPECT_EQ(read.format, c.format) << c.text;
+        EXPECT_EQ(read.quality, c.quality) << c.text;
     }
 }
 

@@ -2,9 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include <utility>
-
 #include <optional>
+#include <utility>
 
 #include "fakes/fake_host.h"
 #include "fakes/fake_task_runtime.h"
@@ -127,7 +126,8 @@ TEST_F(TrayMenuTest, WhileAScrollingCaptureRunsAnyChoiceCancelsItAndDoesNothingE
         EXPECT_TRUE(events.emitted.empty());
         EXPECT_TRUE(tasks.tasks.empty());
         EXPECT_EQ(quits, 0);
-        EXPECT_EQ(out, std::vector<std::string>{"[capture/scrolling] cancelled from the tray menu"});
+        EXPECT_EQ(out,
+                  std::vector<std::string>{"[capture/scrolling] cancelled from the tray menu"});
         // The next choice, with nothing running, is its own again.
         on_tray_menu_event(deps(), "quit");
         EXPECT_EQ(quits, 1);
@@ -241,6 +241,28 @@ TEST_F(TrayMenuTest, SpecBindsMenuAndLeftClickToTheHandlers) {
     EXPECT_EQ(windows.calls, kShown);
     spec.on_menu("quit");
     EXPECT_EQ(quits, 1);
+}
+
+TEST_F(TrayMenuTest, ChoicesMadeBeforeTheProgramIsBuiltAreCarriedOutOnceItIs) {
+    hide_main();
+    TrayHandlers handlers;
+    host::TraySpec spec = handlers.spec({1, 2, 3});
+    EXPECT_EQ(spec.menu.size(), 6u);
+    EXPECT_EQ(spec.activate_entry, "show");
+    spec.on_menu("show");
+    spec.on_menu("quit");
+    spec.on_activate();
+    EXPECT_TRUE(windows.calls.empty());
+    EXPECT_EQ(quits, 0);
+
+    // The latest menu choice, and the click.
+    handlers.attach(deps());
+    EXPECT_EQ(quits, 1);
+    EXPECT_EQ(windows.calls, kShown);
+    // From now on at once, and nothing kept is carried out twice.
+    spec.on_menu("quit");
+    EXPECT_EQ(quits, 2);
+    EXPECT_EQ(windows.calls, kShown);
 }
 
 }  // namespace

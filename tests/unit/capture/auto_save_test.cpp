@@ -312,3 +312,26 @@ TEST_F(AutoSaveTest, UnwritableTargetsAreReported) {
 
 }  // namespace
 }  // namespace tarn::capture
+
+namespace tarn::capture {
+namespace {
+
+TEST(CaptureFileStem, IsTheLocalDateAndTimeAsThePageWritesIt) {
+    const char* previous = std::getenv("TZ");
+    const std::string kept = previous ? previous : "";
+    setenv("TZ", "UTC", 1);
+    tzset();
+    EXPECT_EQ(capture_file_stem(1772874302), "tarnscreenshot_2026-03-07_09-05-02");
+    setenv("TZ", "Europe/Berlin", 1);
+    tzset();
+    EXPECT_EQ(capture_file_stem(1772874302), "tarnscreenshot_2026-03-07_10-05-02");
+    if (previous) {
+        setenv("TZ", kept.c_str(), 1);
+    } else {
+        unsetenv("TZ");
+    }
+    tzset();
+}
+
+}  // namespace
+}  // namespace tarn::capture

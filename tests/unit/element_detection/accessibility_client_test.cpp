@@ -59,9 +59,10 @@ TEST(AccessibilityClient, ALateAnswerIsGivenUpAndPassedOverWhenItComes) {
     ASSERT_FALSE(late.ok());
     EXPECT_EQ(late.error(), "The accessibility answer took longer than 80 ms");
     ASSERT_EQ(helper.requests.size(), 1u);
-    // A fresh helper's first search also waits for it to start.
+    // A fresh helper's first search also waits for it to start; the helper ends its search
+    // early enough for its answer to come back in time.
     EXPECT_EQ(helper.requests[0].deadline_ns,
-              std::chrono::nanoseconds(80ms + kHelperStartGrace).count());
+              std::chrono::nanoseconds(80ms + kHelperStartGrace - 20ms).count());
     EXPECT_TRUE(helper.requests[0].debug);
 
     // The late answer arrives ahead of the next one's and is not taken for it.
@@ -73,7 +74,10 @@ TEST(AccessibilityClient, ALateAnswerIsGivenUpAndPassedOverWhenItComes) {
     ASSERT_TRUE(fresh.ok()) << fresh.error();
     ASSERT_EQ(fresh->size(), 1u);
     EXPECT_EQ(fresh->front().label, "OK (Button)");
-    EXPECT_EQ(helper.requests[1].deadline_ns, 80'000'000);
+    EXPECT_EQ(helper.requests[1].deadline_ns, 60'000'000);
+    // A short timeout leaves the answer a quarter of it.
+    (void)client.elements_at_point(target, 40ms, false);
+    EXPECT_EQ(helper.requests[2].deadline_ns, 30'000'000);
     EXPECT_EQ(helper.starts, 1);
 }
 

@@ -166,6 +166,17 @@ TEST(AccessibleElementsAtPoint, ALateSearchEndsAtItsDeadline) {
     EXPECT_LT(rig.a11y.tree.extents_asked.size(), 10u);
 }
 
+TEST(AccessibleElementsAtPoint, ASearchOutOfTimeAnswersWithWhatItHasFound) {
+    Rig rig;
+    const int list = rig.a11y.tree.add(rig.frame, {400, 300, 300, 300}, "list box", "Files");
+    rig.a11y.tree.add(list, {450, 390, 200, 20}, "list item", "notes.txt");
+    // Out of time once the element under the point has been looked at.
+    auto found = rig.search([&] { return rig.a11y.tree.extents_asked.size() >= 2; });
+    ASSERT_TRUE(found.ok()) << found.error();
+    ASSERT_EQ(found->size(), 1u);
+    EXPECT_EQ((*found)[0].label, "notes.txt (ListItem)");
+}
+
 TEST(AccessibleElementsAtPoint, NoWindowOfTheProcessUnderThePointFails) {
     Rig rig;
     rig.a11y.tree.nodes[rig.frame].extents = {2000, 2000, 100, 100};

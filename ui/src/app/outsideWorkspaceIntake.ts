@@ -1,5 +1,5 @@
 import { convertFileSrc } from '../bridge/index.ts';
-import { autoSaveCapture } from '../capture/autoSave.ts';
+import { autoSaveCapture, savedByBackEnd } from '../capture/autoSave.ts';
 import { annotationsFromCapture, defaultCanvasSize } from '../editor/placement.ts';
 import type { Annotation } from '../editor/types.ts';
 import { showErrorBox } from '../capture/showErrorBox.ts';
@@ -38,7 +38,7 @@ export function acceptOutsideWorkspaceCapture(payload: unknown, source: string, 
     ...(Array.isArray(p.pages) && { pages: p.pages as CapturePage[] }),
   };
   const finish = (screenshot: NewScreenshot) => {
-    void autoSaveCapture(screenshot, screenshot.originalBytes);
+    if (!savedByBackEnd(p)) void autoSaveCapture(screenshot, screenshot.originalBytes);
     deps.addScreenshot(screenshot);
     if (p.suppressMainWindowRestore !== true) deps.showCapture();
   };

@@ -7,6 +7,7 @@ import type { Annotation, Size } from '../editor/types.ts';
 import { decodeAhead, decodeStarted } from '../workspace/pictureDecode.ts';
 import { capturePolicy } from './capturePolicy.ts';
 import { captureModeFromSource } from './captureSource.ts';
+import { savedByBackEnd } from './autoSave.ts';
 import { finishCapture } from './finishCapture.ts';
 import { showErrorBox } from './showErrorBox.ts';
 
@@ -40,7 +41,10 @@ export async function acceptCapturePayload(payload: unknown, source: string, dep
   const restore = () => {
     if (p.suppressMainWindowRestore !== true) restoreMainWindow();
   };
-  const options = { skipInitialClipboardCopy: p.skipInitialClipboardCopy === true };
+  const options = {
+    skipInitialClipboardCopy: p.skipInitialClipboardCopy === true,
+    alreadySaved: savedByBackEnd(p),
+  };
   const base = () => {
     const now = new Date();
     const captureMode = captureModeFromSource(source);

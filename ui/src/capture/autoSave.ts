@@ -9,6 +9,11 @@ function wholePercent(quality: number): number {
   return Math.round(Math.min(100, Math.max(1, quality)));
 }
 
+/** Whether the back end saved the capture it took into the automatic-save folder already. */
+export function savedByBackEnd(payload: Record<string, unknown>): boolean {
+  return typeof payload.autoSavedPath === 'string' && payload.autoSavedPath !== '';
+}
+
 /**
  * Saves a new capture into the automatic-save folder when the settings ask for it. Never fails:
  * a failure is logged and shown in the banner, once for each cause.

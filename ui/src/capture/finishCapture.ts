@@ -8,6 +8,8 @@ import { capturePolicy } from './capturePolicy.ts';
 export interface FinishCaptureOptions {
   /** The picture is on the clipboard already (the quick editor's hand-off). */
   skipInitialClipboardCopy?: boolean;
+  /** The automatic save is done already (by the back end, from the bytes it took). */
+  alreadySaved?: boolean;
 }
 
 const ms = (since: number) => (performance.now() - since).toFixed(1);
@@ -20,7 +22,7 @@ export async function finishCapture(
   options: FinishCaptureOptions,
   addScreenshot: (screenshot: NewScreenshot) => void,
 ): Promise<void> {
-  void autoSaveCapture(screenshot, bytes);
+  if (!options.alreadySaved) void autoSaveCapture(screenshot, bytes);
   if (options.skipInitialClipboardCopy) {
     console.log(`[capture/${source}] clipboard_preserved`);
     addScreenshot(screenshot);

@@ -111,10 +111,15 @@ export function OverlayPage({ earlyInput }: OverlayPageProps = {}) {
     if (held) void replayHeld.current(held);
   }, [earlyInput, isReady, modeKnown]);
 
+  // The real window draws the frozen picture and its dim beneath the page from its first frame
+  // on; the page draws them only for a picture that the window does not show, never both.
+  const pageDrawsPicture = background.url !== null && !background.native;
+
   return (
     <OverlayScene
-      background={backgroundCss(background.native ? null : background.url)}
-      showDimLayer
+      background={backgroundCss(pageDrawsPicture ? background.url : null)}
+      showDimLayer={pageDrawsPicture}
+      regionPicture={background.native ? background.url : null}
       instruction={instructionFor(mode, elementDetection)}
       isDragging={gestures.isDragging}
       region={gestures.region}
@@ -141,6 +146,7 @@ export function OverlayPage({ earlyInput }: OverlayPageProps = {}) {
           region={gestures.editorRegion}
           backgroundImage={background.url}
           backgroundImagePath={background.path}
+          dimOutside={!background.native}
           onClose={closeFromEditor}
           onRegionChange={gestures.changeEditorRegion}
         />

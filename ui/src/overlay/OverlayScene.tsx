@@ -1,9 +1,11 @@
 import type { CSSProperties, MouseEvent, ReactNode } from 'react';
 import type { DetectedElement } from './detectedElement.ts';
 import type { Rect } from './overlayGeometry.ts';
+import { cssUrl } from './overlayBackground.ts';
 import {
   DIM,
   HALO_AND_DIM_SHADOW,
+  HALO_SHADOW,
   HIGHLIGHT_DARK,
   OVERLAY_FONT,
   panelLook,
@@ -17,7 +19,13 @@ type SceneMouseHandler = (event: MouseEvent<HTMLDivElement>) => void;
 export interface OverlaySceneProps {
   /** A CSS background for the whole layer: the frozen screenshot, or "transparent". */
   background: string;
+  /** The page dims what lies outside the selection; off where the window dims its own picture. */
   showDimLayer: boolean;
+  /**
+   * The frozen picture that the window shows dimmed beneath the page, as a URL; without the page's
+   * dim the selection shows it undimmed inside itself.
+   */
+  regionPicture?: string | null;
   instruction: string;
   isDragging: boolean;
   /** This overlay's part of the selection, in CSS pixels. */
@@ -39,6 +47,21 @@ const fullScreen: CSSProperties = { position: 'fixed', top: 0, left: 0, width: '
 const HIGHLIGHT_BORDER = 3;
 const hasArea = (rect: Rect | null): rect is Rect => rect !== null && rect.width > 0 && rect.height > 0;
 const placed = ({ x, y, width, height }: Rect): CSSProperties => ({ position: 'fixed', left: x, top: y, width, height, boxSizing: 'border-box' });
+
+/** The selection's look: dimming around itself with the page's dim, else showing the picture's pixels beneath it undimmed. */
+function selectionLook(region: Rect, showDimLayer: boolean, picture: string | null | undefined): CSSProperties {
+  if (showDimLayer) return { boxShadow: HALO_AND_DIM_SHADOW };
+  if (!picture) return { boxShadow: HALO_SHADOW };
+  return {
+    boxShadow: HALO_SHADOW,
+    // The viewport's picture, from the box's outer edge: each pixel lies over its own place.
+    backgroundImage: cssUrl(picture),
+    backgroundRepeat: 'no-repeat',
+    backgroundPosition: `${-region.x}px ${-region.y}px`,
+    backgroundSize: '100vw 100vh',
+    backgroundOrigin: 'border-box',
+  };
+}
 
 /** Everything an overlay window shows. It keeps no state: the page redraws it. */
 export function OverlayScene(props: OverlaySceneProps) {
@@ -118,7 +141,7 @@ export function OverlayScene(props: OverlaySceneProps) {
               border: `${HIGHLIGHT_BORDER}px dotted ${HIGHLIGHT_DARK}`,
               background: 'rgba(27, 34, 50, 0.08)',
               pointerEvents: 'none',
-              transition: 'all 0.15s ease-out',
+              // Drawn where the answer puts it at once: a glide would hold it off its element.
               zIndex: 10,
             }}
           >
@@ -146,7 +169,7 @@ export function OverlayScene(props: OverlaySceneProps) {
           style={{
             ...placed(region),
             border: `2px solid ${SELECTION_RED}`,
-            boxShadow: HALO_AND_DIM_SHADOW,
+            ...selectionLook(region, props.showDimLayer, props.regionPicture),
             pointerEvents: 'none',
             zIndex: 20,
           }}

@@ -28,11 +28,15 @@ export function backgroundFrom(answer: unknown, previous: OverlayBackground): Ov
   return { url, path, native: shot.nativeBackground === true };
 }
 
+/** A CSS url() of the picture, quoted. */
+export const cssUrl = (url: string) => `url("${url.replace(/["\\]/g, '\\$&')}")`;
+
 /**
  * The scene's CSS background: the picture stretched over the whole viewport. The URL is quoted, since
  * an unquoted url() breaks on the parentheses and quotes that encoded file paths keep.
  */
 export function backgroundCss(url: string | null): string {
   if (url === null) return 'transparent';
-  return `url("${url.replace(/["\\]/g, '\\$&')}") no-repeat top left / 100% 100%`;
+  return `${cssUrl(url)} no-repeat top left / 100% 100%`;
 }
+

@@ -37,6 +37,8 @@ export interface QuickAnnotateEditorProps {
   region: Rect;
   backgroundImage: string | null;
   backgroundImagePath?: string | null;
+  /** Dim the overlay around the region; off where the window already dims its whole picture. */
+  dimOutside?: boolean;
   onClose(options?: EditorCloseOptions): Promise<void> | void;
   onRegionChange?(region: Rect): void;
 }
@@ -46,7 +48,14 @@ const viewSize = () => ({ width: window.innerWidth, height: window.innerHeight }
 const sameRect = (a: Rect, b: Rect) => a.x === b.x && a.y === b.y && a.width === b.width && a.height === b.height;
 
 /** The small editor over a finished region: draw on the frozen screen, then copy or save it. */
-export function QuickAnnotateEditor({ region: hostRegion, backgroundImage, backgroundImagePath = null, onClose, onRegionChange }: QuickAnnotateEditorProps) {
+export function QuickAnnotateEditor({
+  region: hostRegion,
+  backgroundImage,
+  backgroundImagePath = null,
+  dimOutside = true,
+  onClose,
+  onRegionChange,
+}: QuickAnnotateEditorProps) {
   const [region, setRegion] = useState(() => roundRegion(hostRegion));
   const [view, setView] = useState(viewSize);
   const [tool, setToolState] = useState<QuickTool>('arrow');
@@ -246,7 +255,7 @@ export function QuickAnnotateEditor({ region: hostRegion, backgroundImage, backg
         onAdjustEnd={() => {
           adjusting.current = false;
         }}
-        showDimLayer
+        showDimLayer={dimOutside}
         showSizeLabel={false}
         zIndex={55}
       />

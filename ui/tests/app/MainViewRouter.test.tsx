@@ -140,6 +140,10 @@ describe('MainViewRouter', () => {
     const args = host().calls.find((c) => c.command === 'auto_save_image')?.args;
     expect(args).toMatchObject({ sourcePath: null, dir: '/shots', format: 'png', quality: 100 });
     expect(Array.from(args?.bytes as Uint8Array)).toEqual(PNG);
+    // One that the back end saved itself is not saved a second time.
+    host().emitFromBackend('native-screenshot-captured', { data: new Uint8Array(PNG), width: 4, height: 3, autoSavedPath: '/shots/b.png' });
+    await settle();
+    expect(host().calls.filter((c) => c.command === 'auto_save_image')).toHaveLength(1);
   });
 
   it('hands the window hotkey to the workspace, which opens the picker next frame', async () => {

@@ -88,6 +88,19 @@ describe('capture intake', () => {
     expect(flow.input.addScreenshot).toHaveBeenCalledTimes(1);
   });
 
+  it('leaves a capture that the back end saved already to that save, and saves one it did not', async () => {
+    scriptCaptureHost(host(), { autoSave: true, savePath: '/shots' });
+    const flow = renderCaptureFlow();
+    await advance();
+    emit({ data: new Uint8Array(PNG), width: 4, height: 3, autoSavedPath: '/shots/tarnscreenshot_2026-03-07_09-05-02.png' });
+    await advance();
+    expect(commands()).not.toContain('auto_save_image');
+    expect(flow.input.addScreenshot).toHaveBeenCalledTimes(1);
+    emit({ data: new Uint8Array(PNG), width: 4, height: 3 });
+    await advance();
+    expect(commands().filter((c) => c === 'auto_save_image')).toHaveLength(1);
+  });
+
   it.each([
     ['no size', { data: new Uint8Array(PNG), width: 0, height: 3 }, 'Capture returned invalid dimensions:', 'Capture failed: invalid image dimensions.'],
     ['no data', { width: 4, height: 3 }, 'Capture returned no image payload:', 'Capture failed: missing image data.'],

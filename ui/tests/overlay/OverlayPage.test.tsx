@@ -137,11 +137,23 @@ describe('OverlayPage', () => {
       }
     });
 
-    it('leaves its own background clear over a window that draws the picture, keeping the file for the editor', async () => {
-      host().handle('get_overlay_screenshot', { imagePath: '/tmp/tarn-screenshot-captures/overlay-3-overlay.bmp', nativeBackground: true });
+    it('leaves its own background and dim clear over a window that draws the picture dimmed, keeping the file for the editor', async () => {
+      const answer = deferred();
+      host().handle('get_overlay_screenshot', () => answer.promise);
       await renderOverlayPage();
+      // The window dims from its first frame on: the page adds no dim before it knows either.
+      expect(screen.queryByTestId('overlay-dim')).toBeNull();
+      answer.resolve({ imagePath: '/tmp/tarn-screenshot-captures/overlay-3-overlay.bmp', nativeBackground: true });
+      await advance();
       expect(scene().style.background).toBe('transparent');
+      expect(screen.queryByTestId('overlay-dim')).toBeNull();
       expect(countOf(host(), 'get_overlay_screenshot')).toBe(1);
+    });
+
+    it('dims together with a picture of its own', async () => {
+      host().handle('get_overlay_screenshot', { dataUrl: 'data:image/png;base64,AAAA' });
+      await renderOverlayPage();
+      expect(screen.getByTestId('overlay-dim')).toBeDefined();
     });
 
     it('lets the later of two answers stand and keeps the picture for an answer with neither', async () => {

@@ -71,6 +71,26 @@ describe('OverlayScene', () => {
     renderScene({ ...highlighted, detectedElements: [element('', 'Window')] });
     expect(screen.getByTestId('overlay-highlight').textContent).toBe('Window - 101 x 50');
     expect(screen.getByTestId('overlay-highlight').style.left).toBe('-10px');
+    // At its element at once, with no glide from its last place.
+    expect(screen.getByTestId('overlay-highlight').style.transition).toBe('');
+  });
+
+  const noPicture = { image: '', position: '', size: '', origin: '' };
+  it.each<[string, Partial<OverlaySceneProps>, boolean, typeof noPicture]>([
+    ['dims around itself with the page dim', { showDimLayer: true, regionPicture: 'asset://localhost/a.bmp' }, true, noPicture],
+    [
+      'shows the picture that the window dims, undimmed, at its own place',
+      { showDimLayer: false, regionPicture: 'asset://localhost/a.bmp' },
+      false,
+      { image: 'url("asset://localhost/a.bmp")', position: '-10px -20px', size: '100vw 100vh', origin: 'border-box' },
+    ],
+    ['keeps only its halo without a picture', { showDimLayer: false }, false, noPicture],
+  ])('a selection %s', (_name, props, dims, picture) => {
+    renderScene({ isDragging: true, region, ...props });
+    const { style } = screen.getByTestId('overlay-selection');
+    expect(style.boxShadow.includes('9999px')).toBe(dims);
+    expect(style.boxShadow).toContain('0 0 0 1px rgba(255,255,255,0.75)');
+    expect({ image: style.backgroundImage, position: style.backgroundPosition, size: style.backgroundSize, origin: style.backgroundOrigin }).toEqual(picture);
   });
 
   it('shows the instruction and the picture', () => {

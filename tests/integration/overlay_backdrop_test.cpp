@@ -1,0 +1,93 @@
+// A selection overlay's window shows its frozen picture dimmed by itself, from its first frame on,
+// while its page has not even reported: the page has nothing to draw for it.
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "base/format.h"
+#include "host_fixture.h"
+#include "loop_pump.h"
+#include "overlay/selection_session.h"
+
+// Last: the X headers define names the project uses.
+#include <gdk/gdkx.h>
+
+namespace tarn::testing {
+namespace {
+
+// One channel of the picture under the tint, as the display composes it: the tint's colour
+// premultiplied to 16 bits and cut to 8, plus the picture's channel scaled by what the tint
+// leaves, rounded.
+int tinted(int picture, int colour, int alpha) {
+    const auto times = [](int a, int b) {
+        const int t = a * b + 0x80;
+        return ((t >> 8) + t) >> 8;
+    };
+    const int premultiplied =
+        static_cast<int>(colour / 255.0 * (alpha / 255.0) * 65535.0 + 0.5) >> 8;
+    return premultiplied + times(picture, 255 - alpha);
+}
+
+TEST(OverlayBackdrop, ThePictureIsShownDimmedBeforeThePageHasReported) {
+    HostFixture fixture;
+    host::gtk::GtkHost& host = fixture.host();
+    // Every value of every channel, in a strip at the screen's top-left corner.
+    constexpr uint32_t kWidth = 256, kHeight = 3;
+    auto picture = std::make_shared<base::RgbaImage>();
+    picture->width = kWidth;
+    picture->height = kHeight;
+    picture->rgba.resize(size_t{kWidth} * kHeight * 4);
+    for (uint32_t y = 0; y < kHeight; ++y) {
+        for (uint32_t x = 0; x < kWidth; ++x) {
+            uint8_t* p = picture->rgba.data() + (size_t{y} * kWidth + x) * 4;
+            p[0] = static_cast<uint8_t>(x);
+            p[1] = static_cast<uint8_t>(255 - x);
+            p[2] = static_cast<uint8_t>((x * 7 + y * 50) & 0xFF);
+            p[3] = 255;
+        }
+    }
+    // The page never reports: whatever the screen shows comes from the window.
+    host::WindowSpec spec = overlay::overlay_window_spec("overlay");
+    ASSERT_TRUE(host.create(spec));
+    ASSERT_TRUE(host.place("overlay", 0, 0, kWidth, kHeight));
+    ASSERT_TRUE(host.set_backdrop("overlay", picture));
+    ASSERT_TRUE(host.show("overlay"));
+
+    Display* display = GDK_DISPLAY_XDISPLAY(gdk_display_get_default());
+    const host::WindowSpec::Tint dim = overlay::kOverlayDim;
+    int wrong = -1;
+    std::string first_wrong;
+    const bool shown = pump_until(
+        [&] {
+            XImage* shot = XGetImage(display, DefaultRootWindow(display), 0, 0, kWidth, kHeight,
+                                     AllPlanes, ZPixmap);
+            if (!shot) return false;
+            wrong = 0;
+            first_wrong.clear();
+            for (uint32_t y = 0; y < kHeight; ++y) {
+                for (uint32_t x = 0; x < kWidth; ++x) {
+                    const uint8_t* p = picture->rgba.data() + (size_t{y} * kWidth + x) * 4;
+                    const unsigned long want =
+                        (static_cast<unsigned long>(tinted(p[0], dim.red, dim.alpha)) << 16) |
+                        (static_cast<unsigned long>(tinted(p[1], dim.green, dim.alpha)) << 8) |
+                        static_cast<unsigned long>(tinted(p[2], dim.blue, dim.alpha));
+                    const unsigned long got = XGetPixel(shot, int(x), int(y)) & 0xFFFFFF;
+                    if (got != want && wrong++ == 0) {
+                        first_wrong = fmt::format("at {}, {}: {:06x}, not {:06x}", x, y, got, want);
+                    }
+                }
+            }
+            XDestroyImage(shot);
+            return wrong == 0;
+        },
+        10000);
+    EXPECT_TRUE(shown) << wrong << " pixels differ, first " << first_wrong;
+    // What the window holds for the picture files is the picture itself, undimmed.
+    auto held = host.read_backdrop("overlay");
+    ASSERT_TRUE(held);
+    EXPECT_EQ(held->rgba, picture->rgba);
+    (void)host.destroy("overlay");
+}
+
+}  // namespace
+}  // namespace tarn::testing

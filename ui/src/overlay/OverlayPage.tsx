@@ -141,6 +141,7 @@ export function OverlayPage({ earlyInput }: OverlayPageProps = {}) {
           region={gestures.editorRegion}
           backgroundImage={background.url}
           backgroundImagePath={background.path}
+          pictureSize={background.native && size.width > 0 && size.height > 0 ? size : null}
           onClose={closeFromEditor}
           onRegionChange={gestures.changeEditorRegion}
         />

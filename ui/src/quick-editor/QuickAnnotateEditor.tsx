@@ -5,7 +5,7 @@ import { clampPointToBox } from '../editor/placement.ts';
 import { isAnnotationNode, stagePointerPosition } from '../editor/stagePointer.ts';
 import type { Annotation, Point } from '../editor/types.ts';
 import type { EditorCloseOptions } from '../overlay/overlayClose.ts';
-import type { Rect } from '../overlay/overlayGeometry.ts';
+import type { Rect, Size } from '../overlay/overlayGeometry.ts';
 import { RegionFrame } from '../overlay/RegionFrame.tsx';
 import { isCaptureHotkeyEvent } from '../settings/hotkeys.ts';
 import { useCaptureHotkeys } from '../settings/useCaptureHotkeys.ts';
@@ -37,6 +37,8 @@ export interface QuickAnnotateEditorProps {
   region: Rect;
   backgroundImage: string | null;
   backgroundImagePath?: string | null;
+  /** The frozen picture's size in its own pixels; with it the overlay hands the selection's pixels over at once. */
+  pictureSize?: Size | null;
   onClose(options?: EditorCloseOptions): Promise<void> | void;
   onRegionChange?(region: Rect): void;
 }
@@ -46,7 +48,7 @@ const viewSize = () => ({ width: window.innerWidth, height: window.innerHeight }
 const sameRect = (a: Rect, b: Rect) => a.x === b.x && a.y === b.y && a.width === b.width && a.height === b.height;
 
 /** The small editor over a finished region: draw on the frozen screen, then copy or save it. */
-export function QuickAnnotateEditor({ region: hostRegion, backgroundImage, backgroundImagePath = null, onClose, onRegionChange }: QuickAnnotateEditorProps) {
+export function QuickAnnotateEditor({ region: hostRegion, backgroundImage, backgroundImagePath = null, pictureSize = null, onClose, onRegionChange }: QuickAnnotateEditorProps) {
   const [region, setRegion] = useState(() => roundRegion(hostRegion));
   const [view, setView] = useState(viewSize);
   const [tool, setToolState] = useState<QuickTool>('arrow');
@@ -59,9 +61,10 @@ export function QuickAnnotateEditor({ region: hostRegion, backgroundImage, backg
   const adjusting = useRef(false);
   const drawing = useRef(false);
   const stageRef = useRef<Konva.Stage | null>(null);
-  const background = useQuickBackground(backgroundImage, backgroundImagePath);
+  const backdrop = useQuickBackground(backgroundImage, backgroundImagePath, pictureSize ? { region, view, picture: pictureSize } : null);
+  const background = backdrop.image;
   const hotkeys = useCaptureHotkeys();
-  const isReady = background !== null;
+  const isReady = backdrop.isReady;
 
   const output = useQuickEditorOutput({
     stageRef: stageRef as unknown as RefObject<QuickExportStage | null>,

@@ -3,7 +3,8 @@
 // editor, and memory 8 s after the start and after 5, 45 and 100 captures.
 // Figures are medians of interleaved rounds. Run it through bench/program-figures, which gives it
 // a display of its own; TARN_BENCH_PROGRAM names another build of the program to measure, and
-// TARN_BENCH_ROUNDS and TARN_BENCH_CAPTURES change how much is measured.
+// TARN_BENCH_ROUNDS and TARN_BENCH_CAPTURES change how much is measured; TARN_BENCH_DETAIL prints
+// the PSS of each process.
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -313,13 +314,21 @@ bool save_pill_shown(Display* display) {
     return found;
 }
 
-// Region hotkey, a drag, and the time from the release until the quick editor can copy; Escape
-// ends the selection afterwards.
+// Region hotkey, a drag, and the time from the release until the screen shows the quick editor
+// able to copy (its Save pill solid), its paint included; Escape ends the selection afterwards.
 std::optional<double> region_to_quick_editor(const Subject& subject, const Resident& resident,
                                              Desktop& desktop) {
     to_tray(subject, desktop);
     std::this_thread::sleep_for(std::chrono::milliseconds(700));
     const size_t ready = resident.home.log_count("phase=hover_active");
+    // Keys reach no one, the hotkey's grab included, while no window holds the focus, as just
+    // after the main window went to the tray and before the window manager gave the focus on.
+    Window focus = 0;
+    int revert = 0;
+    wait_until([&] {
+        XGetInputFocus(desktop.display(), &focus, &revert);
+        return focus != 0;
+    });
     desktop.press_combination({XK_Control_L, XK_Shift_L, XK_a});
     if (!wait_until([&] { return resident.home.log_count("phase=hover_active") > ready; }, 10000))
         return std::nullopt;
@@ -425,7 +434,10 @@ int main() {
     const std::string program = program_env && *program_env ? program_env : TARN_PROGRAM_PATH;
     const int rounds = std::max(1, env_number("TARN_BENCH_ROUNDS", 5));
     const int most_captures = env_number("TARN_BENCH_CAPTURES", 100);
-    const bool peer_present = std::system("command -v flameshot >/dev/null 2>&1") == 0;
+    // TARN_BENCH_PEER=0 leaves the peer out, for a quicker look at the program alone.
+    const char* peer_env = std::getenv("TARN_BENCH_PEER");
+    const bool peer_present = !(peer_env && std::string(peer_env) == "0") &&
+                              std::system("command -v flameshot >/dev/null 2>&1") == 0;
 
     const Subject ours{"program", {program}, {program, "--capture=fullscreen"}, true};
     const Subject peer{"peer", {"flameshot"}, {"flameshot", "full", "-c"}, false};
@@ -496,13 +508,6 @@ int main() {
         "<= 200 ms (the peer has no hotkey of its own)");
     row("1920x1080 screen grab alone", grab_alone(), std::nullopt, "single-digit ms");
 
-    std::vector<double> region;
-    for (int round = 0; round < rounds; ++round) {
-        if (auto shown = region_to_quick_editor(ours, *residents[0], desktop)) region.push_back(*shown);
-    }
-    row("region: release -> quick editor ready", median(region), std::nullopt,
-        "<= 150 ms (the peer's editor is its overlay)");
-
     // Memory, with the same resident parts: hotkey captures for the program, `full -c` for the peer.
     std::printf("\n  memory (PSS of the process and its web views)\n");
     row("8 s after the start", residents[0]->settled_pss,
@@ -529,6 +534,15 @@ int main() {
                         (*after_45 - *after_5) / 40, "-", "-", "<= 0.3 MB (a thumbnail)");
         }
     }
+
+    // After the memory figures: the overlays' pages are no capture's.
+    std::printf("\n");
+    std::vector<double> region;
+    for (int round = 0; round < rounds; ++round) {
+        if (auto shown = region_to_quick_editor(ours, *residents[0], desktop)) region.push_back(*shown);
+    }
+    row("region: release -> quick editor shown ready", median(region), std::nullopt,
+        "<= 150 ms (the peer's editor is its overlay)");
     for (auto& resident : residents) stop(resident->pid);
     residents.clear();
 

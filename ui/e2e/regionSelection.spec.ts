@@ -361,3 +361,47 @@ test('the quick editor takes the selection\'s pixels from the overlay at the rel
   expect(wrong).toEqual({ size: [400, 300], mismatches: 0 });
   expect(errors).toEqual([]);
 });
+
+test('a frame moved past the handed pixels loads the whole frozen picture from its file', async ({ browser }) => {
+  const monitor = MONITORS[0]!;
+  const file = '/tmp/tarn-screenshot-captures/frozen.png';
+  const { pages, errors } = await openPages(browser, [
+    overlayHost(monitor, {
+      close_overlay_windows: null,
+      get_overlay_screenshot: { imagePath: file, width: 1280, height: 720, offsetX: 0, offsetY: 0, nativeBackground: true },
+    }),
+  ]);
+  const [overlay] = pages as [Page];
+  await overlay.evaluate(
+    ([path, base64]) => {
+      window.__hostFiles?.set(path as string, Uint8Array.from(atob(base64 as string), (c) => c.charCodeAt(0)));
+      const host = window.__TARN__ as { invoke(command: string, args?: object): Promise<unknown> };
+      const invoke = host.invoke.bind(host);
+      host.invoke = (command, args = {}) => {
+        if (command !== 'get_overlay_region_pixels') return invoke(command, args);
+        void invoke(command, args);
+        const { x, y, width, height } = args as { x: number; y: number; width: number; height: number };
+        return Promise.resolve({ x, y, width, height, rgba: new Uint8Array(width * height * 4).fill(255) });
+      };
+    },
+    [file, monitor.picture.slice(monitor.picture.indexOf(',') + 1)],
+  );
+  await ready(overlay);
+  await overlay.mouse.move(200, 150);
+  await overlay.mouse.down();
+  await overlay.mouse.move(600, 450, { steps: 8 });
+  await overlay.mouse.up();
+  const copy = overlay.getByRole('toolbar', { name: 'Quick edit' }).getByRole('button', { name: 'Copy (Ctrl+C)' });
+  await expect(copy).toBeEnabled();
+  expect(await calls(overlay, 'fs.read_file')).toEqual([]);
+
+  // The frame moves 30 to the right by its top strip.
+  await overlay.mouse.move(300, 148);
+  await overlay.mouse.down();
+  await overlay.mouse.move(330, 148, { steps: 6 });
+  await overlay.mouse.up();
+  await expect.poll(() => overlay.getByTestId('quick-editor-stage').boundingBox()).toEqual({ x: 230, y: 150, width: 400, height: 300 });
+  await expect.poll(async () => (await calls(overlay, 'fs.read_file')).map((a) => a.path)).toEqual([file]);
+  await expect(copy).toBeEnabled();
+  expect(errors).toEqual([]);
+});

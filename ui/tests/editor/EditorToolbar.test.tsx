@@ -82,9 +82,9 @@ describe('screenshot actions', () => {
 
     // An edit since (a new list, however alike) or another screenshot: rendered afresh.
     for (const extra of [{ annotations: [{ ...rect }] }, { annotations: drawn, activeScreenshot: shot({ id: 's2' }) }]) {
-      host().calls.length = 0;
       await copyActiveScreenshot(deps({ ...extra, stageRef: renders }));
-      expect(copiedBytes()).toEqual([4, 5, 6]);
+      const writes = host().calls.filter((c) => c.command === 'image.from_bytes');
+      expect(Array.from(writes[writes.length - 1]?.args.bytes as Uint8Array)).toEqual([4, 5, 6]);
     }
     expect(toDataURL).toHaveBeenCalledTimes(2);
     forgetRenderedCopy();

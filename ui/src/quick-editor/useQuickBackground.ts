@@ -64,6 +64,8 @@ export function useQuickBackground(url: string | null, path: string | null, plac
   const [fullWanted, setFullWanted] = useState(false);
   if (!fullWanted && handed !== 'asking' && !covered) setFullWanted(true);
   const full = useWholePicture(url, path, fullWanted);
+  // The whole picture holds the part too; the part's canvas is let go.
+  if (full !== null && typeof handed === 'object') setHanded('none');
   return { image: full ?? (typeof handed === 'object' ? handed.canvas : null), isReady: full !== null || covered };
 }
 

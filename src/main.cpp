@@ -21,22 +21,25 @@
 #include "app/app_config.h"
 #include "app/capture_commands.h"
 #include "app/command_line_info.h"
-#include "app/region_to_app.h"
 #include "app/command_router.h"
 #include "app/launch_args.h"
 #include "app/launch_at_login.h"
 #include "app/main_page_events.h"
 #include "app/main_window.h"
 #include "app/quit_coordinator.h"
+#include "app/region_to_app.h"
 #include "app/second_instance.h"
 #include "app/settings_file.h"
 #include "app/setup_app.h"
 #include "app/tray_icon.h"
 #include "app/tray_menu.h"
+#include "app/web_process_gone.h"
 #include "base/format.h"
 #include "capture/capture_payload.h"
 #include "capture/temp_capture.h"
 #include "diagnostics/diagnostics_commands.h"
+#include "diagnostics/diagnostics_state.h"
+#include "diagnostics/panic_hook.h"
 #include "element_detection/accessibility_client.h"
 #include "element_detection/detect_elements.h"
 #include "element_detection/elements_at_point.h"
@@ -44,15 +47,6 @@
 #include "element_detection/native_selector_runner.h"
 #include "element_detection/window_at_point.h"
 #include "element_detection/window_candidate.h"
-#include "overlay/hover_detection.h"
-#include "overlay/overlay_pictures.h"
-#include "overlay/region_selection_starter.h"
-#include "overlay/overlay_region_pixels.h"
-#include "overlay/overlay_screenshot.h"
-#include "overlay/selection_session.h"
-#include "overlay/session_end.h"
-#include "diagnostics/diagnostics_state.h"
-#include "diagnostics/panic_hook.h"
 #include "host/asset_protocol.h"
 #include "host/call_dispatcher.h"
 #include "host/file_scope.h"
@@ -76,14 +70,21 @@
 #include "host/updater/updater.h"
 #include "host/updater/updater_service.h"
 #include "host/x11/x11_global_shortcuts.h"
+#include "overlay/hover_detection.h"
+#include "overlay/overlay_pictures.h"
+#include "overlay/overlay_region_pixels.h"
+#include "overlay/overlay_screenshot.h"
+#include "overlay/region_selection_starter.h"
+#include "overlay/selection_session.h"
+#include "overlay/session_end.h"
 #include "platform/linux/freed_memory.h"
 #include "platform/linux/single_instance.h"
 #include "platform/linux/spawned_helper.h"
 #include "platform/linux/xdg_autostart.h"
 #include "platform/linux/xdg_folders.h"
+#include "platform/x11/x11_connection.h"
 #include "platform/x11/x11_escape_watch.h"
 #include "platform/x11/x11_input.h"
-#include "platform/x11/x11_connection.h"
 #include "platform/x11/x11_screen.h"
 #include "platform/x11/x11_selector_window.h"
 #include "platform/x11/x11_window_lookup.h"
@@ -107,6 +108,8 @@ constexpr size_t kContextStackBytes = size_t{8} << 20;
 // the hover path must keep up with the pointer, a click may wait a little longer.
 constexpr std::chrono::milliseconds kHoverAccessibilityTimeout{80};
 constexpr std::chrono::milliseconds kClickAccessibilityTimeout{400};
+// How long after a session ends a region start that waited for it begins.
+constexpr std::chrono::milliseconds kWaitingStartDelay{300};
 
 std::string working_directory() {
     std::error_code error;
@@ -329,7 +332,15 @@ int run_app(int argc, char** argv) {
          sleeper,
          clock,
          {context.folders.temp_captures, context.folders.app_local_data / "library"},
-         main_window_on_screen});
+         main_window_on_screen,
+         [&] {
+             // The settings' folder, the capture folder the editor encodes through, and any
+             // folder the user answered in the save dialog.
+             std::vector<std::filesystem::path> folders = file_scope.allowed_file_folders();
+             folders.emplace_back(app::configured_save_path());
+             folders.push_back(context.folders.temp_captures);
+             return folders;
+         }});
 
     auto program = linux_desktop::running_program_path();
     if (!program) std::fprintf(stderr, "[startup] %s\n", program.error().c_str());
@@ -363,10 +374,19 @@ int run_app(int argc, char** argv) {
     linux_desktop::FreedMemoryRelease freed_memory(std::chrono::seconds(1));
     host::ThreadPoolRuntime runtime(4);
     host::x11::X11GlobalShortcuts global_shortcuts(gtk_host);
+    // A full captures folder, say: the key would otherwise seem to do nothing.
+    const auto tell_region_failure = [&gtk_host, &dialogs](const std::string& text) {
+        gtk_host.run_on_main([&dialogs, text] {
+            host::MessageDialogOptions options;
+            options.message = text;
+            options.title = "Region capture";
+            options.kind = host::MessageKind::error;
+            options.parent = "main";
+            dialogs.message(options, [] {});
+        });
+    };
     shortcuts::HotkeyHandlers hotkey_handlers(
-        {runtime,
-         main_page_events,
-         gtk_host,
+        {runtime, main_page_events, gtk_host,
          [&capture_commands, &freed_memory](const app::CaptureScreenArgs& a) {
              freed_memory.soon();
              return capture_commands.capture_screen(a);
@@ -374,7 +394,8 @@ int run_app(int argc, char** argv) {
          [&start_region_selection]() -> app::Reply {
              if (!start_region_selection) return fail(shortcuts::kRegionSelectionUnavailable);
              return start_region_selection();
-         }});
+         },
+         shortcuts::write_stderr_line, std::make_shared<base::SystemClock>(), tell_region_failure});
     shortcuts::RegistrationLock shortcut_lock;
     shortcuts::FailureRecord shortcut_failures;
     const shortcuts::RegistrationContext shortcut_context{
@@ -398,7 +419,10 @@ int run_app(int argc, char** argv) {
                                                 });
                                             });
     app::CommandBodies bodies;
-    diagnostics_commands.add_to(bodies);
+    bodies.record_diagnostic_event = [&](diagnostics::EventKind kind) {
+        return diagnostics_commands.record_diagnostic_event(kind);
+    };
+    bodies.get_support_diagnostics = [&] { return diagnostics_commands.get_support_diagnostics(); };
     bodies.register_global_shortcuts = [&shortcut_context] {
         return shortcuts::register_global_shortcuts(shortcut_context);
     };
@@ -487,8 +511,24 @@ int run_app(int argc, char** argv) {
         [&] { app::show_main_window(gtk_host); },
         [] { return capture::private_temp_folder(capture::kTempCapturesFolderName); }};
     const auto end_session = [&] {
-        return overlay::end_selector_session(selection_state, gtk_host, gtk_host,
-                                             app::write_stderr_line);
+        Status ended = overlay::end_selector_session(selection_state, gtk_host, gtk_host,
+                                                     app::write_stderr_line);
+        // A region key pressed while this session handed its picture over. Started a moment
+        // later: the other overlay pages of the ended session close it too, and one that could
+        // not name its session would end the new one instead.
+        if (overlay::take_waiting_start(selection_state, std::chrono::steady_clock::now())) {
+            gtk_host.run_on_main_after(kWaitingStartDelay, [&] {
+                app::write_stderr_line("[selector/start] starting the region start that waited");
+                runtime.spawn([&] {
+                    if (auto started = start_region_selection(); !started) {
+                        app::write_stderr_line(
+                            fmt::format("[selector/start] the region start that waited failed: {}",
+                                        started.error()));
+                    }
+                });
+            });
+        }
+        return ended;
     };
     const auto null_or_error = [](Status status) -> app::Reply {
         if (!status) return std::move(status).take_error();
@@ -516,10 +556,9 @@ int run_app(int argc, char** argv) {
          [](std::span<const uint8_t> png) {
              return capture::write_temp_capture("native-selector", png);
          },
-         clock, app::write_stderr_line});
+         clock, app::write_stderr_line, tell_region_failure});
     const overlay::RegionSelectionRoutes region_routes{
-        native_selector,
-        [&] { return overlay::start_region_selection(session_deps); },
+        native_selector, [&] { return overlay::start_region_selection(session_deps); },
         overlay::native_selector_switch_from_environment, app::write_stderr_line};
     start_region_selection = [&] {
         return null_or_error(overlay::start_region_selection(region_routes));
@@ -534,10 +573,7 @@ int run_app(int argc, char** argv) {
         },
         [&](const app::RegionArgs& a) { return capture_commands.capture_region_png(a); },
         // Held for the main page like every other capture, so one taken while it loads is kept.
-        main_page_events,
-        gtk_host,
-        sleeper,
-        app::write_stderr_line};
+        main_page_events, gtk_host, sleeper, app::write_stderr_line};
     bodies.capture_region_to_app = [&](const app::RegionArgs& a) {
         return app::capture_region_to_app(region_to_app_deps, a);
     };
@@ -565,12 +601,13 @@ int run_app(int argc, char** argv) {
     bodies.overlay_window_ready = [&](const app::CallingWindow& window) {
         // Hover detection belongs to region sessions, which come with element detection.
         return null_or_error(overlay::overlay_window_ready(
-            selection_state, window.label, gtk_host, [] { return app::element_detection_enabled(); },
-            hover_detection, app::write_stderr_line));
+            selection_state, window.label, gtk_host,
+            [] { return app::element_detection_enabled(); }, hover_detection,
+            app::write_stderr_line));
     };
     bodies.close_overlay_windows = [&](std::optional<uint64_t> session) {
-        return null_or_error(overlay::close_selector_session(selection_state, session, gtk_host,
-                                                             gtk_host, app::write_stderr_line));
+        return null_or_error(overlay::close_selector_session(selection_state, session, end_session,
+                                                             app::write_stderr_line));
     };
     bodies.set_overlay_hover_detection_paused = [&](bool paused) -> app::Reply {
         overlay::set_overlay_hover_detection_paused(selection_state, gtk_host, paused,
@@ -618,11 +655,34 @@ int run_app(int argc, char** argv) {
         return app::on_close_requested(gtk_host, label,
                                        [] { return app::minimize_to_tray_enabled(); });
     });
+    const app::WebProcessGoneDeps web_process_gone_deps{
+        main_page_events, quit_coordinator,
+        [diagnostics](diagnostics::EventKind kind) { diagnostics->record_diagnostic(kind); },
+        [&] {
+            // After the host has renewed the views, outside the signal that told of the loss.
+            gtk_host.run_on_main([&] {
+                if (!overlay::overlays_active(selection_state)) return;
+                if (auto ended = end_session(); !ended) {
+                    app::write_stderr_line(fmt::format(
+                        "[overlay/cleanup] failed to end the session: {}", ended.error()));
+                }
+                app::show_main_window(gtk_host);
+            });
+        },
+        app::write_stderr_line};
+    gtk_host.set_web_process_gone_handler([&](const std::string& reason) {
+        app::on_web_process_gone(web_process_gone_deps, reason);
+    });
 
     // Frozen pictures of the screen that an earlier run could not delete, gone before a session
     // can make new ones.
     if (!context.folders.temp_captures.empty()) {
         overlay::remove_leftover_overlay_bmps(context.folders.temp_captures);
+        // The library keeps its own copies; the folder is in memory and fills up otherwise.
+        if (const size_t removed =
+                capture::remove_leftover_temp_captures(context.folders.temp_captures)) {
+            std::fprintf(stderr, "[startup] removed %zu leftover capture files\n", removed);
+        }
     }
 
     // Lives until the process ends; pending quick captures finish before it goes.

@@ -139,7 +139,9 @@ Reply CaptureCommands::auto_save_image(const AutoSaveImageArgs& args) {
     request.file_stem = args.file_stem;
     request.format = args.format;
     request.quality = args.quality;
-    auto written = capture::auto_save_image(request, deps_.source_roots);
+    const auto save_folders =
+        deps_.save_folders ? deps_.save_folders() : std::vector<std::filesystem::path>();
+    auto written = capture::auto_save_image(request, deps_.source_roots, save_folders);
     if (!written) return std::move(written).take_error();
     return reply_json(base::Json(*written));
 }

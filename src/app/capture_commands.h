@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <vector>
 
 #include "app/command_bodies.h"
@@ -26,6 +27,8 @@ public:
         std::vector<std::filesystem::path> source_roots;
         // Whether the server still shows the main window; none: the fixed wait alone.
         MainWindowOnScreen main_window_on_screen = {};
+        // Folders "auto_save_image" may write into, asked at every call as the settings change.
+        std::function<std::vector<std::filesystem::path>()> save_folders;
     };
 
     explicit CaptureCommands(Deps deps) : deps_(std::move(deps)) {}

@@ -6,18 +6,16 @@
 #include <string>
 #include <vector>
 
+#include "base/command_reply.h"
 #include "base/json.h"
 #include "base/result.h"
 #include "diagnostics/event_kind.h"
 
 namespace tarn::app {
 
-// A command's answer: the JSON text of its result, or its error text for the page.
-using Reply = Result<std::string>;
-
-inline Reply reply_null() { return std::string("null"); }
-inline Reply reply_json(const base::Json& value) { return value.dump(); }
-inline Reply reply_json(const base::OrderedJson& value) { return value.dump(); }
+using base::Reply;
+using base::reply_json;
+using base::reply_null;
 
 // The window whose page made the call; always taken from the host, never from the page.
 struct CallingWindow {

@@ -21,6 +21,14 @@ Status QuitCoordinator::page_ready_to_quit(const std::string& window_label) {
     return {};
 }
 
+void QuitCoordinator::page_gone() {
+    on_main([this] {
+        if (state_ != State::waiting_for_page) return;
+        deps_.err("[quit] the main page went away before it answered; quitting");
+        finish();
+    });
+}
+
 void QuitCoordinator::on_main(std::function<void()> fn) {
     if (deps_.main_thread.is_main_thread()) {
         fn();

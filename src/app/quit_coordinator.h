@@ -35,6 +35,8 @@ class QuitCoordinator {
     void request_quit();
     // The calling page has written out its library; only the main window's page is heard.
     Status page_ready_to_quit(const std::string& window_label);
+    // The main page is gone with its web process: a wait for its answer ends at once.
+    void page_gone();
 
   private:
     enum class State { running, waiting_for_page, quitting };

@@ -84,6 +84,13 @@ std::vector<std::string> hotkey_list_or_default(const base::Json* value,
     return texts.empty() ? defaults : texts;
 }
 
+std::string configured_save_path(const std::filesystem::path& file) {
+    auto document = read_document(file);
+    if (!document || !document->is_object()) return {};
+    auto it = document->find("savePath");
+    return it != document->end() && it->is_string() ? it->get<std::string>() : std::string();
+}
+
 CaptureHotkeys load_capture_hotkeys(const std::filesystem::path& file) {
     CaptureHotkeys hotkeys = default_capture_hotkeys();
     auto document = read_document(file);
@@ -116,6 +123,9 @@ bool element_detection_enabled() {
 CaptureHotkeys load_capture_hotkeys() {
     return with_path([](const auto& p) { return load_capture_hotkeys(p); },
                      default_capture_hotkeys());
+}
+std::string configured_save_path() {
+    return with_path([](const auto& p) { return configured_save_path(p); }, std::string());
 }
 
 }  // namespace tarn::app

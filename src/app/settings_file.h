@@ -35,12 +35,15 @@ bool minimize_to_tray_enabled();
 bool launch_at_startup_enabled();
 bool element_detection_enabled();
 CaptureHotkeys load_capture_hotkeys();
+// "savePath" as written; empty when it is missing or not a text.
+std::string configured_save_path();
 
 // The same readers over an explicit file, for callers that know it.
 bool minimize_to_tray_enabled(const std::filesystem::path& file);
 bool launch_at_startup_enabled(const std::filesystem::path& file);
 bool element_detection_enabled(const std::filesystem::path& file);
 CaptureHotkeys load_capture_hotkeys(const std::filesystem::path& file);
+std::string configured_save_path(const std::filesystem::path& file);
 
 std::vector<std::string> hotkey_list_or_default(const base::Json* value,
                                                 const std::vector<std::string>& defaults);

@@ -97,11 +97,12 @@ Result<bool> write_via_temporary(const fs::path& path, std::string_view bytes, m
     const fs::path folder = path.has_parent_path() ? path.parent_path() : fs::path(".");
 
     // Same folder, so the rename stays on one filesystem and is atomic. A random name plus
-    // O_EXCL means we never write through a file or link someone else put there.
+    // O_EXCL means we never write through a file or link someone else put there. The name is of
+    // fixed length, not derived from the target's, so any target name that fits also fits here.
     int fd = -1;
     fs::path temp_path;
     for (int attempt = 0; fd < 0; ++attempt) {
-        temp_path = folder / fmt::format(".{}.{}.tmp", path.filename().string(), uuid_v4());
+        temp_path = folder / fmt::format(".{}.tmp", uuid_v4());
         fd = ::open(temp_path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
         if (fd < 0 && (errno != EEXIST || attempt == 3)) return failed(errno);
     }

@@ -69,6 +69,25 @@ Status check_save_dir(std::string_view dir) {
     return {};
 }
 
+// The folder as it will be once made: a link or ".." in it leads where it points.
+fs::path canonical_folder(const fs::path& folder) {
+    std::error_code error;
+    fs::path canonical = fs::weakly_canonical(folder, error);
+    if (error) return {};
+    // "/a/b/" and "/a/b" are one folder.
+    return canonical.has_filename() ? canonical : canonical.parent_path();
+}
+
+Status check_save_folder(std::string_view dir, std::span<const fs::path> save_folders) {
+    const fs::path wanted = canonical_folder(dir);
+    for (const auto& folder : save_folders) {
+        if (folder.empty() || !folder.is_absolute()) continue;
+        if (!wanted.empty() && canonical_folder(folder) == wanted) return {};
+    }
+    return fail(
+        fmt::format("Invalid save directory: {} is not the save folder set in the settings", dir));
+}
+
 bool is_within(const fs::path& path, const fs::path& root) {
     auto p = path.begin();
     for (auto r = root.begin(); r != root.end(); ++r, ++p) {
@@ -132,11 +151,15 @@ Result<std::vector<uint8_t>> encode(const base::DecodedImage& decoded, SaveEncod
 }  // namespace
 
 Result<std::string> auto_save_image(const AutoSaveRequest& request,
-                                    std::span<const fs::path> source_roots) {
+                                    std::span<const fs::path> source_roots,
+                                    std::span<const fs::path> save_folders) {
     if (base::trim_unicode_whitespace(request.dir).empty()) {
         return fail("No save directory configured");
     }
     if (auto dir = check_save_dir(request.dir); !dir) return std::move(dir).take_error();
+    if (auto dir = check_save_folder(request.dir, save_folders); !dir) {
+        return std::move(dir).take_error();
+    }
     if (auto stem = check_file_stem(request.file_stem); !stem) return std::move(stem).take_error();
 
     std::optional<Result<base::DecodedImage>> picture;

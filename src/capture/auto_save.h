@@ -27,8 +27,12 @@ struct AutoSaveRequest {
 // WebP; anything else (compared exactly): PNG, adaptive filter, the source's colour type.
 // `dir` must be absolute and `file_stem` one path component; `source_path` must lie inside one of
 // `source_roots` (the temporary captures folder and the library folder) after it is made
-// canonical. Errors are the texts the page reports; nothing is written on failure.
+// canonical. `dir` must also be one of `save_folders` (the save folder the settings name, the
+// capture folder, a folder the save dialog answered), compared after both are made canonical, so
+// a page cannot make folders or write pictures anywhere else. Errors are the texts the page
+// reports; nothing is written on failure.
 Result<std::string> auto_save_image(const AutoSaveRequest& request,
-                                    std::span<const std::filesystem::path> source_roots);
+                                    std::span<const std::filesystem::path> source_roots,
+                                    std::span<const std::filesystem::path> save_folders);
 
 }  // namespace tarn::capture

@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "base/format.h"
+#include "base/runtime_folder.h"
 #include "base/utf8.h"
 #include "base/uuid.h"
 
@@ -58,39 +59,11 @@ bool is_one_component(std::string_view name) {
 }  // namespace
 
 Result<fs::path> user_temp_folder() {
-    if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && runtime[0] == '/') {
-        return fs::path(runtime);
-    }
-    const fs::path folder = fmt::format("/tmp/tarn-screenshot-{}", ::geteuid());
-    if (auto made = ensure_private_folder(folder); !made) return std::move(made).take_error();
-    return folder;
+    return base::user_runtime_folder();
 }
 
 Status ensure_private_folder(const fs::path& folder) {
-    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
-        return fail(fmt::format("{}: {}", folder.string(), describe(errno)));
-    }
-    // Opened without following a link, then checked and tightened through the same descriptor,
-    // so what is checked is what is used.
-    Descriptor dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-    if (dir.get() < 0) {
-        const int err = errno;
-        if (err == ELOOP || err == ENOTDIR) {
-            return fail(fmt::format("{} is not a folder", folder.string()));
-        }
-        return fail(fmt::format("{}: {}", folder.string(), describe(err)));
-    }
-    struct stat info {};
-    if (::fstat(dir.get(), &info) != 0) {
-        return fail(fmt::format("{}: {}", folder.string(), describe(errno)));
-    }
-    if (info.st_uid != ::geteuid()) {
-        return fail(fmt::format("{} belongs to another user", folder.string()));
-    }
-    if ((info.st_mode & 077) != 0 && ::fchmod(dir.get(), 0700) != 0) {
-        return fail(fmt::format("{}: {}", folder.string(), describe(errno)));
-    }
-    return {};
+    return base::make_private_folder(folder, ::geteuid());
 }
 
 Result<fs::path> private_temp_folder(std::string_view name) {
@@ -169,6 +142,62 @@ Result<std::string> write_temp_capture(std::string_view prefix, std::span<const 
     auto path = write_private_file(*folder, fmt::format("{}-{}.png", prefix, base::uuid_v4()), png);
     if (!path) return fail(fmt::format("Failed to write temp capture: {}", path.error()));
     return path->string();
+}
+
+namespace {
+
+bool is_uuid(std::string_view text) {
+    if (text.size() != 36) return false;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        const bool dash = i == 8 || i == 13 || i == 18 || i == 23;
+        if (dash ? c != '-' : !((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
+    }
+    return true;
+}
+
+bool is_whole_capture_name(std::string_view name) {
+    struct Kind {
+        std::string_view prefix;
+        std::initializer_list<std::string_view> extensions;
+    };
+    static const Kind kinds[] = {{"native-selector-", {".png"}},
+                                 {"scroll-", {".png"}},
+                                 {"export-", {".png", ".jpg", ".webp"}}};
+    for (const auto& kind : kinds) {
+        if (!name.starts_with(kind.prefix)) continue;
+        const std::string_view rest = name.substr(kind.prefix.size());
+        for (const auto extension : kind.extensions) {
+            if (rest.size() == 36 + extension.size() && rest.ends_with(extension) &&
+                is_uuid(rest.substr(0, 36))) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+bool is_temp_capture_name(std::string_view name) {
+    if (is_whole_capture_name(name)) return true;
+    // "." + name + ".part"
+    if (name.size() > 6 && name.starts_with('.') && name.ends_with(".part")) {
+        return is_whole_capture_name(name.substr(1, name.size() - 6));
+    }
+    return false;
+}
+
+size_t remove_leftover_temp_captures(const fs::path& folder) {
+    size_t removed = 0;
+    std::error_code error;
+    for (const auto& item : fs::directory_iterator(folder, error)) {
+        if (!is_temp_capture_name(item.path().filename().string())) continue;
+        // A link is removed itself, never what it points at.
+        std::error_code ignored;
+        if (fs::remove(item.path(), ignored)) ++removed;
+    }
+    return removed;
 }
 
 }  // namespace tarn::capture

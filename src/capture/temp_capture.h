@@ -14,7 +14,8 @@ namespace tarn::capture {
 inline constexpr std::string_view kTempCapturesFolderName = "tarn-screenshot-captures";
 
 // The per-user temporary folder: $XDG_RUNTIME_DIR when it is an absolute path, else
-// /tmp/tarn-screenshot-{uid}, made private to this user.
+// /tmp/tarn-screenshot-{uid} made private to this user, else (another user took that name) the
+// same name in the user's cache folder (base::user_runtime_folder).
 Result<std::filesystem::path> user_temp_folder();
 
 // Makes `folder` (its parent must exist) with mode 0700 when missing. Refused unless it is a real
@@ -46,7 +47,14 @@ Result<std::filesystem::path> write_private_file_streamed(
 
 // Writes PNG bytes as "{prefix}-{uuid v4}.png" in the temporary captures folder and answers the
 // full path. Failures: "Failed to create capture temp dir: {}", "Failed to write temp capture: {}".
-// Nothing here deletes capture files.
 Result<std::string> write_temp_capture(std::string_view prefix, std::span<const uint8_t> png);
+
+// Whether `name` is one of the capture files write_temp_capture makes ("{prefix}-{uuid}.png"), an
+// encode the editor left ("export-{uuid}.{ext}"), or either under its hidden name mid-write.
+bool is_temp_capture_name(std::string_view name);
+
+// Removes the capture files an earlier run left in `folder` (the folder is in memory, and every
+// file kept there takes from it), never following a link. Answers how many went.
+size_t remove_leftover_temp_captures(const std::filesystem::path& folder);
 
 }  // namespace tarn::capture

@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "app/command_bodies.h"
+#include "base/command_reply.h"
 #include "diagnostics/diagnostics_state.h"
 
 namespace tarn::diagnostics {
@@ -14,11 +14,9 @@ class DiagnosticsCommands {
         : state_(std::move(state)) {}
 
     // Null also when the occurrence could not be counted: the page has nothing to do about it.
-    app::Reply record_diagnostic_event(EventKind kind);
+    base::Reply record_diagnostic_event(EventKind kind);
     // The support text as one JSON string.
-    app::Reply get_support_diagnostics();
-
-    void add_to(app::CommandBodies& bodies);
+    base::Reply get_support_diagnostics();
 
   private:
     std::shared_ptr<DiagnosticsState> state_;

@@ -6,7 +6,7 @@
 
 namespace tarn::diagnostics {
 
-// The kinds of counted events, in their index order 0..7.
+// The kinds of counted events, in their index order 0..8.
 enum class EventKind {
     frontend_error,
     unhandled_rejection,
@@ -16,11 +16,14 @@ enum class EventKind {
     update_failed,
     settings_failed,
     backend_panic,
+    // The pages' web process ended under them (a crash, or killed for its memory).
+    web_process_terminated,
 };
 
-inline constexpr std::array<std::string_view, 8> kEventKindNames = {
-    "frontend_error",   "unhandled_rejection", "capture_failed", "clipboard_failed",
-    "shortcut_recovery_failed", "update_failed", "settings_failed", "backend_panic",
+inline constexpr std::array<std::string_view, 9> kEventKindNames = {
+    "frontend_error",           "unhandled_rejection", "capture_failed",  "clipboard_failed",
+    "shortcut_recovery_failed", "update_failed",       "settings_failed", "backend_panic",
+    "web_process_terminated",
 };
 
 inline std::string_view event_kind_name(EventKind kind) {

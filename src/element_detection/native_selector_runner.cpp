@@ -100,6 +100,8 @@ void NativeSelectorRunner::deliver(const SelectorCandidate& chosen,
         deps_.err_line(
             fmt::format("[selector/native] failed to persist capture for emit: {}", path.error()));
         reshow_main_window();
+        if (deps_.tell_user)
+            deps_.tell_user(fmt::format("Region capture failed: {}", path.error()));
     } else {
         deps_.err_line(fmt::format("[selector/native] persisted_capture_for_emit={}ms",
                                    whole_ms(deps_.clock.now() - emit_started)));

@@ -26,6 +26,8 @@ struct NativeSelectorRunnerDeps {
     std::function<Result<std::string>(std::span<const uint8_t> png)> write_capture;
     base::Clock& clock;
     std::function<void(const std::string&)> err_line;
+    // Shows the user why a chosen capture was lost (its file could not be written).
+    std::function<void(const std::string&)> tell_user = nullptr;
 };
 
 // Runs the native selector, at most one at a time, on a thread of its own, and hands the

@@ -116,6 +116,13 @@ void FileScope::allow_file(const fs::path& path) {
     allowed_files_.push_back(std::move(*resolved));
 }
 
+std::vector<fs::path> FileScope::allowed_file_folders() const {
+    std::lock_guard lock(allowed_files_mutex_);
+    std::vector<fs::path> folders;
+    for (const auto& file : allowed_files_) folders.push_back(file.parent_path());
+    return folders;
+}
+
 FileScope default_file_scope(const KnownFolders& folders) {
     std::vector<fs::path> roots = {folders.downloads, folders.pictures, folders.desktop,
                                    folders.temp_captures, folders.app_local_data};

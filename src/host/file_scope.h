@@ -42,6 +42,9 @@ class FileScope {
     // Admits one exact file for the rest of the run (a file the user picked in the save dialog).
     void allow_file(const std::filesystem::path& path);
 
+    // The folders of the files allow_file admitted: where the user chose to save.
+    std::vector<std::filesystem::path> allowed_file_folders() const;
+
   private:
     // The roots that hold neither the home folder nor are it, canonical as of now.
     std::vector<std::filesystem::path> live_roots() const;

@@ -38,5 +38,8 @@ using CloseRequestHandler = std::function<bool(const std::string& label)>;
 using LoadStartHandler = std::function<void(const std::string& label)>;
 // Escape pressed in an unmanaged window; answers whether the window took it from its page.
 using UnmanagedEscapeHandler = std::function<bool(const std::string& label)>;
+// Told, with the reason as text, that the web process shared by every view has ended: each page is
+// gone and loads anew right after.
+using WebProcessGoneHandler = std::function<void(const std::string& reason)>;
 
 }  // namespace tarn::host

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <map>
@@ -63,6 +64,9 @@ struct SelectionState {
     base::PoisonableMutex<std::optional<SelectorSession>> session;
     std::atomic<uint64_t> session_counter{0};
     std::atomic<bool> hover_detection_paused{false};
+    // When a region start came while a session was still active (its hand-over under way, say):
+    // taken by the end of that session if it comes soon after.
+    base::PoisonableMutex<std::optional<std::chrono::steady_clock::time_point>> waiting_start;
 };
 
 // "Lock error: poisoned lock: another task failed inside".

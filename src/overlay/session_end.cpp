@@ -132,8 +132,7 @@ Status end_selector_session(SelectionState& state, host::Windows& windows,
 }
 
 Status close_selector_session(SelectionState& state, std::optional<uint64_t> session,
-                              host::Windows& windows, host::OverlaySurfaces& surfaces,
-                              const LogLine& err_line) {
+                              const std::function<Status()>& end, const LogLine& err_line) {
     if (session && *session != state.session_counter.load()) {
         if (err_line) {
             err_line(
@@ -141,7 +140,19 @@ Status close_selector_session(SelectionState& state, std::optional<uint64_t> ses
         }
         return {};
     }
-    return end_selector_session(state, windows, surfaces, err_line);
+    return end();
+}
+
+void remember_waiting_start(SelectionState& state, std::chrono::steady_clock::time_point now) {
+    if (auto waiting = state.waiting_start.lock()) **waiting = now;
+}
+
+bool take_waiting_start(SelectionState& state, std::chrono::steady_clock::time_point now) {
+    auto waiting = state.waiting_start.lock();
+    if (!waiting || !(*waiting)->has_value()) return false;
+    const auto asked = ***waiting;
+    (*waiting)->reset();
+    return now >= asked && now - asked <= kWaitingStartWindow;
 }
 
 Result<bool> claim_session_publish(SelectionState& state) {

@@ -49,6 +49,8 @@ void region_shortcut_task(const HotkeyDeps& deps) {
     if (!started) {
         deps.err(fmt::format("[selector/start] failed to start region selection from shortcut: {}",
                              started.error()));
+        if (deps.tell_user)
+            deps.tell_user(fmt::format("Region capture failed: {}", started.error()));
     }
 }
 

@@ -26,6 +26,8 @@ struct HotkeyDeps {
     std::function<app::Reply()> start_region_selection;
     LineWriter err = write_stderr_line;
     std::shared_ptr<base::Clock> clock = std::make_shared<base::SystemClock>();
+    // Shows the user why a capture asked for by a key did not start (a key gives no other answer).
+    std::function<void(const std::string&)> tell_user = nullptr;
 };
 
 // A full-screen or monitor press this soon after the last accepted press of the same mode is a

@@ -324,9 +324,12 @@ class CaptureCommandsTest : public ::testing::Test {
         const auto window = host_.x11_window("main");
         return window && platform::x11::x11_shown_on_screen(fixture_.display(), *window);
     };
-    app::CaptureCommands native_{
-        {native_context_, host_, clipboard_, sleeper_, clock_, {}, main_on_screen_}};
-    app::CaptureCommands fallback_{{fallback_context_, host_, clipboard_, sleeper_, clock_, {}}};
+    // The folders "auto_save_image" may write into, as the settings would name them.
+    std::vector<fs::path> save_folders_;
+    app::CaptureCommands native_{{native_context_, host_, clipboard_, sleeper_, clock_, {},
+                                  main_on_screen_, [this] { return save_folders_; }}};
+    app::CaptureCommands fallback_{{fallback_context_, host_, clipboard_, sleeper_, clock_, {},
+                                    {}, [this] { return save_folders_; }}};
 };
 
 TEST_F(CaptureCommandsTest, RegionWindowAndMonitorCapturesShowTheExactPixels) {
@@ -479,6 +482,7 @@ TEST_F(CaptureCommandsTest, AutoSaveWritesFilesThatDecodeToTheCapture) {
     ASSERT_EQ(mismatches(*captured, {100, 500}, source), 0u);
     TempDir dir;
     ASSERT_FALSE(dir.path().empty());
+    save_folders_ = {dir.path()};
 
     struct Case {
         const char* format;

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <future>
 #include <thread>
 
@@ -9,8 +10,10 @@
 #include "loop_pump.h"
 
 // Last: the X headers define names the project uses.
+#include <X11/extensions/XTest.h>
 #include <gdk/gdkx.h>
 
+#include "editor_window.h"
 #include "x11_window_icon.h"
 
 namespace tarn::testing {
@@ -36,7 +39,8 @@ TEST(GtkHost, PageCallsCommandsAndGetsRepliesAndErrorTexts) {
           out.bytes = { isArray: reply.data instanceof Uint8Array, values: Array.from(reply.data) };
           await window.__TARN__.invoke('report', out);
         })();
-    )JS", "overlay-3");
+    )JS",
+                                   "overlay-3");
     ASSERT_TRUE(report) << "the page never reported";
     EXPECT_EQ((*report)["inlineRan"], false) << "the security policy must block inline scripts";
     EXPECT_EQ((*report)["label"], "overlay-3");
@@ -108,7 +112,8 @@ TEST(GtkHost, WaitsForTheMainLoopAreGivenUpOnceItStops) {
     host.run_on_main([&] {
         host.quit();
         // Posted while the loop winds down or after it has stopped: neither is ever served.
-        waiter = std::thread([&] { answer.set_value(host.run_on_main_and_wait([&] { served = true; })); });
+        waiter = std::thread(
+            [&] { answer.set_value(host.run_on_main_and_wait([&] { served = true; })); });
     });
     host.run();
     ASSERT_EQ(answered.wait_for(std::chrono::seconds(10)), std::future_status::ready)
@@ -172,6 +177,93 @@ TEST(GtkHost, WindowsCarryTheDefaultIconAndABadPictureIsRefused) {
                                GDK_WINDOW_XID(native)),
               (std::vector<unsigned long>{2, 1, 0xff102030, 0x80aabbcc}));
     (void)fixture.host().destroy("main");
+}
+
+// How many popup windows (menus, tooltips) the display shows.
+size_t shown_popups(Display* display) {
+    Window root, parent, *children = nullptr;
+    unsigned count = 0;
+    size_t popups = 0;
+    if (!XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count)) {
+        return 0;
+    }
+    for (unsigned i = 0; i < count; ++i) {
+        XWindowAttributes attributes;
+        if (XGetWindowAttributes(display, children[i], &attributes) &&
+            attributes.override_redirect && attributes.map_state == IsViewable &&
+            attributes.width > 1 && attributes.height > 1) {
+            ++popups;
+        }
+    }
+    if (children) XFree(children);
+    return popups;
+}
+
+void right_click_at(Display* display, int x, int y) {
+    XTestFakeMotionEvent(display, -1, x, y, CurrentTime);
+    XSync(display, False);
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    for (const Bool down : {True, False}) {
+        XTestFakeButtonEvent(display, 3, down, CurrentTime);
+        XSync(display, False);
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+}
+
+bool wait_for(const std::function<bool()>& done, int timeout_ms) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
+}
+
+// The engine's menu ("Open Image in New Window", "Reload", ...) does nothing for our pages; in a
+// text field its cut, copy and paste are wanted.
+TEST(GtkHost, TheEngineMenuOpensOnlyInTextFields) {
+    HostFixture fixture;
+    std::thread hand;
+    size_t popups_before = 0;
+    bool menu_on_page = true;
+    bool menu_in_field = false;
+    fixture.on_call = [&](host::PageCall call) {
+        if (call.command != "ready") return call.reply(fail("unexpected"));
+        call.reply(std::string("null"));
+        GdkWindow* native = gtk_widget_get_window(fixture.host().native_window("main"));
+        const Window xid = GDK_WINDOW_XID(native);
+        hand = std::thread([&, xid] {
+            Display* display = XOpenDisplay(nullptr);
+            const auto [x, y] = screen_origin(display, xid);
+            popups_before = shown_popups(display);
+            const auto menu_shown = [&] { return shown_popups(display) > popups_before; };
+            // A menu, were there one, comes within a moment of the click.
+            right_click_at(display, x + 100, y + 150);
+            menu_on_page = wait_for(menu_shown, 1500);
+            if (menu_on_page) press_keys(display, {XK_Escape});
+            right_click_at(display, x + 300, y + 150);
+            menu_in_field = wait_for(menu_shown, 10000);
+            press_keys(display, {XK_Escape});
+            XCloseDisplay(display);
+            fixture.host().run_on_main([&] { fixture.host().quit(); });
+        });
+    };
+    (void)fixture.run_page(R"JS(
+      addEventListener('DOMContentLoaded', () => {
+        const plain = document.createElement('div');
+        const field = document.createElement('textarea');
+        for (const [element, left] of [[plain, 0], [field, 200]]) {
+          Object.assign(element.style, { position: 'fixed', top: '0', left: `${left}px`, width: '200px', height: '300px', margin: '0', boxSizing: 'border-box' });
+          document.body.append(element);
+        }
+        plain.textContent = 'words on the page';
+        window.__TARN__.invoke('ready');
+      });
+    )JS");
+    ASSERT_TRUE(hand.joinable()) << "the page never got ready";
+    hand.join();
+    EXPECT_FALSE(menu_on_page) << "a right click on the page opened the engine's menu";
+    EXPECT_TRUE(menu_in_field) << "a right click in a text field opened no menu";
 }
 
 }  // namespace

@@ -290,7 +290,10 @@ TEST_F(ProgramNativeSelector, AClickTakesTheWindowADragTheRectangleEscapeNothing
         }
     }
     EXPECT_TRUE(dragged->image.rgba == desktop_truth) << program_.log();
-    EXPECT_EQ(selector_files(), 2u);
+    // The first capture's file goes once the library holds its copy and the second is shown.
+    EXPECT_TRUE(wait_until([&] { return selector_files() == 1u; }))
+        << selector_files() << " selector files\n"
+        << program_.log();
 
     // Escape ends it with nothing captured and no file left, also after a hotkey held until
     // the selector showed, whose grab ending is no end of the selector's.
@@ -303,7 +306,7 @@ TEST_F(ProgramNativeSelector, AClickTakesTheWindowADragTheRectangleEscapeNothing
     })) << program_.log();
     EXPECT_TRUE(wait_until([&] { return !mapped_selector(display_); }));
     EXPECT_FALSE(keyboard_taken(display_));
-    EXPECT_EQ(selector_files(), 2u);
+    EXPECT_EQ(selector_files(), 1u);
     EXPECT_EQ(library_pictures(program_).size(), 2u);
 }
 

@@ -145,7 +145,7 @@ class ProgramRegionCapture : public ::testing::Test {
     }
     void TearDown() override {
         program_.stop();
-        EXPECT_EQ(program_.log_count("failed"), 0u) << program_.log();
+        EXPECT_EQ(program_.log_count("failed"), expected_failure_lines_) << program_.log();
     }
 
     // The hotkey as a user presses it, once; answers when both overlays are up and their pages
@@ -184,6 +184,8 @@ class ProgramRegionCapture : public ::testing::Test {
     TwoMonitorDisplay screen_;
     Program program_;
     std::optional<Desktop> desktop_;
+    // Lines with "failed" that a test brings about on purpose.
+    size_t expected_failure_lines_ = 0;
 };
 
 // Prints how long a step of a region capture took; the library's manifest is polled every 20 ms.
@@ -380,6 +382,67 @@ TEST_F(ProgramRegionCapture, EscapeAtEachStepEndsTheSelectionAndKeepsNothing) {
         ASSERT_TRUE(desktop_->close_once_restored(main_window));
         ASSERT_TRUE(wait_until([&] { return desktop_->find_mapped("Tarn Screenshot") == 0; }));
     }
+}
+
+// The hotkey pressed again the moment the clipboard holds the copy, while the quick editor is
+// still handing its picture over: the next selection starts once this one has ended.
+TEST_F(ProgramRegionCapture, TheHotkeyRightAfterACopyStartsTheNextSelection) {
+    Display* display = screen_.display();
+    const Atom clipboard = XInternAtom(display, "CLIPBOARD", False);
+    run_command("printf other | xclip -selection clipboard -i >/dev/null 2>&1");
+    ASSERT_TRUE(wait_until([&] { return XGetSelectionOwner(display, clipboard) != 0; }));
+    const Window placeholder = XGetSelectionOwner(display, clipboard);
+
+    ASSERT_TRUE(begin_selection());
+    desktop_->drag(300, 200, 701, 457);
+    ASSERT_TRUE(wait_until([&] { return ready_save_pill(display, 0).has_value(); }))
+        << "no quick editor\n"
+        << program_.log();
+    const size_t ready = program_.log_count("phase=hover_active");
+    desktop_->press_combination({XK_Control_L, XK_c});
+    ASSERT_TRUE(
+        wait_until([&] { return XGetSelectionOwner(display, clipboard) != placeholder; }, 10000))
+        << "nothing reached the clipboard\n"
+        << program_.log();
+    desktop_->press_combination({XK_Control_L, XK_Shift_L, XK_a});
+
+    ASSERT_TRUE(wait_until([&] { return library_entries(program_) == 1; })) << program_.log();
+    EXPECT_TRUE(wait_until([&] {
+        return overlays(display).size() == 2 && program_.log_count("phase=hover_active") > ready;
+    })) << "the second selection did not start\n"
+        << program_.log();
+    EXPECT_EQ(program_.log_count("ignoring duplicate selector start"), 0u) << program_.log();
+    desktop_->press_combination({XK_Escape});
+    expect_selection_ended();
+}
+
+// A captures folder that cannot be made stops the hotkey with a message box that says so; with
+// the box still open, the next selection takes a drag and Escape.
+TEST_F(ProgramRegionCapture, AFailedStartSaysWhyAndAnOpenMessageBoxLeavesTheNextSelectionWorking) {
+    const fs::path captures = program_.root() / "run/tarn-screenshot-captures";
+    fs::remove_all(captures);
+    std::ofstream(captures) << "not a folder";
+    desktop_->press_combination({XK_Control_L, XK_Shift_L, XK_a});
+    Window box = 0;
+    ASSERT_TRUE(wait_until([&] { return (box = desktop_->find_mapped("Region capture")) != 0; }))
+        << program_.log();
+    EXPECT_EQ(program_.log_count("failed to start region selection from shortcut: Failed to "
+                                 "create overlay BMP directory tarn-screenshot-captures: "),
+              1u)
+        << program_.log();
+    expected_failure_lines_ = program_.log_count("failed");
+
+    fs::remove(captures);
+    ASSERT_TRUE(begin_selection());
+    EXPECT_NE(desktop_->find_mapped("Region capture"), 0u) << "the box closed";
+    desktop_->drag(2400, 300, 2900, 600);
+    EXPECT_TRUE(wait_until([&] {
+        return ready_save_pill(screen_.display(), kMonitorWidth).has_value();
+    })) << "the drag opened no quick editor\n"
+        << program_.log();
+    desktop_->press_combination({XK_Escape});
+    expect_selection_ended();
+    EXPECT_EQ(library_entries(program_), 0u);
 }
 
 }  // namespace

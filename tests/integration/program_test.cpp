@@ -90,6 +90,113 @@ TEST(Program, ClosingGoesToTheTrayOrQuitsByTheSetting) {
     EXPECT_EQ(program.wait_exit(15000), 0);
 }
 
+// A capture hides the main window for its picture; the window comes back where the user had put
+// it, not wherever the window manager places a newly shown window.
+TEST(Program, AfterACaptureTheMainWindowComesBackWhereItWas) {
+    Program program;
+    Desktop desktop;
+    program.write_settings(R"({"launchAtStartup": false, "autoSave": false})");
+    program.start();
+    Window window = 0;
+    ASSERT_TRUE(wait_until([&] { return (window = desktop.find_mapped(kTitle)) != 0; }));
+    ASSERT_TRUE(
+        wait_until([&] { return program.log_count("Active global shortcuts: ") > 0; }, 20000))
+        << program.log();
+    const auto placed = desktop.screen_geometry(window);
+    ASSERT_TRUE(placed);
+    // Moved by the user, away from where the window manager put it.
+    XMoveWindow(desktop.display(), window, (*placed)[0] + 150, (*placed)[1] + 90);
+    XSync(desktop.display(), False);
+    std::optional<std::array<int, 4>> before;
+    ASSERT_TRUE(wait_until([&] {
+        before = desktop.screen_geometry(window);
+        return before && (*before)[0] != (*placed)[0] && (*before)[1] != (*placed)[1];
+    }));
+
+    desktop.press_combination({XK_Control_L, XK_Shift_L, XK_f});
+    ASSERT_TRUE(wait_until([&] { return library_entries(program) >= 1; }, 20000)) << program.log();
+    Window shown = 0;
+    ASSERT_TRUE(wait_until([&] { return (shown = desktop.find_mapped(kTitle)) != 0; }, 10000))
+        << "the main window did not come back";
+    std::optional<std::array<int, 4>> after;
+    EXPECT_TRUE(wait_until(
+        [&] {
+            after = desktop.screen_geometry(shown);
+            return after == before;
+        },
+        5000))
+        << "before " << (*before)[0] << "," << (*before)[1] << ", after "
+        << (after ? (*after)[0] : -1) << "," << (after ? (*after)[1] : -1);
+}
+
+// How many small popup windows (hover titles, menus of the desktop) the display shows.
+size_t shown_popups(Desktop& desktop) {
+    Display* display = desktop.display();
+    Window root, parent, *children = nullptr;
+    unsigned count = 0;
+    size_t popups = 0;
+    if (!XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count)) {
+        return 0;
+    }
+    for (unsigned i = 0; i < count; ++i) {
+        XWindowAttributes attributes;
+        if (XGetWindowAttributes(display, children[i], &attributes) &&
+            attributes.override_redirect && attributes.map_state == IsViewable &&
+            attributes.width > 1 && attributes.width < DisplayWidth(display, 0) / 2) {
+            ++popups;
+        }
+    }
+    if (children) XFree(children);
+    return popups;
+}
+
+// Moved onto the quick editor's save options and pressed at once, as a hand does: the button's
+// hover title must not come up over the menu that the press opened.
+TEST(Program, NoHoverTitleLiesOverTheMenuAPressOpened) {
+    Program program;
+    Desktop desktop;
+    program.write_settings(R"({"launchAtStartup": false})");
+    program.start();
+    ASSERT_TRUE(wait_until([&] { return desktop.find_mapped(kTitle) != 0; }));
+    ASSERT_TRUE(
+        wait_until([&] { return program.log_count("Active global shortcuts: ") > 0; }, 20000))
+        << program.log();
+    desktop.press_combination({XK_Control_L, XK_Shift_L, XK_a});
+    ASSERT_TRUE(wait_until([&] { return program.log_count("every overlay is ready") > 0; }))
+        << program.log();
+    desktop.drag(400, 300, 1000, 696);
+    // The save options half of the toolbar under the region, drawn white.
+    constexpr int kSaveOptionsX = 924, kSaveOptionsY = 775;
+    const Window root = DefaultRootWindow(desktop.display());
+    ASSERT_TRUE(wait_until([&] {
+        return desktop.pixel(root, kSaveOptionsX, kSaveOptionsY) == 0xffffffUL;
+    })) << "no quick editor toolbar";
+    const size_t before = shown_popups(desktop);
+    // The menu, dark, below the button, by its lower left corner.
+    const auto menu_open = [&] {
+        return desktop.pixel(root, kSaveOptionsX - 124, kSaveOptionsY + 62) == 0x1b2232UL;
+    };
+    // Whether the engine learns the title before or after the press is a matter of moments:
+    // a few tries.
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        desktop.move_pointer(kSaveOptionsX, kSaveOptionsY);
+        XTestFakeButtonEvent(desktop.display(), Button1, True, CurrentTime);
+        XTestFakeButtonEvent(desktop.display(), Button1, False, CurrentTime);
+        XSync(desktop.display(), False);
+        desktop.move_pointer(kSaveOptionsX + 2, kSaveOptionsY + 2);
+        ASSERT_TRUE(wait_until(menu_open, 10000)) << "the save menu did not open";
+        // A title would come after the hover delay.
+        EXPECT_FALSE(wait_until([&] { return shown_popups(desktop) > before; }, 2000))
+            << "a hover title over the menu at try " << attempt;
+        desktop.press_combination({XK_Escape});
+        ASSERT_TRUE(wait_until([&] { return !menu_open(); }, 5000));
+        // Off the toolbar, where no title is.
+        desktop.move_pointer(kSaveOptionsX, kSaveOptionsY - 200);
+        ASSERT_TRUE(wait_until([&] { return shown_popups(desktop) == before; }, 5000));
+    }
+    desktop.press_combination({XK_Escape});
+}
+
 TEST(Program, CapturesFromTheHotkeyAndASecondLaunchReachClipboardAndLibrary) {
     Program program;
     Desktop desktop;
@@ -178,9 +285,9 @@ TEST(Program, TerminationAndInterruptEndItAsQuitDoes) {
     for (const int signal_number : {SIGTERM, SIGINT}) {
         SCOPED_TRACE(strsignal(signal_number));
         program.start();
-        ASSERT_TRUE(
-            wait_until([&] { return program.log_count("Active global shortcuts: ") > captures; }))
-            << program.log();
+        ASSERT_TRUE(wait_until([&] {
+            return program.log_count("Active global shortcuts: ") > captures;
+        })) << program.log();
         desktop.press_combination({XK_Control_L, XK_Shift_L, XK_f});
         ++captures;
         ASSERT_TRUE(wait_until([&] { return library_entries(program) >= captures; }))
@@ -237,6 +344,24 @@ TEST(Program, ACaptureJustBeforeTheEndIsInTheLibrary) {
         EXPECT_EQ(library_entries(program), 2u) << program.log();
         EXPECT_EQ(first_entry_mismatch(program, desktop_pixel, width, height), "");
     }
+}
+
+// A second launch that was answered "taken" has its capture in the library, also when the end
+// is asked for the moment the launch returns.
+TEST(Program, ACaptureALaunchAskedForJustBeforeTheEndIsInTheLibrary) {
+    Desktop desktop;
+    Program program;
+    program.write_settings(R"({"launchAtStartup": false, "autoSave": false})");
+    program.start();
+    ASSERT_TRUE(wait_until([&] { return program.log_count("Active global shortcuts: ") > 0; }))
+        << program.log();
+    ASSERT_EQ(program.second_launch({"--capture=fullscreen"}), 0);
+    ASSERT_TRUE(wait_until([&] { return library_entries(program) >= 1; })) << program.log();
+
+    ASSERT_EQ(program.second_launch({"--capture=fullscreen"}), 0);
+    program.send_signal(SIGTERM);
+    ASSERT_EQ(program.wait_exit(20000), 0) << program.log();
+    EXPECT_EQ(library_entries(program), 2u) << program.log();
 }
 
 }  // namespace

@@ -117,7 +117,8 @@ test('saved colours are added, kept, reused and removed', async ({ page }) => {
   await toolbar(page).getByRole('button', { name: 'Arrow (A)' }).click();
   await toolbar(page).getByTitle('Color', { exact: true }).click();
   await panel.getByTitle('#123ABC', { exact: true }).click();
-  await expect(toolbar(page).getByTitle('Color', { exact: true })).toContainText('#123ABC');
+  // The open colour button has no hover title, which would cover the panel.
+  await expect(toolbar(page).getByRole('button', { name: '#123ABC', expanded: true })).toBeVisible();
   await panel.getByTitle('#ABCDEF', { exact: true }).hover();
   await panel.getByTitle('Remove #ABCDEF').click();
   await expect(panel.getByTitle('#ABCDEF', { exact: true })).toHaveCount(0);

@@ -198,11 +198,11 @@ test('the text form keeps what was typed while the frame moves, and the next key
   await expect(field).toBeFocused();
   await field.pressSequentially('Hello');
 
-  // The frame moved 30 to the right by its top strip while the form is open.
-  await page.mouse.move(300, 148);
+  // The frame moved 30 to the right by its top strip, left of the form, while the form is open.
+  await page.mouse.move(250, 148);
   await page.mouse.down();
-  await page.mouse.move(315, 148, { steps: 3 });
-  await page.mouse.move(330, 148, { steps: 3 });
+  await page.mouse.move(265, 148, { steps: 3 });
+  await page.mouse.move(280, 148, { steps: 3 });
   await page.mouse.up();
   await expect.poll(() => page.getByTestId('quick-editor-stage').boundingBox()).toEqual({ x: 230, y: 150, width: 400, height: 300 });
   await expect(field).toBeFocused();

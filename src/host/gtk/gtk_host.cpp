@@ -8,8 +8,11 @@
 #undef Status
 
 #include <algorithm>
+#include <cmath>
 #include <condition_variable>
 #include <cstdio>
+#include <optional>
+#include <utility>
 
 #include "base/format.h"
 #include "host/gtk/backdrop_pixmaps.h"
@@ -35,9 +38,16 @@ struct GtkHost::View {
     uint32_t backdrop_height = 0;
     bool minimized = false;
     bool maximized = false;
+    // The web process of this view has ended: its page is gone until the view is made anew.
+    bool process_gone = false;
     // Pointer input that came before the page could take it, oldest first.
     bool holding_input = false;
     std::vector<GdkEvent*> held_input;
+    // Where a hidden managed window stood, to be shown there again: the window manager would
+    // otherwise place it anew.
+    std::optional<std::pair<int, int>> hidden_at;
+    // Where the last press was, while hover titles wait for the pointer to leave that spot.
+    std::optional<std::pair<double, double>> titles_paused_at;
 };
 
 namespace {
@@ -239,10 +249,63 @@ struct GtkHostCallbacks {
         return nullptr;
     }
 
+    // A press opens menus and panels, and the engine may still be about to show the pressed
+    // control's hover title, which would then lie over them: no hover title until the pointer
+    // has left the pressed spot.
+    static gboolean on_press_pause_titles(GtkWidget*, GdkEventButton* event, gpointer data) {
+        auto* view = static_cast<GtkHost::View*>(data);
+        view->titles_paused_at = std::pair{event->x_root, event->y_root};
+        return FALSE;
+    }
+    static gboolean on_motion_resume_titles(GtkWidget*, GdkEventMotion* event, gpointer data) {
+        auto* view = static_cast<GtkHost::View*>(data);
+        constexpr double kSpot = 16;
+        if (view->titles_paused_at &&
+            (std::abs(event->x_root - view->titles_paused_at->first) > kSpot ||
+             std::abs(event->y_root - view->titles_paused_at->second) > kSpot)) {
+            view->titles_paused_at.reset();
+        }
+        return FALSE;
+    }
+    static gboolean on_leave_resume_titles(GtkWidget*, GdkEvent*, gpointer data) {
+        static_cast<GtkHost::View*>(data)->titles_paused_at.reset();
+        return FALSE;
+    }
+    static gboolean on_query_tooltip(GtkWidget* web_view, gint, gint, gboolean, GtkTooltip*,
+                                     gpointer data) {
+        if (!static_cast<GtkHost::View*>(data)->titles_paused_at) return FALSE;
+        g_signal_stop_emission_by_name(web_view, "query-tooltip");
+        return FALSE;
+    }
+
+    // The engine's own menu offers to open, reload or inspect what our pages are not: it stays
+    // only in text fields, for cut, copy and paste.
+    static gboolean on_context_menu(WebKitWebView*, WebKitContextMenu*, GdkEvent*,
+                                    WebKitHitTestResult* hit, gpointer) {
+        return webkit_hit_test_result_context_is_editable(hit) ? FALSE : TRUE;
+    }
+
     static void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
         auto* view = static_cast<GtkHost::View*>(data);
         if (event == WEBKIT_LOAD_STARTED && view->host->load_handler_) {
             view->host->load_handler_(view->label);
+        }
+    }
+
+    static void on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason reason,
+                                          gpointer data) {
+        auto* view = static_cast<GtkHost::View*>(data);
+        if (view->process_gone) return;  // told already through another view of that process
+        switch (reason) {
+            case WEBKIT_WEB_PROCESS_CRASHED:
+                view->host->on_web_process_gone("crashed");
+                break;
+            case WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT:
+                view->host->on_web_process_gone("exceeded its memory limit");
+                break;
+            default:
+                view->host->on_web_process_gone("was ended");
+                break;
         }
     }
 
@@ -315,6 +378,8 @@ GtkHost::GtkHost(HostOptions options)
 }
 
 GtkHost::~GtkHost() {
+    // What it would tell may be gone already; the views end with the host anyway.
+    web_process_gone_handler_ = nullptr;
     for (auto& [label, view] : views_) {
         if (view->window) {
             g_signal_handlers_disconnect_by_data(view->window, this);
@@ -392,6 +457,11 @@ Status GtkHost::create(const WindowSpec& spec) {
     gtk_window_set_skip_taskbar_hint(window, spec.skip_taskbar);
     gtk_window_set_accept_focus(window, spec.focus);
     if (spec.unmanaged) {
+        // A group of its own: a message box open over the main window is modal within the
+        // default group only, and must not leave a selection deaf to drags and Escape.
+        GtkWindowGroup* group = gtk_window_group_new();
+        gtk_window_group_add_window(group, window);
+        g_object_unref(group);  // the window holds it
         // Hints for whoever reads them; no window manager acts on an override-redirect window.
         gtk_window_stick(window);
         gtk_window_set_skip_pager_hint(window, TRUE);
@@ -447,10 +517,12 @@ void GtkHost::add_web_view(View* view) {
     }
     // All our windows share one web process, which saves a process's memory per window; each
     // keeps its own content manager, as the bridge script names its window. A renewed page
-    // takes another window's: its own old view is gone.
+    // takes another window's: its own old view is gone. A process that ended is shared by none:
+    // the first view made after it starts a new one.
+    view->process_gone = false;
     WebKitWebView* related = nullptr;
     for (const auto& [label, other] : views_) {
-        if (other.get() != view && other->web_view) {
+        if (other.get() != view && other->web_view && !other->process_gone) {
             related = other->web_view;
             break;
         }
@@ -464,10 +536,22 @@ void GtkHost::add_web_view(View* view) {
     g_signal_connect(view->web_view, "decide-policy",
                      G_CALLBACK(GtkHostCallbacks::on_decide_policy), this);
     g_signal_connect(view->web_view, "create", G_CALLBACK(GtkHostCallbacks::on_create), this);
+    g_signal_connect(view->web_view, "context-menu", G_CALLBACK(GtkHostCallbacks::on_context_menu),
+                     nullptr);
+    g_signal_connect(view->web_view, "button-press-event",
+                     G_CALLBACK(GtkHostCallbacks::on_press_pause_titles), view);
+    g_signal_connect(view->web_view, "motion-notify-event",
+                     G_CALLBACK(GtkHostCallbacks::on_motion_resume_titles), view);
+    g_signal_connect(view->web_view, "leave-notify-event",
+                     G_CALLBACK(GtkHostCallbacks::on_leave_resume_titles), view);
+    g_signal_connect(view->web_view, "query-tooltip",
+                     G_CALLBACK(GtkHostCallbacks::on_query_tooltip), view);
     g_signal_connect(view->web_view, "script-dialog",
                      G_CALLBACK(GtkHostCallbacks::on_script_dialog), view);
     g_signal_connect(view->web_view, "load-changed", G_CALLBACK(GtkHostCallbacks::on_load_changed),
                      view);
+    g_signal_connect(view->web_view, "web-process-terminated",
+                     G_CALLBACK(GtkHostCallbacks::on_web_process_terminated), view);
     if (view->unmanaged) {
         g_signal_connect(view->web_view, "button-press-event",
                          G_CALLBACK(GtkHostCallbacks::on_unmanaged_press), view);
@@ -604,6 +688,25 @@ Status GtkHost::renew_page(const std::string& label) {
     return {};
 }
 
+void GtkHost::on_web_process_gone(const std::string& reason) {
+    // Every view shares the one process, so every page went with it.
+    for (auto& [label, view] : views_) view->process_gone = true;
+    if (web_process_gone_handler_) web_process_gone_handler_(reason);
+    // Not inside the signal: the view that reports it cannot be destroyed there.
+    run_on_main([this] { recover_views(); });
+}
+
+void GtkHost::recover_views() {
+    for (auto& [label, view] : views_) {
+        // Renewed meanwhile, by a session's end for instance.
+        if (!view->process_gone) continue;
+        drop_held_input(view.get());
+        gtk_widget_destroy(GTK_WIDGET(view->web_view));
+        view->web_view = nullptr;
+        add_web_view(view.get());
+    }
+}
+
 Status GtkHost::release_held_input(const std::string& label) {
     if (!is_main_thread()) {
         Status result = loop_stopped_error();
@@ -696,6 +799,10 @@ Status GtkHost::show(const std::string& label) {
         drop_held_input(view);
         view->holding_input = true;
     }
+    if (view->hidden_at && !gtk_widget_get_visible(view->window)) {
+        gtk_window_move(GTK_WINDOW(view->window), view->hidden_at->first, view->hidden_at->second);
+    }
+    view->hidden_at.reset();
     gtk_widget_show(view->window);
     if (view->unmanaged) {
         // Mapped above every managed window; raised again in case it was mapped already.
@@ -715,6 +822,12 @@ Status GtkHost::hide(const std::string& label) {
     if (!view) return no_window(label);
     drop_held_input(view);
     view->holding_input = false;
+    if (!view->unmanaged && !view->maximized && gtk_widget_get_visible(view->window)) {
+        int x = 0;
+        int y = 0;
+        gtk_window_get_position(GTK_WINDOW(view->window), &x, &y);
+        view->hidden_at = std::pair{x, y};
+    }
     gtk_widget_hide(view->window);
     // The unmap must reach the X server before a caller captures the screen.
     gdk_display_flush(gtk_widget_get_display(view->window));
@@ -889,6 +1002,8 @@ void GtkHost::deliver(const std::string& only_label, const std::string& event,
     run_on_main([this, only_label, script] {
         for (const auto& [label, view] : views_) {
             if (!only_label.empty() && label != only_label) continue;
+            // No page hears it until the view is made anew.
+            if (view->process_gone) continue;
             webkit_web_view_evaluate_javascript(view->web_view, script.c_str(),
                                                 static_cast<gssize>(script.size()), nullptr,
                                                 nullptr, nullptr, nullptr, nullptr);

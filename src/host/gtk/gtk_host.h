@@ -55,6 +55,9 @@ class GtkHost final : public Windows, public OverlaySurfaces, public Events, pub
     void set_unmanaged_escape_handler(UnmanagedEscapeHandler handler) {
         escape_handler_ = std::move(handler);
     }
+    void set_web_process_gone_handler(WebProcessGoneHandler handler) {
+        web_process_gone_handler_ = std::move(handler);
+    }
 
     // The icon of every window of the process that sets none, dialogs included; on the main
     // thread. Fails on a picture whose buffer does not match its size.
@@ -126,6 +129,9 @@ class GtkHost final : public Windows, public OverlaySurfaces, public Events, pub
                  const std::string& payload_json);
     void on_message(View* view, const std::string& text, void* reply, void* js_context);
     void forget(GtkWidget* window);
+    void on_web_process_gone(const std::string& reason);
+    // Gives every view whose web process ended a new one, with its page loaded anew.
+    void recover_views();
 
     HostOptions options_;
     std::string display_name_;
@@ -139,6 +145,7 @@ class GtkHost final : public Windows, public OverlaySurfaces, public Events, pub
     CloseRequestHandler close_handler_;
     LoadStartHandler load_handler_;
     UnmanagedEscapeHandler escape_handler_;
+    WebProcessGoneHandler web_process_gone_handler_;
     Dialogs* script_dialogs_ = nullptr;
     void* main_thread_id_ = nullptr;
     void* loop_ = nullptr;

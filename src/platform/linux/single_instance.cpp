@@ -16,6 +16,7 @@
 
 #include "base/format.h"
 #include "base/json.h"
+#include "base/runtime_folder.h"
 
 namespace tarn::platform::linux_desktop {
 namespace {
@@ -201,16 +202,10 @@ Result<std::filesystem::path> default_socket_path() {
     if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && *runtime == '/') {
         return fs::path(runtime) / "com.tarn.screenshot.sock";
     }
-    const fs::path folder = fmt::format("/tmp/tarn-screenshot-{}", getuid());
-    if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
-        return fail(fmt::format("Failed to create {}: {}", folder.string(), std::strerror(errno)));
-    }
-    struct stat info {};
-    if (lstat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != getuid() ||
-        (info.st_mode & 077) != 0) {
-        return fail(fmt::format("{} is not a private folder of this user", folder.string()));
-    }
-    return folder / "instance.sock";
+    // Never a folder another user made under our name first: it would split the instances.
+    auto folder = base::user_runtime_folder();
+    if (!folder) return std::move(folder).take_error();
+    return *folder / "instance.sock";
 }
 
 Result<Acquired> SingleInstance::acquire(const std::filesystem::path& socket_path,

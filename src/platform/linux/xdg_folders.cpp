@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "base/format.h"
+#include "base/runtime_folder.h"
 
 namespace tarn::platform::linux_desktop {
 namespace {
@@ -41,12 +42,7 @@ UserFolders user_folders() {
 }
 
 Result<std::filesystem::path> user_temp_folder() {
-    if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && *runtime == '/') {
-        return std::filesystem::path(runtime);
-    }
-    const std::filesystem::path folder = fmt::format("/tmp/tarn-screenshot-{}", ::getuid());
-    if (auto ready = ensure_private_folder(folder); !ready) return std::move(ready).take_error();
-    return folder;
+    return base::user_runtime_folder();
 }
 
 Result<std::filesystem::path> private_temp_subfolder(const std::string& name) {

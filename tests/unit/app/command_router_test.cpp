@@ -224,7 +224,7 @@ TEST_F(CommandRouterTest, RejectsBadArgumentsWithTheFramedText) {
          "invalid args `event` for command `record_diagnostic_event`: unknown variant "
          "`disk_full`, expected one of `frontend_error`, `unhandled_rejection`, "
          "`capture_failed`, `clipboard_failed`, `shortcut_recovery_failed`, `update_failed`, "
-         "`settings_failed`, `backend_panic`"},
+         "`settings_failed`, `backend_panic`, `web_process_terminated`"},
         {"scrolling_capture", R"({"x": 0, "y": 0, "width": 1, "height": 1, "windowId": -4})",
          "invalid args `windowId` for command `scrolling_capture`: invalid value: integer `-4`, "
          "expected u32"},

@@ -67,7 +67,8 @@ struct Rig {
     fakes::FakeEvents events;
     RecordingClipboard clipboard;
     base::FakeSleeper sleeper;
-    CaptureCommands commands{{platform.context, windows, clipboard, sleeper, platform.clock, {}}};
+    CaptureCommands commands{
+        {platform.context, windows, clipboard, sleeper, platform.clock, {}, {}, {}}};
     // The pictures the user selected on: the desktop's colours with red and blue swapped, so
     // they tell themselves apart from the screen as it is now.
     static Pixel frozen_colour(int64_t x, int64_t y) {

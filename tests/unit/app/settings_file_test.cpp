@@ -100,6 +100,17 @@ TEST_F(SettingsFileTest, OnlyABooleanTrueEnablesElementDetection) {
     }
 }
 
+TEST_F(SettingsFileTest, SavePathIsTheTextAsWrittenElseEmpty) {
+    for (const auto& [text, path] : std::vector<std::pair<const char*, const char*>>{
+             {R"({"savePath": "/home/u/Shots "})", "/home/u/Shots "},
+             {R"({"savePath": 7})", ""},
+             {R"({})", ""},
+             {R"({"savePath": )", ""}}) {
+        write(text);
+        EXPECT_EQ(configured_save_path(file), path) << text;
+    }
+}
+
 TEST(SettingsPath, FollowsTheXdgConfigFolder) {
     const char* saved = getenv("XDG_CONFIG_HOME");
     const std::string keep = saved ? saved : "";

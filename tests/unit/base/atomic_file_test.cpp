@@ -121,6 +121,27 @@ TEST_F(AtomicFileTest, ReadOnlyFolderKeepsOldContent) {
     EXPECT_THAT(entries(), ElementsAre("config.json"));
 }
 
+// A target name of the longest length the filesystem takes is written; one byte more is refused
+// with the system's own reason and leaves nothing behind.
+TEST_F(AtomicFileTest, WritesNamesUpToTheFilesystemLimit) {
+    const long name_max = ::pathconf(dir_.c_str(), _PC_NAME_MAX);
+    ASSERT_GT(name_max, 5);
+    const std::string longest = std::string(static_cast<size_t>(name_max) - 4, 'n') + ".png";
+    for (const auto& [name, bytes] : {std::pair{longest, "new"}, std::pair{longest, "newer"}}) {
+        const auto status = write_file_atomically(dir_ / name, bytes);
+        ASSERT_TRUE(status.ok()) << status.error();
+        EXPECT_EQ(contents(dir_ / name), bytes);
+        EXPECT_THAT(entries(), ElementsAre(longest));
+    }
+    ASSERT_TRUE(create_file_atomically(dir_ / ("x" + longest.substr(1)), "c", 0600).value());
+
+    const fs::path too_long = dir_ / ("o" + longest);
+    const auto status = write_file_atomically(too_long, "x");
+    ASSERT_FALSE(status.ok());
+    EXPECT_EQ(status.error(), "Failed to write " + too_long.string() + ": File name too long");
+    EXPECT_THAT(entries(), ElementsAre(longest, "x" + longest.substr(1)));
+}
+
 TEST_F(AtomicFileTest, ReadFileReturnsBytesUpToTheLimit) {
     const std::string bytes(
         "0123456\0"

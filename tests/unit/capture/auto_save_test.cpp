@@ -58,7 +58,7 @@ class AutoSaveTest : public testing::Test {
     }
     Result<std::string> save(const AutoSaveRequest& r) const {
         const std::vector<fs::path> roots = {captures_};
-        return auto_save_image(r, roots);
+        return auto_save_image(r, roots, save_folders_);
     }
     std::vector<std::string> files_in(const fs::path& dir) const {
         std::vector<std::string> names;
@@ -71,6 +71,7 @@ class AutoSaveTest : public testing::Test {
     host::testing::TempFolder tmp_;
     fs::path captures_;
     fs::path out_;
+    std::vector<fs::path> save_folders_ = {out_};
     const Bytes png_ = png_of(picture());
 };
 
@@ -154,6 +155,7 @@ TEST_F(AutoSaveTest, CreatesMissingParentFolders) {
     auto r = request(png_);
     const std::string deep = (out_ / "a" / "b").string();
     r.dir = deep;
+    save_folders_ = {deep};
     auto saved = save(r);
     ASSERT_TRUE(saved.ok()) << saved.error();
     EXPECT_TRUE(fs::is_regular_file(*saved));
@@ -230,6 +232,45 @@ TEST_F(AutoSaveTest, FailuresComeInStepOrderAndWriteNothing) {
     }
     EXPECT_THAT(save(with([&](auto& r) { r.source_path = outside_text; })).error(),
                 HasSubstr("outside the capture and library folders"));
+}
+
+// Only the folders named to it are written into, whatever spelling leads to them; every other
+// folder is refused before anything is made there.
+TEST_F(AutoSaveTest, WritesOnlyIntoTheNamedSaveFolders) {
+    const fs::path link = tmp_.path() / "link-to-shots";
+    fs::create_directories(out_);
+    fs::create_symlink(out_, link);
+    for (const std::string& dir :
+         {out_.string(), out_.string() + "/", link.string(), (out_ / ".." / "shots").string()}) {
+        SCOPED_TRACE(dir);
+        auto r = request(png_);
+        r.dir = dir;
+        auto saved = save(r);
+        ASSERT_TRUE(saved.ok()) << saved.error();
+        EXPECT_TRUE(fs::is_regular_file(*saved));
+    }
+    fs::remove_all(out_);
+
+    const fs::path home_like = tmp_.path() / "home";
+    for (const fs::path& dir :
+         {home_like / ".config" / "autostart", out_ / "sub", out_.parent_path(), captures_}) {
+        SCOPED_TRACE(dir.string());
+        auto r = request(png_);
+        const std::string text = dir.string();
+        r.dir = text;
+        auto saved = save(r);
+        ASSERT_FALSE(saved.ok());
+        EXPECT_EQ(saved.error(), "Invalid save directory: " + text +
+                                     " is not the save folder set in the settings");
+    }
+    EXPECT_FALSE(fs::exists(out_));
+    EXPECT_FALSE(fs::exists(home_like));
+    EXPECT_TRUE(fs::is_empty(captures_));
+
+    // With no save folder at all, nothing is written.
+    save_folders_.clear();
+    EXPECT_THAT(save(request(png_)).error(), StartsWith("Invalid save directory: "));
+    EXPECT_FALSE(fs::exists(out_));
 }
 
 TEST_F(AutoSaveTest, FileStemMustBeOnePathComponent) {

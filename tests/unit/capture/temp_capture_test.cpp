@@ -175,6 +175,39 @@ TEST_F(TempCaptureTest, AStreamedFileAppearsUnderItsNameOnlyWhole) {
     EXPECT_EQ(names, std::vector<std::string>{"overlay-5-overlay.bmp"});
 }
 
+// Captures an earlier run made go at start; everything else in the folder stays, and a link is
+// removed without touching what it points at.
+TEST_F(TempCaptureTest, LeftoverCapturesAreRemovedAndNothingElse) {
+    const std::string uuid = "0f8c2a7e-3b1d-4c9e-8a6f-1d2e3f4a5b6c";
+    const fs::path folder = tmp_.mkdir("captures");
+    const fs::path outside = tmp_.put("keep/target.png", "outside");
+    const std::vector<std::string> leftovers = {
+        "native-selector-" + uuid + ".png", "scroll-" + uuid + ".png",
+        "export-" + uuid + ".webp",         "export-" + uuid + ".jpg",
+        ".scroll-" + uuid + ".png.part",
+    };
+    const std::vector<std::string> kept = {
+        "overlay-1.bmp",
+        "notes.txt",
+        "scroll-" + uuid + ".png.bak",
+        "scroll-" + uuid.substr(1) + ".png",
+        "scroll-" + std::string(36, 'g') + ".png",
+        "export-" + uuid + ".gif",
+        "other-" + uuid + ".png",
+    };
+    for (const auto& name : leftovers) std::ofstream(folder / name) << "x";
+    for (const auto& name : kept) std::ofstream(folder / name) << "x";
+    const std::string link = "scroll-" + std::string("1") + uuid.substr(1) + ".png";
+    fs::create_symlink(outside, folder / link);
+
+    EXPECT_EQ(remove_leftover_temp_captures(folder), leftovers.size() + 1);
+    std::vector<std::string> left;
+    for (const auto& item : fs::directory_iterator(folder)) left.push_back(item.path().filename());
+    EXPECT_THAT(left, ::testing::UnorderedElementsAreArray(kept));
+    EXPECT_EQ(contents(outside), "outside");
+    EXPECT_EQ(remove_leftover_temp_captures(folder / "missing"), 0u);
+}
+
 TEST_F(TempCaptureTest, WithoutAnAbsoluteRuntimeFolderUsesAPrivateFolderInTmp) {
     ::setenv("XDG_RUNTIME_DIR", "relative/run", 1);
     auto folder = user_temp_folder();

@@ -128,6 +128,25 @@ TEST_F(DiagnosticsStateTest, RestartKeepsCleanExitsAndCrashedRunsAsHistory) {
     EXPECT_EQ(on_disk(), expected);
 }
 
+TEST_F(DiagnosticsStateTest, LostWebProcessesAreCountedUnderTheirNameAndKeptByTheNextLaunch) {
+    {
+        auto state = launch();
+        state->record_diagnostic(EventKind::web_process_terminated);
+        clock->fake.advance(1s);
+        state->record_diagnostic(EventKind::web_process_terminated);
+        EXPECT_NE(
+            contents(folder / "counters.json").find(R"("errors":{"web_process_terminated":2})"),
+            std::string::npos)
+            << contents(folder / "counters.json");
+    }
+    // Read back rather than set aside: the next launch keeps the run as history.
+    auto state = launch();
+    const Record record = on_disk();
+    ASSERT_EQ(record.runs.size(), 2u);
+    EXPECT_EQ(record.runs[0].errors,
+              (std::map<EventKind, uint32_t>{{EventKind::web_process_terminated, 2}}));
+}
+
 TEST_F(DiagnosticsStateTest, OccurrencesWithinASecondReachTheFileWithTheNextWrite) {
     auto state = launch();
     state->record_diagnostic(EventKind::capture_failed);  // written, opens the window
@@ -212,10 +231,8 @@ TEST_F(DiagnosticsStateTest, SupportTextListsEveryKeyInByteOrder) {
     state->record_diagnostic(EventKind::capture_failed);
 
     DiagnosticsCommands commands(state);
-    app::CommandBodies bodies;
-    commands.add_to(bodies);
-    EXPECT_EQ(bodies.record_diagnostic_event(EventKind::frontend_error).value(), "null");
-    auto reply = bodies.get_support_diagnostics();
+    EXPECT_EQ(commands.record_diagnostic_event(EventKind::frontend_error).value(), "null");
+    auto reply = commands.get_support_diagnostics();
     ASSERT_TRUE(reply) << reply.error();
 
     const base::Json text = base::Json::parse(reply.value());

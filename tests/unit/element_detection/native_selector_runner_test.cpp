@@ -70,7 +70,8 @@ struct Rig {
                 [this](const std::string& line) {
                     std::lock_guard lock(lines_mutex);
                     lines.push_back(line);
-                }};
+                },
+                [this](const std::string& text) { told.push_back(text); }};
     }
     // Runs one selection to its end with the given outcome.
     void select(Result<NativeSelection> outcome) {
@@ -89,6 +90,7 @@ struct Rig {
     std::optional<std::string> write_error;
     std::mutex lines_mutex;
     std::vector<std::string> lines;
+    std::vector<std::string> told;
 };
 
 // A frozen desktop of known pixels over monitors left of the primary.
@@ -240,6 +242,10 @@ TEST(NativeSelectorRunner, EveryFailureIsALineAndLosesNoWrittenFile) {
         if (c.emit_error.empty()) {
             EXPECT_TRUE(rig.events.emitted.empty());
         }
+        // Only a lost capture is told: the rest leave nothing the user asked for behind.
+        EXPECT_EQ(rig.told, c.write_error ? std::vector<std::string>{"Region capture failed: " +
+                                                                     *c.write_error}
+                                          : std::vector<std::string>{});
         EXPECT_EQ(c.reshown, rig.windows.windows.count("main") &&
                                  rig.windows.windows["main"].visible &&
                                  rig.windows.windows["main"].focused);

@@ -174,23 +174,25 @@ std::vector<uint8_t> read_file(const fs::path& path) {
 TEST(SelectionSession, ALateCloseForAnEndedSessionLeavesTheNextOneRunning) {
     Rig rig;
     const auto quiet = [](const std::string&) {};
+    const auto end = [&] {
+        return end_selector_session(rig.state, rig.windows, rig.surfaces, quiet);
+    };
     ASSERT_TRUE(open_region_overlay(rig.deps(), false).ok());
     const uint64_t first = rig.state.session_counter;
     // Escape: the overlay's own close ends it.
-    ASSERT_TRUE(close_selector_session(rig.state, first, rig.windows, rig.surfaces, quiet).ok());
+    ASSERT_TRUE(close_selector_session(rig.state, first, end, quiet).ok());
     ASSERT_TRUE(open_region_overlay(rig.deps(), false).ok());
     const uint64_t second = rig.state.session_counter;
     EXPECT_EQ(get_overlay_window_info(rig.state, "overlay").value()["sessionId"], second);
     // The main page's close for the cancelled one comes in after the hotkey opened the next.
-    ASSERT_TRUE(close_selector_session(rig.state, first, rig.windows, rig.surfaces, quiet).ok());
+    ASSERT_TRUE(close_selector_session(rig.state, first, end, quiet).ok());
     EXPECT_TRUE(overlays_active(rig.state));
     EXPECT_EQ(rig.visible_overlays().size(), 2u);
     // A close for it ends it, and so does one that names no session.
-    ASSERT_TRUE(close_selector_session(rig.state, second, rig.windows, rig.surfaces, quiet).ok());
+    ASSERT_TRUE(close_selector_session(rig.state, second, end, quiet).ok());
     EXPECT_FALSE(overlays_active(rig.state));
     ASSERT_TRUE(open_region_overlay(rig.deps(), false).ok());
-    ASSERT_TRUE(
-        close_selector_session(rig.state, std::nullopt, rig.windows, rig.surfaces, quiet).ok());
+    ASSERT_TRUE(close_selector_session(rig.state, std::nullopt, end, quiet).ok());
     EXPECT_FALSE(overlays_active(rig.state));
 }
 
@@ -297,6 +299,35 @@ TEST(RegionSession, TwoStartsAtOnceStartOneSession) {
     EXPECT_EQ(rig.platform.screen.monitor_calls, 1);
     EXPECT_THAT(rig.lines, Contains("[selector/start] ignoring duplicate selector start while a "
                                     "session is already active"));
+}
+
+// A start while the session's pages take gestures is taken by that session's end when it comes
+// soon after, once; one while the session starts (a bouncing key) is not.
+TEST(RegionSession, AStartDuringAReadySessionWaitsForItsEnd) {
+    Rig rig;
+    NoHoverDetection no_hover;
+    const auto enabled = [] { return false; };
+    ASSERT_TRUE(open_region_overlay(rig.deps(), false).ok());
+    ASSERT_TRUE(open_region_overlay(rig.deps(), false).ok());
+    EXPECT_FALSE(take_waiting_start(rig.state, std::chrono::steady_clock::now()));
+
+    ASSERT_TRUE(
+        overlay_window_ready(rig.state, "overlay", rig.surfaces, enabled, no_hover, {}).ok());
+    ASSERT_TRUE(
+        overlay_window_ready(rig.state, "overlay-1", rig.surfaces, enabled, no_hover, {}).ok());
+    const uint64_t number = rig.state.session_counter;
+    const auto asked = std::chrono::steady_clock::now();
+    ASSERT_TRUE(open_region_overlay(rig.deps(), false).ok());
+    EXPECT_EQ(rig.state.session_counter, number);
+    EXPECT_THAT(rig.lines, Contains("[selector/start] a session is still active; this region "
+                                    "start is taken if it ends within the next moments"));
+    EXPECT_TRUE(take_waiting_start(rig.state, asked + kWaitingStartWindow));
+    EXPECT_FALSE(take_waiting_start(rig.state, asked + kWaitingStartWindow));
+
+    ASSERT_TRUE(open_region_overlay(rig.deps(), false).ok());
+    EXPECT_FALSE(take_waiting_start(
+        rig.state,
+        std::chrono::steady_clock::now() + kWaitingStartWindow + std::chrono::milliseconds(100)));
 }
 
 TEST(RegionSession, HoverDetectionWaitsForEveryExpectedOverlay) {

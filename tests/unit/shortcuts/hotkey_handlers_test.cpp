@@ -184,16 +184,23 @@ TEST_F(HotkeyHandlersTest, RegionStartsTheSelectionOrSaysWhyNot) {
         ++starts;
         return starts == 1 ? app::Reply(fail("No monitors found")) : app::reply_null();
     };
-    HotkeyHandlers with_selection(HotkeyDeps{
-        runtime, events, windows, {}, start_region_selection, [this](const std::string& l) {
-            err.push_back(l);
-        }});
+    std::vector<std::string> told;
+    HotkeyHandlers with_selection(
+        HotkeyDeps{runtime,
+                   events,
+                   windows,
+                   {},
+                   start_region_selection,
+                   [this](const std::string& l) { err.push_back(l); },
+                   clock,
+                   [&told](const std::string& text) { told.push_back(text); }});
     with_selection.on_region_shortcut({}, host::KeyState::pressed);
     with_selection.on_region_shortcut({}, host::KeyState::pressed);
     runtime.run_all();
     EXPECT_EQ(starts, 2);
     EXPECT_THAT(err, ElementsAre("[selector/start] failed to start region selection from "
                                  "shortcut: No monitors found"));
+    EXPECT_THAT(told, ElementsAre("Region capture failed: No monitors found"));
     EXPECT_THAT(events.emitted, IsEmpty());
     EXPECT_THAT(captures, IsEmpty());
 }

@@ -6,6 +6,7 @@ import { AppProvider } from './store/AppProvider.tsx';
 import { TitleBar } from './titleBar/TitleBar.tsx';
 import { LibraryFlushingUpdateBanner } from './LibraryFlushingUpdateBanner.tsx';
 import { LibrarySaveBanner } from '../library/LibrarySaveBanner.tsx';
+import { AutoSaveBanner } from '../capture/AutoSaveBanner.tsx';
 
 /** The main window: title bar, update and library banners and the views, in one column filling the window. */
 export function MainPage() {
@@ -17,6 +18,7 @@ export function MainPage() {
         <TitleBar />
         <LibraryFlushingUpdateBanner library={library} />
         <LibrarySaveBanner />
+        <AutoSaveBanner />
         <MainViewRouter />
       </div>
     </AppProvider>

@@ -22,6 +22,23 @@ function base64Bytes(text: string): Uint8Array | undefined {
   }
 }
 
+const startsWith = (bytes: Uint8Array, at: number, text: string) =>
+  bytes.length >= at + text.length && Array.from(text).every((c, i) => bytes[at + i] === c.charCodeAt(0));
+
+/**
+ * Whether the bytes begin as a picture file does (PNG, JPEG, WebP, GIF or BMP): anything else
+ * would become a library entry with no picture in it.
+ */
+export function looksLikePicture(bytes: Uint8Array): boolean {
+  return (
+    startsWith(bytes, 0, '\x89PNG') ||
+    (bytes.length >= 3 && bytes[0] === 0xff && bytes[1] === 0xd8 && bytes[2] === 0xff) ||
+    (startsWith(bytes, 0, 'RIFF') && startsWith(bytes, 8, 'WEBP')) ||
+    startsWith(bytes, 0, 'GIF8') ||
+    startsWith(bytes, 0, 'BM')
+  );
+}
+
 /** A width or height that a picture can have. */
 export function isPictureSize(value: unknown): value is number {
   return typeof value === 'number' && Number.isFinite(value) && value > 0;

@@ -2,7 +2,8 @@ import { convertFileSrc } from '../bridge/index.ts';
 import { autoSaveCapture } from '../capture/autoSave.ts';
 import { annotationsFromCapture, defaultCanvasSize } from '../editor/placement.ts';
 import type { Annotation } from '../editor/types.ts';
-import { captureDataBytes, isPictureSize, pngObjectUrl, screenshotName } from './captureData.ts';
+import { showErrorBox } from '../capture/showErrorBox.ts';
+import { captureDataBytes, isPictureSize, looksLikePicture, pngObjectUrl, screenshotName } from './captureData.ts';
 import type { CapturePage, NewScreenshot } from './screenshot.ts';
 
 export interface OutsideWorkspaceIntakeDeps {
@@ -53,6 +54,11 @@ export function acceptOutsideWorkspaceCapture(payload: unknown, source: string, 
   const bytes = captureDataBytes(p.data);
   if (!bytes || bytes.length === 0) {
     console.error(`Capture result was invalid while ${source} completed outside workspace:`, payload);
+    return;
+  }
+  if (!looksLikePicture(bytes)) {
+    console.error(`Capture result was not a picture while ${source} completed outside workspace:`, payload);
+    showErrorBox('Capture failed: the image data is not a picture.');
     return;
   }
   finish({ ...base, dataUrl: pngObjectUrl(bytes), originalBytes: bytes });

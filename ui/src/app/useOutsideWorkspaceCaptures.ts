@@ -9,6 +9,7 @@ import { acceptOutsideWorkspaceCapture } from './outsideWorkspaceIntake.ts';
 import { OPEN_WINDOW_SELECTOR_EVENT, SCREENSHOT_CAPTURED_EVENT } from './pageEvents.ts';
 import { restoreMainWindow } from './restoreMainWindow.ts';
 import { useApp } from './store/useApp.ts';
+import { trackCaptureIntake } from '../capture/captureIntakes.ts';
 
 /**
  * Answers capture hotkeys and capture results while the library or settings view is shown; in
@@ -41,9 +42,12 @@ export function useOutsideWorkspaceCaptures(view: MainView, openWorkspace: () =>
       switch (mode) {
         case 'fullscreen':
         case 'monitor':
-          invoke('capture_screen', { mode, copyToCb: true, restoreWindow: true })
-            .then((reply) => intake(reply, mode))
-            .catch(fail);
+          // A quit just after the request waits for the picture to be in the store.
+          void trackCaptureIntake(
+            invoke('capture_screen', { mode, copyToCb: true, restoreWindow: true })
+              .then((reply) => intake(reply, mode))
+              .catch(fail),
+          );
           break;
         case 'region':
           invoke('start_region_selection').catch(fail);

@@ -1,5 +1,5 @@
 import { convertFileSrc } from '../bridge/index.ts';
-import { captureDataBytes, isPictureSize, pngObjectUrl, screenshotName } from '../app/captureData.ts';
+import { captureDataBytes, isPictureSize, looksLikePicture, pngObjectUrl, screenshotName } from '../app/captureData.ts';
 import { restoreMainWindow } from '../app/restoreMainWindow.ts';
 import type { CapturePage, NewScreenshot } from '../app/screenshot.ts';
 import { annotationsFromCapture } from '../editor/placement.ts';
@@ -72,6 +72,10 @@ export async function acceptCapturePayload(payload: unknown, source: string, dep
   const decoded = performance.now();
   if (!bytes || bytes.length === 0) {
     reject('Capture returned invalid/empty bytes:', payload, 'Capture failed: received empty image data.');
+    return;
+  }
+  if (!looksLikePicture(bytes)) {
+    reject('Capture returned data that is not a picture:', payload, 'Capture failed: the image data is not a picture.');
     return;
   }
   const dataUrl = pngObjectUrl(bytes);

@@ -1,6 +1,7 @@
 import { invoke } from '../bridge/index.ts';
 import type { Screenshot } from '../app/screenshot.ts';
 import { loadCaptureSettings } from '../settings/appSettings.ts';
+import { reportAutoSaveFailure } from './autoSaveFailures.ts';
 import { captureFileStem } from './captureFileStem.ts';
 
 // The back end takes the quality as a whole percent; a stored 55.5 or 250 must not make every save fail.
@@ -10,7 +11,7 @@ function wholePercent(quality: number): number {
 
 /**
  * Saves a new capture into the automatic-save folder when the settings ask for it. Never fails:
- * a failure is only logged, the user is not told.
+ * a failure is logged and shown in the banner, once for each cause.
  */
 export async function autoSaveCapture(
   screenshot: Pick<Screenshot, 'timestamp' | 'originalFilePath'>,
@@ -29,5 +30,6 @@ export async function autoSaveCapture(
     });
   } catch (error) {
     console.warn('Auto-save failed:', error);
+    reportAutoSaveFailure(error);
   }
 }

@@ -10,6 +10,7 @@ import { acceptCapturePayload } from './acceptCapturePayload.ts';
 import { describeError } from './describeError.ts';
 import { finishCapture } from './finishCapture.ts';
 import { showErrorBox } from './showErrorBox.ts';
+import { trackCaptureIntake } from './captureIntakes.ts';
 import { failedAsMinimized, RESTORE_TO_CAPTURE_TEXT } from './windowSelector/minimizedWindow.ts';
 
 export interface CaptureActionDeps {
@@ -85,7 +86,8 @@ export function createCaptureActions(deps: CaptureActionDeps): CaptureActions {
       switch (mode) {
         case 'fullscreen':
         case 'monitor':
-          void captureScreen(mode);
+          // Asked for, so on its way into the store: a quit just after it waits for it.
+          void trackCaptureIntake(captureScreen(mode));
           break;
         case 'region':
         case 'scrolling':

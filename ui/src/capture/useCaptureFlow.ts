@@ -7,6 +7,7 @@ import type { Annotation, Size, StageRef } from '../editor/types.ts';
 import { createCaptureActions } from './captureActions.ts';
 import { createShortcutGuard } from './shortcutGuard.ts';
 import { useEditSync } from './useEditSync.ts';
+import { trackCaptureIntake } from './captureIntakes.ts';
 
 export interface CaptureFlowInput {
   /** True while the workspace is the visible view; only then does the flow listen. */
@@ -92,7 +93,7 @@ export function useCaptureFlow(input: CaptureFlowInput): CaptureFlow {
         void invoke<unknown>('take_initial_capture_mode').then((mode) => {
           if (mode !== null && mode !== undefined) onShortcut(mode);
         });
-        if (!(await subscriptions.add<unknown>('native-screenshot-captured', (e) => void actions.acceptPayload(e.payload, 'native-selector')))) return;
+        if (!(await subscriptions.add<unknown>('native-screenshot-captured', (e) => void trackCaptureIntake(actions.acceptPayload(e.payload, 'native-selector'))))) return;
         // The back end holds captures until then.
         await invoke('main_page_listening');
       } catch (error) {

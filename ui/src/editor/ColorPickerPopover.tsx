@@ -48,7 +48,8 @@ export function ColorPickerPopover({ value, onChange }: ColorPickerPopoverProps)
     <div ref={rootRef} className="relative">
       <button
         type="button"
-        title="Color"
+        // A hover title would be drawn over the open panel.
+        title={isOpen ? undefined : 'Color'}
         aria-expanded={isOpen}
         onClick={() => setIsOpen((open) => !open)}
         className={`h-10 gap-2 rounded-lg border bg-surface-elevated px-2.5 transition-medium ${

@@ -23,7 +23,7 @@ export function MoreToolsMenu({ activeTool, isOpen, onToggle, onPick }: MoreTool
       <Tooltip label={active?.label ?? 'More tools'} hotkey={active && toolKeyLabel(active.tool)} placement="below">
         <button
           type="button"
-          title={name}
+          title={isOpen ? undefined : name}
           aria-label={name}
           aria-haspopup="menu"
           aria-expanded={isOpen}
@@ -34,7 +34,7 @@ export function MoreToolsMenu({ activeTool, isOpen, onToggle, onPick }: MoreTool
         </button>
       </Tooltip>
       {isOpen && (
-        <div role="menu" className={`${popoverPanel} left-1/2 min-w-[160px] -translate-x-1/2 p-1`}>
+        <div role="menu" className={`${popoverPanel} left-1/2 flex min-w-[160px] flex-col -translate-x-1/2 p-1`}>
           {moreTools.map((entry) => {
             const selected = entry.tool === activeTool;
             const ItemIcon = entry.icon;

@@ -19,7 +19,7 @@ export interface StrokeSettingsProps {
 export function StrokeSettings({ color, width, lineStyle, isOpen, onToggle, onClose, setWidth, setLineStyle }: StrokeSettingsProps) {
   return (
     <div className="relative" {...{ [POPOVER_AREA_ATTRIBUTE]: '' }}>
-      <button type="button" title="Stroke settings" aria-expanded={isOpen} onClick={onToggle} className={styleButton}>
+      <button type="button" title={isOpen ? undefined : 'Stroke settings'} aria-expanded={isOpen} onClick={onToggle} className={styleButton}>
         <span className="flex h-[22px] w-11 items-center justify-center rounded-md border border-surface-border bg-white">
           <LineStylePreview color={color} width={width} lineStyle={lineStyle} />
         </span>

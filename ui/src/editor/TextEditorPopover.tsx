@@ -1,6 +1,7 @@
 import type { CSSProperties, FormEvent, KeyboardEvent, RefObject } from 'react';
 import { AlignCenter, AlignLeft, AlignRight, Bold, Check, Italic, Underline, X } from 'lucide-react';
 import { fontFamilyOptions, fontSizeOptions, lineHeightOptions, textFormPlacement } from './textFormOptions.ts';
+import { useKeptInWindow } from './useKeptInWindow.ts';
 
 export interface TextEditorPopoverProps {
   screenPosition: { x: number; y: number };
@@ -36,7 +37,9 @@ const round = (background: string) =>
 /** The floating form for the text of a free text, a text box or a speech bubble; it holds no state. */
 export function TextEditorPopover(props: TextEditorPopoverProps) {
   const { screenPosition, textDraft, fontFamily, fontSize, isBold, isItalic, isUnderline, textAlign, lineHeight } = props;
-  const place = textFormPlacement(screenPosition, { width: window.innerWidth, height: window.innerHeight });
+  const view = { width: window.innerWidth, height: window.innerHeight };
+  const estimate = textFormPlacement(screenPosition, view);
+  const { ref: formRef, place } = useKeptInWindow<HTMLFormElement>(estimate, view);
 
   const onKeyDown = (event: KeyboardEvent<HTMLTextAreaElement>) => {
     if (event.key === 'Enter' && (event.ctrlKey || event.metaKey)) {
@@ -56,6 +59,7 @@ export function TextEditorPopover(props: TextEditorPopoverProps) {
 
   return (
     <form
+      ref={formRef}
       aria-label="Text"
       onSubmit={onSubmit}
       onPointerDown={(event) => event.stopPropagation()}
@@ -64,7 +68,7 @@ export function TextEditorPopover(props: TextEditorPopoverProps) {
         position: 'fixed',
         left: place.left,
         top: place.top,
-        width: place.width,
+        width: estimate.width,
         zIndex: 80,
         display: 'flex',
         flexDirection: 'column',

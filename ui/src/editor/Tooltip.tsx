@@ -26,6 +26,8 @@ export function isControlDisabled(control: ReactElement): boolean {
 }
 
 const GAP = 6;
+/** A control whose menu or panel is open. */
+const OPEN_POPUP = '[aria-expanded="true"]';
 
 /** Names a control with its hotkey while the pointer or the focus is on it. */
 export function Tooltip({ children, label, hotkey, text, placement = 'above', className, disabled, suppressed = false }: TooltipProps) {
@@ -34,6 +36,8 @@ export function Tooltip({ children, label, hotkey, text, placement = 'above', cl
   const [anchor, setAnchor] = useState<{ x: number; y: number } | null>(null);
 
   const show = (element: HTMLElement) => {
+    // A tooltip would be drawn over an open menu or panel.
+    if (document.querySelector(OPEN_POPUP)) return;
     const box = element.getBoundingClientRect();
     setAnchor({ x: box.left + box.width / 2, y: placement === 'below' ? box.bottom + GAP : box.top - GAP });
   };
@@ -46,6 +50,8 @@ export function Tooltip({ children, label, hotkey, text, placement = 'above', cl
       onMouseLeave={hide}
       onFocus={(event) => show(event.currentTarget)}
       onBlur={hide}
+      // The click that opens a menu must not leave the control's name drawn over it.
+      onClick={hide}
     >
       {control}
       {isDisabled && <span aria-hidden="true" className="absolute inset-0 z-10 cursor-not-allowed" />}

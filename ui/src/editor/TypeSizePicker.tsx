@@ -14,7 +14,7 @@ export interface TypeSizePickerProps {
 export function TypeSizePicker({ fontSize, isOpen, onToggle, onClose, setFontSize }: TypeSizePickerProps) {
   return (
     <div className="relative" {...{ [POPOVER_AREA_ATTRIBUTE]: '' }}>
-      <button type="button" title="Type size" aria-expanded={isOpen} onClick={onToggle} className={styleButton}>
+      <button type="button" title={isOpen ? undefined : 'Type size'} aria-expanded={isOpen} onClick={onToggle} className={styleButton}>
         <span className="flex h-[22px] w-[30px] items-center justify-center rounded-md border border-surface-border bg-white text-xs font-semibold text-secondary">
           Aa
         </span>

@@ -28,10 +28,33 @@ export function safeFileNameStem(name: string): string {
   return /^\.*$/.test(cleaned) ? '' : cleaned;
 }
 
+/** The longest file name, in UTF-8 bytes, that the usual Linux filesystems take. */
+export const MAX_FILE_NAME_BYTES = 255;
+
+const utf8 = new TextEncoder();
+
+/**
+ * `stem` followed by `ending`, the stem cut at a character boundary so the whole name fits in
+ * MAX_FILE_NAME_BYTES: a window title can be longer than any file name.
+ */
+export function fitFileName(stem: string, ending: string): string {
+  let room = MAX_FILE_NAME_BYTES - utf8.encode(ending).length;
+  let kept = '';
+  for (const character of stem) {
+    room -= utf8.encode(character).length;
+    if (room < 0) break;
+    kept += character;
+  }
+  return kept + ending;
+}
+
 /** The file name Download proposes for a screenshot: its cleaned name, else a dated one. */
 export function downloadFileName(name: string, extension: string, now?: Date): string {
   const stem = safeFileNameStem(name);
-  return stem === '' ? makeExportFileName('tarnscreenshot', extension, now) : ensureFileExtension(stem, extension);
+  if (stem === '') return makeExportFileName('tarnscreenshot', extension, now);
+  const named = ensureFileExtension(stem, extension);
+  const ending = named.slice(named.length - extension.length - 1);
+  return fitFileName(named.slice(0, named.length - ending.length), ending);
 }
 
 /** "name.png", else "name-2.png", "name-3.png" …: the first that `isTaken` does not report. */
@@ -44,7 +67,7 @@ export async function nextFreeFileName(
   const stem = dot > 0 ? fileName.slice(0, dot) : fileName;
   const extension = dot > 0 ? fileName.slice(dot) : '';
   for (let attempt = 1; attempt <= maxAttempts; attempt += 1) {
-    const candidate = attempt === 1 ? fileName : `${stem}-${attempt}${extension}`;
+    const candidate = fitFileName(stem, attempt === 1 ? extension : `-${attempt}${extension}`);
     if (!(await isTaken(candidate))) return candidate;
   }
   throw new Error(`No free file name for ${fileName}`);

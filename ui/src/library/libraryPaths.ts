@@ -20,3 +20,8 @@ export function imageRelativePath(id: string): string {
 export function setAsideManifestPath(timestamp: number): string {
   return `library/manifest.corrupt-${timestamp}.json`;
 }
+
+/** Whether a path names a file in the back end's temporary captures folder. */
+export function isTempCapturePath(path: string): boolean {
+  return /\/tarn-screenshot-captures\/[^/]+$/.test(path);
+}

@@ -14,6 +14,8 @@ export interface ManifestEntry {
   annotations: Annotation[];
   thumbnailDataUrl?: string;
   imageRelativePath: string;
+  /** Written when the picture file was gone at the write; the entry is kept for when it is back. */
+  missingPicture?: true;
 }
 
 export function manifestEntry(screenshot: Screenshot): ManifestEntry {

@@ -68,6 +68,14 @@ function unsavedText(unsaved: readonly { name: string; error: unknown }[]): stri
     : `the pictures of ${unsaved.length} captures could not be written (${first.name}: ${cause})`;
 }
 
+function missingText(missing: readonly { name: string }[]): string | undefined {
+  const [first] = missing;
+  if (!first) return undefined;
+  return missing.length === 1
+    ? `the picture file of ${first.name} is missing; its entry is kept`
+    : `the picture files of ${missing.length} captures are missing (${first.name} and others); their entries are kept`;
+}
+
 function firstOfEachId<T extends { id: string }>(list: readonly T[]): T[] {
   const seen = new Set<string>();
   return list.filter((item) => !seen.has(item.id) && seen.add(item.id));
@@ -214,6 +222,7 @@ export function createScreenshotLibrary(deps: ScreenshotLibraryDeps = { decodeSi
       const changes: LibraryPathChange[] = [];
       const entries: ManifestEntry[] = [];
       const unsaved: { id: string; name: string; error: unknown }[] = [];
+      const missing: { id: string; name: string }[] = [];
       for (const screenshot of screenshots) {
         if (!isSafeScreenshotId(screenshot.id)) {
           console.warn('Left a screenshot with an unsafe id out of the library:', screenshot.id);
@@ -230,6 +239,14 @@ export function createScreenshotLibrary(deps: ScreenshotLibraryDeps = { decodeSi
             if (screenshot.originalFilePath !== path) changes.push({ id: screenshot.id, path });
           }
         } catch (error) {
+          if (screenshot.originalFilePath === path) {
+            // Saved before, and its file has gone since: dropping the entry would lose its name and
+            // annotations for good, and a file put back would come back without them.
+            console.error(`The picture of screenshot ${screenshot.id} is missing; its entry is kept:`, error);
+            missing.push({ id: screenshot.id, name: screenshot.name });
+            entries.push({ ...manifestEntry(screenshot), missingPicture: true });
+            continue;
+          }
           // Its picture is not in place, so the manifest must not name it; the others are still saved.
           console.error(`Failed to persist screenshot ${screenshot.id}; it stays out of the library for now:`, error);
           unsaved.push({ id: screenshot.id, name: screenshot.name, error });
@@ -252,7 +269,11 @@ export function createScreenshotLibrary(deps: ScreenshotLibraryDeps = { decodeSi
       await writeFile(MANIFEST_PATH, new TextEncoder().encode(serializeManifest(live, recorded)), local);
       // Only now that no load adopts them are they removed.
       await removeDeleted(recorded);
-      const problem = unsavedText(unsaved.filter((item) => !deleted.has(item.id)));
+      const problems = [
+        unsavedText(unsaved.filter((item) => !deleted.has(item.id))),
+        missingText(missing.filter((item) => !deleted.has(item.id))),
+      ].filter((text): text is string => text !== undefined);
+      const problem = problems.length > 0 ? problems.join('; ') : undefined;
       return { changes: changes.filter((change) => !deleted.has(change.id)), ...(problem !== undefined && { unsaved: problem }) };
     },
 

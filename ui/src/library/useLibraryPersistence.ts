@@ -1,10 +1,11 @@
 import { useCallback, useEffect, useRef } from 'react';
-import { invoke, listen } from '../bridge/index.ts';
+import { convertFileSrc, invoke, listen, remove } from '../bridge/index.ts';
 import type { AppStore } from '../app/store/appStore.ts';
 import type { ScreenshotLibrary } from '../app/store/screenshotLibrary.ts';
 import { captureIntakesSettled } from '../capture/captureIntakes.ts';
 import { capturePolicy } from '../capture/capturePolicy.ts';
 import { failureText } from './failureText.ts';
+import { isTempCapturePath } from './libraryPaths.ts';
 import { createLibraryWriter } from './libraryWriter.ts';
 
 const LIBRARY_SYNC_DELAY_MS = 120;
@@ -30,12 +31,29 @@ export function useLibraryPersistence(store: AppStore, library: ScreenshotLibrar
     let saved: unknown = undefined;
     // Each write takes the latest list, not the one of the moment it was asked for. Its outcome
     // is what the user is shown: a failure until a later write saves everything.
+    // Capture files the library has copied, removed once no screenshot is shown from them: the
+    // folder they are in lives in memory.
+    const copiedCaptures = new Map<string, string>();
+    const removeCopiedCaptures = () => {
+      const { screenshots } = store.getState();
+      for (const [id, path] of copiedCaptures) {
+        const entry = screenshots.find((screenshot) => screenshot.id === id);
+        if (entry && (entry.originalFilePath === path || entry.dataUrl === convertFileSrc(path))) continue;
+        copiedCaptures.delete(id);
+        remove(path).catch((error: unknown) => console.warn('Failed to remove a capture file the library has copied:', error));
+      }
+    };
     const writer = createLibraryWriter(async () => {
       try {
         const list = store.getState().screenshots;
         const { changes, unsaved } = await write(list);
         const unchanged = store.getState().screenshots === list;
+        for (const change of changes) {
+          const before = list.find((screenshot) => screenshot.id === change.id)?.originalFilePath;
+          if (before !== undefined && before !== change.path && isTempCapturePath(before)) copiedCaptures.set(change.id, before);
+        }
         store.setOriginalFilePaths(changes);
+        removeCopiedCaptures();
         store.setLibrarySaveFailure(unsaved === undefined ? null : { reason: unsaved, partial: true });
         // The paths the write gave its pictures are part of what it saved.
         if (unsaved === undefined) saved = unchanged ? store.getState().screenshots : list;
@@ -47,6 +65,7 @@ export function useLibraryPersistence(store: AppStore, library: ScreenshotLibrar
 
     let written: unknown = null;
     const onChange = () => {
+      if (copiedCaptures.size > 0) removeCopiedCaptures();
       const { libraryLoaded, screenshots } = store.getState();
       if (!libraryLoaded || screenshots === written) return;
       if (saved === undefined) saved = screenshots;

@@ -36,6 +36,7 @@ export interface OverlaySceneProps {
 
 const fullScreen: CSSProperties = { position: 'fixed', top: 0, left: 0, width: '100%', height: '100%', boxSizing: 'border-box' };
 
+const HIGHLIGHT_BORDER = 3;
 const hasArea = (rect: Rect | null): rect is Rect => rect !== null && rect.width > 0 && rect.height > 0;
 const placed = ({ x, y, width, height }: Rect): CSSProperties => ({ position: 'fixed', left: x, top: y, width, height, boxSizing: 'border-box' });
 
@@ -114,7 +115,7 @@ export function OverlayScene(props: OverlaySceneProps) {
             data-testid="overlay-highlight"
             style={{
               ...placed(element),
-              border: `3px dotted ${HIGHLIGHT_DARK}`,
+              border: `${HIGHLIGHT_BORDER}px dotted ${HIGHLIGHT_DARK}`,
               background: 'rgba(27, 34, 50, 0.08)',
               pointerEvents: 'none',
               transition: 'all 0.15s ease-out',
@@ -124,7 +125,9 @@ export function OverlayScene(props: OverlaySceneProps) {
             <div
               style={{
                 ...sizeLabelLook,
-                top: -32,
+                // Above the box, or as far down as keeps it on the monitor when the box meets its top.
+                top: Math.max(-32, -(element.y + HIGHLIGHT_BORDER)),
+                left: Math.max(0, -(element.x + HIGHLIGHT_BORDER)),
                 background: HIGHLIGHT_DARK,
                 padding: '4px 12px',
                 maxWidth: '100%',

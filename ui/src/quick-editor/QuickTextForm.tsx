@@ -1,6 +1,8 @@
 import { useEffect, useRef, type CSSProperties } from 'react';
 import { AlignCenter, AlignLeft, AlignRight, Bold, Check, Italic, Underline, X, type LucideIcon } from 'lucide-react';
 import type { Size } from '../editor/types.ts';
+import { useKeptInWindow } from '../editor/useKeptInWindow.ts';
+import { quickToolbarBox } from './QuickToolbar.tsx';
 import { placeTextForm } from './editorPlacement.ts';
 import { quickEditorPalette as palette } from './quickEditorTools.ts';
 import type { TextAlign, TextFields, TextForm } from './textFormState.ts';
@@ -61,7 +63,7 @@ export function QuickTextForm({ form, view, onChange, onApply, onCancel }: Quick
     return () => cancelAnimationFrame(frame);
   }, []);
 
-  const place = placeTextForm(form.screenX, form.screenY, view);
+  const { ref: formRef, place } = useKeptInWindow<HTMLFormElement>(placeTextForm(form.screenX, form.screenY, view), view, quickToolbarBox);
   const toggles: { label: string; on: boolean; Icon: LucideIcon; flip(): void }[] = [
     { label: 'Bold', on: fields.bold, Icon: Bold, flip: () => set({ bold: !fields.bold }) },
     { label: 'Italic', on: fields.italic, Icon: Italic, flip: () => set({ italic: !fields.italic }) },
@@ -70,6 +72,7 @@ export function QuickTextForm({ form, view, onChange, onApply, onCancel }: Quick
 
   return (
     <form
+      ref={formRef}
       aria-label="Text"
       onMouseDown={(event) => event.stopPropagation()}
       onSubmit={(event) => {

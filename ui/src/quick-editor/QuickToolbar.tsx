@@ -69,7 +69,16 @@ export interface QuickToolbarProps {
   onClose(): void;
 }
 
+// The row wraps between these groups only, so no swatch or button is left alone on a row.
+const group: CSSProperties = { display: 'flex', alignItems: 'center', gap: 7, flex: 'none' };
 const divider: CSSProperties = { width: 1, alignSelf: 'stretch', background: 'rgba(255,255,255,0.24)', flex: 'none' };
+
+const TOOLBAR_ID = 'quick-toolbar';
+
+/** Where the toolbar is drawn, for the forms that must not cover it. */
+export function quickToolbarBox(): DOMRect | null {
+  return document.querySelector(`[data-testid="${TOOLBAR_ID}"]`)?.getBoundingClientRect() ?? null;
+}
 
 /** The quick editor's floating toolbar: tools, colours, stroke width, history, copy, save and close. */
 export function QuickToolbar(props: QuickToolbarProps) {
@@ -116,13 +125,15 @@ export function QuickToolbar(props: QuickToolbarProps) {
   const toggleMenu = () => {
     const box = arrowHalf.current?.getBoundingClientRect();
     if (!box) return;
-    setMenuAt((open) => (open ? null : placeSaveMenu(box, props.view)));
+    // The first tool button stands in the toolbar's first row.
+    const firstRowTop = container.current?.querySelector('button')?.getBoundingClientRect().top;
+    setMenuAt((open) => (open ? null : placeSaveMenu(box, props.view, firstRowTop)));
   };
 
   return (
     <div
       ref={container}
-      data-testid="quick-toolbar"
+      data-testid={TOOLBAR_ID}
       onMouseDown={(event) => event.stopPropagation()}
       style={{ position: 'fixed', left: place.left, top: place.top, width: place.width, maxHeight: place.maxHeight, maxWidth: 'calc(100vw - 24px)', overflowY: 'auto', zIndex: 60 }}
     >
@@ -144,108 +155,122 @@ export function QuickToolbar(props: QuickToolbarProps) {
           width: '100%',
         }}
       >
-        {QUICK_TOOLS.map((info) => {
-          const Icon = TOOL_ICONS[info.tool];
-          const active = info.tool === tool;
-          const label = withShortcut(info.label, info.key);
-          return (
+        <div style={group}>
+          {QUICK_TOOLS.map((info) => {
+            const Icon = TOOL_ICONS[info.tool];
+            const active = info.tool === tool;
+            const label = withShortcut(info.label, info.key);
+            return (
+              <button
+                key={info.tool}
+                type="button"
+                className={active ? 'tarn-icon-button active-ring' : 'tarn-icon-button'}
+                aria-label={label}
+                aria-pressed={active}
+                title={label}
+                onClick={() => props.onTool(info.tool)}
+                style={roundButton(active)}
+              >
+                <Icon size={16} />
+              </button>
+            );
+          })}
+        </div>
+        <div style={group}>
+          <div style={divider} />
+          {QUICK_SWATCHES.map((swatch) => (
             <button
-              key={info.tool}
+              key={swatch}
               type="button"
-              className={active ? 'tarn-icon-button active-ring' : 'tarn-icon-button'}
-              aria-label={label}
-              aria-pressed={active}
-              title={label}
-              onClick={() => props.onTool(info.tool)}
-              style={roundButton(active)}
-            >
-              <Icon size={16} />
-            </button>
-          );
-        })}
-        <div style={divider} />
-        {QUICK_SWATCHES.map((swatch) => (
-          <button
-            key={swatch}
-            type="button"
-            title={swatch}
-            aria-label={swatch}
-            aria-pressed={swatch === color}
-            onClick={() => props.onColor(swatch)}
-            style={{
-              width: 26,
-              height: 26,
-              borderRadius: 999,
-              background: swatch,
-              border: swatch === color ? '2px solid #ffffff' : '1px solid rgba(255,255,255,0.35)',
-              padding: 0,
-              cursor: 'pointer',
-              flex: 'none',
-            }}
-          />
-        ))}
-        <select
-          title="Stroke width"
-          aria-label="Stroke width"
-          value={strokeWidth}
-          onChange={(event) => props.onStrokeWidth(Number(event.target.value))}
-          style={{
-            height: 30,
-            borderRadius: 999,
-            border: '1px solid rgba(255,255,255,0.2)',
-            background: palette.secondaryLight,
-            color: 'white',
-            fontSize: 12,
-            fontWeight: 700,
-            padding: '0 8px',
-          }}
-        >
-          {QUICK_STROKE_WIDTHS.map((width) => (
-            <option key={width} value={width}>{`${width}px`}</option>
-          ))}
-        </select>
-        <div style={divider} />
-        <IconButton label="Undo" onClick={props.onUndo} disabled={annotationCount === 0}>
-          <Undo2 size={16} />
-        </IconButton>
-        <IconButton label="Redo" onClick={props.onRedo} disabled={redoCount === 0}>
-          <Redo2 size={16} />
-        </IconButton>
-        <IconButton label={copyLabel} onClick={props.onCopy} disabled={copyDisabled}>
-          <Copy size={16} />
-        </IconButton>
-        {/* The page's own tip, not the window system's: that one is drawn over the save menu. */}
-        <Tooltip label={saveLabel} placement="below" disabled={saveDisabled} suppressed={menuAt !== null} className="flex-none">
-          <div style={{ display: 'inline-flex', flex: 'none' }}>
-            <button
-              type="button"
-              aria-label={saveLabel}
-              disabled={saveDisabled}
-              onClick={() => {
-                setMenuAt(null);
-                props.onSaveToDownloads();
+              title={swatch}
+              aria-label={swatch}
+              aria-pressed={swatch === color}
+              onClick={() => props.onColor(swatch)}
+              style={{
+                width: 26,
+                height: 26,
+                // Round, not stretched to the page's general button height.
+                minHeight: 26,
+                borderRadius: 999,
+                background: swatch,
+                border: swatch === color ? '2px solid #ffffff' : '1px solid rgba(255,255,255,0.35)',
+                padding: 0,
+                cursor: 'pointer',
+                flex: 'none',
               }}
-              style={{ ...saveHalf('left'), width: 34 }}
+            />
+          ))}
+          <span style={{ position: 'relative', display: 'inline-flex', flex: 'none' }}>
+            <select
+              title="Stroke width"
+              aria-label="Stroke width"
+              value={strokeWidth}
+              onChange={(event) => props.onStrokeWidth(Number(event.target.value))}
+              style={{
+                height: 30,
+                borderRadius: 999,
+                border: '1px solid rgba(255,255,255,0.2)',
+                background: palette.secondaryLight,
+                color: 'white',
+                fontSize: 12,
+                fontWeight: 700,
+                // Drawn by the page, not the desktop theme, whose light box would hide the white text.
+                appearance: 'none',
+                padding: '0 24px 0 10px',
+                cursor: 'pointer',
+              }}
             >
-              {props.saving ? <Check size={16} /> : <Save size={16} />}
-            </button>
-            <button
-              ref={arrowHalf}
-              type="button"
-              aria-label="Save options"
-              aria-haspopup="menu"
-              aria-expanded={menuAt !== null}
-              disabled={saveDisabled}
-              onClick={toggleMenu}
-              style={{ ...saveHalf('right'), width: 23, marginLeft: -1 }}
-            >
-              <ChevronDown size={13} />
-            </button>
-          </div>
-        </Tooltip>
-        <IconButton label="Close" onClick={props.onClose}>
-          <X size={16} />
-        </IconButton>
+              {QUICK_STROKE_WIDTHS.map((width) => (
+                <option key={width} value={width} style={{ background: palette.secondaryLight, color: 'white' }}>{`${width}px`}</option>
+              ))}
+            </select>
+            <ChevronDown size={13} color="white" aria-hidden="true" style={{ position: 'absolute', right: 8, top: 'calc(50% - 6.5px)', pointerEvents: 'none' }} />
+          </span>
+        </div>
+        <div style={group}>
+          <div style={divider} />
+          <IconButton label="Undo" onClick={props.onUndo} disabled={annotationCount === 0}>
+            <Undo2 size={16} />
+          </IconButton>
+          <IconButton label="Redo" onClick={props.onRedo} disabled={redoCount === 0}>
+            <Redo2 size={16} />
+          </IconButton>
+          <IconButton label={copyLabel} onClick={props.onCopy} disabled={copyDisabled}>
+            <Copy size={16} />
+          </IconButton>
+          {/* The page's own tip, not the window system's: that one is drawn over the save menu. */}
+          <Tooltip label={saveLabel} placement="below" disabled={saveDisabled} suppressed={menuAt !== null} className="flex-none">
+            <div style={{ display: 'inline-flex', flex: 'none' }}>
+              <button
+                type="button"
+                aria-label={saveLabel}
+                disabled={saveDisabled}
+                onClick={() => {
+                  setMenuAt(null);
+                  props.onSaveToDownloads();
+                }}
+                style={{ ...saveHalf('left'), width: 34 }}
+              >
+                {props.saving ? <Check size={16} /> : <Save size={16} />}
+              </button>
+              <button
+                ref={arrowHalf}
+                type="button"
+                aria-label="Save options"
+                aria-haspopup="menu"
+                aria-expanded={menuAt !== null}
+                disabled={saveDisabled}
+                onClick={toggleMenu}
+                style={{ ...saveHalf('right'), width: 23, marginLeft: -1 }}
+              >
+                <ChevronDown size={13} />
+              </button>
+            </div>
+          </Tooltip>
+          <IconButton label="Close" onClick={props.onClose}>
+            <X size={16} />
+          </IconButton>
+        </div>
       </div>
       {menuAt && (
         <SaveMenu

@@ -38,11 +38,15 @@ export function placeToolbar(region: Rect, view: Size, measured: Size): ToolbarP
   return { left, top: clamp(top, MARGIN, lowest), width, maxHeight: Math.max(MIN_MAX_HEIGHT, view.height - 2 * MARGIN) };
 }
 
-/** Under the arrow half, right-aligned with it, or above it when there is no room below. */
-export function placeSaveMenu(arrow: Pick<DOMRect, 'top' | 'right' | 'bottom'>, view: Size): { left: number; top: number } {
+/**
+ * Under the arrow half, right-aligned with it, or above it when there is no room below; above the
+ * toolbar's first row (`firstRowTop`) when the toolbar has wrapped, so that it covers no other row.
+ */
+export function placeSaveMenu(arrow: Pick<DOMRect, 'top' | 'right' | 'bottom'>, view: Size, firstRowTop = arrow.top): { left: number; top: number } {
   const left = Math.max(SAVE_MENU_MARGIN, Math.min(arrow.right - SAVE_MENU_WIDTH, view.width - SAVE_MENU_WIDTH - SAVE_MENU_MARGIN));
   const fitsBelow = arrow.bottom + SAVE_MENU_MARGIN + SAVE_MENU_HEIGHT <= view.height - SAVE_MENU_MARGIN;
-  const top = fitsBelow ? arrow.bottom + SAVE_MENU_MARGIN : Math.max(SAVE_MENU_MARGIN, arrow.top - SAVE_MENU_HEIGHT - SAVE_MENU_MARGIN);
+  const ceiling = Math.min(arrow.top, firstRowTop);
+  const top = fitsBelow ? arrow.bottom + SAVE_MENU_MARGIN : Math.max(SAVE_MENU_MARGIN, ceiling - SAVE_MENU_HEIGHT - SAVE_MENU_MARGIN);
   return { left, top };
 }
 

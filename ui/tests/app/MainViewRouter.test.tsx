@@ -188,6 +188,18 @@ describe('MainViewRouter', () => {
     expect(screen.getByRole('region', { name: 'Library' })).toBeDefined();
   });
 
+  it('refuses data that is no picture with a message, adding nothing', async () => {
+    const { store } = renderMainRouter();
+    await openView('Library');
+    const payload = { data: [0, 1, 2], width: 10, height: 10 };
+    host().emitFromBackend('native-screenshot-captured', payload);
+    await settle();
+    expect(errors).toHaveBeenCalledWith('Capture result was not a picture while native-selector completed outside workspace:', payload);
+    expect(host().calls.find((c) => c.command === 'dialog.message')?.args).toEqual({ kind: 'error', message: 'Capture failed: the image data is not a picture.' });
+    expect(store().screenshots).toEqual([]);
+    expect(commands(host())).not.toContain('auto_save_image');
+  });
+
   it('takes a finished scrolling capture from the page event', async () => {
     const { store } = renderMainRouter();
     await openView('Settings');

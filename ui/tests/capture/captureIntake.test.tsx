@@ -93,6 +93,8 @@ describe('capture intake', () => {
     ['no data', { width: 4, height: 3 }, 'Capture returned no image payload:', 'Capture failed: missing image data.'],
     ['empty data', { data: [], width: 4, height: 3 }, 'Capture returned invalid/empty bytes:', 'Capture failed: received empty image data.'],
     ['data that is no base64', { data: 'data:image/png;base64,@@', width: 4, height: 3 }, 'Capture returned invalid/empty bytes:', 'Capture failed: received empty image data.'],
+    ['three bytes that are no picture', { data: [0, 1, 2], width: 4, height: 3 }, 'Capture returned data that is not a picture:', 'Capture failed: the image data is not a picture.'],
+    ['text that is no picture', { data: 'data:image/png;base64,aGVsbG8gd29ybGQ=', width: 4, height: 3 }, 'Capture returned data that is not a picture:', 'Capture failed: the image data is not a picture.'],
   ])('refuses a result with %s', async (_name, payload, consoleText, boxText) => {
     const flow = renderCaptureFlow();
     await advance();

@@ -1,7 +1,11 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { act, cleanup } from '@testing-library/react';
+import { captureIntakesSettled } from '../../src/capture/captureIntakes.ts';
 import { useFakeHost } from '../bridge/useFakeHost.ts';
 import { advance, renderCaptureFlow, scriptCaptureHost } from './flowHarness.tsx';
+
+// The start of a PNG file, enough for the page to take the bytes as a picture.
+const PNG = [137, 80, 78, 71];
 
 describe('capture triggers', () => {
   const host = useFakeHost();
@@ -70,7 +74,7 @@ describe('capture triggers', () => {
   });
 
   it("serves the first launch's request through the same path", async () => {
-    host().handle('capture_screen', { data: new Uint8Array([1]), width: 2, height: 2 });
+    host().handle('capture_screen', { data: new Uint8Array(PNG), width: 2, height: 2 });
     host().handle('take_initial_capture_mode', 'monitor');
     const flow = renderCaptureFlow();
     await advance();
@@ -79,6 +83,22 @@ describe('capture triggers', () => {
     expect(flow.input.addScreenshot).toHaveBeenCalledWith(expect.objectContaining({ captureMode: 'monitor' }));
     expect(log).toHaveBeenCalledWith('[capture/monitor] invoke_start');
     expect(log).toHaveBeenCalledWith(expect.stringMatching(/^\[capture\/monitor\] backend_roundtrip=[\d.]+ms size=2x2$/));
+  });
+
+  it('counts a requested screen capture as on its way into the store until it is added', async () => {
+    let reply: (value: unknown) => void = () => undefined;
+    host().handle('capture_screen', () => new Promise((resolve) => (reply = resolve)));
+    const flow = renderCaptureFlow();
+    await advance();
+    shortcut('fullscreen');
+    let settled = false;
+    void captureIntakesSettled().then(() => (settled = true));
+    await advance(50);
+    expect(settled).toBe(false);
+    reply({ data: new Uint8Array(PNG), width: 2, height: 2 });
+    await advance();
+    expect(flow.input.addScreenshot).toHaveBeenCalledTimes(1);
+    expect(settled).toBe(true);
   });
 
   it('tells the back end it hears captures once both capture events are subscribed', async () => {
@@ -109,7 +129,7 @@ describe('capture triggers', () => {
 
   it('waits the capture delay before a capture from the button', async () => {
     scriptCaptureHost(host(), { captureDelay: 3 });
-    host().handle('capture_screen', { data: new Uint8Array([1]), width: 2, height: 2 });
+    host().handle('capture_screen', { data: new Uint8Array(PNG), width: 2, height: 2 });
     const flow = renderCaptureFlow({ captureMode: 'fullscreen' });
     await advance();
     act(() => flow.result.current.handleCapture());
@@ -153,7 +173,7 @@ describe('capture triggers', () => {
     host().handle('capture_window', ({ windowId }: Record<string, unknown>) => {
       if (windowId === 9) throw 'Window not found';
       if (windowId === 11) throw 'Failed to capture window: Window 11 is minimized';
-      return { data: new Uint8Array([1]), width: 5, height: 5 };
+      return { data: new Uint8Array(PNG), width: 5, height: 5 };
     });
     const flow = renderCaptureFlow();
     await advance();

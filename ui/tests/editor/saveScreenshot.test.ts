@@ -1,5 +1,5 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { downloadFileName, ensureFileExtension, makeExportFileName, nextFreeFileName, safeFileNameStem, savedFileTarget } from '../../src/editor/exportFileName.ts';
+import { downloadFileName, ensureFileExtension, makeExportFileName, MAX_FILE_NAME_BYTES, nextFreeFileName, safeFileNameStem, savedFileTarget } from '../../src/editor/exportFileName.ts';
 import { exportImageBytes } from '../../src/editor/exportImageBytes.ts';
 import { downloadScreenshot, saveScreenshotAs } from '../../src/editor/saveScreenshot.ts';
 import { exportCaptureImage, type ExportArea, type ExportStage, type StageRenderOptions } from '../../src/editor/stageExport.ts';
@@ -50,6 +50,27 @@ describe('file names', () => {
   ])('Download names %s', (_name, name, expected) => {
     expect(downloadFileName(name, 'png', new Date(2026, 2, 7, 9, 5, 2))).toBe(expected);
     expect(safeFileNameStem(name)).not.toMatch(/[/\\\u0000-\u001f]/);
+  });
+
+  const bytes = (text: string) => new TextEncoder().encode(text).length;
+  it.each([
+    ['exactly at the limit', 'a'.repeat(251), 'png', 'a'.repeat(251) + '.png'],
+    ['one byte over', 'a'.repeat(252), 'png', 'a'.repeat(251) + '.png'],
+    ['a long window title', 'Scroll ' + 'Title '.repeat(60), 'webp', ('Scroll ' + 'Title '.repeat(60)).slice(0, 250) + '.webp'],
+    // "é" is two bytes: 125 of them and the extension make 254, a 126th would make 256.
+    ['two-byte characters at the cut', 'é'.repeat(200), 'png', 'é'.repeat(125) + '.png'],
+    ['a four-byte character at the cut', 'a'.repeat(249) + '😀', 'png', 'a'.repeat(249) + '.png'],
+    ['its own extension kept', 'b'.repeat(300) + '.PNG', 'png', 'b'.repeat(251) + '.PNG'],
+  ])('Download shortens a name %s to fit one file name, keeping the extension', (_case, name, extension, expected) => {
+    const fileName = downloadFileName(name, extension);
+    expect(fileName).toBe(expected);
+    expect(bytes(fileName)).toBeLessThanOrEqual(MAX_FILE_NAME_BYTES);
+  });
+
+  it('takes the next free name of a name at the limit within the limit', async () => {
+    const full = 'c'.repeat(251) + '.png';
+    const taken = new Set([full, 'c'.repeat(249) + '-2.png']);
+    await expect(nextFreeFileName(full, async (name) => taken.has(name))).resolves.toBe('c'.repeat(249) + '-3.png');
   });
 
   it('takes the next free name on a collision', async () => {

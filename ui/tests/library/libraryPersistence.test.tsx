@@ -4,6 +4,7 @@ import type { ReactNode } from 'react';
 import type { Screenshot } from '../../src/app/screenshot.ts';
 import { AppProvider } from '../../src/app/store/AppProvider.tsx';
 import { setHostForTests } from '../../src/bridge/core.ts';
+import { convertFileSrc } from '../../src/bridge/index.ts';
 import { createFakeHost, type FakeHost } from '../../src/bridge/fake.ts';
 import { finishCapture } from '../../src/capture/finishCapture.ts';
 import type { LibraryPathChange, LibraryWriteResult, ScreenshotLibrary } from '../../src/app/store/screenshotLibrary.ts';
@@ -75,6 +76,45 @@ describe('library persistence', () => {
     expect(writes).toHaveLength(0);
     await advance(1);
     expect(writes.map((w) => w.ids)).toEqual([['fresh', 'saved']]);
+  });
+
+  it('removes a capture file the library has copied once no screenshot is shown from it', async () => {
+    host.handle('fs.remove', null);
+    const removed = () => host.calls.filter((c) => c.command === 'fs.remove').map((c) => c.args.path);
+    const capture = '/run/u/tarn-screenshot-captures/scroll-1.png';
+    const copy = '/data/library/images/a.png';
+    const { result } = renderStore(library);
+    load.resolve([]);
+    await advance(0);
+    act(() => result.current.addScreenshot({ ...shot('a'), dataUrl: convertFileSrc(capture), originalFilePath: capture }));
+    await advance(120);
+    await finishWrite([{ id: 'a', path: copy }]);
+    // Still shown from the capture file.
+    expect(result.current.activeScreenshot).toMatchObject({ id: 'a', originalFilePath: copy, dataUrl: convertFileSrc(capture) });
+    expect(removed()).toEqual([]);
+
+    act(() => result.current.addScreenshot(shot('b')));
+    expect(result.current.screenshots.find((s) => s.id === 'a')?.dataUrl).toBe(convertFileSrc(copy));
+    expect(removed()).toEqual([capture]);
+    await advance(120);
+    await finishWrite();
+    expect(removed()).toEqual([capture]);
+  });
+
+  it('keeps a capture file whose copy failed, and one outside the captures folder', async () => {
+    host.handle('fs.remove', null);
+    const { result } = renderStore(library);
+    load.resolve([]);
+    await advance(0);
+    const elsewhere = '/home/u/Pictures/shot.png';
+    const capture = '/run/u/tarn-screenshot-captures/native-selector-1.png';
+    act(() => result.current.addScreenshot({ ...shot('a'), dataUrl: convertFileSrc(elsewhere), originalFilePath: elsewhere }));
+    act(() => result.current.addScreenshot({ ...shot('c'), dataUrl: convertFileSrc(capture), originalFilePath: capture }));
+    await advance(120);
+    writes.at(-1)?.done.resolve({ changes: [{ id: 'a', path: '/data/library/images/a.png' }], unsaved: 'c: disk full' });
+    await advance(0);
+    act(() => result.current.addScreenshot(shot('b')));
+    expect(host.calls.filter((c) => c.command === 'fs.remove')).toEqual([]);
   });
 
   it('turns a burst of changes into one write of the latest list, and writes one at a time', async () => {

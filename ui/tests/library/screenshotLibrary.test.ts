@@ -265,21 +265,36 @@ describe('screenshot library', () => {
     expect(manifest().screenshots.map((entry) => entry.id)).toEqual(['fine']);
   });
 
-  it('still saves the others when one picture cannot be had', async () => {
+  it('still saves the others when one picture cannot be had, and keeps the entry of a saved one whose file is gone', async () => {
     vi.stubGlobal('fetch', vi.fn(() => Promise.resolve({ ok: false, status: 404 })));
-    const gone = shot('gone', { originalFilePath: `${DATA_DIR}/library/images/gone.png` }, false);
+    const gone = shot('gone', { originalFilePath: `${DATA_DIR}/library/images/gone.png`, annotations: [{ id: 'n', type: 'step', x: 1, y: 2, stepNumber: 1 }] }, false);
+    const unsaved = shot('fresh', { originalFilePath: '/run/u/tarn-screenshot-captures/scroll-1.png' }, false);
     const lib = library();
     await lib.load();
-    expect(await lib.write?.([shot('a1'), gone, shot('c3')])).toEqual({
+    expect(await lib.write?.([shot('a1'), gone, unsaved, shot('c3')])).toEqual({
       changes: [
         { id: 'a1', path: `${DATA_DIR}/library/images/a1.png` },
         { id: 'c3', path: `${DATA_DIR}/library/images/c3.png` },
       ],
-      unsaved: 'the picture of Screenshot gone could not be written (Unable to fetch screenshot preview: 404)',
+      unsaved:
+        'the picture of Screenshot fresh could not be written (Unable to fetch screenshot preview: 404); the picture file of Screenshot gone is missing; its entry is kept',
     });
-    expect(manifest().screenshots.map((entry) => entry.id)).toEqual(['a1', 'c3']);
+    expect(manifest().screenshots.map((entry) => entry.id)).toEqual(['a1', 'gone', 'c3']);
+    expect(manifest().screenshots[1]).toMatchObject({
+      id: 'gone',
+      annotations: [{ id: 'n', type: 'step', x: 1, y: 2, stepNumber: 1 }],
+      imageRelativePath: 'library/images/gone.png',
+      missingPicture: true,
+    });
     expect(fs.names()).toEqual(['library/images/a1.png', 'library/images/c3.png', 'library/manifest.json']);
     expect(error).toHaveBeenCalledWith(expect.stringContaining('gone'), new Error('Unable to fetch screenshot preview: 404'));
+
+    // Put back, it is listed as before, and the next write drops the mark.
+    fs.put('library/images/gone.png', PNG);
+    const reloaded = await library().load();
+    expect(reloaded.map((s) => s.id)).toEqual(expect.arrayContaining(['a1', 'gone', 'c3']));
+    await lib.write?.([shot('a1'), gone, shot('c3')]);
+    expect(manifest().screenshots[1]).not.toHaveProperty('missingPicture');
     vi.unstubAllGlobals();
   });
 

@@ -128,6 +128,8 @@ describe('placing the toolbar', () => {
   it('opens the save menu under its arrow, or above it at the window bottom', () => {
     expect(placeSaveMenu({ top: 100, right: 500, bottom: 132 }, { width: 1920, height: 1080 })).toEqual({ left: 352, top: 140 });
     expect(placeSaveMenu({ top: 1040, right: 100, bottom: 1072 }, { width: 1920, height: 1080 })).toEqual({ left: 8, top: 990 });
+    // In the second row of a wrapped toolbar it goes above the first row, not over it.
+    expect(placeSaveMenu({ top: 1040, right: 100, bottom: 1072 }, { width: 1920, height: 1080 }, 1001)).toEqual({ left: 8, top: 951 });
   });
 
   it('keeps the text form inside the window', () => {

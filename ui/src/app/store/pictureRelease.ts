@@ -1,10 +1,13 @@
 import type { Screenshot } from '../screenshot.ts';
 
-/** Whether a screenshot still holds its whole picture in page memory although a file holds it too. */
-function holdsPictureInMemory(screenshot: Screenshot): boolean {
+/**
+ * Whether a screenshot whose picture a file holds still holds it elsewhere: in page memory, or
+ * at the address of another file (the capture file the library has copied, which then goes).
+ */
+function holdsPictureElsewhere(screenshot: Screenshot, fileUrl: (path: string) => string): boolean {
   return (
     screenshot.originalFilePath !== undefined &&
-    (screenshot.originalBytes !== undefined || screenshot.dataUrl.startsWith('blob:') || screenshot.dataUrl.startsWith('data:'))
+    (screenshot.originalBytes !== undefined || screenshot.dataUrl !== fileUrl(screenshot.originalFilePath))
   );
 }
 
@@ -19,10 +22,10 @@ export function releaseHiddenPictures(
   activeId: string | undefined,
   fileUrl: (path: string) => string,
 ): { screenshots: Screenshot[]; released: string[] } {
-  if (!screenshots.some((entry) => entry.id !== activeId && holdsPictureInMemory(entry))) return { screenshots, released: [] };
+  if (!screenshots.some((entry) => entry.id !== activeId && holdsPictureElsewhere(entry, fileUrl))) return { screenshots, released: [] };
   const released: string[] = [];
   const kept = screenshots.map((entry) => {
-    if (entry.id === activeId || !holdsPictureInMemory(entry)) return entry;
+    if (entry.id === activeId || !holdsPictureElsewhere(entry, fileUrl)) return entry;
     if (entry.dataUrl.startsWith('blob:')) released.push(entry.dataUrl);
     const { originalBytes: _bytes, ...rest } = entry;
     return { ...rest, dataUrl: fileUrl(entry.originalFilePath as string) };

@@ -1,0 +1,174 @@
+// The pages' web process killed under the real program, as an out-of-memory kill or an engine
+// crash would: the pages come back, what the user captures meanwhile is kept, and quitting is not
+// held by the page that died.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "base/json.h"
+#include "program_fixture.h"
+#include "program_probes.h"
+#include "x11_background.h"
+
+namespace tarn::testing {
+namespace {
+
+constexpr const char* kTitle = "Tarn Screenshot";
+constexpr const char* kLost = "[webview] the pages' web process crashed";
+constexpr const char* kCopied = "\u2713 [clipboard] copy successful";
+
+// The WebKitWebProcess processes below `program`, found through /proc. The kernel keeps the first
+// 15 characters of a process's name.
+std::vector<pid_t> web_processes_of(pid_t program) {
+    std::map<pid_t, pid_t> parent_of;
+    std::map<pid_t, std::string> name_of;
+    for (const auto& entry : fs::directory_iterator("/proc")) {
+        const std::string id = entry.path().filename();
+        if (id.empty() || id.find_first_not_of("0123456789") != std::string::npos) continue;
+        std::ifstream file(entry.path() / "stat");
+        const std::string stat((std::istreambuf_iterator<char>(file)),
+                               std::istreambuf_iterator<char>());
+        // "pid (name) state ppid ...": the name may hold spaces and parentheses itself.
+        const size_t open = stat.find('('), close = stat.rfind(')');
+        if (open == std::string::npos || close == std::string::npos || close < open) continue;
+        char state = 0;
+        int parent = 0;
+        if (std::sscanf(stat.c_str() + close + 1, " %c %d", &state, &parent) != 2) continue;
+        if (state == 'Z') continue;  // killed already, waiting to be reaped
+        const pid_t pid = std::stoi(id);
+        parent_of[pid] = parent;
+        name_of[pid] = stat.substr(open + 1, close - open - 1);
+    }
+    std::vector<pid_t> found;
+    for (const auto& [pid, name] : name_of) {
+        if (name != "WebKitWebProces") continue;
+        for (pid_t up = parent_of[pid]; up > 1; up = parent_of.count(up) ? parent_of[up] : 0) {
+            if (up == program) {
+                found.push_back(pid);
+                break;
+            }
+        }
+    }
+    return found;
+}
+
+// The errors map of the last run in the counters file, or null.
+base::Json last_run(const Program& program) {
+    std::ifstream file(program.diagnostics_counters());
+    const std::string text((std::istreambuf_iterator<char>(file)),
+                           std::istreambuf_iterator<char>());
+    auto counters = base::parse_json(text);
+    if (!counters || !(*counters)["runs"].is_array() || (*counters)["runs"].empty()) return nullptr;
+    return (*counters)["runs"].back();
+}
+
+// Kills the program's one web process; false when there is not exactly one.
+bool kill_web_process(pid_t program, std::vector<pid_t>& killed) {
+    killed = web_processes_of(program);
+    if (killed.size() != 1) return false;
+    return kill(killed[0], SIGKILL) == 0;
+}
+
+TEST(ProgramWebProcess, ACaptureAfterTheWebProcessDiedReachesLibraryAndClipboard) {
+    Program program;
+    Desktop desktop;
+    Display* display = desktop.display();
+    ASSERT_TRUE(display);
+    const unsigned width = static_cast<unsigned>(DisplayWidth(display, DefaultScreen(display)));
+    const unsigned height = static_cast<unsigned>(DisplayHeight(display, DefaultScreen(display)));
+    program.write_settings(R"({"launchAtStartup": false, "autoSave": false})");
+    const pid_t pid = program.start();
+    ASSERT_TRUE(wait_until([&] { return program.log_count("Active global shortcuts: ") > 0; }))
+        << program.log();
+    // A first capture in the library shows that the page listens and has read its library.
+    ASSERT_EQ(program.second_launch({"--capture=fullscreen"}), 0);
+    ASSERT_TRUE(wait_until([&] { return library_entries(program) >= 1; })) << program.log();
+
+    // The desktop the later capture must show, unlike the first one's.
+    const auto desktop_pixel = [](unsigned x, unsigned y) -> Rgb {
+        return {static_cast<uint8_t>(y * 3), static_cast<uint8_t>(x + y), static_cast<uint8_t>(x)};
+    };
+    ASSERT_TRUE(
+        set_background_pixels(display, DefaultRootWindow(display), width, height, desktop_pixel));
+    std::vector<pid_t> killed;
+    ASSERT_TRUE(kill_web_process(pid, killed)) << killed.size() << " web processes";
+    // Asked for while the pages are gone or still loading again.
+    ASSERT_TRUE(wait_until([&] { return program.log_count(kLost) == 1; })) << program.log();
+    ASSERT_EQ(program.second_launch({"--capture=fullscreen"}), 0);
+
+    ASSERT_TRUE(wait_until([&] { return library_entries(program) >= 2; })) << program.log();
+    EXPECT_EQ(library_entries(program), 2u);
+    EXPECT_EQ(first_entry_mismatch(program, desktop_pixel, width, height), "");
+    EXPECT_TRUE(wait_until([&] { return program.log_count(kCopied) >= 2; })) << program.log();
+    EXPECT_TRUE(clipboard_holds_png());
+    // The pages live in a new process, and the main window shows its page again.
+    const auto now = web_processes_of(pid);
+    ASSERT_EQ(now.size(), 1u);
+    EXPECT_NE(now[0], killed[0]);
+    Window window = 0;
+    ASSERT_TRUE(wait_until([&] { return (window = desktop.find_mapped(kTitle)) != 0; }));
+    EXPECT_TRUE(wait_until([&] { return desktop.colour_count(window) > 20; }))
+        << "colours seen: " << desktop.colour_count(window);
+
+    // The reloaded page answers the quit; the dead one is not waited for.
+    program.send_signal(SIGTERM);
+    ASSERT_EQ(program.wait_exit(20000), 0) << program.log();
+    EXPECT_EQ(program.log_count("[quit] the main page did not answer"), 0u) << program.log();
+    EXPECT_EQ(library_entries(program), 2u);
+    const base::Json run = last_run(program);
+    EXPECT_EQ(run["cleanExit"], true) << run.dump();
+    EXPECT_EQ(run["errors"]["web_process_terminated"], 1) << run.dump();
+}
+
+TEST(ProgramWebProcess, ASelectionWhoseWebProcessDiedEndsAndTheNextOneWorks) {
+    constexpr const char* kOverlay = "Region Selection";
+    Program program;
+    Desktop desktop;
+    ASSERT_TRUE(desktop.display());
+    // Started in the tray: the main window shows only when something brings it back.
+    program.write_settings(
+        R"({"launchAtStartup": false, "minimizeToTray": true, "autoSave": false,)"
+        R"( "windowsElementDetectionEnabled": false})");
+    const pid_t pid = program.start({"--startup"});
+    ASSERT_TRUE(wait_until([&] { return program.log_count("Active global shortcuts: ") > 0; }))
+        << program.log();
+
+    desktop.press_combination({XK_Control_L, XK_Shift_L, XK_a});
+    ASSERT_TRUE(wait_until([&] {
+        return program.log_count("[selector/session 1] every overlay is ready") > 0;
+    })) << program.log();
+    ASSERT_NE(desktop.find_mapped(kOverlay), 0u);
+    ASSERT_EQ(desktop.find_mapped(kTitle), 0u);
+
+    // The overlay's page dies with the main page's: the selection ends and the main window
+    // comes back, rather than a screen covered by a dead page.
+    std::vector<pid_t> killed;
+    ASSERT_TRUE(kill_web_process(pid, killed)) << killed.size() << " web processes";
+    ASSERT_TRUE(wait_until([&] { return program.log_count(kLost) == 1; })) << program.log();
+    EXPECT_TRUE(wait_until([&] { return desktop.find_mapped(kOverlay) == 0; })) << program.log();
+    EXPECT_TRUE(wait_until([&] { return desktop.find_mapped(kTitle) != 0; })) << program.log();
+
+    // The overlay's page is back for the next selection, which Escape ends as ever.
+    const size_t ready_before = program.log_count("every overlay is ready");
+    desktop.press_combination({XK_Control_L, XK_Shift_L, XK_a});
+    ASSERT_TRUE(wait_until([&] {
+        return program.log_count("every overlay is ready") > ready_before;
+    })) << program.log();
+    ASSERT_NE(desktop.find_mapped(kOverlay), 0u);
+    desktop.press_combination({XK_Escape});
+    EXPECT_TRUE(wait_until([&] { return desktop.find_mapped(kOverlay) == 0; })) << program.log();
+
+    program.send_signal(SIGTERM);
+    ASSERT_EQ(program.wait_exit(20000), 0) << program.log();
+    EXPECT_EQ(program.log_count("[quit] the main page did not answer"), 0u) << program.log();
+    EXPECT_EQ(last_run(program)["errors"]["web_process_terminated"], 1);
+}
+
+}  // namespace
+}  // namespace tarn::testing

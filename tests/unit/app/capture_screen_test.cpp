@@ -45,7 +45,7 @@ TEST(CaptureScreen, WaitsOnlyForAMainWindowThatWasOnTheScreen) {
         base::FakeSleeper sleeper;
         int asked = 0;
         CaptureCommands commands{{platform.context, windows, clipboard, sleeper, platform.clock, {},
-                                  [&] { return asked++ < c.polls_on_screen; }}};
+                                  [&] { return asked++ < c.polls_on_screen; }, {}}};
         for (const char* mode : {"fullscreen", "monitor"}) {
             SCOPED_TRACE(mode);
             sleeper.sleeps.clear();

@@ -2,7 +2,6 @@ import { useCallback, useEffect, useLayoutEffect, useRef, useState } from 'react
 import type { Screenshot } from '../app/screenshot.ts';
 import { createSingleFlight } from '../app/singleFlight.ts';
 import { copyImageToClipboard, dataUrlToBytes } from '../editor/clipboardImage.ts';
-import { rememberRenderedCopy } from '../editor/renderedCopy.ts';
 import { asExportStage, exportCaptureImage, exportThumbnail } from '../editor/stageExport.ts';
 import type { Annotation, StageRef } from '../editor/types.ts';
 import { capturePolicy } from './capturePolicy.ts';
@@ -69,11 +68,8 @@ export function useEditSync(input: EditSyncInput): { handleAnnotationInteraction
         await nextFrame();
         // Opening another screenshot is no edit: its picture does not go to the clipboard.
         if (activeId() !== shot.id) return;
-        const drawn = latest.current.annotations;
         const dataUrl = exportCaptureImage(stage, shot);
-        const bytes = dataUrlToBytes(dataUrl);
-        rememberRenderedCopy(shot.id, drawn, bytes);
-        await copyImageToClipboard({ dataUrl, pngBytes: bytes });
+        await copyImageToClipboard({ dataUrl, pngBytes: dataUrlToBytes(dataUrl) });
       },
       (error) => console.error('Auto clipboard sync after edit failed:', error),
     ),

@@ -1,8 +1,10 @@
 // The whole program beside a widely used peer on the same virtual display: start, second launch,
-// hotkey to clipboard, the screen grab alone, and memory after 0, 20, 40 and 100 captures.
+// hotkey to clipboard, the screen grab alone, the quick editor after a region drag, Ctrl+C in the
+// editor, and memory 8 s after the start and after 5, 45 and 100 captures.
 // Figures are medians of interleaved rounds. Run it through bench/program-figures, which gives it
 // a display of its own; TARN_BENCH_PROGRAM names another build of the program to measure, and
-// TARN_BENCH_ROUNDS and TARN_BENCH_CAPTURES change how much is measured.
+// TARN_BENCH_ROUNDS and TARN_BENCH_CAPTURES change how much is measured; TARN_BENCH_DETAIL prints
+// the PSS of each process.
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -227,12 +229,17 @@ StartFigures measure_start(const Subject& subject, const Home& home, StatusNotif
 struct Resident {
     Home home;
     pid_t pid = -1;
+    // PSS of the process and its web views 8 s after it was started.
+    std::optional<double> settled_pss;
 };
+
+double pss_mib(pid_t root);
 
 // Starts the resident part and waits until it is ready to capture.
 bool start_resident(const Subject& subject, Resident& resident, StatusNotifierHost& panel,
                     Desktop& desktop) {
     subject.prepare(resident.home);
+    const auto started = Clock::now();
     resident.pid = resident.home.spawn(subject.resident);
     if (!panel.wait_for_item(resident.pid, 20000)) return false;
     if (subject.ours) {
@@ -240,7 +247,8 @@ bool start_resident(const Subject& subject, Resident& resident, StatusNotifierHo
             return false;
         wait_until([&] { return desktop.find_mapped(kTitle) != 0; });
     }
-    std::this_thread::sleep_for(std::chrono::seconds(3));
+    std::this_thread::sleep_until(started + std::chrono::seconds(8));
+    resident.settled_pss = pss_mib(resident.pid);
     return true;
 }
 
@@ -266,8 +274,102 @@ void settle(const Subject& subject, const Resident& resident, size_t entries_bef
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
 }
 
+// The main window goes to the tray, as its close button does while minimize-to-tray is on.
+void to_tray(const Subject& subject, Desktop& desktop) {
+    if (!subject.ours) return;
+    const Window window = desktop.find_mapped(kTitle);
+    if (!window) return;
+    const auto viewable = [&] {
+        XWindowAttributes attributes;
+        return XGetWindowAttributes(desktop.display(), window, &attributes) &&
+               attributes.map_state == IsViewable;
+    };
+    wait_until(
+        [&] {
+            if (viewable()) desktop.request_close(window);
+            return wait_until([&] { return !viewable(); }, 3000) && !wait_until(viewable, 300);
+        },
+        10000, 0);
+}
+
+// Whether the screen shows a run of at least 40 white pixels: the quick editor's Save pill, which
+// turns solid once the editor holds its picture and can copy. The bench's desktop has none.
+bool save_pill_shown(Display* display) {
+    const int width = DisplayWidth(display, DefaultScreen(display));
+    const int height = DisplayHeight(display, DefaultScreen(display));
+    XImage* image =
+        XGetImage(display, DefaultRootWindow(display), 0, 0, width, height, AllPlanes, ZPixmap);
+    if (!image) return false;
+    bool found = false;
+    if (image->bits_per_pixel == 32) {
+        for (int y = 0; y < image->height && !found; ++y) {
+            const auto* row = reinterpret_cast<const uint32_t*>(image->data + y * image->bytes_per_line);
+            int run = 0;
+            for (int x = 0; x < image->width; ++x) {
+                run = (row[x] & 0xFFFFFF) == 0xFFFFFF ? run + 1 : 0;
+                if (run >= 40) {
+                    found = true;
+                    break;
+                }
+            }
+        }
+    }
+    XDestroyImage(image);
+    return found;
+}
+
+// Region hotkey, a drag, and the time from the release until the screen shows the quick editor
+// able to copy (its Save pill solid), its paint included; Escape ends the selection afterwards.
+std::optional<double> region_to_quick_editor(const Subject& subject, const Resident& resident,
+                                             Desktop& desktop) {
+    to_tray(subject, desktop);
+    std::this_thread::sleep_for(std::chrono::milliseconds(700));
+    const size_t ready = resident.home.log_count("phase=hover_active");
+    // Keys reach no one, the hotkey's grab included, while no window holds the focus, as just
+    // after the main window went to the tray and before the window manager gave the focus on.
+    Window focus = 0;
+    int revert = 0;
+    wait_until([&] {
+        XGetInputFocus(desktop.display(), &focus, &revert);
+        return focus != 0;
+    });
+    desktop.press_combination({XK_Control_L, XK_Shift_L, XK_a});
+    if (!wait_until([&] { return resident.home.log_count("phase=hover_active") > ready; }, 10000))
+        return std::nullopt;
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    desktop.drag(600, 300, 1001, 557);
+    const auto released = Clock::now();
+    std::optional<double> shown;
+    if (wait_until([&] { return save_pill_shown(desktop.display()); }, 10000, 1))
+        shown = ms_since(released);
+    desktop.press_combination({XK_Escape});
+    wait_until([&] { return !save_pill_shown(desktop.display()); }, 5000);
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    return shown;
+}
+
+// Ctrl+C in the editor, measured by its own bench on a program of its own: the median of the
+// time until the clipboard has a new owner, from its "owner" line.
+std::optional<double> editor_copy_owner() {
+    const char* rounds = std::getenv("TARN_BENCH_ROUNDS");
+    const std::string command = std::string("TARN_BENCH_ROUNDS=") + (rounds ? rounds : "5") +
+                                " " + TARN_EDITOR_COPY_BENCH_PATH + " 2>/dev/null";
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe) return std::nullopt;
+    std::optional<double> owner;
+    char line[512];
+    while (std::fgets(line, sizeof line, pipe)) {
+        double value = 0;
+        if (std::sscanf(line, " owner median %lf ms", &value) == 1) owner = value;
+    }
+    pclose(pipe);
+    return owner;
+}
+
 LaunchFigures capture_by_launch(const Subject& subject, const Resident& resident,
-                                ClipboardProbe& probe) {
+                                ClipboardProbe& probe, Desktop* desktop = nullptr) {
+    // The main window waits in the tray, as a program that is launched again usually does.
+    if (desktop) to_tray(subject, *desktop);
     const size_t entries_before = library_entries(resident.home);
     probe.clear();
     std::this_thread::sleep_for(std::chrono::milliseconds(700));
@@ -408,7 +510,10 @@ int main() {
     const std::string program = program_env && *program_env ? program_env : TARN_PROGRAM_PATH;
     const int rounds = std::max(1, env_number("TARN_BENCH_ROUNDS", 5));
     const int most_captures = env_number("TARN_BENCH_CAPTURES", 100);
-    const bool peer_present = std::system("command -v flameshot >/dev/null 2>&1") == 0;
+    // TARN_BENCH_PEER=0 leaves the peer out, for a quicker look at the program alone.
+    const char* peer_env = std::getenv("TARN_BENCH_PEER");
+    const bool peer_present = !(peer_env && std::string(peer_env) == "0") &&
+                              std::system("command -v flameshot >/dev/null 2>&1") == 0;
 
     const Subject ours{"program",
                        {program},
@@ -481,7 +586,7 @@ int main() {
     std::vector<double> launch_process[2], launch_clipboard[2], hotkey;
     for (int round = 0; round < rounds; ++round) {
         for (size_t s = 0; s < subjects.size(); ++s) {
-            const auto figures = capture_by_launch(*subjects[s], *residents[s], probe);
+            const auto figures = capture_by_launch(*subjects[s], *residents[s], probe, &desktop);
             if (figures.process) launch_process[s].push_back(*figures.process);
             if (figures.clipboard) launch_clipboard[s].push_back(*figures.clipboard);
         }
@@ -492,34 +597,53 @@ int main() {
     const auto peer_launch = median(launch_clipboard[1]);
     row("second launch: launching process lives", median(launch_process[0]),
         median(launch_process[1]), "<= 30 ms");
-    row("second launch: capture -> clipboard", ours_launch, peer_launch,
+    row("second launch, window in the tray: -> clipboard", ours_launch, peer_launch,
         "<= 0.50x the peer's `full -c`");
-    row("hotkey -> clipboard (160 ms wait included)", median(hotkey), std::nullopt,
+    row("hotkey -> clipboard", median(hotkey), std::nullopt,
         "<= 200 ms (the peer has no hotkey of its own)");
     row("1920x1080 screen grab alone", grab_alone(), std::nullopt, "single-digit ms");
 
     // Memory, with the same resident parts: hotkey captures for the program, `full -c` for the
     // peer.
     std::printf("\n  memory (PSS of the process and its web views)\n");
+    row("8 s after the start", residents[0]->settled_pss,
+        peer_present ? residents[1]->settled_pss : std::nullopt, "<= 160 MB", "MB");
     int taken = 0;
-    for (int target : {0, 20, 40, 100}) {
+    std::optional<double> after_5, after_45;
+    for (int target : {5, 45, 100}) {
         if (target > most_captures) break;
         for (; taken < target; ++taken) {
             capture_by_hotkey(ours, *residents[0], probe, desktop);
             if (residents.size() > 1) capture_by_launch(peer, *residents[1], probe);
         }
-        if (target > 0) {
-            wait_until([&] { return library_entries(residents[0]->home) >= size_t(target); });
-        }
+        wait_until([&] { return library_entries(residents[0]->home) >= size_t(target); });
         std::this_thread::sleep_for(std::chrono::seconds(3));
+        const double ours_pss = pss_mib(residents[0]->pid);
+        if (target == 5) after_5 = ours_pss;
+        if (target == 45) after_45 = ours_pss;
         const std::string label = "after " + std::to_string(target) + " captures";
-        row(label.c_str(), pss_mib(residents[0]->pid),
-            residents.size() > 1 ? std::optional(pss_mib(residents[1]->pid)) : std::nullopt,
-            target == 0     ? "<= 120 MB"
-            : target == 100 ? "<= 300 MB"
-                            : "",
-            "MB");
+        row(label.c_str(), ours_pss,
+            peer_present ? std::optional(pss_mib(residents[1]->pid)) : std::nullopt,
+            target == 100 ? "<= 300 MB" : "", "MB");
+        if (target == 45 && after_5) {
+            std::printf("  %-44s %7.2f MB %10s %8s   %s\n", "growth per capture, captures 6 to 45",
+                        (*after_45 - *after_5) / 40, "-", "-", "<= 0.3 MB (a thumbnail)");
+        }
     }
+
+    // After the memory figures: the overlays' pages are no capture's.
+    std::printf("\n");
+    std::vector<double> region;
+    for (int round = 0; round < rounds; ++round) {
+        if (auto shown = region_to_quick_editor(ours, *residents[0], desktop)) region.push_back(*shown);
+    }
+    row("region: release -> quick editor shown ready", median(region), std::nullopt,
+        "<= 150 ms (the peer's editor is its overlay)");
     for (auto& resident : residents) stop(resident->pid);
+    residents.clear();
+
+    // Last: it sets a busy desktop picture of its own.
+    row("editor: Ctrl+C of an annotated 1920x1080 capture -> owner", editor_copy_owner(),
+        std::nullopt, "<= 150 ms on a quiet machine");
     return 0;
 }

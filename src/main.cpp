@@ -72,6 +72,7 @@
 #include "host/x11/x11_global_shortcuts.h"
 #include "overlay/hover_detection.h"
 #include "overlay/overlay_pictures.h"
+#include "overlay/overlay_region_pixels.h"
 #include "overlay/overlay_screenshot.h"
 #include "overlay/region_selection_starter.h"
 #include "overlay/selection_session.h"
@@ -597,6 +598,10 @@ int run_app(int argc, char** argv) {
     };
     bodies.get_overlay_screenshot = [&](const app::CallingWindow& window) {
         return json_or_error(overlay::get_overlay_screenshot(selection_state, window.label));
+    };
+    bodies.get_overlay_region_pixels = [&](const app::OverlayPixelsArgs& a) {
+        return json_or_error(overlay::get_overlay_region_pixels(
+            selection_state, gtk_host, a.window.label, {a.x, a.y, a.width, a.height}));
     };
     bodies.get_overlay_window_info = [&](const app::CallingWindow& window) {
         return json_or_error(overlay::get_overlay_window_info(selection_state, window.label));

@@ -60,15 +60,7 @@ Reply CaptureCommands::capture_screen(const CaptureScreenArgs& args) {
         return fail(fmt::format("Unknown capture mode: {}", args.mode));
     }
 
-    // A main window that is not shown covers nothing that would have to repaint.
-    const bool main_shown = deps_.windows.is_visible(std::string(kMainWindow.label)) ||
-                            (deps_.main_window_on_screen && deps_.main_window_on_screen());
-    hide_main_window(deps_.windows, "capture");
-    if (main_shown) {
-        // Not before the server has unmapped it, then time for what it covered to repaint.
-        wait_main_window_off_screen(deps_.main_window_on_screen, deps_.sleeper);
-        deps_.sleeper.sleep_for(std::chrono::milliseconds(160));
-    }
+    hide_main_window_for_capture(deps_.windows, deps_.sleeper, deps_.main_window_on_screen);
     auto captured = whole_desktop ? capture::capture_fullscreen(deps_.capture)
                                   : capture::capture_cursor_monitor(deps_.capture);
     if (!captured || args.restore_window) show_main_window(deps_.windows);

@@ -22,6 +22,15 @@ struct CallingWindow {
     std::string label;
 };
 
+// A rectangle of the calling overlay's own picture, in its pixels.
+struct OverlayPixelsArgs {
+    CallingWindow window;
+    int32_t x = 0;
+    int32_t y = 0;
+    uint32_t width = 0;
+    uint32_t height = 0;
+};
+
 struct CaptureScreenArgs {
     std::string mode;
     bool copy_to_cb = false;
@@ -88,6 +97,7 @@ struct CommandBodies {
     std::function<Reply(std::optional<uint64_t>)> close_overlay_windows;
     std::function<Reply(const ScreenPoint&)> get_elements_at_point;
     std::function<Reply(const CallingWindow&)> get_overlay_screenshot;
+    std::function<Reply(const OverlayPixelsArgs&)> get_overlay_region_pixels;
     std::function<Reply()> start_region_selection;
     std::function<Reply(diagnostics::EventKind)> record_diagnostic_event;
     std::function<Reply()> get_support_diagnostics;

@@ -78,7 +78,7 @@ Reply scrolling_capture(const CommandBodies& b, const ArgReader& r, const Invoca
 }
 
 // The command set, in the order pages and documentation list it.
-const std::array<Route, 38> kRoutes = {{
+const std::array<Route, 39> kRoutes = {{
     {"quit_app", false,
      [](const CommandBodies& b, const ArgReader&, const Invocation&) {
          return call("quit_app", b.quit_app);
@@ -163,6 +163,15 @@ const std::array<Route, 38> kRoutes = {{
      [](const CommandBodies& b, const ArgReader&, const Invocation& inv) {
          return call("get_overlay_screenshot", b.get_overlay_screenshot,
                      CallingWindow{inv.window_label});
+     }},
+    {"get_overlay_region_pixels", false,
+     [](const CommandBodies& b, const ArgReader& r, const Invocation& inv) -> Reply {
+         TARN_TRY_ARG(x, r.i32("x"));
+         TARN_TRY_ARG(y, r.i32("y"));
+         TARN_TRY_ARG(width, r.u32("width"));
+         TARN_TRY_ARG(height, r.u32("height"));
+         return call("get_overlay_region_pixels", b.get_overlay_region_pixels,
+                     OverlayPixelsArgs{CallingWindow{inv.window_label}, x, y, width, height});
      }},
     {"start_region_selection", true,
      [](const CommandBodies& b, const ArgReader&, const Invocation&) {

@@ -65,6 +65,16 @@ void prepare_main_window_for_capture(host::Windows& windows, base::Sleeper& slee
     sleeper.sleep_for(std::chrono::milliseconds(160));
 }
 
+void hide_main_window_for_capture(host::Windows& windows, base::Sleeper& sleeper,
+                                  const MainWindowOnScreen& on_screen) {
+    const bool shown = windows.exists(main_label()) && windows.is_visible(main_label()) &&
+                       !windows.is_minimized(main_label());
+    hide_main_window(windows, "capture");
+    if (!shown) return;
+    wait_main_window_off_screen(on_screen, sleeper);
+    sleeper.sleep_for(std::chrono::milliseconds(160));
+}
+
 bool on_close_requested(host::Windows& windows, const std::string& label,
                         const std::function<bool()>& minimize_to_tray_enabled) {
     if (label != main_label()) return false;

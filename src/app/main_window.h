@@ -30,6 +30,12 @@ bool wait_main_window_off_screen(const MainWindowOnScreen& on_screen, base::Slee
 void prepare_main_window_for_capture(host::Windows& windows, base::Sleeper& sleeper,
                                      const MainWindowOnScreen& on_screen = {});
 
+// Gets the main window out of the picture of a capture command, whatever its state; when it was
+// on the screen (visible and not minimized) waits until the server has taken it off and then
+// 160 ms for what it covered to repaint. One in the tray, minimized or never shown needs no wait.
+void hide_main_window_for_capture(host::Windows& windows, base::Sleeper& sleeper,
+                                  const MainWindowOnScreen& on_screen = {});
+
 // The close request of a window. Returns true when the close is prevented: the main window goes
 // to the tray while minimize-to-tray is on.
 bool on_close_requested(host::Windows& windows, const std::string& label,

@@ -298,3 +298,110 @@ test('a dismissed Save As keeps the editor open; Ctrl+S saves to Downloads and h
   expect(await emitted(page, 'native-screenshot-captured')).toEqual([expect.objectContaining({ width: 201, height: 151, annotations: [], suppressMainWindowRestore: false })]);
   expect(errors).toEqual([]);
 });
+
+test('the quick editor takes the selection\'s pixels from the overlay at the release: Copy gives exactly them, with no picture file read', async ({ browser }) => {
+  const monitor = MONITORS[0]!;
+  const { pages, errors } = await openPages(browser, [
+    overlayHost(monitor, {
+      close_overlay_windows: null,
+      // The window draws its own picture, which is also kept in a file.
+      get_overlay_screenshot: { imagePath: '/tmp/tarn-screenshot-captures/frozen.bmp', width: 1280, height: 720, offsetX: 0, offsetY: 0, nativeBackground: true },
+    }),
+  ]);
+  const [overlay] = pages as [Page];
+  // Every pixel tells its place apart; the back end answers the rectangle it is asked for.
+  await overlay.evaluate(() => {
+    const host = window.__TARN__ as { invoke(command: string, args?: object): Promise<unknown> };
+    const invoke = host.invoke.bind(host);
+    host.invoke = (command, args = {}) => {
+      if (command !== 'get_overlay_region_pixels') return invoke(command, args);
+      void invoke(command, args);
+      const { x, y, width, height } = args as { x: number; y: number; width: number; height: number };
+      const rgba = new Uint8Array(width * height * 4);
+      for (let row = 0; row < height; row++) {
+        for (let column = 0; column < width; column++) {
+          const [px, py, at] = [x + column, y + row, (row * width + column) * 4];
+          rgba.set([px & 255, py & 255, (px * 3 + py) & 255, 255], at);
+        }
+      }
+      return Promise.resolve({ x, y, width, height, rgba });
+    };
+  });
+  await ready(overlay);
+
+  await overlay.mouse.move(200, 150);
+  await overlay.mouse.down();
+  await overlay.mouse.move(400, 300, { steps: 5 });
+  await overlay.mouse.move(600, 450, { steps: 5 });
+  await overlay.mouse.up();
+  const copy = overlay.getByRole('toolbar', { name: 'Quick edit' }).getByRole('button', { name: 'Copy (Ctrl+C)' });
+  await expect(copy).toBeEnabled();
+  expect(await calls(overlay, 'get_overlay_region_pixels')).toEqual([{ x: 200, y: 150, width: 400, height: 300 }]);
+  await copy.click();
+  await expect.poll(async () => (await calls(overlay, 'close_overlay_windows')).length).toBe(1);
+  expect(await calls(overlay, 'fs.read_file')).toEqual([]);
+
+  const wrong = await overlay.evaluate(async () => {
+    const writes = (window.__hostCalls ?? []).filter((c) => c.command === 'image.from_bytes');
+    const bytes = writes[writes.length - 1]?.args.bytes as Uint8Array<ArrayBuffer>;
+    const bitmap = await createImageBitmap(new Blob([bytes], { type: 'image/png' }));
+    const context = new OffscreenCanvas(bitmap.width, bitmap.height).getContext('2d');
+    context?.drawImage(bitmap, 0, 0);
+    const data = context?.getImageData(0, 0, bitmap.width, bitmap.height).data ?? new Uint8ClampedArray();
+    let mismatches = 0;
+    for (let row = 0; row < bitmap.height; row++) {
+      for (let column = 0; column < bitmap.width; column++) {
+        const [px, py, at] = [200 + column, 150 + row, (row * bitmap.width + column) * 4];
+        const want = [px & 255, py & 255, (px * 3 + py) & 255, 255];
+        if (want.some((value, i) => data[at + i] !== value)) mismatches++;
+      }
+    }
+    return { size: [bitmap.width, bitmap.height], mismatches };
+  });
+  expect(wrong).toEqual({ size: [400, 300], mismatches: 0 });
+  expect(errors).toEqual([]);
+});
+
+test('a frame moved past the handed pixels loads the whole frozen picture from its file', async ({ browser }) => {
+  const monitor = MONITORS[0]!;
+  const file = '/tmp/tarn-screenshot-captures/frozen.png';
+  const { pages, errors } = await openPages(browser, [
+    overlayHost(monitor, {
+      close_overlay_windows: null,
+      get_overlay_screenshot: { imagePath: file, width: 1280, height: 720, offsetX: 0, offsetY: 0, nativeBackground: true },
+    }),
+  ]);
+  const [overlay] = pages as [Page];
+  await overlay.evaluate(
+    ([path, base64]) => {
+      window.__hostFiles?.set(path as string, Uint8Array.from(atob(base64 as string), (c) => c.charCodeAt(0)));
+      const host = window.__TARN__ as { invoke(command: string, args?: object): Promise<unknown> };
+      const invoke = host.invoke.bind(host);
+      host.invoke = (command, args = {}) => {
+        if (command !== 'get_overlay_region_pixels') return invoke(command, args);
+        void invoke(command, args);
+        const { x, y, width, height } = args as { x: number; y: number; width: number; height: number };
+        return Promise.resolve({ x, y, width, height, rgba: new Uint8Array(width * height * 4).fill(255) });
+      };
+    },
+    [file, monitor.picture.slice(monitor.picture.indexOf(',') + 1)],
+  );
+  await ready(overlay);
+  await overlay.mouse.move(200, 150);
+  await overlay.mouse.down();
+  await overlay.mouse.move(600, 450, { steps: 8 });
+  await overlay.mouse.up();
+  const copy = overlay.getByRole('toolbar', { name: 'Quick edit' }).getByRole('button', { name: 'Copy (Ctrl+C)' });
+  await expect(copy).toBeEnabled();
+  expect(await calls(overlay, 'fs.read_file')).toEqual([]);
+
+  // The frame moves 30 to the right by its top strip.
+  await overlay.mouse.move(300, 148);
+  await overlay.mouse.down();
+  await overlay.mouse.move(330, 148, { steps: 6 });
+  await overlay.mouse.up();
+  await expect.poll(() => overlay.getByTestId('quick-editor-stage').boundingBox()).toEqual({ x: 230, y: 150, width: 400, height: 300 });
+  await expect.poll(async () => (await calls(overlay, 'fs.read_file')).map((a) => a.path)).toEqual([file]);
+  await expect(copy).toBeEnabled();
+  expect(errors).toEqual([]);
+});

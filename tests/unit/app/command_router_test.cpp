@@ -76,6 +76,7 @@ TEST_F(CommandRouterTest, KnowsAllThirtyFiveCommands) {
                            "close_overlay_windows",
                            "get_elements_at_point",
                            "get_overlay_screenshot",
+                           "get_overlay_region_pixels",
                            "start_region_selection",
                            "record_diagnostic_event",
                            "get_support_diagnostics",
@@ -93,7 +94,7 @@ TEST_F(CommandRouterTest, KnowsAllThirtyFiveCommands) {
                            "set_aside_damaged_settings",
                            "set_global_shortcuts_paused",
                            "get_global_shortcut_failures"};
-    EXPECT_EQ(std::size(names), 38u);
+    EXPECT_EQ(std::size(names), 39u);
     for (const char* name : names) EXPECT_TRUE(CommandRouter::is_command(name)) << name;
     EXPECT_EQ(CommandRouter::command_names().size(), std::size(names));
 }

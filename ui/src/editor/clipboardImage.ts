@@ -13,7 +13,14 @@ export interface ClipboardImageSource {
 export function dataUrlToBytes(dataUrl: string): Uint8Array {
   const comma = dataUrl.indexOf(',');
   if (comma < 0) throw new Error('Not a data URL');
-  return Uint8Array.from(atob(dataUrl.slice(comma + 1)), (c) => c.charCodeAt(0));
+  const text = dataUrl.slice(comma + 1);
+  // The engine's own decoder where there is one: a megabyte in about a millisecond.
+  const fromBase64 = (Uint8Array as { fromBase64?: (text: string) => Uint8Array }).fromBase64;
+  if (typeof fromBase64 === 'function') return fromBase64.call(Uint8Array, text);
+  const binary = atob(text);
+  const bytes = new Uint8Array(binary.length);
+  for (let i = 0; i < binary.length; i++) bytes[i] = binary.charCodeAt(i);
+  return bytes;
 }
 
 /** The MIME type named in a data URL's head; PNG for anything else. */

@@ -147,6 +147,7 @@ export function OverlayPage({ earlyInput }: OverlayPageProps = {}) {
           backgroundImage={background.url}
           backgroundImagePath={background.path}
           dimOutside={!background.native}
+          pictureSize={background.native && size.width > 0 && size.height > 0 ? size : null}
           onClose={closeFromEditor}
           onRegionChange={gestures.changeEditorRegion}
         />

@@ -5,7 +5,7 @@ import { clampPointToBox } from '../editor/placement.ts';
 import { isAnnotationNode, stagePointerPosition } from '../editor/stagePointer.ts';
 import type { Annotation, Point } from '../editor/types.ts';
 import type { EditorCloseOptions } from '../overlay/overlayClose.ts';
-import type { Rect } from '../overlay/overlayGeometry.ts';
+import type { Rect, Size } from '../overlay/overlayGeometry.ts';
 import { RegionFrame } from '../overlay/RegionFrame.tsx';
 import { isCaptureHotkeyEvent } from '../settings/hotkeys.ts';
 import { useCaptureHotkeys } from '../settings/useCaptureHotkeys.ts';
@@ -39,6 +39,8 @@ export interface QuickAnnotateEditorProps {
   backgroundImagePath?: string | null;
   /** Dim the overlay around the region; off where the window already dims its whole picture. */
   dimOutside?: boolean;
+  /** The frozen picture's size in its own pixels; with it the overlay hands the selection's pixels over at once. */
+  pictureSize?: Size | null;
   onClose(options?: EditorCloseOptions): Promise<void> | void;
   onRegionChange?(region: Rect): void;
 }
@@ -53,6 +55,7 @@ export function QuickAnnotateEditor({
   backgroundImage,
   backgroundImagePath = null,
   dimOutside = true,
+  pictureSize = null,
   onClose,
   onRegionChange,
 }: QuickAnnotateEditorProps) {
@@ -68,9 +71,10 @@ export function QuickAnnotateEditor({
   const adjusting = useRef(false);
   const drawing = useRef(false);
   const stageRef = useRef<Konva.Stage | null>(null);
-  const background = useQuickBackground(backgroundImage, backgroundImagePath);
+  const backdrop = useQuickBackground(backgroundImage, backgroundImagePath, pictureSize ? { region, view, picture: pictureSize } : null);
+  const background = backdrop.image;
   const hotkeys = useCaptureHotkeys();
-  const isReady = background !== null;
+  const isReady = backdrop.isReady;
 
   const output = useQuickEditorOutput({
     stageRef: stageRef as unknown as RefObject<QuickExportStage | null>,

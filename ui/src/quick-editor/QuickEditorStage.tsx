@@ -4,13 +4,14 @@ import { Image as KonvaImage, Layer, Stage } from 'react-konva';
 import type { Box } from '../editor/annotationGeometry.ts';
 import { AnnotationNode } from '../editor/AnnotationNode.tsx';
 import { AnnotationPreview } from '../editor/AnnotationPreview.tsx';
+import type { SourceImage } from '../editor/redactionBitmap.ts';
 import type { Annotation, AnnotationPatch } from '../editor/types.ts';
 import type { Rect } from '../overlay/overlayGeometry.ts';
 
 export interface QuickEditorStageProps {
   stageRef: RefObject<Konva.Stage | null>;
   region: Rect;
-  background: HTMLImageElement | null;
+  background: SourceImage | null;
   /** The viewport: the frozen screenshot covers it whole. */
   view: { width: number; height: number };
   annotations: readonly Annotation[];

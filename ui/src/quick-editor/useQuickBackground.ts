@@ -1,5 +1,8 @@
-import { useEffect, useState } from 'react';
+import { useEffect, useRef, useState } from 'react';
 import { readFile } from '../bridge/index.ts';
+import type { SourceImage } from '../editor/redactionBitmap.ts';
+import type { Rect, Size } from '../overlay/overlayGeometry.ts';
+import { fetchHandedPart, partCovers, pictureRectOf, type HandedPart } from './handedPart.ts';
 
 /** The picture type a file's extension names; a query or fragment does not count. */
 export function imageTypeOfPath(path: string): string {
@@ -20,15 +23,57 @@ function decode(url: string): Promise<HTMLImageElement> {
   });
 }
 
+/** Where the editor stands over the frozen picture: its region and the viewport in CSS pixels, the picture's size in its own pixels. */
+export interface BackgroundPlace {
+  region: Rect;
+  view: Size;
+  picture: Size;
+}
+
+export interface QuickBackground {
+  /** The picture to draw over the whole viewport; outside a handed part it is transparent. */
+  image: SourceImage | null;
+  /** Every pixel of the region is in `image`, so exports show it whole. */
+  isReady: boolean;
+}
+
+type Handed = 'asking' | 'none' | HandedPart;
+
 /**
- * The frozen screenshot under the editor, decoded: read from its file when there is one (the
- * asset URL may not be served to this window), else from the URL; null until then, or for good
- * when neither loads.
+ * The frozen screenshot under the editor. With a place, the overlay's own pixels of the region
+ * are asked at once, so the editor is ready as soon as they arrive; the whole picture is loaded
+ * only when those are missing or the region leaves them. The whole picture is read from its file
+ * when there is one (the asset URL may not be served to this window), else from the URL.
  */
-export function useQuickBackground(url: string | null, path: string | null): HTMLImageElement | null {
+export function useQuickBackground(url: string | null, path: string | null, place: BackgroundPlace | null = null): QuickBackground {
+  const [handed, setHanded] = useState<Handed>(() => (place ? 'asking' : 'none'));
+  // The selection at the release: what the overlay hands over.
+  const released = useRef(place);
+  useEffect(() => {
+    const at = released.current;
+    if (!at) return;
+    let current = true;
+    void fetchHandedPart(pictureRectOf(at.region, at.view, at.picture), at.picture).then((part) => {
+      if (current) setHanded(part ?? 'none');
+    });
+    return () => {
+      current = false;
+    };
+  }, []);
+  const covered = typeof handed === 'object' && place !== null && partCovers(handed.part, place.region, place.view, place.picture);
+  const [fullWanted, setFullWanted] = useState(false);
+  if (!fullWanted && handed !== 'asking' && !covered) setFullWanted(true);
+  const full = useWholePicture(url, path, fullWanted);
+  // The whole picture holds the part too; the part's canvas is let go.
+  if (full !== null && typeof handed === 'object') setHanded('none');
+  return { image: full ?? (typeof handed === 'object' ? handed.canvas : null), isReady: full !== null || covered };
+}
+
+function useWholePicture(url: string | null, path: string | null, wanted: boolean): HTMLImageElement | null {
   const [image, setImage] = useState<HTMLImageElement | null>(null);
 
   useEffect(() => {
+    if (!wanted) return;
     let current = true;
     let objectUrl: string | null = null;
     setImage(null);
@@ -73,7 +118,7 @@ export function useQuickBackground(url: string | null, path: string | null): HTM
       current = false;
       if (objectUrl) URL.revokeObjectURL(objectUrl);
     };
-  }, [url, path]);
+  }, [url, path, wanted]);
 
   return image;
 }

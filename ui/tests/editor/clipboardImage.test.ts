@@ -1,6 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { setHostForTests } from '../../src/bridge/core.ts';
-import { copyImageToClipboard, mimeTypeOfDataUrl } from '../../src/editor/clipboardImage.ts';
+import { copyImageToClipboard, dataUrlToBytes, mimeTypeOfDataUrl } from '../../src/editor/clipboardImage.ts';
 import { useFakeHost } from '../bridge/useFakeHost.ts';
 
 const PNG = new Uint8Array([137, 80, 78, 71]);
@@ -8,6 +8,30 @@ const PNG_DATA_URL = 'data:image/png;base64,iVBORw==';
 const fail = (text: string) => () => {
   throw text;
 };
+
+describe('dataUrlToBytes', () => {
+  const every = Uint8Array.from({ length: 256 * 3 }, (_, i) => (i * 7) & 255);
+  const base64 = btoa(String.fromCharCode(...every));
+
+  it('gives exactly the encoded bytes, by the engine\'s decoder or without it', () => {
+    expect(dataUrlToBytes(`data:image/png;base64,${base64}`)).toEqual(every);
+    const engine = Uint8Array as { fromBase64?: unknown };
+    const own = engine.fromBase64;
+    engine.fromBase64 = undefined;
+    try {
+      expect(dataUrlToBytes(`data:image/png;base64,${base64}`)).toEqual(every);
+    } finally {
+      engine.fromBase64 = own;
+    }
+  });
+
+  it.each([
+    ['no comma', 'data:image/png;base64'],
+    ['invalid base64', 'data:image/png;base64,@@@'],
+  ])('fails for %s', (_name, text) => {
+    expect(() => dataUrlToBytes(text)).toThrow();
+  });
+});
 
 describe('copyImageToClipboard', () => {
   const host = useFakeHost();

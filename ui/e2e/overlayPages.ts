@@ -19,7 +19,8 @@ export async function openPages(browser: Browser, hosts: HostOptions[]): Promise
     const page = await (await browser.newContext({ viewport: VIEW })).newPage();
     page.on('pageerror', (err) => errors.push(`${options.label}: ${err.message}`));
     page.on('console', (msg) => {
-      if (msg.type() === 'error') errors.push(`${options.label}: ${msg.text()}`);
+      // Chromium has no asset scheme, which the real host serves the frozen pictures through.
+      if (msg.type() === 'error' && !msg.location().url.startsWith('asset://')) errors.push(`${options.label}: ${msg.text()}`);
     });
     await page.exposeFunction('__relayEmit', async (event: string, payload: unknown) => {
       for (const peer of pages) {

@@ -14,6 +14,7 @@
 #include <gdk/gdkx.h>
 
 #include "editor_window.h"
+#include "x11_popups.h"
 #include "x11_window_icon.h"
 
 namespace tarn::testing {
@@ -177,26 +178,6 @@ TEST(GtkHost, WindowsCarryTheDefaultIconAndABadPictureIsRefused) {
                                GDK_WINDOW_XID(native)),
               (std::vector<unsigned long>{2, 1, 0xff102030, 0x80aabbcc}));
     (void)fixture.host().destroy("main");
-}
-
-// How many popup windows (menus, tooltips) the display shows.
-size_t shown_popups(Display* display) {
-    Window root, parent, *children = nullptr;
-    unsigned count = 0;
-    size_t popups = 0;
-    if (!XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count)) {
-        return 0;
-    }
-    for (unsigned i = 0; i < count; ++i) {
-        XWindowAttributes attributes;
-        if (XGetWindowAttributes(display, children[i], &attributes) &&
-            attributes.override_redirect && attributes.map_state == IsViewable &&
-            attributes.width > 1 && attributes.height > 1) {
-            ++popups;
-        }
-    }
-    if (children) XFree(children);
-    return popups;
 }
 
 void right_click_at(Display* display, int x, int y) {

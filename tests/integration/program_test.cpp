@@ -13,6 +13,7 @@
 #include "program_fixture.h"
 #include "program_probes.h"
 #include "x11_background.h"
+#include "x11_popups.h"
 
 namespace tarn::testing {
 namespace {
@@ -129,27 +130,6 @@ TEST(Program, AfterACaptureTheMainWindowComesBackWhereItWas) {
         << (after ? (*after)[0] : -1) << "," << (after ? (*after)[1] : -1);
 }
 
-// How many small popup windows (hover titles, menus of the desktop) the display shows.
-size_t shown_popups(Desktop& desktop) {
-    Display* display = desktop.display();
-    Window root, parent, *children = nullptr;
-    unsigned count = 0;
-    size_t popups = 0;
-    if (!XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count)) {
-        return 0;
-    }
-    for (unsigned i = 0; i < count; ++i) {
-        XWindowAttributes attributes;
-        if (XGetWindowAttributes(display, children[i], &attributes) &&
-            attributes.override_redirect && attributes.map_state == IsViewable &&
-            attributes.width > 1 && attributes.width < DisplayWidth(display, 0) / 2) {
-            ++popups;
-        }
-    }
-    if (children) XFree(children);
-    return popups;
-}
-
 // Moved onto the quick editor's save options and pressed at once, as a hand does: the button's
 // hover title must not come up over the menu that the press opened.
 TEST(Program, NoHoverTitleLiesOverTheMenuAPressOpened) {
@@ -181,7 +161,11 @@ TEST(Program, NoHoverTitleLiesOverTheMenuAPressOpened) {
     })) << "no quick editor toolbar that can be pressed: close "
         << std::hex << close_pixel.value_or(0) << ", save options "
         << save_options_pixel.value_or(0);
-    const size_t before = shown_popups(desktop);
+    // Small ones only: the overlay covers the screen.
+    const auto popups = [&] {
+        return shown_popups(desktop.display(), DisplayWidth(desktop.display(), 0) / 2);
+    };
+    const size_t before = popups();
     // The menu, dark, below the button, by its lower left corner.
     const auto menu_open = [&] {
         return desktop.pixel(root, kSaveOptionsX - 124, kSaveOptionsY + 62) == 0x1b2232UL;
@@ -196,13 +180,13 @@ TEST(Program, NoHoverTitleLiesOverTheMenuAPressOpened) {
         desktop.move_pointer(kSaveOptionsX + 2, kSaveOptionsY + 2);
         ASSERT_TRUE(wait_until(menu_open, 10000)) << "the save menu did not open";
         // A title would come after the hover delay.
-        EXPECT_FALSE(wait_until([&] { return shown_popups(desktop) > before; }, 2000))
+        EXPECT_FALSE(wait_until([&] { return popups() > before; }, 2000))
             << "a hover title over the menu at try " << attempt;
         desktop.press_combination({XK_Escape});
         ASSERT_TRUE(wait_until([&] { return !menu_open(); }, 5000));
         // Off the toolbar, where no title is.
         desktop.move_pointer(kSaveOptionsX, kSaveOptionsY - 200);
-        ASSERT_TRUE(wait_until([&] { return shown_popups(desktop) == before; }, 5000));
+        ASSERT_TRUE(wait_until([&] { return popups() == before; }, 5000));
     }
     desktop.press_combination({XK_Escape});
 }

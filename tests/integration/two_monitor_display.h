@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "program_fixture.h"
+#include "quiet_spawn.h"
 
 namespace tarn::testing {
 
@@ -29,14 +30,14 @@ class TwoMonitorDisplay {
         int number = 600 + static_cast<int>(getpid() % 300);
         while (std::filesystem::exists("/tmp/.X11-unix/X" + std::to_string(number))) ++number;
         name_ = ":" + std::to_string(number);
-        xvfb_ = spawn({"Xvfb", name_, "-screen", "0", "3840x1080x24", "-nolisten", "tcp"});
+        xvfb_ = spawn_quietly({"Xvfb", name_, "-screen", "0", "3840x1080x24", "-nolisten", "tcp"});
         setenv("DISPLAY", name_.c_str(), 1);
         wait_until([&] { return (display_ = XOpenDisplay(name_.c_str())) != nullptr; }, 10000, 50);
         if (!display_) return;
         run_command("xrandr --setmonitor left 1920/508x1080/286+0+0 screen >/dev/null 2>&1");
         run_command("xrandr --setmonitor right 1920/508x1080/286+1920+0 none >/dev/null 2>&1");
         paint_root();
-        window_manager_ = spawn({"openbox"});
+        window_manager_ = spawn_quietly({"openbox"});
         // The window manager is up once it owns the screen's selection.
         const Atom selection = XInternAtom(display_, "WM_S0", False);
         wait_until([&] { return XGetSelectionOwner(display_, selection) != 0; }, 10000, 20);
@@ -65,20 +66,6 @@ class TwoMonitorDisplay {
     }
 
   private:
-    static pid_t spawn(std::vector<std::string> args) {
-        const pid_t child = fork();
-        if (child == 0) {
-            std::vector<char*> argv;
-            for (auto& arg : args) argv.push_back(arg.data());
-            argv.push_back(nullptr);
-            freopen("/dev/null", "w", stdout);
-            freopen("/dev/null", "w", stderr);
-            execvp(argv[0], argv.data());
-            _exit(127);
-        }
-        return child;
-    }
-
     int monitors() const {
         const std::string listed = run_command("xrandr --listmonitors 2>/dev/null");
         return listed.find("Monitors: 2") != std::string::npos ? 2 : 0;

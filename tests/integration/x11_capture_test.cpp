@@ -23,6 +23,7 @@
 #include "platform/x11/x11_screen.h"
 #include "platform/x11/x11_window_pixels.h"
 #include "platform/x11/x11_window_system.h"
+#include "quiet_spawn.h"
 #include "x11_fixture_windows.h"
 
 namespace tarn::testing {
@@ -345,15 +346,15 @@ class DisplayWithoutComposite {
         int number = 300 + static_cast<int>(getpid() % 200);
         while (std::filesystem::exists("/tmp/.X11-unix/X" + std::to_string(number))) ++number;
         const std::string name = ":" + std::to_string(number);
-        xvfb_ = spawn({"Xvfb", name, "-screen", "0", "1280x800x24", "-nolisten", "tcp",
-                       "-extension", "Composite"});
+        xvfb_ = spawn_quietly({"Xvfb", name, "-screen", "0", "1280x800x24", "-nolisten", "tcp",
+                               "-extension", "Composite"});
         setenv("DISPLAY", name.c_str(), 1);
         FixtureWindows::wait_until([&] {
             Display* probe = XOpenDisplay(name.c_str());
             if (probe) XCloseDisplay(probe);
             return probe != nullptr;
         });
-        window_manager_ = spawn({"openbox"});
+        window_manager_ = spawn_quietly({"openbox"});
         // The window manager has finished starting once it has published the work area; a
         // window mapped before may wait long to be managed.
         Display* probe = XOpenDisplay(name.c_str());
@@ -385,19 +386,6 @@ class DisplayWithoutComposite {
     }
 
   private:
-    static pid_t spawn(std::vector<std::string> args) {
-        const pid_t child = fork();
-        if (child == 0) {
-            std::vector<char*> argv;
-            for (auto& arg : args) argv.push_back(arg.data());
-            argv.push_back(nullptr);
-            freopen("/dev/null", "w", stdout);
-            freopen("/dev/null", "w", stderr);
-            execvp(argv[0], argv.data());
-            _exit(127);
-        }
-        return child;
-    }
     std::string outer_;
     pid_t xvfb_ = -1;
     pid_t window_manager_ = -1;

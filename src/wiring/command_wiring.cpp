@@ -1,0 +1,25 @@
+#include "wiring/command_wiring.h"
+
+namespace tarn::wiring {
+
+CommandWiring::CommandWiring(app::CommandBodies bodies, host::TaskRuntime& runtime,
+                             const AppContext& context, ServicesWiring& services, HostWiring& host,
+                             platform::linux_desktop::FreedMemoryRelease& freed_memory)
+    : router(std::move(bodies), runtime),
+      dispatcher(context.access, services.registry,
+                 [this, &freed_memory](host::PageCall& call) {
+                     freed_memory.soon();
+                     app::Invocation invocation;
+                     invocation.command = call.command;
+                     invocation.args = std::move(call.args);
+                     invocation.window_label = call.window_label;
+                     invocation.resolve = call.reply;
+                     return router.dispatch_command(std::move(invocation));
+                 }),
+      assets({context.folders.temp_captures, context.folders.app_local_data / "library"}) {
+    host.host.set_asset_handler([this](const std::string& uri) { return assets.serve(uri); });
+    host.host.set_call_handler(
+        [this](host::PageCall call) { dispatcher.dispatch(std::move(call)); });
+}
+
+}  // namespace tarn::wiring

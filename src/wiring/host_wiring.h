@@ -1,0 +1,37 @@
+// The web-view host, the main window and its page, the gate that holds captures for that page,
+// and the one way of quitting.
+#pragma once
+
+#include <functional>
+
+#include "app/command_bodies.h"
+#include "app/main_page_events.h"
+#include "app/quit_coordinator.h"
+#include "base/result.h"
+#include "host/gtk/gtk_host.h"
+#include "wiring/app_context.h"
+
+namespace tarn::wiring {
+
+struct HostWiring {
+    explicit HostWiring(const AppContext& context);
+    HostWiring(const HostWiring&) = delete;
+    HostWiring& operator=(const HostWiring&) = delete;
+
+    // The main page starts loading first: its web process and page come up while the rest is
+    // built. Nothing it asks is handled before the main loop runs, when every handler is set.
+    // Then a logout or `kill` ends the program the way Quit does.
+    Status open_main_window();
+
+    void add_to(app::CommandBodies& bodies);
+
+    host::gtk::GtkHost host;
+    // Captures wait here for the main page until it listens.
+    app::MainPageEvents main_page_events;
+    // Called whenever the main page starts loading anew; set once the shortcuts exist.
+    std::function<void()> on_main_page_load;
+    // Every way of quitting lets the main page write out its library first.
+    app::QuitCoordinator quit;
+};
+
+}  // namespace tarn::wiring

@@ -1,0 +1,43 @@
+// One program per user: a second launch hands its command line to the running one.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/main_page_events.h"
+#include "host/gtk/gtk_host.h"
+#include "platform/linux/single_instance.h"
+
+namespace tarn::wiring {
+
+struct InstanceClaim {
+    // None when single instance is unavailable: the program then runs on its own.
+    std::unique_ptr<platform::linux_desktop::SingleInstance> instance;
+    // Set when this process ends here: the running instance took the command line, or failed to.
+    std::optional<int> exit_code;
+};
+
+InstanceClaim claim_single_instance(const std::vector<std::string>& args, int startup_failure);
+
+// Serves second launches from its creation on, so a launch during a slow start gets its answer;
+// what it asks for waits in the main loop. Listening stops before the host and the gate it posts
+// to go.
+class SecondLaunches {
+  public:
+    SecondLaunches(std::unique_ptr<platform::linux_desktop::SingleInstance> instance,
+                   host::gtk::GtkHost& host, app::MainPageEvents& events);
+    ~SecondLaunches() { stop(); }
+    SecondLaunches(const SecondLaunches&) = delete;
+    SecondLaunches& operator=(const SecondLaunches&) = delete;
+
+    // Its thread posts to the host. A launch from now on becomes the running instance itself,
+    // which a restart needs anyway.
+    void stop() { instance_.reset(); }
+
+  private:
+    std::unique_ptr<platform::linux_desktop::SingleInstance> instance_;
+};
+
+}  // namespace tarn::wiring

@@ -10,6 +10,7 @@ import {
   OVERLAY_FONT,
   panelLook,
   SELECTION_RED,
+  sizeLabelAbove,
   sizeLabelLook,
   sizeText,
 } from './overlayStyle.ts';
@@ -45,6 +46,7 @@ export interface OverlaySceneProps {
 const fullScreen: CSSProperties = { position: 'fixed', top: 0, left: 0, width: '100%', height: '100%', boxSizing: 'border-box' };
 
 const HIGHLIGHT_BORDER = 3;
+const SELECTION_BORDER = 2;
 const hasArea = (rect: Rect | null): rect is Rect => rect !== null && rect.width > 0 && rect.height > 0;
 const placed = ({ x, y, width, height }: Rect): CSSProperties => ({ position: 'fixed', left: x, top: y, width, height, boxSizing: 'border-box' });
 
@@ -168,13 +170,15 @@ export function OverlayScene(props: OverlaySceneProps) {
           data-testid="overlay-selection"
           style={{
             ...placed(region),
-            border: `2px solid ${SELECTION_RED}`,
+            border: `${SELECTION_BORDER}px solid ${SELECTION_RED}`,
             ...selectionLook(region, props.showDimLayer, props.regionPicture),
             pointerEvents: 'none',
             zIndex: 20,
           }}
         >
-          <div style={sizeLabelLook}>{sizeText(region.width, region.height)}</div>
+          <div data-testid="overlay-size-label" style={sizeLabelAbove(region.y + SELECTION_BORDER)}>
+            {sizeText(region.width, region.height)}
+          </div>
         </div>
       )}
 

@@ -1,6 +1,6 @@
 import { useEffect, useLayoutEffect, useRef, type CSSProperties, type PointerEvent as ReactPointerEvent } from 'react';
 import type { Rect, Size } from './overlayGeometry.ts';
-import { HALO_AND_DIM_SHADOW, HALO_SHADOW, SELECTION_RED, sizeLabelLook, sizeText } from './overlayStyle.ts';
+import { HALO_AND_DIM_SHADOW, HALO_SHADOW, SELECTION_RED, sizeLabelAbove, sizeText } from './overlayStyle.ts';
 import { clampRegion, resizeRegionByHandle, type FrameHandle } from './regionFrameGeometry.ts';
 
 export interface RegionFrameProps {
@@ -118,7 +118,7 @@ export function RegionFrame({
         zIndex,
       }}
     >
-      {showSizeLabel && <div style={sizeLabelLook}>{sizeText(region.width, region.height)}</div>}
+      {showSizeLabel && <div data-testid="region-size-label" style={sizeLabelAbove(region.y)}>{sizeText(region.width, region.height)}</div>}
       {STRIPS.map(({ side, style }) => (
         <div
           key={side}

@@ -38,5 +38,17 @@ export const sizeLabelLook: CSSProperties = {
   pointerEvents: 'none',
 };
 
+/** How far above its box the size label sits when there is room. */
+const SIZE_LABEL_RISE = 30;
+
+/**
+ * The size label of a box whose top is `boxTop` CSS pixels below the viewport's: above the box, or
+ * as far down as keeps it in view when the box meets the top.
+ */
+export const sizeLabelAbove = (boxTop: number): CSSProperties => ({
+  ...sizeLabelLook,
+  top: -Math.min(SIZE_LABEL_RISE, Math.max(0, boxTop)),
+});
+
 /** Widths and heights rounded to whole CSS pixels, as the labels show them. */
 export const sizeText = (width: number, height: number): string => `${Math.round(width)} x ${Math.round(height)}`;

@@ -75,6 +75,17 @@ describe('OverlayScene', () => {
     expect(screen.getByTestId('overlay-highlight').style.transition).toBe('');
   });
 
+  // The label's top is counted from inside the selection's 2-px border; its screen top never goes above 0.
+  it.each([
+    ['well below the top', 100, '-30px'],
+    ['30 px down', 28, '-30px'],
+    ['near the top', 10, '-12px'],
+    ['at the top', 0, '-2px'],
+  ])('keeps the size label of a selection %s in view', (_name, y, top) => {
+    renderScene({ isDragging: true, region: { ...region, y } });
+    expect(screen.getByTestId('overlay-size-label').style.top).toBe(top);
+  });
+
   const noPicture = { image: '', position: '', size: '', origin: '' };
   it.each<[string, Partial<OverlaySceneProps>, boolean, typeof noPicture]>([
     ['dims around itself with the page dim', { showDimLayer: true, regionPicture: 'asset://localhost/a.bmp' }, true, noPicture],

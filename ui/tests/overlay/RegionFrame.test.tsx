@@ -56,6 +56,17 @@ describe('RegionFrame', () => {
   }
   const handle = (name: string) => document.querySelector(`[data-handle="${name}"]`) as Element;
 
+  it.each([
+    ['above a frame with room over it', 100, '-30px'],
+    ['inside the frame as far as the top needs', 12, '-12px'],
+    ['inside a frame at the top', 0, '0px'],
+  ])('puts the size label %s', (_name, y, top) => {
+    render(<RegionFrame region={{ ...box, y }} bounds={{ width: 1000, height: 800 }} onRegionChange={vi.fn()} />);
+    const label = screen.getByTestId('region-size-label');
+    expect(label.textContent).toBe('100 x 50');
+    expect(label.style.top).toBe(top);
+  });
+
   it('adjusts from the region at the press, keeps the press to itself and ends at the release', () => {
     const frame = renderFrame();
     expect(fireEvent.pointerDown(handle('w'), { clientX: 100, clientY: 120, pointerId: 1 })).toBe(false);

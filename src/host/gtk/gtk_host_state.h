@@ -1,0 +1,111 @@
+#pragma once
+
+// What the parts of the GTK host share: a window's view, the signal handlers they connect, and
+// small helpers. Only the host's own files include it.
+
+#include "host/gtk/gtk_host.h"
+
+// Xlib spells its own result type with a macro that would hide ours.
+#include <cairo-xlib.h>
+#include <gdk/gdkx.h>
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+#undef Status
+
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace tarn::host::gtk {
+
+struct GtkHost::View {
+    GtkHost* host = nullptr;
+    std::string label;
+    GtkWidget* window = nullptr;
+    WebKitWebView* web_view = nullptr;
+    WebKitUserContentManager* content = nullptr;
+    std::string page;
+    bool transparent = false;
+    bool unmanaged = false;
+    // Transparent windows hold their page above a picture of their own.
+    GtkWidget* layers = nullptr;
+    GtkWidget* backdrop = nullptr;
+    cairo_surface_t* backdrop_surface = nullptr;
+    unsigned long backdrop_pixmap = 0;
+    uint32_t backdrop_width = 0;
+    uint32_t backdrop_height = 0;
+    WindowSpec::Tint backdrop_tint;
+    bool minimized = false;
+    bool maximized = false;
+    // The web process of this view has ended: its page is gone until the view is made anew.
+    bool process_gone = false;
+    // Pointer input that came before the page could take it, oldest first.
+    bool holding_input = false;
+    std::vector<GdkEvent*> held_input;
+    // Where a hidden managed window stood, to be shown there again: the window manager would
+    // otherwise place it anew.
+    std::optional<std::pair<int, int>> hidden_at;
+    // Where the last press was, while hover titles wait for the pointer to leave that spot.
+    std::optional<std::pair<double, double>> titles_paused_at;
+};
+
+constexpr const char* kMessageHandler = "tarn";
+
+// What a window call from another thread answers once the main loop has stopped.
+inline Error loop_stopped_error() {
+    return fail("the main loop has stopped");
+}
+
+struct SchemeContext {
+    GtkHost* host;
+    SchemeHandler* handler;
+};
+
+// Answers a request for one of our schemes through its handler (gtk_schemes.cpp).
+void on_scheme_request(WebKitURISchemeRequest* request, gpointer data);
+
+// Frees the pointer input held for a view's page (gtk_overlay_input.cpp).
+void drop_held_input(GtkHost::View* view);
+
+// The signal handlers of windows and web views; each is defined beside what it serves.
+struct GtkHostCallbacks {
+    // gtk_page_bridge.cpp
+    static gboolean on_message_with_reply(WebKitUserContentManager*, JSCValue* value,
+                                          WebKitScriptMessageReply* reply, gpointer data);
+
+    // gtk_windows.cpp
+    static gboolean on_delete(GtkWidget*, GdkEvent*, gpointer data);
+    static void on_destroy(GtkWidget* window, gpointer data);
+    static gboolean on_state(GtkWidget*, GdkEventWindowState* event, gpointer data);
+
+    // gtk_overlay_surfaces.cpp
+    static gboolean on_draw_backdrop(GtkWidget*, cairo_t* cr, gpointer data);
+
+    // gtk_overlay_input.cpp
+    static gboolean on_unmanaged_press(GtkWidget*, GdkEvent* event, gpointer data);
+    static gboolean hold_input(GtkHost::View* view, GdkEvent* event);
+    static gboolean on_unmanaged_input(GtkWidget*, GdkEvent* event, gpointer data);
+    static gboolean on_unmanaged_key(GtkWidget*, GdkEventKey* event, gpointer data);
+    static void focus_unmanaged(GtkHost::View* view);
+
+    // gtk_web_views.cpp
+    static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
+                                     WebKitPolicyDecisionType type, gpointer data);
+    static GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction*, gpointer);
+    static gboolean on_press_pause_titles(GtkWidget*, GdkEventButton* event, gpointer data);
+    static gboolean on_motion_resume_titles(GtkWidget*, GdkEventMotion* event, gpointer data);
+    static gboolean on_leave_resume_titles(GtkWidget*, GdkEvent*, gpointer data);
+    static gboolean on_query_tooltip(GtkWidget* web_view, gint, gint, gboolean, GtkTooltip*,
+                                     gpointer data);
+    static gboolean on_context_menu(WebKitWebView*, WebKitContextMenu*, GdkEvent*,
+                                    WebKitHitTestResult* hit, gpointer);
+    static void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data);
+    static gboolean on_script_dialog(WebKitWebView*, WebKitScriptDialog* dialog, gpointer data);
+
+    // gtk_web_process.cpp
+    static void on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason reason,
+                                          gpointer data);
+};
+
+}  // namespace tarn::host::gtk

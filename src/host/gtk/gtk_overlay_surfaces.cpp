@@ -1,0 +1,145 @@
+// Overlay windows placed in pixels, their pictures of their own, and their pages renewed.
+
+#include <algorithm>
+#include <utility>
+
+#include "base/format.h"
+#include "host/gtk/backdrop_pixmaps.h"
+#include "host/gtk/gtk_host_state.h"
+
+namespace tarn::host::gtk {
+
+gboolean GtkHostCallbacks::on_draw_backdrop(GtkWidget*, cairo_t* cr, gpointer data) {
+    auto* view = static_cast<GtkHost::View*>(data);
+    if (!view->backdrop_surface) return FALSE;
+    // A copy inside the display server: the picture went there once, before the show.
+    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+    cairo_set_source_surface(cr, view->backdrop_surface, 0, 0);
+    cairo_paint(cr);
+    // Laid over in the same frame, so the picture is never on screen without it.
+    const WindowSpec::Tint& tint = view->backdrop_tint;
+    if (tint.alpha > 0) {
+        cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+        cairo_set_source_rgba(cr, tint.red / 255.0, tint.green / 255.0, tint.blue / 255.0,
+                              tint.alpha / 255.0);
+        cairo_paint(cr);
+    }
+    return FALSE;
+}
+
+Status GtkHost::place(const std::string& label, int32_t x, int32_t y, uint32_t width,
+                      uint32_t height) {
+    if (!is_main_thread()) {
+        Status result = loop_stopped_error();
+        run_on_main_and_wait([&] { result = place(label, x, y, width, height); });
+        return result;
+    }
+    View* view = find(label);
+    if (!view) return fail(fmt::format("window not found: {}", label));
+    const int scale = std::max(gtk_widget_get_scale_factor(view->window), 1);
+    const auto logical = [scale](uint32_t pixels) {
+        return static_cast<int>(std::clamp<int64_t>(int64_t{pixels} / scale, 1, INT32_MAX));
+    };
+    gtk_window_move(GTK_WINDOW(view->window), x / scale, y / scale);
+    gtk_window_resize(GTK_WINDOW(view->window), logical(width), logical(height));
+    // A window out of the window manager's hands is placed at once: through GTK alone the move
+    // waits for its next resize pass, and the window would first show at its old place.
+    GdkWindow* native = gtk_widget_get_window(view->window);
+    if (view->unmanaged && native) {
+        gdk_window_move_resize(native, x / scale, y / scale, logical(width), logical(height));
+    }
+    return {};
+}
+
+Status GtkHost::install_backdrop(const std::string& label, unsigned long pixmap, uint32_t width,
+                                 uint32_t height) {
+    View* view = find(label);
+    if (!view || !view->backdrop) {
+        if (pixmap) pixmaps_->release(pixmap);
+        return fail(fmt::format("window {} holds no picture of its own", label));
+    }
+    if (view->backdrop_surface) cairo_surface_destroy(view->backdrop_surface);
+    if (view->backdrop_pixmap) pixmaps_->release(view->backdrop_pixmap);
+    view->backdrop_surface = nullptr;
+    view->backdrop_pixmap = pixmap;
+    view->backdrop_width = width;
+    view->backdrop_height = height;
+    if (pixmap) {
+        GdkScreen* screen = gtk_widget_get_screen(view->window);
+        view->backdrop_surface =
+            cairo_xlib_surface_create(GDK_DISPLAY_XDISPLAY(gdk_screen_get_display(screen)), pixmap,
+                                      GDK_VISUAL_XVISUAL(gdk_screen_get_system_visual(screen)),
+                                      static_cast<int>(width), static_cast<int>(height));
+    }
+    gtk_widget_queue_draw(view->backdrop);
+    return {};
+}
+
+Status GtkHost::set_backdrop(const std::string& label,
+                             std::shared_ptr<const base::RgbaImage> picture) {
+    unsigned long pixmap = 0;
+    if (picture) {
+        // Uploaded on the calling thread; the main loop only puts it in place.
+        auto uploaded = pixmaps_->upload(display_name_, *picture);
+        if (!uploaded) return std::move(uploaded).take_error();
+        pixmap = *uploaded;
+    }
+    Status result = loop_stopped_error();
+    const uint32_t width = picture ? picture->width : 0, height = picture ? picture->height : 0;
+    if (!run_on_main_and_wait([&] {
+            result = install_backdrop(label, pixmap, width, height);
+            pixmap = 0;
+        })) {
+        if (pixmap) pixmaps_->release(pixmap);
+    }
+    return result;
+}
+
+Status GtkHost::freeze_backdrop(const std::string& label, int32_t x, int32_t y, uint32_t width,
+                                uint32_t height) {
+    auto copied = pixmaps_->copy_screen(display_name_, x, y, width, height);
+    if (!copied) return std::move(copied).take_error();
+    unsigned long pixmap = *copied;
+    Status result = loop_stopped_error();
+    if (!run_on_main_and_wait([&] {
+            result = install_backdrop(label, pixmap, width, height);
+            pixmap = 0;
+        })) {
+        if (pixmap) pixmaps_->release(pixmap);
+    }
+    return result;
+}
+
+Result<base::RgbaImage> GtkHost::read_backdrop(const std::string& label) {
+    unsigned long pixmap = 0;
+    uint32_t width = 0, height = 0;
+    if (!run_on_main_and_wait([&] {
+            if (View* view = find(label)) {
+                pixmap = view->backdrop_pixmap;
+                width = view->backdrop_width;
+                height = view->backdrop_height;
+            }
+        })) {
+        return loop_stopped_error();
+    }
+    if (!pixmap) return fail(fmt::format("window {} shows no picture", label));
+    // The pixmap stays while the session runs: only the session's end replaces it.
+    return pixmaps_->read(pixmap, width, height);
+}
+
+Status GtkHost::renew_page(const std::string& label) {
+    if (!is_main_thread()) {
+        Status result = loop_stopped_error();
+        run_on_main_and_wait([&] { result = renew_page(label); });
+        return result;
+    }
+    View* view = find(label);
+    if (!view) return fail(fmt::format("window not found: {}", label));
+    // Input held for the old page is no input for the new one.
+    drop_held_input(view);
+    gtk_widget_destroy(GTK_WIDGET(view->web_view));
+    add_web_view(view);
+    return {};
+}
+
+}  // namespace tarn::host::gtk

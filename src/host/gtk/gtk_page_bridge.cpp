@@ -1,0 +1,102 @@
+// Calls from the pages to the back end, with their replies, and events from the back end to them.
+
+#include <utility>
+
+#include "base/format.h"
+#include "host/gtk/gtk_host_state.h"
+
+namespace tarn::host::gtk {
+
+namespace {
+
+std::string escape_json_text(const std::string& text) {
+    return base::Json(text).dump();
+}
+
+}  // namespace
+
+gboolean GtkHostCallbacks::on_message_with_reply(WebKitUserContentManager*, JSCValue* value,
+                                                 WebKitScriptMessageReply* reply, gpointer data) {
+    auto* view = static_cast<GtkHost::View*>(data);
+    std::string text;
+    if (jsc_value_is_string(value)) {
+        gchar* raw = jsc_value_to_string(value);
+        text = raw;
+        g_free(raw);
+    }
+    webkit_script_message_reply_ref(reply);
+    JSCContext* context = jsc_value_get_context(value);
+    g_object_ref(context);
+    view->host->on_message(view, text, reply, context);
+    return TRUE;
+}
+
+Status GtkHost::emit_json(const std::string& event, std::string payload_json) {
+    deliver({}, event, payload_json);
+    return {};
+}
+
+Status GtkHost::emit_json_to(const std::string& label, const std::string& event,
+                             std::string payload_json) {
+    deliver(label, event, payload_json);
+    return {};
+}
+
+void GtkHost::deliver(const std::string& only_label, const std::string& event,
+                      const std::string& payload_json) {
+    const std::string script =
+        fmt::format("window.__TARN_DISPATCH__ && window.__TARN_DISPATCH__({}, {});",
+                    escape_json_text(event), escape_json_text(payload_json));
+    run_on_main([this, only_label, script] {
+        for (const auto& [label, view] : views_) {
+            if (!only_label.empty() && label != only_label) continue;
+            // No page hears it until the view is made anew.
+            if (view->process_gone) continue;
+            webkit_web_view_evaluate_javascript(view->web_view, script.c_str(),
+                                                static_cast<gssize>(script.size()), nullptr,
+                                                nullptr, nullptr, nullptr, nullptr);
+        }
+    });
+}
+
+void GtkHost::on_message(View* view, const std::string& text, void* reply_handle,
+                         void* js_context) {
+    auto* reply = static_cast<WebKitScriptMessageReply*>(reply_handle);
+    auto* context = static_cast<JSCContext*>(js_context);
+    const std::string uri =
+        webkit_web_view_get_uri(view->web_view) ? webkit_web_view_get_uri(view->web_view) : "";
+    const std::string origin = page_origin();
+
+    PageCall call;
+    call.window_label = view->label;
+    call.from_own_origin = uri.rfind(origin + "/", 0) == 0;
+    // The reply must reach WebKit on the main thread, exactly once.
+    auto answer = [this, reply, context](Result<std::string> result) {
+        std::string envelope = result ? "{\"ok\":" + *result + "}"
+                                      : "{\"error\":" + escape_json_text(result.error()) + "}";
+        run_on_main([reply, context, envelope = std::move(envelope)] {
+            JSCValue* value = jsc_value_new_string(context, envelope.c_str());
+            webkit_script_message_reply_return_value(reply, value);
+            g_object_unref(value);
+            g_object_unref(context);
+            webkit_script_message_reply_unref(reply);
+        });
+    };
+
+    auto parsed = base::parse_json(text);
+    if (!parsed || !parsed->is_object() || !parsed->contains("command") ||
+        !(*parsed)["command"].is_string()) {
+        answer(fail("malformed command message"));
+        return;
+    }
+    call.command = (*parsed)["command"].get<std::string>();
+    call.args = parsed->contains("args") ? (*parsed)["args"] : base::Json::object();
+    call.reply = std::move(answer);
+    if (!call_handler_) {
+        call.reply(fail(fmt::format("Command {} not found", call.command)));
+        return;
+    }
+    call_handler_(std::move(call));
+}
+
+}  // namespace tarn::host::gtk

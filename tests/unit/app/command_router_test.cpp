@@ -54,7 +54,7 @@ TEST_F(CommandRouterTest, UnknownNameIsDeclinedWithoutAnswer) {
     EXPECT_FALSE(CommandRouter::is_command("quit_app "));
 }
 
-TEST_F(CommandRouterTest, KnowsAllThirtyFiveCommands) {
+TEST_F(CommandRouterTest, KnowsEveryCommandOfThePages) {
     const char* names[] = {"quit_app",
                            "get_windows",
                            "get_app_info",

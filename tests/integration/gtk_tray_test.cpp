@@ -240,6 +240,33 @@ TEST_F(StatusNotifierTrayTest, APanelSeesTheIconAndItsMenuAndItsClicksReachThePr
     EXPECT_EQ(shown_menu_labels(), kLabels);
 }
 
+// Choices run in the order the user made them, however quickly the panel sends them: a Quit
+// after a Quick Capture must not come first.
+TEST_F(StatusNotifierTrayTest, QuickClicksRunInTheOrderTheyWereMade) {
+    StatusNotifierHost panel;
+    ASSERT_TRUE(panel.error().empty()) << panel.error();
+    host::gtk::StatusNotifierTray tray;
+    ASSERT_TRUE(tray.create(spec()));
+    const auto item = wait_for_item(panel);
+    ASSERT_TRUE(item) << "the item never registered with the watcher";
+
+    const std::pair<const char*, const char*> entries[] = {
+        {"Show", "show"}, {"Quick Capture", "quick_capture"}, {"Quit", "quit"}};
+    std::vector<std::string> made;
+    std::string failure;
+    const bool all_answered = answered([&] {
+        for (int i = 0; i < 150; ++i) {
+            const auto& [label, id] = entries[i % 3];
+            if (!panel.click(*item, label, &failure)) return false;
+            made.push_back(id);
+        }
+        return true;
+    });
+    ASSERT_TRUE(all_answered) << failure;
+    EXPECT_TRUE(pump_until([&] { return chosen_.size() >= made.size(); }, 5000));
+    EXPECT_EQ(chosen_, made);
+}
+
 TEST_F(StatusNotifierTrayTest, TheIndicatorStandsInWhileNoWatcherOwnsTheName) {
     host::gtk::StatusNotifierTray tray;
     ASSERT_TRUE(tray.create(spec()));

@@ -48,6 +48,7 @@
 #include "element_detection/window_at_point.h"
 #include "element_detection/window_candidate.h"
 #include "host/asset_protocol.h"
+#include "host/byte_channel.h"
 #include "host/call_dispatcher.h"
 #include "host/file_scope.h"
 #include "host/gtk/gtk_clipboard.h"
@@ -655,6 +656,9 @@ int run_app(int argc, char** argv) {
     host::AssetProtocol assets(
         {context.folders.temp_captures, context.folders.app_local_data / "library"});
     gtk_host.set_asset_handler([&](const std::string& uri) { return assets.serve(uri); });
+    host::ByteChannel byte_channel(context.access, fs, app::page_origin());
+    gtk_host.set_channel_handler(
+        [&](const host::ChannelRequest& request) { return byte_channel.serve(request); });
     gtk_host.set_call_handler([&](host::PageCall call) { dispatcher.dispatch(std::move(call)); });
     gtk_host.set_unmanaged_escape_handler([&](const std::string& label) {
         return overlay::cancel_before_page_ready(session_deps, label);

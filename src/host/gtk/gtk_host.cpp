@@ -17,6 +17,7 @@
 #include "base/format.h"
 #include "host/gtk/backdrop_pixmaps.h"
 #include "host/gtk/bridge_script.h"
+#include "host/gtk/channel_request.h"
 
 namespace tarn::host::gtk {
 
@@ -68,6 +69,9 @@ constexpr const char* kMessageHandler = "tarn";
 Error loop_stopped_error() {
     return fail("the main loop has stopped");
 }
+
+// As large as the file service reads.
+constexpr size_t kMaxChannelBodyBytes = size_t{512} << 20;
 
 struct SchemeContext {
     GtkHost* host;
@@ -124,6 +128,29 @@ std::string escape_json_text(const std::string& text) {
 }  // namespace
 
 struct GtkHostCallbacks {
+    // The calling window is known by its web view, as for messages.
+    static void on_channel_request(WebKitURISchemeRequest* request, gpointer data) {
+        auto* host = static_cast<GtkHost*>(data);
+        auto read = read_channel_request(request, kMaxChannelBodyBytes);
+        if (!read) {
+            finish_with(request, std::move(read).take_error());
+            return;
+        }
+        WebKitWebView* web_view = webkit_uri_scheme_request_get_web_view(request);
+        for (const auto& [label, view] : host->views_) {
+            if (view->web_view != web_view) continue;
+            read->window_label = label;
+            const char* uri = webkit_web_view_get_uri(web_view);
+            read->from_own_origin =
+                uri && std::string(uri).rfind(host->page_origin() + "/", 0) == 0;
+        }
+        if (!host->channel_handler_ || read->window_label.empty()) {
+            finish_with(request, fail("no handler for this request"));
+            return;
+        }
+        finish_with(request, host->channel_handler_(*read));
+    }
+
     static gboolean on_message_with_reply(WebKitUserContentManager*, JSCValue* value,
                                           WebKitScriptMessageReply* reply, gpointer data) {
         auto* view = static_cast<GtkHost::View*>(data);
@@ -377,13 +404,14 @@ GtkHost::GtkHost(HostOptions options)
     const std::pair<const std::string*, SchemeHandler*> schemes[] = {
         {&options_.page_scheme, &page_handler_},
         {&options_.asset_scheme, &asset_handler_},
-        {&options_.channel_scheme, &channel_handler_},
     };
     for (const auto& [scheme, handler] : schemes) {
         webkit_web_context_register_uri_scheme(
             context_, scheme->c_str(), on_scheme_request, new SchemeContext{this, handler},
             [](gpointer p) { delete static_cast<SchemeContext*>(p); });
     }
+    webkit_web_context_register_uri_scheme(context_, options_.channel_scheme.c_str(),
+                                           GtkHostCallbacks::on_channel_request, this, nullptr);
 }
 
 GtkHost::~GtkHost() {
@@ -441,8 +469,9 @@ Status GtkHost::create(const WindowSpec& spec) {
 
     view->content = webkit_user_content_manager_new();
     WebKitUserScript* script = webkit_user_script_new(
-        bridge_script(spec.label).c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-        WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+        bridge_script(spec.label, options_.channel_scheme + "://localhost").c_str(),
+        WEBKIT_USER_CONTENT_INJECT_TOP_FRAME, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr,
+        nullptr);
     webkit_user_content_manager_add_script(view->content, script);
     webkit_user_script_unref(script);
     if (!options_.extra_user_script.empty()) {

@@ -10,11 +10,12 @@ export interface RecentCaptureCardProps {
 /** Drawn again only when its screenshot changes: the list re-renders with every change of the store. */
 export const RecentCaptureCard = memo(function RecentCaptureCard({ screenshot, onOpen }: RecentCaptureCardProps) {
   const firstSource = screenshot.thumbnailDataUrl || fullPictureSource(screenshot);
+  // Cards out of view are neither laid out nor drawn, so each slice of a long list costs little.
   return (
     <button
       type="button"
       onClick={() => onOpen(screenshot)}
-      className="animate-fadeIn group relative block aspect-[16/10] w-full overflow-hidden rounded-xl border border-surface-border p-0 hover:border-accent/30"
+      className="animate-fadeIn group relative block aspect-[16/10] w-full [content-visibility:auto] [contain-intrinsic-size:auto_160px] overflow-hidden rounded-xl border border-surface-border p-0 hover:border-accent/30"
     >
       {/* Keyed by the first choice, so a thumbnail that arrives later starts the fallbacks anew. */}
       <RecentCapturePicture key={firstSource} screenshot={screenshot} firstSource={firstSource} />

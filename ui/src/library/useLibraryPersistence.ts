@@ -72,19 +72,19 @@ export function useLibraryPersistence(store: AppStore, library: ScreenshotLibrar
     const picturesPending = new Set<Promise<unknown>>();
     // Library copies of captures that were announced before they reached the store, kept until they do.
     const copiesAhead = new Map<string, { change: LibraryPathChange; before: string | undefined }>();
-    const useCopy = (change: LibraryPathChange, before: string | undefined) => {
+    const applyCopy = (change: LibraryPathChange, before: string | undefined) => {
       // The capture file it came from goes once the library holds its copy, as after a write.
       if (before !== undefined && before !== change.path && isTempCapturePath(before)) copiedCaptures.set(change.id, before);
       store.setOriginalFilePaths([change]);
       removeCopiedCaptures();
     };
-    const useCopiesAhead = () => {
+    const applyCopiesAhead = () => {
       if (copiesAhead.size === 0) return;
       const { screenshots } = store.getState();
       for (const [id, { change, before }] of copiesAhead) {
         if (!screenshots.some((screenshot) => screenshot.id === id)) continue;
         copiesAhead.delete(id);
-        useCopy(change, before);
+        applyCopy(change, before);
       }
     };
     const writeNewPictures = (screenshots: readonly Screenshot[]) => {
@@ -97,7 +97,7 @@ export function useLibraryPersistence(store: AppStore, library: ScreenshotLibrar
           (change) => {
             if (!change) return;
             copiesAhead.set(change.id, { change, before });
-            useCopiesAhead();
+            applyCopiesAhead();
           },
           (error: unknown) => console.error(`Failed to write the picture of screenshot ${screenshot.id} into the library:`, error),
         );
@@ -110,7 +110,7 @@ export function useLibraryPersistence(store: AppStore, library: ScreenshotLibrar
 
     let written: unknown = null;
     const onChange = () => {
-      useCopiesAhead();
+      applyCopiesAhead();
       if (copiedCaptures.size > 0) removeCopiedCaptures();
       writeNewPictures(store.getState().screenshots);
       const { libraryLoaded, screenshots } = store.getState();

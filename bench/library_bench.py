@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 # Figures of the screenshot library in the real program on the virtual display it is given:
-# start -> library shown and capture -> picture on disk -> manifest, with 100 and 1,000 entries of
-# real size (thumbnails made from a picture of the program's own window, a few annotations each),
-# and the start with one 40,000-point freehand stroke and with a 20,000 x 20,000 picture.
+# start -> library shown (with and without a capture right after the start) and capture -> picture
+# on disk -> manifest, with 100 and 1,000 entries of real size (thumbnails made from a picture of
+# the program's own window, a few annotations each), and the start with one 40,000-point freehand
+# stroke and with a 20,000 x 20,000 picture.
 # It prints figures and asserts nothing. Usage: library_bench.py PROGRAM [THUMBNAIL_FORMAT]
 # (THUMBNAIL_FORMAT jpeg, as the program writes them, or png, as older versions wrote them).
 # TARN_BENCH_ENTRIES (comma-separated) and TARN_BENCH_TIMEOUT_S change what is measured.
@@ -266,6 +267,21 @@ def run_library(count, thumbnails):
         home.remove()
 
 
+def run_shown(count, thumbnails):
+    """Start -> library shown with no capture taken meanwhile: the figure of run_library waits
+    for its capture first."""
+    home = Home()
+    size = fill_library(home, count, data_url(THUMBNAIL_FORMAT, thumbnails[THUMBNAIL_FORMAT][0]), png_bytes(1920, 1080, (200, 200, 200)))
+    program = Program(home)
+    try:
+        shown = wait_for(lambda: shows(thumbnails[THUMBNAIL_FORMAT][1]), poll=0)
+        label = f"{count} entries ({THUMBNAIL_FORMAT} thumbnails, manifest {size / 1e6:.1f} MB)"
+        figure(f"{label}: start -> library shown, no capture meanwhile", time.monotonic() - program.started if shown else None)
+    finally:
+        program.stop()
+        home.remove()
+
+
 def run_start(label, first, colour, thumbnails, picture=None):
     home = Home()
     fill_library(home, 20, data_url(THUMBNAIL_FORMAT, thumbnails[THUMBNAIL_FORMAT][0]), png_bytes(1920, 1080, (200, 200, 200)), first)
@@ -292,6 +308,7 @@ def main():
     thumbnails = real_thumbnails()
     print(f"[figure] one thumbnail: {len(thumbnails['jpeg'][0]) / 1024:.1f} KiB as JPEG, {len(thumbnails['png'][0]) / 1024:.1f} KiB as PNG", flush=True)
     for count in ENTRY_COUNTS:
+        run_shown(count, thumbnails)
         run_library(count, thumbnails)
     # A smooth scribble of 40,000 points across the picture.
     import math

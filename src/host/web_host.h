@@ -30,7 +30,17 @@ struct SchemeResponse {
     std::shared_ptr<const std::string> body;
 };
 
+// One request of the byte channel; label and origin, as for a PageCall, from the web view.
+struct ChannelRequest {
+    std::string uri;
+    std::string method;  // "GET", "POST"
+    std::string body;
+    std::string window_label;
+    bool from_own_origin = false;
+};
+
 using CallHandler = std::function<void(PageCall)>;
+using ChannelHandler = std::function<SchemeResponse(const ChannelRequest&)>;
 using SchemeHandler = std::function<Result<SchemeResponse>(const std::string& uri)>;
 // Returns true to keep the window open (for example when it goes to the tray instead).
 using CloseRequestHandler = std::function<bool(const std::string& label)>;

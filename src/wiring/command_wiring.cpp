@@ -1,5 +1,7 @@
 #include "wiring/command_wiring.h"
 
+#include "app/app_config.h"
+
 namespace tarn::wiring {
 
 CommandWiring::CommandWiring(app::CommandBodies bodies, host::TaskRuntime& runtime,
@@ -16,8 +18,11 @@ CommandWiring::CommandWiring(app::CommandBodies bodies, host::TaskRuntime& runti
                      invocation.resolve = call.reply;
                      return router.dispatch_command(std::move(invocation));
                  }),
-      assets({context.folders.temp_captures, context.folders.app_local_data / "library"}) {
+      assets({context.folders.temp_captures, context.folders.app_local_data / "library"}),
+      byte_channel(context.access, services.fs, app::page_origin()) {
     host.host.set_asset_handler([this](const std::string& uri) { return assets.serve(uri); });
+    host.host.set_channel_handler(
+        [this](const host::ChannelRequest& request) { return byte_channel.serve(request); });
     host.host.set_call_handler(
         [this](host::PageCall call) { dispatcher.dispatch(std::move(call)); });
 }

@@ -1,10 +1,11 @@
-// What reaches the program from the pages: host service calls, the program's commands, and the
-// asset files they show.
+// What reaches the program from the pages: host service calls, the program's commands, whole
+// files as bytes, and the asset files they show.
 #pragma once
 
 #include "app/command_bodies.h"
 #include "app/command_router.h"
 #include "host/asset_protocol.h"
+#include "host/byte_channel.h"
 #include "host/call_dispatcher.h"
 #include "host/task_runtime.h"
 #include "platform/linux/freed_memory.h"
@@ -24,6 +25,7 @@ struct CommandWiring {
     app::CommandRouter router;
     host::CallDispatcher dispatcher;
     host::AssetProtocol assets;
+    host::ByteChannel byte_channel;
 };
 
 }  // namespace tarn::wiring

@@ -8,12 +8,14 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <optional>
 
 #include "app/app_config.h"
 #include "app/command_router.h"
 #include "app/second_instance.h"
 #include "host/asset_protocol.h"
+#include "host/byte_channel.h"
 #include "host/call_dispatcher.h"
 #include "host/file_scope.h"
 #include "host/gtk/gtk_host.h"
@@ -55,6 +57,10 @@ public:
         host::services::register_file_services(services_, fs_, path_);
         gtk_host_.set_page_handler([this](const std::string& uri) { return pages_.serve(uri); });
         gtk_host_.set_asset_handler([this](const std::string& uri) { return assets_.serve(uri); });
+        gtk_host_.set_channel_handler([this](const host::ChannelRequest& request) {
+            ++channel_requests;
+            return channel_.serve(request);
+        });
         gtk_host_.set_call_handler([this](host::PageCall call) {
             if (call.command == "test_report") {
                 reports_.push_back(call.args);
@@ -88,6 +94,7 @@ public:
     host::gtk::GtkHost& host() { return gtk_host_; }
     const host::KnownFolders& folders() const { return folders_; }
     std::function<void(const base::Json&)> on_report;
+    int channel_requests = 0;
 
 private:
     static host::gtk::HostOptions options(std::string script) {
@@ -127,6 +134,7 @@ private:
     host::ThreadPoolRuntime runtime_;
     app::CommandRouter router_;
     host::AssetProtocol assets_;
+    host::ByteChannel channel_{access_, fs_, "tarn://localhost"};
     host::CallDispatcher dispatcher_;
     std::vector<base::Json> reports_;
 };
@@ -189,7 +197,13 @@ TEST_F(AppHostTest, ServiceCommandsFollowThePermissionRecordAndTheFileScope) {
         // A folder of the test's own: the real page manages library/ itself.
         await tarn.invoke('fs.mkdir', { path: 'probe', options: { baseDir: 'AppLocalData', recursive: true } });
         await tarn.invoke('fs.write_file', { path: 'probe/probe.json', data: new TextEncoder().encode('[]'), options: { baseDir: 'AppLocalData' } });
+        // Every byte value, over megabytes, there and back through the byte channel.
+        const big = new Uint8Array(3 * 1024 * 1024 + 5).map((_, i) => (i * 7) % 256);
+        const bigPath = { path: 'probe/big-' + tarn.label + '.bin', options: { baseDir: 'AppLocalData' } };
+        await tarn.invoke('fs.write_file', { ...bigPath, data: big });
+        const back = await tarn.invoke('fs.read_file', bigPath);
         report({
+          bigBack: back instanceof Uint8Array && back.length === big.length && back.every((b, i) => b === big[i]),
           label: tarn.label,
           listen: await attempt('event.listen', { event: 'shortcut-triggered' }),
           hide: await attempt('window.hide', {}),
@@ -219,12 +233,22 @@ TEST_F(AppHostTest, ServiceCommandsFollowThePermissionRecordAndTheFileScope) {
         EXPECT_EQ(r["settings"]["ok"], (base::Json{{"autoSave", true}}));
         EXPECT_EQ(r["manifest"]["ok"], (base::Json{{"$tarnBytes", "W10="}})) << r["manifest"].dump();
         EXPECT_EQ(r["inside"]["ok"], false);
+        EXPECT_EQ(r["bigBack"], true);
+        std::ifstream big(root / ("home/.local/share/com.tarn.screenshot/probe/big-" + label + ".bin"),
+                          std::ios::binary);
+        const std::string bytes{std::istreambuf_iterator<char>(big), {}};
+        ASSERT_EQ(bytes.size(), size_t{3 * 1024 * 1024 + 5});
+        for (size_t i = 0; i < bytes.size(); ++i) {
+            ASSERT_EQ(static_cast<uint8_t>(bytes[i]), (i * 7) % 256) << i;
+        }
         const std::string downloads = (root / "home/Downloads").string();
         EXPECT_EQ(r["dotdot"]["error"], "forbidden path: " + downloads + "/../secret.txt");
         EXPECT_EQ(r["symlink"]["error"], "forbidden path: " + downloads + "/link.txt");
         EXPECT_EQ(r["documents"]["error"],
                   "forbidden path: " + downloads + "/../Documents/notes.txt");
     }
+    // The whole-file reads and writes went through the byte channel, not as messages.
+    EXPECT_GE(app.channel_requests, 2 * 6);
 }
 
 // Each renewed page runs again in its own window, the first window's too, while the other's

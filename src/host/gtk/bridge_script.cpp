@@ -1,5 +1,7 @@
 #include "host/gtk/bridge_script.h"
 
+#include <utility>
+
 #include "base/json.h"
 
 namespace tarn::host::gtk {
@@ -43,7 +45,45 @@ constexpr const char* kBridge = R"JS(
     return value;
   }
 
+  // Whole-file reads and writes carry their bytes as they are through the byte channel; a call
+  // with options it does not take, or a channel that cannot be reached, goes as a message.
+  const channel = __CHANNEL__ + '/';
+  function carriedByChannel(command, args) {
+    if (command !== 'fs.read_file' && command !== 'fs.write_file') return false;
+    if (args === null || typeof args !== 'object' || typeof args.path !== 'string') return false;
+    const allowed = command === 'fs.read_file' ? ['path', 'options'] : ['path', 'options', 'data'];
+    if (Object.keys(args).some(function (key) { return allowed.indexOf(key) < 0; })) return false;
+    if (command === 'fs.write_file' && !(args.data instanceof Uint8Array)) return false;
+    const options = args.options;
+    if (options === undefined) return true;
+    if (options === null || typeof options !== 'object') return false;
+    const keys = Object.keys(options);
+    return keys.every(function (key) { return key === 'baseDir'; }) &&
+        (options.baseDir === undefined || typeof options.baseDir === 'string');
+  }
+  function throughChannel(command, args) {
+    let url = channel + command + '?path=' + encodeURIComponent(args.path);
+    if (args.options && args.options.baseDir !== undefined) {
+      url += '&baseDir=' + encodeURIComponent(args.options.baseDir);
+    }
+    const init = command === 'fs.write_file'
+      ? { method: 'POST', body: args.data, cache: 'no-store' }
+      : { method: 'GET', cache: 'no-store' };
+    return fetch(url, init).then(function (response) {
+      if (!response.ok) return response.text().then(function (text) { throw text; });
+      if (command === 'fs.write_file') return null;
+      return response.arrayBuffer().then(function (buffer) { return new Uint8Array(buffer); });
+    }, function () {
+      return message(command, args);
+    });
+  }
+
   function invoke(command, args) {
+    if (carriedByChannel(command, args)) return throughChannel(command, args);
+    return message(command, args);
+  }
+
+  function message(command, args) {
     if (!post) return Promise.reject('The native host is not available');
     let message;
     try {
@@ -93,10 +133,13 @@ constexpr const char* kBridge = R"JS(
 
 }  // namespace
 
-std::string bridge_script(const std::string& window_label) {
+std::string bridge_script(const std::string& window_label, const std::string& channel_origin) {
     std::string script = kBridge;
-    const std::string placeholder = "__LABEL__";
-    script.replace(script.find(placeholder), placeholder.size(), base::Json(window_label).dump());
+    for (const auto& [placeholder, value] :
+         {std::pair<std::string, std::string>{"__LABEL__", window_label},
+          {"__CHANNEL__", channel_origin}}) {
+        script.replace(script.find(placeholder), placeholder.size(), base::Json(value).dump());
+    }
     return script;
 }
 

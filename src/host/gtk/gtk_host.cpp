@@ -37,13 +37,14 @@ GtkHost::GtkHost(HostOptions options)
     const std::pair<const std::string*, SchemeHandler*> schemes[] = {
         {&options_.page_scheme, &page_handler_},
         {&options_.asset_scheme, &asset_handler_},
-        {&options_.channel_scheme, &channel_handler_},
     };
     for (const auto& [scheme, handler] : schemes) {
         webkit_web_context_register_uri_scheme(
             context_, scheme->c_str(), on_scheme_request, new SchemeContext{this, handler},
             [](gpointer p) { delete static_cast<SchemeContext*>(p); });
     }
+    webkit_web_context_register_uri_scheme(context_, options_.channel_scheme.c_str(),
+                                           GtkHostCallbacks::on_channel_request, this, nullptr);
 }
 
 GtkHost::~GtkHost() {

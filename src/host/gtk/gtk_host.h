@@ -45,7 +45,7 @@ class GtkHost final : public Windows, public OverlaySurfaces, public Events, pub
     void set_call_handler(CallHandler handler) { call_handler_ = std::move(handler); }
     void set_page_handler(SchemeHandler handler) { page_handler_ = std::move(handler); }
     void set_asset_handler(SchemeHandler handler) { asset_handler_ = std::move(handler); }
-    void set_channel_handler(SchemeHandler handler) { channel_handler_ = std::move(handler); }
+    void set_channel_handler(ChannelHandler handler) { channel_handler_ = std::move(handler); }
     // alert() and confirm() of the pages are shown as the desktop's own message boxes.
     void set_script_dialogs(Dialogs* dialogs) { script_dialogs_ = dialogs; }
     void set_close_request_handler(CloseRequestHandler handler) {
@@ -141,7 +141,7 @@ class GtkHost final : public Windows, public OverlaySurfaces, public Events, pub
     CallHandler call_handler_;
     SchemeHandler page_handler_;
     SchemeHandler asset_handler_;
-    SchemeHandler channel_handler_;
+    ChannelHandler channel_handler_;
     CloseRequestHandler close_handler_;
     LoadStartHandler load_handler_;
     UnmanagedEscapeHandler escape_handler_;

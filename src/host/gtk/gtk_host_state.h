@@ -103,6 +103,9 @@ struct GtkHostCallbacks {
     static void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data);
     static gboolean on_script_dialog(WebKitWebView*, WebKitScriptDialog* dialog, gpointer data);
 
+    // gtk_schemes.cpp
+    static void on_channel_request(WebKitURISchemeRequest* request, gpointer data);
+
     // gtk_web_process.cpp
     static void on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason reason,
                                           gpointer data);

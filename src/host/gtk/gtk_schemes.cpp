@@ -2,11 +2,15 @@
 
 #include <memory>
 
+#include "host/gtk/channel_request.h"
 #include "host/gtk/gtk_host_state.h"
 
 namespace tarn::host::gtk {
 
 namespace {
+
+// As large as the file service reads.
+constexpr size_t kMaxChannelBodyBytes = size_t{512} << 20;
 
 void finish_with(WebKitURISchemeRequest* request, const Result<SchemeResponse>& result) {
     SchemeResponse response;
@@ -51,6 +55,28 @@ void on_scheme_request(WebKitURISchemeRequest* request, gpointer data) {
         return;
     }
     finish_with(request, (*context->handler)(uri ? uri : ""));
+}
+
+// The calling window is known by its web view, as for messages.
+void GtkHostCallbacks::on_channel_request(WebKitURISchemeRequest* request, gpointer data) {
+    auto* host = static_cast<GtkHost*>(data);
+    auto read = read_channel_request(request, kMaxChannelBodyBytes);
+    if (!read) {
+        finish_with(request, std::move(read).take_error());
+        return;
+    }
+    WebKitWebView* web_view = webkit_uri_scheme_request_get_web_view(request);
+    for (const auto& [label, view] : host->views_) {
+        if (view->web_view != web_view) continue;
+        read->window_label = label;
+        const char* uri = webkit_web_view_get_uri(web_view);
+        read->from_own_origin = uri && std::string(uri).rfind(host->page_origin() + "/", 0) == 0;
+    }
+    if (!host->channel_handler_ || read->window_label.empty()) {
+        finish_with(request, fail("no handler for this request"));
+        return;
+    }
+    finish_with(request, host->channel_handler_(*read));
 }
 
 }  // namespace tarn::host::gtk

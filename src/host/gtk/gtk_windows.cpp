@@ -52,8 +52,9 @@ Status GtkHost::create(const WindowSpec& spec) {
 
     view->content = webkit_user_content_manager_new();
     WebKitUserScript* script = webkit_user_script_new(
-        bridge_script(spec.label).c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-        WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+        bridge_script(spec.label, options_.channel_scheme + "://localhost").c_str(),
+        WEBKIT_USER_CONTENT_INJECT_TOP_FRAME, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr,
+        nullptr);
     webkit_user_content_manager_add_script(view->content, script);
     webkit_user_script_unref(script);
     if (!options_.extra_user_script.empty()) {

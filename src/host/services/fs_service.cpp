@@ -104,6 +104,12 @@ Result<Json> FsService::read_dir(const Json& args) const {
 }
 
 Result<Json> FsService::read_file(const Json& args) const {
+    auto bytes = read_bytes(args);
+    if (!bytes) return std::move(bytes).take_error();
+    return bytes_json(*bytes);
+}
+
+Result<std::string> FsService::read_bytes(const Json& args) const {
     auto t = target(ServiceArgs("read_file", args));
     if (!t) return std::move(t).take_error();
     auto bytes = base::read_file(t->canonical, kMaxReadBytes);
@@ -111,7 +117,7 @@ Result<Json> FsService::read_file(const Json& args) const {
         return failure("read file at", t->requested,
                        cause_of(bytes.error(), "Failed to read", t->canonical));
     }
-    return bytes_json(*bytes);
+    return bytes;
 }
 
 Result<Json> FsService::stat(const Json& args) const {
@@ -130,9 +136,8 @@ Result<Json> FsService::stat(const Json& args) const {
                 {"mtime", mtime_ms}};
 }
 
-Result<Json> FsService::write_file(const Json& args) const {
-    const ServiceArgs reader("write_file", args);
-    auto t = target(reader);
+Result<FsService::Target> FsService::write_target(const ServiceArgs& args) const {
+    auto t = target(args);
     if (!t) return std::move(t).take_error();
     for (const char* unsupported : {"append", "createNew"}) {
         auto set = t->options.optional_flag(unsupported);
@@ -141,9 +146,27 @@ Result<Json> FsService::write_file(const Json& args) const {
             return failure("write file at", t->requested,
                            fmt::format("the option {} is not supported", unsupported));
     }
+    return t;
+}
+
+Result<Json> FsService::write_file(const Json& args) const {
+    const ServiceArgs reader("write_file", args);
+    auto t = write_target(reader);
+    if (!t) return std::move(t).take_error();
     auto data = reader.bytes("data");
     if (!data) return std::move(data).take_error();
-    const std::string_view bytes(reinterpret_cast<const char*>(data->data()), data->size());
+    return write_to(*t,
+                    std::string_view(reinterpret_cast<const char*>(data->data()), data->size()));
+}
+
+Result<Json> FsService::write_bytes(const Json& args, std::string_view bytes) const {
+    auto t = write_target(ServiceArgs("write_file", args));
+    if (!t) return std::move(t).take_error();
+    return write_to(*t, bytes);
+}
+
+Result<Json> FsService::write_to(const Target& target, std::string_view bytes) const {
+    const auto* t = &target;
     auto written = base::write_file_atomically(t->canonical, bytes);
     if (!written) {
         return failure("write file at", t->requested,

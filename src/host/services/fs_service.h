@@ -2,6 +2,8 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <string>
+#include <string_view>
 
 #include "base/json.h"
 #include "base/result.h"
@@ -28,10 +30,14 @@ class FsService {
     Result<base::Json> read_dir(const base::Json& args) const;
     // -> {"$tarnBytes": base64}
     Result<base::Json> read_file(const base::Json& args) const;
+    // read_file's bytes as they are, for a channel that carries bytes without JSON
+    Result<std::string> read_bytes(const base::Json& args) const;
     // -> {size, isFile, isDirectory, isSymlink, mtime (ms since the epoch)}; links are followed
     Result<base::Json> stat(const base::Json& args) const;
     // {path, data: bytes, options?}; replaces the file atomically
     Result<base::Json> write_file(const base::Json& args) const;
+    // write_file with the bytes given beside the arguments {path, options?} rather than in them
+    Result<base::Json> write_bytes(const base::Json& args, std::string_view bytes) const;
     // options.recursive: remove a folder with everything in it, unless it is or holds a root of
     // the scope
     Result<base::Json> remove(const base::Json& args) const;
@@ -46,6 +52,9 @@ class FsService {
         ServiceArgs options;
     };
     Result<Target> target(const ServiceArgs& args) const;
+    // A target for write_file: its options are ones the write supports.
+    Result<Target> write_target(const ServiceArgs& args) const;
+    Result<base::Json> write_to(const Target& target, std::string_view bytes) const;
     // The entry a path names, not what it links to: its folder passes the scope check.
     Result<std::filesystem::path> entry_target(const std::filesystem::path& requested) const;
 

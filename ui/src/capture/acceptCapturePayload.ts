@@ -8,6 +8,7 @@ import { decodeAhead, decodeStarted } from '../workspace/pictureDecode.ts';
 import { capturePolicy } from './capturePolicy.ts';
 import { captureModeFromSource } from './captureSource.ts';
 import { savedByBackEnd } from './autoSave.ts';
+import { announceCaptureArrival } from './captureIntakes.ts';
 import { finishCapture } from './finishCapture.ts';
 import { showErrorBox } from './showErrorBox.ts';
 
@@ -83,12 +84,14 @@ export async function acceptCapturePayload(payload: unknown, source: string, dep
     return;
   }
   const dataUrl = pngObjectUrl(bytes);
+  const screenshot: NewScreenshot = { ...base(), dataUrl, originalBytes: bytes };
+  // Its picture goes to disk while it is decoded and copied.
+  announceCaptureArrival(screenshot);
   // Decoded while the editor builds its scene, ready for it to show.
   const decode = decodeAhead(dataUrl, bytes);
   if (decode) await decodeStarted(decode);
   const blobbed = performance.now();
   restore();
-  const screenshot: NewScreenshot = { ...base(), dataUrl, originalBytes: bytes };
   console.log(
     `[capture/${source}] frontend bytes=${bytes.length} size=${width}x${height} decode_bytes=${ms(started, decoded)}ms blob=${ms(decoded, blobbed)}ms preview_ready=${ms(started, performance.now())}ms`,
   );

@@ -2,7 +2,7 @@ import { captureDataBytes } from '../app/captureData.ts';
 import type { NewScreenshot } from '../app/screenshot.ts';
 import { copyImageToClipboard } from '../editor/clipboardImage.ts';
 import { autoSaveCapture } from './autoSave.ts';
-import { trackCaptureIntake } from './captureIntakes.ts';
+import { announceCaptureArrival, trackCaptureIntake } from './captureIntakes.ts';
 import { capturePolicy } from './capturePolicy.ts';
 
 export interface FinishCaptureOptions {
@@ -22,6 +22,7 @@ export async function finishCapture(
   options: FinishCaptureOptions,
   addScreenshot: (screenshot: NewScreenshot) => void,
 ): Promise<void> {
+  announceCaptureArrival(screenshot);
   if (!options.alreadySaved) void autoSaveCapture(screenshot, bytes);
   if (options.skipInitialClipboardCopy) {
     console.log(`[capture/${source}] clipboard_preserved`);

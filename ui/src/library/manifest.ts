@@ -41,7 +41,24 @@ export function manifestEntry(screenshot: Screenshot): ManifestEntry {
  * reader that knows only `screenshots` reads the rest as before.
  */
 export function serializeManifest(entries: readonly ManifestEntry[], deleted: readonly string[] = []): string {
-  return JSON.stringify({ version: 1, screenshots: entries, ...(deleted.length > 0 && { deleted }) }, null, 2);
+  return manifestText(entries.map(manifestEntryText), deleted);
+}
+
+/** One entry's text as it stands in the manifest's list, indented to its place there. */
+export function manifestEntryText(entry: ManifestEntry): string {
+  // Text values hold no line breaks (JSON escapes them), so every break is the layout's own.
+  return `    ${JSON.stringify(entry, null, 2).replaceAll('\n', '\n    ')}`;
+}
+
+/**
+ * The manifest's text from its entries' texts (`manifestEntryText`), the same as the whole object
+ * written at once, so an unchanged entry's text can be kept from one write to the next: at a
+ * thousand entries writing them all anew holds the page for a large part of a second.
+ */
+export function manifestText(entryTexts: readonly string[], deleted: readonly string[] = []): string {
+  const list = entryTexts.length > 0 ? `[\n${entryTexts.join(',\n')}\n  ]` : '[]';
+  const tail = deleted.length > 0 ? `,\n  "deleted": ${JSON.stringify(deleted, null, 2).replaceAll('\n', '\n  ')}` : '';
+  return `{\n  "version": 1,\n  "screenshots": ${list}${tail}\n}`;
 }
 
 const isRecord = (value: unknown): value is Record<string, unknown> => typeof value === 'object' && value !== null;

@@ -19,7 +19,7 @@ import type { Size } from '../editor/types.ts';
 import { decodePictureSize } from './decodePictureSize.ts';
 import { failureText } from './failureText.ts';
 import { IMAGES_DIR, imageRelativePath, isSafeScreenshotId, MANIFEST_PATH, setAsideManifestPath } from './libraryPaths.ts';
-import { manifestEntry, parseManifest, readManifestEntry, serializeManifest, type ManifestEntry, type ParsedManifest } from './manifest.ts';
+import { manifestEntry, manifestEntryText, manifestText, parseManifest, readManifestEntry, type ManifestEntry, type ParsedManifest } from './manifest.ts';
 import { screenshotImageBytes } from './screenshotBytes.ts';
 
 const local = { baseDir: BaseDirectory.AppLocalData };
@@ -108,6 +108,14 @@ export function createScreenshotLibrary(deps: ScreenshotLibraryDeps = { decodeSi
   const pictureWrites = new Map<string, Promise<void>>();
   // The manifest's text as this run last read or wrote it; unknown after a write that failed.
   let savedText: string | undefined;
+  // Each screenshot's entry text by record: the store replaces a record when it changes, so only
+  // the changed ones are written out anew.
+  const entryTexts = new WeakMap<Screenshot, string>();
+  const entryTextOf = (screenshot: Screenshot) => {
+    let text = entryTexts.get(screenshot);
+    if (text === undefined) entryTexts.set(screenshot, (text = manifestEntryText(manifestEntry(screenshot))));
+    return text;
+  };
 
   function writePictureOf(screenshot: Screenshot): Promise<void> {
     const { id } = screenshot;
@@ -284,7 +292,7 @@ export function createScreenshotLibrary(deps: ScreenshotLibraryDeps = { decodeSi
       const images = await imagesFolderPath();
       const present = await picturePresence();
       const changes: LibraryPathChange[] = [];
-      const entries: ManifestEntry[] = [];
+      const entries: { id: string; text: string }[] = [];
       const unsaved: { id: string; name: string; error: unknown }[] = [];
       const missing: { id: string; name: string }[] = [];
       for (const screenshot of screenshots) {
@@ -308,7 +316,7 @@ export function createScreenshotLibrary(deps: ScreenshotLibraryDeps = { decodeSi
             // annotations for good, and a file put back would come back without them.
             console.error(`The picture of screenshot ${screenshot.id} is missing; its entry is kept:`, error);
             missing.push({ id: screenshot.id, name: screenshot.name });
-            entries.push({ ...manifestEntry(screenshot), missingPicture: true });
+            entries.push({ id: screenshot.id, text: manifestEntryText({ ...manifestEntry(screenshot), missingPicture: true }) });
             continue;
           }
           // Its picture is not in place, so the manifest must not name it; the others are still saved.
@@ -316,7 +324,7 @@ export function createScreenshotLibrary(deps: ScreenshotLibraryDeps = { decodeSi
           unsaved.push({ id: screenshot.id, name: screenshot.name, error });
           continue;
         }
-        entries.push(manifestEntry(screenshot));
+        entries.push({ id: screenshot.id, text: entryTextOf(screenshot) });
       }
       // The pictures are in place even so: a later start offers them again. Deleted ones stay to be
       // removed once a manifest can record them.
@@ -333,7 +341,7 @@ export function createScreenshotLibrary(deps: ScreenshotLibraryDeps = { decodeSi
       // A manifest the file already holds is not sent again: at a thousand entries that costs a
       // second, and most writes (the one after the start, the one after a picture's new path)
       // change nothing in it.
-      const text = serializeManifest(live, recorded);
+      const text = manifestText(live.map((entry) => entry.text), recorded);
       if (text !== savedText) {
         savedText = undefined;
         await writeFile(MANIFEST_PATH, new TextEncoder().encode(text), local);

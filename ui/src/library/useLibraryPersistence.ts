@@ -2,8 +2,8 @@ import { useCallback, useEffect, useRef } from 'react';
 import { convertFileSrc, invoke, listen, remove } from '../bridge/index.ts';
 import type { Screenshot } from '../app/screenshot.ts';
 import type { AppStore } from '../app/store/appStore.ts';
-import type { ScreenshotLibrary } from '../app/store/screenshotLibrary.ts';
-import { captureIntakesSettled } from '../capture/captureIntakes.ts';
+import type { LibraryPathChange, ScreenshotLibrary } from '../app/store/screenshotLibrary.ts';
+import { captureIntakesSettled, listenForCaptureArrivals } from '../capture/captureIntakes.ts';
 import { capturePolicy } from '../capture/capturePolicy.ts';
 import { failureText } from './failureText.ts';
 import { isTempCapturePath } from './libraryPaths.ts';
@@ -70,6 +70,23 @@ export function useLibraryPersistence(store: AppStore, library: ScreenshotLibrar
     const writePicture = library?.writePicture?.bind(library);
     const picturesAsked = new Set<string>();
     const picturesPending = new Set<Promise<unknown>>();
+    // Library copies of captures that were announced before they reached the store, kept until they do.
+    const copiesAhead = new Map<string, { change: LibraryPathChange; before: string | undefined }>();
+    const applyCopy = (change: LibraryPathChange, before: string | undefined) => {
+      // The capture file it came from goes once the library holds its copy, as after a write.
+      if (before !== undefined && before !== change.path && isTempCapturePath(before)) copiedCaptures.set(change.id, before);
+      store.setOriginalFilePaths([change]);
+      removeCopiedCaptures();
+    };
+    const applyCopiesAhead = () => {
+      if (copiesAhead.size === 0) return;
+      const { screenshots } = store.getState();
+      for (const [id, { change, before }] of copiesAhead) {
+        if (!screenshots.some((screenshot) => screenshot.id === id)) continue;
+        copiesAhead.delete(id);
+        applyCopy(change, before);
+      }
+    };
     const writeNewPictures = (screenshots: readonly Screenshot[]) => {
       if (!writePicture) return;
       for (const screenshot of screenshots) {
@@ -79,10 +96,8 @@ export function useLibraryPersistence(store: AppStore, library: ScreenshotLibrar
         const pending = writePicture(screenshot).then(
           (change) => {
             if (!change) return;
-            // The capture file it came from goes once the library holds its copy, as after a write.
-            if (before !== undefined && before !== change.path && isTempCapturePath(before)) copiedCaptures.set(change.id, before);
-            store.setOriginalFilePaths([change]);
-            removeCopiedCaptures();
+            copiesAhead.set(change.id, { change, before });
+            applyCopiesAhead();
           },
           (error: unknown) => console.error(`Failed to write the picture of screenshot ${screenshot.id} into the library:`, error),
         );
@@ -91,8 +106,11 @@ export function useLibraryPersistence(store: AppStore, library: ScreenshotLibrar
       }
     };
 
+    const stopArrivals = listenForCaptureArrivals((screenshot) => writeNewPictures([{ ...screenshot, annotations: screenshot.annotations ?? [] }]));
+
     let written: unknown = null;
     const onChange = () => {
+      applyCopiesAhead();
       if (copiedCaptures.size > 0) removeCopiedCaptures();
       writeNewPictures(store.getState().screenshots);
       const { libraryLoaded, screenshots } = store.getState();
@@ -142,6 +160,7 @@ export function useLibraryPersistence(store: AppStore, library: ScreenshotLibrar
     document.addEventListener('visibilitychange', onVisibility);
     return () => {
       active = false;
+      stopArrivals();
       saveNowRef.current = undefined;
       stopQuitListener?.();
       unsubscribe();

@@ -1,10 +1,11 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
-import { act, cleanup, fireEvent, render, screen, within } from '@testing-library/react';
+import { act, cleanup, fireEvent, render, screen, waitFor, within } from '@testing-library/react';
 import { CaptureSidebar, type CaptureSidebarProps } from '../../src/app/sidebar/CaptureSidebar.tsx';
 import { AppProvider } from '../../src/app/store/AppProvider.tsx';
 import type { AppContextValue } from '../../src/app/store/appContext.ts';
 import { useApp } from '../../src/app/store/useApp.ts';
 import type { NewScreenshot } from '../../src/app/screenshot.ts';
+import { FIRST_SLICE, NEXT_SLICE } from '../../src/app/sidebar/useRenderedCount.ts';
 import { useFakeHost } from '../bridge/useFakeHost.ts';
 
 const settle = () => act(() => new Promise((done) => setTimeout(done)));
@@ -53,6 +54,31 @@ describe('CaptureSidebar', () => {
     await renderSidebar({}, [shot('c'), shot('b'), shot('a')]);
     expect(within(recent()).getByText('3')).toBeDefined();
     expect(within(recent()).getAllByRole('img').map((img) => img.getAttribute('alt'))).toEqual(['Shot c', 'Shot b', 'Shot a']);
+  });
+
+  it('puts a long list on the page a slice at a time, newest first, until every card is there', async () => {
+    host().handle('get_settings', {});
+    let store: AppContextValue | undefined;
+    function Seed() {
+      store = useApp();
+      return null;
+    }
+    render(
+      <AppProvider>
+        <Seed />
+        <CaptureSidebar onOpenSettings={vi.fn()} onOpenLibrary={vi.fn()} />
+      </AppProvider>,
+    );
+    const many = Array.from({ length: 200 }, (_, i) => shot(`s${i}`));
+    act(() => [...many].reverse().forEach((s) => store?.addScreenshot(s)));
+    const cards = () => [...recent().querySelectorAll('img')].map((img) => img.getAttribute('alt'));
+    // The first slice is drawn in the same turn as the list arrives.
+    expect(cards()).toEqual(many.slice(0, FIRST_SLICE).map((s) => s.name));
+    expect(within(recent()).getByText('200')).toBeDefined();
+    await settle();
+    expect(cards()).toHaveLength(FIRST_SLICE + NEXT_SLICE);
+    await waitFor(() => expect(cards()).toHaveLength(200));
+    expect(cards()).toEqual(many.map((s) => s.name));
   });
 
   it('shows the stored shortcuts in the mode tooltips', async () => {

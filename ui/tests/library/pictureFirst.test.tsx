@@ -4,9 +4,16 @@ import type { ReactNode } from 'react';
 import { AppProvider } from '../../src/app/store/AppProvider.tsx';
 import { useApp } from '../../src/app/store/useApp.ts';
 import { createScreenshotLibrary } from '../../src/library/screenshotLibrary.ts';
+import { copyImageToClipboard } from '../../src/editor/clipboardImage.ts';
+import { finishCapture } from '../../src/capture/finishCapture.ts';
 import { useFakeHost } from '../bridge/useFakeHost.ts';
 import { DATA_DIR, installMemoryFs } from './memoryFs.ts';
 import { PNG, shot } from './libraryShot.ts';
+
+vi.mock('../../src/editor/clipboardImage.ts', async (original) => ({
+  ...(await original<typeof import('../../src/editor/clipboardImage.ts')>()),
+  copyImageToClipboard: vi.fn(() => Promise.resolve()),
+}));
 
 /** Host calls on a path that holds `pathPart` wait until released, as on a slow disk. */
 function holdCalls(fs: ReturnType<typeof installMemoryFs>, host: ReturnType<ReturnType<typeof useFakeHost>>, command: string, pathPart: string) {
@@ -75,5 +82,25 @@ describe('a capture\'s picture reaches the library at once', () => {
 
     releaseManifest();
     await waitFor(() => expect(fs.text('library/manifest.json')).toContain('"second"'));
+  });
+
+  it('before the capture is in the store, while its clipboard copy still runs', async () => {
+    const app = render();
+    await waitFor(() => expect(app.current.libraryLoaded).toBe(true));
+    let copied!: () => void;
+    vi.mocked(copyImageToClipboard).mockReturnValueOnce(new Promise<void>((done) => (copied = done)));
+    const finished = finishCapture(shot('early'), 'region', PNG, {}, app.current.addScreenshot);
+    await waitFor(() => expect(pictureOf('early')).toEqual(PNG));
+    expect(app.current.screenshots.some((s) => s.id === 'early')).toBe(false);
+
+    // Once it is added, it is shown from its library copy and the manifest names it.
+    await act(async () => {
+      copied();
+      await finished;
+    });
+    const path = `${DATA_DIR}/library/images/early.png`;
+    await waitFor(() => expect(app.current.screenshots[0]).toMatchObject({ id: 'early', originalFilePath: path }));
+    await waitFor(() => expect(fs.text('library/manifest.json')).toContain('"early"'));
+    expect(host().calls.filter((c) => c.command === 'fs.write_file' && c.args.path === 'library/images/early.png')).toHaveLength(1);
   });
 });

@@ -1,4 +1,4 @@
-import { useEffect, useMemo, useState } from 'react';
+import { useCallback, useEffect, useMemo, useState } from 'react';
 import { FolderOpen, Plus, Settings } from 'lucide-react';
 import { invoke } from '../../bridge/index.ts';
 import { captureModeOptions } from '../../settings/captureModeOptions.ts';
@@ -8,6 +8,8 @@ import { useApp } from '../store/useApp.ts';
 import { CaptureModeButton } from './CaptureModeButton.tsx';
 import { RecentCaptureCard } from './RecentCaptureCard.tsx';
 import { SidebarSection } from './SidebarSection.tsx';
+import { useRenderedCount } from './useRenderedCount.ts';
+import type { Screenshot } from '../screenshot.ts';
 
 export interface CaptureSidebarProps {
   onOpenSettings(): void;
@@ -24,6 +26,14 @@ export function CaptureSidebar({ onOpenSettings, onOpenLibrary, onOpenWorkspace,
   // Reloaded after every settings save, so the tooltips show the saved shortcuts.
   const [hotkeys, setHotkeys] = useState(defaultCaptureHotkeys);
   const options = useMemo(() => captureModeOptions(hotkeys), [hotkeys]);
+  const rendered = useRenderedCount(screenshots.length);
+  const openRecent = useCallback(
+    (screenshot: Screenshot) => {
+      onOpenWorkspace?.();
+      setActiveScreenshot(screenshot);
+    },
+    [onOpenWorkspace, setActiveScreenshot],
+  );
 
   useEffect(() => {
     let mounted = true;
@@ -79,15 +89,8 @@ export function CaptureSidebar({ onOpenSettings, onOpenLibrary, onOpenWorkspace,
             <p className="py-4 text-center text-xs text-text-muted">Recent captures will appear here.</p>
           ) : (
             <div className="flex flex-col gap-2.5">
-              {screenshots.map((screenshot) => (
-                <RecentCaptureCard
-                  key={screenshot.id}
-                  screenshot={screenshot}
-                  onOpen={() => {
-                    onOpenWorkspace?.();
-                    setActiveScreenshot(screenshot);
-                  }}
-                />
+              {screenshots.slice(0, rendered).map((screenshot) => (
+                <RecentCaptureCard key={screenshot.id} screenshot={screenshot} onOpen={openRecent} />
               ))}
             </div>
           )}

@@ -64,7 +64,7 @@ int run_app(int argc, char** argv) {
     if (auto opened = host.open_main_window(); !opened) {
         return startup_failure("Failed to build the application: " + opened.error());
     }
-    wiring::SecondLaunches launches(std::move(claim.instance), host.host, host.main_page_events);
+    wiring::SecondLaunches launches(std::move(claim.instance), host);
     wiring::ServicesWiring services(context, host);
     wiring::CaptureWiring capture(context, host, services);
     const auto program = wiring::program_path(argv[0]);

@@ -8,6 +8,11 @@
 namespace tarn::app {
 
 void QuitCoordinator::request_quit() {
+    if (deps_.settle_taken_requests) {
+        deps_.settle_taken_requests();
+        deps_.main_thread.run_on_main([this] { begin(); });
+        return;
+    }
     on_main([this] { begin(); });
 }
 

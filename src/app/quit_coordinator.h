@@ -22,6 +22,9 @@ struct QuitDeps {
     std::function<void(const std::string&)> err;
     // How long the page may take to answer; a hung or vanished page never holds the program.
     std::chrono::milliseconds answer_limit{3000};
+    // Returns once what the program has already said it takes (a second launch's capture) is
+    // queued on the main thread; the quit then queues behind it, so the page hears it first.
+    std::function<void()> settle_taken_requests = {};
 };
 
 // Ends the program once the main page has saved what it holds: asks the page when it listens,

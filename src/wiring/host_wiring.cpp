@@ -38,7 +38,14 @@ host::gtk::HostOptions host_options(const AppContext& context) {
 HostWiring::HostWiring(const AppContext& context)
     : host(host_options(context)),
       main_page_events(host, app::kMainPageCaptureEvents),
-      quit({main_page_events, host, [this] { host.quit(); }, app::write_stderr_line}) {
+      quit({.page_events = main_page_events,
+            .main_thread = host,
+            .quit = [this] { host.quit(); },
+            .err = app::write_stderr_line,
+            .settle_taken_requests =
+                [this] {
+                    if (settle_launches) settle_launches();
+                }}) {
     if (auto icon = host.set_default_window_icon(app::tray_icon_pixels()); !icon) {
         std::fprintf(stderr, "%s\n", icon.error().c_str());
     }

@@ -30,6 +30,9 @@ struct HostWiring {
     app::MainPageEvents main_page_events;
     // Called whenever the main page starts loading anew; set once the shortcuts exist.
     std::function<void()> on_main_page_load;
+    // Waits for what the program has told a launcher it takes; set while second launches are
+    // served.
+    std::function<void()> settle_launches;
     // Every way of quitting lets the main page write out its library first.
     app::QuitCoordinator quit;
 };

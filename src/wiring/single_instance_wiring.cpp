@@ -44,14 +44,20 @@ InstanceClaim claim_single_instance(const std::vector<std::string>& args, int st
 }
 
 SecondLaunches::SecondLaunches(std::unique_ptr<linux_desktop::SingleInstance> instance,
-                               host::gtk::GtkHost& host, app::MainPageEvents& events)
-    : instance_(std::move(instance)) {
+                               HostWiring& host)
+    : instance_(std::move(instance)), host_(host) {
     if (!instance_) return;
-    instance_->listen([&host, &events](linux_desktop::SecondLaunch launch) {
-        host.run_on_main([&, launch = std::move(launch)] {
-            app::on_second_instance(events, host, launch.args);
+    instance_->listen([&host](linux_desktop::SecondLaunch launch) {
+        host.host.run_on_main([&host, launch = std::move(launch)] {
+            app::on_second_instance(host.main_page_events, host.host, launch.args);
         });
     });
+    host_.settle_launches = [this] { instance_->wait_for_answered_launches(); };
+}
+
+void SecondLaunches::stop() {
+    host_.settle_launches = nullptr;
+    instance_.reset();
 }
 
 }  // namespace tarn::wiring

@@ -6,9 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "app/main_page_events.h"
-#include "host/gtk/gtk_host.h"
 #include "platform/linux/single_instance.h"
+#include "wiring/host_wiring.h"
 
 namespace tarn::wiring {
 
@@ -26,18 +25,20 @@ InstanceClaim claim_single_instance(const std::vector<std::string>& args, int st
 // to go.
 class SecondLaunches {
   public:
+    // A quit asked for waits for the launches answered before it.
     SecondLaunches(std::unique_ptr<platform::linux_desktop::SingleInstance> instance,
-                   host::gtk::GtkHost& host, app::MainPageEvents& events);
+                   HostWiring& host);
     ~SecondLaunches() { stop(); }
     SecondLaunches(const SecondLaunches&) = delete;
     SecondLaunches& operator=(const SecondLaunches&) = delete;
 
     // Its thread posts to the host. A launch from now on becomes the running instance itself,
     // which a restart needs anyway.
-    void stop() { instance_.reset(); }
+    void stop();
 
   private:
     std::unique_ptr<platform::linux_desktop::SingleInstance> instance_;
+    HostWiring& host_;
 };
 
 }  // namespace tarn::wiring

@@ -318,6 +318,10 @@ SingleInstance::~SingleInstance() {
     }
 }
 
+void SingleInstance::wait_for_answered_launches() {
+    const std::lock_guard waited(delivering_);
+}
+
 void SingleInstance::listen(Handler handler) {
     handler_ = std::move(handler);
     thread_ = std::thread([this] { serve(); });
@@ -357,6 +361,7 @@ void SingleInstance::serve() {
             } else {
                 // The launcher reports success only on this answer: one that gave up and said
                 // it failed must not be carried out behind its back.
+                const std::lock_guard delivering(delivering_);
                 if (!answer_and_close(peer.fd, kAnswerOk)) {
                     std::fprintf(stderr,
                                  "[startup] dropped a second launch that had stopped waiting\n");

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -67,6 +68,10 @@ class SingleInstance {
     // Starts delivering second launches to `handler`, on the listener's own thread.
     void listen(Handler handler);
 
+    // Returns once every launch answered so far has been handed to the handler: a launcher told
+    // its launch was taken may be followed at once by a quit, which must come after it.
+    void wait_for_answered_launches();
+
     // Keeps the listening socket open across an exec and names it in kHandedDownSocketVariable,
     // for the program this process becomes; from now on this object neither closes nor removes
     // it. Only before listen.
@@ -82,6 +87,8 @@ class SingleInstance {
     int wake_fds_[2] = {-1, -1};
     std::filesystem::path path_;
     Handler handler_;
+    // Held from a launch's answer until the handler has it.
+    std::mutex delivering_;
     std::thread thread_;
 };
 

@@ -117,5 +117,28 @@ TEST_F(QuitCoordinatorTest, CallsFromOtherThreadsRunOnTheMainThread) {
     EXPECT_EQ(quits, 1);
 }
 
+// A launch answered "taken" just before the quit reaches the page before the quit request.
+TEST_F(QuitCoordinatorTest, ALaunchTakenBeforeTheQuitReachesThePageFirst) {
+    ASSERT_TRUE(page_events.page_listening());
+    std::vector<std::string> order;
+    QuitCoordinator settling{
+        {page_events,
+         main_thread,
+         [this] { ++quits; },
+         {},
+         3000ms,
+         [&] {
+             order.push_back("settled");
+             // What the launch listener had answered but not yet queued.
+             main_thread.run_on_main(
+                 [&] { ASSERT_TRUE(page_events.emit("shortcut-triggered", "fullscreen")); });
+         }}};
+    settling.request_quit();
+    EXPECT_EQ(order, std::vector<std::string>{"settled"});
+    main_thread.run_queued();
+    EXPECT_EQ(page.emitted, (Emitted{{"shortcut-triggered", "fullscreen"},
+                                     {"main:app-quit-requested", nullptr}}));
+}
+
 }  // namespace
 }  // namespace tarn::app

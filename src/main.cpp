@@ -35,6 +35,7 @@
 #include "app/tray_menu.h"
 #include "app/web_process_gone.h"
 #include "base/format.h"
+#include "base/large_blocks.h"
 #include "capture/capture_payload.h"
 #include "capture/temp_capture.h"
 #include "diagnostics/diagnostics_commands.h"
@@ -760,6 +761,7 @@ int run_app(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    base::give_large_blocks_back();
     // Log lines reach a journal or a pipe as they happen, not when a buffer fills or at exit.
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     switch (app::info_request({argv, argv + argc})) {

@@ -135,8 +135,10 @@ std::optional<double> wait_exit(pid_t pid, Clock::time_point started, int timeou
     return ended;
 }
 
-// Proportional set size, in MiB, of the process and all its descendants (the web views).
-double pss_mib(pid_t root) {
+// Proportional set size, in MiB, of the process and all its descendants (the web views). `own`,
+// when given, receives their anonymous and shared memory alone: the libraries' pages, whose share
+// changes whenever another program that maps them starts or ends, are left out of it.
+double pss_mib(pid_t root, double* own = nullptr) {
     std::vector<pid_t> tree{root};
     for (size_t at = 0; at < tree.size(); ++at) {
         for (const auto& entry : fs::directory_iterator("/proc")) {
@@ -170,6 +172,7 @@ double pss_mib(pid_t root) {
             field("Pss_Shmem:", shmem);
         }
         kib += pss;
+        if (own) *own += (anon + shmem) / 1024;
         if (const char* folder = std::getenv("TARN_BENCH_SMAPS")) {
             // Every mapping, to compare two moments: TARN_BENCH_SMAPS names the folder.
             static int taken = 0;
@@ -253,8 +256,6 @@ struct Resident {
     // PSS of the process and its web views 8 s after it was started.
     std::optional<double> settled_pss;
 };
-
-double pss_mib(pid_t root);
 
 // Starts the resident part and waits until it is ready to capture.
 bool start_resident(const Subject& subject, Resident& resident, StatusNotifierHost& panel,
@@ -633,7 +634,7 @@ int main() {
     row("8 s after the start", residents[0]->settled_pss,
         peer_present ? residents[1]->settled_pss : std::nullopt, "<= 160 MB", "MB");
     int taken = 0;
-    std::optional<double> after_5, after_45;
+    std::optional<double> after_5, after_45, own_5;
     for (int target : {5, 45, 100}) {
         if (target > most_captures) break;
         for (; taken < target; ++taken) {
@@ -642,8 +643,12 @@ int main() {
         }
         wait_until([&] { return library_entries(residents[0]->home) >= size_t(target); });
         std::this_thread::sleep_for(std::chrono::seconds(3));
-        const double ours_pss = pss_mib(residents[0]->pid);
-        if (target == 5) after_5 = ours_pss;
+        double own = 0;
+        const double ours_pss = pss_mib(residents[0]->pid, &own);
+        if (target == 5) {
+            after_5 = ours_pss;
+            own_5 = own;
+        }
         if (target == 45) after_45 = ours_pss;
         const std::string label = "after " + std::to_string(target) + " captures";
         row(label.c_str(), ours_pss,
@@ -652,6 +657,8 @@ int main() {
         if (target == 45 && after_5) {
             std::printf("  %-44s %7.2f MB %10s %8s   %s\n", "growth per capture, captures 6 to 45",
                         (*after_45 - *after_5) / 40, "-", "-", "<= 0.3 MB (a thumbnail)");
+            std::printf("  %-44s %7.2f MB %10s %8s   %s\n", "  of it the processes' own memory",
+                        (own - *own_5) / 40, "-", "-", "(anonymous and shared, no libraries)");
         }
     }
 

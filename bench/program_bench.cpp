@@ -4,7 +4,8 @@
 // Figures are medians of interleaved rounds. Run it through bench/program-figures, which gives it
 // a display of its own; TARN_BENCH_PROGRAM names another build of the program to measure, and
 // TARN_BENCH_ROUNDS and TARN_BENCH_CAPTURES change how much is measured; TARN_BENCH_DETAIL prints
-// the PSS of each process.
+// the PSS of each process (TARN_BENCH_SMAPS a folder for their mappings), and
+// TARN_BENCH_ONLY_MEMORY leaves out the timings but the region's.
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -13,6 +14,7 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -133,8 +135,10 @@ std::optional<double> wait_exit(pid_t pid, Clock::time_point started, int timeou
     return ended;
 }
 
-// Proportional set size, in MiB, of the process and all its descendants (the web views).
-double pss_mib(pid_t root) {
+// Proportional set size, in MiB, of the process and all its descendants (the web views). `own`,
+// when given, receives their anonymous and shared memory alone: the libraries' pages, whose share
+// changes whenever another program that maps them starts or ends, are left out of it.
+double pss_mib(pid_t root, double* own = nullptr) {
     std::vector<pid_t> tree{root};
     for (size_t at = 0; at < tree.size(); ++at) {
         for (const auto& entry : fs::directory_iterator("/proc")) {
@@ -157,16 +161,36 @@ double pss_mib(pid_t root) {
     const bool detail = std::getenv("TARN_BENCH_DETAIL") != nullptr;
     for (pid_t pid : tree) {
         std::ifstream rollup("/proc/" + std::to_string(pid) + "/smaps_rollup");
+        double pss = 0, anon = 0, file = 0, shmem = 0;
         for (std::string line; std::getline(rollup, line);) {
-            if (line.rfind("Pss:", 0) != 0) continue;
-            kib += std::atof(line.c_str() + 4);
-            if (detail) {
-                std::ifstream comm("/proc/" + std::to_string(pid) + "/comm");
-                std::string name;
-                std::getline(comm, name);
-                std::printf("      %-24s %8.1f MB\n", name.c_str(),
-                            std::atof(line.c_str() + 4) / 1024);
-            }
+            const auto field = [&](const char* name, double& into) {
+                if (line.rfind(name, 0) == 0) into = std::atof(line.c_str() + std::strlen(name));
+            };
+            field("Pss:", pss);
+            field("Pss_Anon:", anon);
+            field("Pss_File:", file);
+            field("Pss_Shmem:", shmem);
+        }
+        kib += pss;
+        if (own) *own += (anon + shmem) / 1024;
+        if (const char* folder = std::getenv("TARN_BENCH_SMAPS")) {
+            // Every mapping, to compare two moments: TARN_BENCH_SMAPS names the folder.
+            static int taken = 0;
+            std::ifstream smaps("/proc/" + std::to_string(pid) + "/smaps");
+            std::ofstream(fs::path(folder) / (std::to_string(taken++) + "-" + std::to_string(pid)))
+                << smaps.rdbuf();
+        }
+        if (detail) {
+            std::ifstream comm("/proc/" + std::to_string(pid) + "/comm");
+            std::string name;
+            std::getline(comm, name);
+            std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+            int threads = 0;
+            for (std::string line; std::getline(status, line);)
+                if (line.rfind("Threads:", 0) == 0) threads = std::atoi(line.c_str() + 8);
+            std::printf(
+                "      %-24s %8.1f MB  (anonymous %.1f, files %.1f, shared %.1f; %d threads)\n",
+                name.c_str(), pss / 1024, anon / 1024, file / 1024, shmem / 1024, threads);
         }
     }
     return kib / 1024.0;
@@ -232,8 +256,6 @@ struct Resident {
     // PSS of the process and its web views 8 s after it was started.
     std::optional<double> settled_pss;
 };
-
-double pss_mib(pid_t root);
 
 // Starts the resident part and waits until it is ready to capture.
 bool start_resident(const Subject& subject, Resident& resident, StatusNotifierHost& panel,
@@ -303,7 +325,8 @@ bool save_pill_shown(Display* display) {
     bool found = false;
     if (image->bits_per_pixel == 32) {
         for (int y = 0; y < image->height && !found; ++y) {
-            const auto* row = reinterpret_cast<const uint32_t*>(image->data + y * image->bytes_per_line);
+            const auto* row =
+                reinterpret_cast<const uint32_t*>(image->data + y * image->bytes_per_line);
             int run = 0;
             for (int x = 0; x < image->width; ++x) {
                 run = (row[x] & 0xFFFFFF) == 0xFFFFFF ? run + 1 : 0;
@@ -352,8 +375,8 @@ std::optional<double> region_to_quick_editor(const Subject& subject, const Resid
 // time until the clipboard has a new owner, from its "owner" line.
 std::optional<double> editor_copy_owner() {
     const char* rounds = std::getenv("TARN_BENCH_ROUNDS");
-    const std::string command = std::string("TARN_BENCH_ROUNDS=") + (rounds ? rounds : "5") +
-                                " " + TARN_EDITOR_COPY_BENCH_PATH + " 2>/dev/null";
+    const std::string command = std::string("TARN_BENCH_ROUNDS=") + (rounds ? rounds : "5") + " " +
+                                TARN_EDITOR_COPY_BENCH_PATH + " 2>/dev/null";
     FILE* pipe = popen(command.c_str(), "r");
     if (!pipe) return std::nullopt;
     std::optional<double> owner;
@@ -584,7 +607,8 @@ int main() {
     }
     while (subjects.size() > residents.size()) subjects.pop_back();
     std::vector<double> launch_process[2], launch_clipboard[2], hotkey;
-    for (int round = 0; round < rounds; ++round) {
+    const bool only_memory = std::getenv("TARN_BENCH_ONLY_MEMORY") != nullptr;
+    for (int round = 0; round < (only_memory ? 0 : rounds); ++round) {
         for (size_t s = 0; s < subjects.size(); ++s) {
             const auto figures = capture_by_launch(*subjects[s], *residents[s], probe, &desktop);
             if (figures.process) launch_process[s].push_back(*figures.process);
@@ -601,7 +625,8 @@ int main() {
         "<= 0.50x the peer's `full -c`");
     row("hotkey -> clipboard", median(hotkey), std::nullopt,
         "<= 200 ms (the peer has no hotkey of its own)");
-    row("1920x1080 screen grab alone", grab_alone(), std::nullopt, "single-digit ms");
+    if (!only_memory)
+        row("1920x1080 screen grab alone", grab_alone(), std::nullopt, "single-digit ms");
 
     // Memory, with the same resident parts: hotkey captures for the program, `full -c` for the
     // peer.
@@ -609,7 +634,7 @@ int main() {
     row("8 s after the start", residents[0]->settled_pss,
         peer_present ? residents[1]->settled_pss : std::nullopt, "<= 160 MB", "MB");
     int taken = 0;
-    std::optional<double> after_5, after_45;
+    std::optional<double> after_5, after_45, own_5;
     for (int target : {5, 45, 100}) {
         if (target > most_captures) break;
         for (; taken < target; ++taken) {
@@ -618,8 +643,12 @@ int main() {
         }
         wait_until([&] { return library_entries(residents[0]->home) >= size_t(target); });
         std::this_thread::sleep_for(std::chrono::seconds(3));
-        const double ours_pss = pss_mib(residents[0]->pid);
-        if (target == 5) after_5 = ours_pss;
+        double own = 0;
+        const double ours_pss = pss_mib(residents[0]->pid, &own);
+        if (target == 5) {
+            after_5 = ours_pss;
+            own_5 = own;
+        }
         if (target == 45) after_45 = ours_pss;
         const std::string label = "after " + std::to_string(target) + " captures";
         row(label.c_str(), ours_pss,
@@ -628,6 +657,8 @@ int main() {
         if (target == 45 && after_5) {
             std::printf("  %-44s %7.2f MB %10s %8s   %s\n", "growth per capture, captures 6 to 45",
                         (*after_45 - *after_5) / 40, "-", "-", "<= 0.3 MB (a thumbnail)");
+            std::printf("  %-44s %7.2f MB %10s %8s   %s\n", "  of it the processes' own memory",
+                        (own - *own_5) / 40, "-", "-", "(anonymous and shared, no libraries)");
         }
     }
 
@@ -635,15 +666,25 @@ int main() {
     std::printf("\n");
     std::vector<double> region;
     for (int round = 0; round < rounds; ++round) {
-        if (auto shown = region_to_quick_editor(ours, *residents[0], desktop)) region.push_back(*shown);
+        if (auto shown = region_to_quick_editor(ours, *residents[0], desktop))
+            region.push_back(*shown);
+        if (std::getenv("TARN_BENCH_DETAIL")) {
+            std::this_thread::sleep_for(std::chrono::seconds(3));
+            row(("  memory after region session " + std::to_string(round + 1)).c_str(),
+                pss_mib(residents[0]->pid), std::nullopt, "", "MB");
+        }
     }
     row("region: release -> quick editor shown ready", median(region), std::nullopt,
         "<= 150 ms (the peer's editor is its overlay)");
+    std::this_thread::sleep_for(std::chrono::seconds(3));
+    row(("memory after " + std::to_string(rounds) + " region sessions too").c_str(),
+        pss_mib(residents[0]->pid), std::nullopt, "", "MB");
     for (auto& resident : residents) stop(resident->pid);
     residents.clear();
 
     // Last: it sets a busy desktop picture of its own.
-    row("editor: Ctrl+C of an annotated 1920x1080 capture -> owner", editor_copy_owner(),
-        std::nullopt, "<= 150 ms on a quiet machine");
+    if (!only_memory)
+        row("editor: Ctrl+C of an annotated 1920x1080 capture -> owner", editor_copy_owner(),
+            std::nullopt, "<= 150 ms on a quiet machine");
     return 0;
 }

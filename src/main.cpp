@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/command_line_info.h"
+#include "base/large_blocks.h"
 #include "host/task_runtime.h"
 #include "host/updater/staged_package.h"
 #include "overlay/selection_session.h"
@@ -130,6 +131,7 @@ int run_app(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    base::give_large_blocks_back();
     // Log lines reach a journal or a pipe as they happen, not when a buffer fills or at exit.
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     switch (app::info_request({argv, argv + argc})) {

@@ -1,6 +1,8 @@
 // Renders what the workspace stage shows into a picture. The stage is typed structurally so this
 // module does not depend on the canvas library; the canvas's stage satisfies it as it is.
 
+import { releaseCanvas } from '../app/releaseCanvas.ts';
+
 export interface ExportArea {
   x: number;
   y: number;
@@ -24,9 +26,16 @@ export interface StageRenderOptions extends ExportEncoding, Partial<ExportArea> 
   pixelRatio: number;
 }
 
+/** What the stage renders an export on: a canvas of its own. */
+export interface RenderedCanvas {
+  width: number;
+  height: number;
+  toDataURL(type?: string, quality?: number): string;
+}
+
 export interface ExportStage {
   find(selector: string): ExportStageNode[];
-  toDataURL(options: StageRenderOptions): string;
+  toCanvas(options: StageRenderOptions): RenderedCanvas;
   batchDraw(): unknown;
 }
 
@@ -43,7 +52,7 @@ const WHOLE_STAGE_THUMBNAIL_RATIO = 0.5;
 export function asExportStage(value: unknown): ExportStage | undefined {
   if (typeof value !== 'object' || value === null) return undefined;
   const candidate = value as Partial<Record<keyof ExportStage, unknown>>;
-  const ok = [candidate.find, candidate.toDataURL, candidate.batchDraw].every((member) => typeof member === 'function');
+  const ok = [candidate.find, candidate.toCanvas, candidate.batchDraw].every((member) => typeof member === 'function');
   return ok ? (value as ExportStage) : undefined;
 }
 
@@ -86,7 +95,15 @@ export function exportStage(stage: ExportStage, pixelRatio = 2, area?: ExportAre
   const options: StageRenderOptions = { pixelRatio, ...area };
   if (encoding?.mimeType !== undefined) options.mimeType = encoding.mimeType;
   if (encoding?.quality !== undefined) options.quality = encoding.quality;
-  const url = withSelectionAidsHidden(stage, () => stage.toDataURL(options));
+  const url = withSelectionAidsHidden(stage, () => {
+    const canvas = stage.toCanvas(options);
+    try {
+      return canvas.toDataURL(options.mimeType, options.quality);
+    } finally {
+      // A whole picture's pixels for a copy; the page may not collect the canvas for a long while.
+      releaseCanvas(canvas);
+    }
+  });
   return typeof url === 'string' ? url : '';
 }
 

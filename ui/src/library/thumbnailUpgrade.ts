@@ -1,4 +1,5 @@
 import type { Screenshot } from '../app/screenshot.ts';
+import { releaseCanvas } from '../app/releaseCanvas.ts';
 import { dataUrlToBytes } from '../editor/clipboardImage.ts';
 import { THUMBNAIL_ENCODING } from './thumbnailFormat.ts';
 
@@ -12,8 +13,8 @@ export const isOldThumbnail = (url: string | undefined): url is string => url?.s
 export async function smallerThumbnail(url: string): Promise<string | undefined> {
   if (typeof createImageBitmap !== 'function' || typeof document === 'undefined') return undefined;
   const bitmap = await createImageBitmap(new Blob([dataUrlToBytes(url) as BlobPart], { type: 'image/png' }));
+  const canvas = document.createElement('canvas');
   try {
-    const canvas = document.createElement('canvas');
     canvas.width = bitmap.width;
     canvas.height = bitmap.height;
     const context = canvas.getContext('2d');
@@ -25,6 +26,7 @@ export async function smallerThumbnail(url: string): Promise<string | undefined>
     return smaller.startsWith(`data:${THUMBNAIL_ENCODING.mimeType}`) && smaller.length < url.length ? smaller : undefined;
   } finally {
     bitmap.close();
+    releaseCanvas(canvas);
   }
 }
 

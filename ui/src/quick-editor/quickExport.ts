@@ -1,3 +1,4 @@
+import { releaseCanvas } from '../app/releaseCanvas.ts';
 import { exportStage, type ExportStage, type ExportStageNode } from '../editor/stageExport.ts';
 
 /** The parts of the editor's stage that the exports use; the canvas library's stage has them all. */
@@ -40,11 +41,15 @@ export async function compositeSnapshots(backgroundUrl: string, overlayUrl: stri
   const canvas = document.createElement('canvas');
   canvas.width = Math.max(1, Math.round(width * ratio));
   canvas.height = Math.max(1, Math.round(height * ratio));
-  const context = canvas.getContext('2d');
-  if (!context) throw new Error('Failed to create export canvas');
-  context.drawImage(background, 0, 0, canvas.width, canvas.height);
-  context.drawImage(overlay, 0, 0, canvas.width, canvas.height);
-  return canvas.toDataURL('image/png');
+  try {
+    const context = canvas.getContext('2d');
+    if (!context) throw new Error('Failed to create export canvas');
+    context.drawImage(background, 0, 0, canvas.width, canvas.height);
+    context.drawImage(overlay, 0, 0, canvas.width, canvas.height);
+    return canvas.toDataURL('image/png');
+  } finally {
+    releaseCanvas(canvas);
+  }
 }
 
 /**

@@ -1,4 +1,5 @@
 import { useEffect, useRef, useState } from 'react';
+import { releaseCanvas } from '../app/releaseCanvas.ts';
 import { readFile } from '../bridge/index.ts';
 import type { SourceImage } from '../editor/redactionBitmap.ts';
 import type { Rect, Size } from '../overlay/overlayGeometry.ts';
@@ -66,6 +67,9 @@ export function useQuickBackground(url: string | null, path: string | null, plac
   const full = useWholePicture(url, path, fullWanted);
   // The whole picture holds the part too; the part's canvas is let go.
   if (full !== null && typeof handed === 'object') setHanded('none');
+  // The part's canvas is a whole picture's size: its pixels go once nothing draws it any more.
+  const handedCanvas = typeof handed === 'object' ? handed.canvas : null;
+  useEffect(() => (handedCanvas ? () => releaseCanvas(handedCanvas) : undefined), [handedCanvas]);
   return { image: full ?? (typeof handed === 'object' ? handed.canvas : null), isReady: full !== null || covered };
 }
 

@@ -5,6 +5,7 @@ import type { Annotation } from '../../src/editor/types.ts';
 import type { ExportStage } from '../../src/editor/stageExport.ts';
 import { useFakeHost } from '../bridge/useFakeHost.ts';
 import { advance, renderCaptureFlow, scriptCaptureHost } from './flowHarness.tsx';
+import { renderedBy } from '../editor/renderedCanvas.ts';
 
 const shot = (id: string): Screenshot => ({
   id,
@@ -23,7 +24,7 @@ const edit = (n: number): Annotation[] => [{ id: `a${n}`, type: 'rectangle', x: 
 function fakeStage() {
   const stage: ExportStage = {
     find: (selector) => (selector === '.capture-surface' ? [{ getClientRect: () => ({ x: 0, y: 0, width: 720, height: 400 }), visible: () => true }] : []),
-    toDataURL: vi.fn(({ pixelRatio }) => (pixelRatio < 1 ? 'data:image/png;base64,VEhVTUI=' : 'data:image/png;base64,AAEC')),
+    toCanvas: renderedBy(({ pixelRatio }) => (pixelRatio < 1 ? 'data:image/png;base64,VEhVTUI=' : 'data:image/png;base64,AAEC')),
     batchDraw: () => undefined,
   };
   return { current: stage };

@@ -4,6 +4,7 @@ import type { Screenshot } from '../../src/app/screenshot.ts';
 import type { ExportStage } from '../../src/editor/stageExport.ts';
 import { useFakeHost } from '../bridge/useFakeHost.ts';
 import { advance, renderCaptureFlow, scriptCaptureHost } from './flowHarness.tsx';
+import { renderedBy } from '../editor/renderedCanvas.ts';
 
 const shot = (id: string, extra: Partial<Screenshot> = {}): Screenshot => ({
   id,
@@ -20,7 +21,7 @@ function stageRef(url = 'data:image/png;base64,THUMB') {
   const toDataURL = vi.fn(() => url);
   const stage: ExportStage = {
     find: (selector) => (selector === '.capture-surface' ? [{ getClientRect: () => ({ x: 0, y: 0, width: 720, height: 400 }), visible: () => true }] : []),
-    toDataURL,
+    toCanvas: renderedBy(toDataURL),
     batchDraw: () => undefined,
   };
   return { ref: { current: stage }, toDataURL };

@@ -9,6 +9,7 @@ import { copyActiveScreenshot, deleteActiveScreenshot, downloadActiveScreenshot,
 import type { ExportStage } from '../../src/editor/stageExport.ts';
 import { useFakeHost } from '../bridge/useFakeHost.ts';
 import { scriptCaptureHost } from '../capture/flowHarness.tsx';
+import { renderedBy } from './renderedCanvas.ts';
 
 const shot = (extra: Partial<Screenshot> = {}): Screenshot => ({
   id: 's1',
@@ -25,7 +26,7 @@ function stage(surface = true): { current: ExportStage } {
   return {
     current: {
       find: (selector) => (selector === '.capture-surface' && surface ? [{ getClientRect: () => ({ x: 0, y: 0, width: 100, height: 50 }), visible: () => true }] : []),
-      toDataURL: () => 'data:image/png;base64,BAUG',
+      toCanvas: renderedBy(() => 'data:image/png;base64,BAUG'),
       batchDraw: () => undefined,
     },
   };

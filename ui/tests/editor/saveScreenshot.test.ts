@@ -4,6 +4,7 @@ import { exportImageBytes } from '../../src/editor/exportImageBytes.ts';
 import { downloadScreenshot, saveScreenshotAs } from '../../src/editor/saveScreenshot.ts';
 import { exportCaptureImage, type ExportArea, type ExportStage, type StageRenderOptions } from '../../src/editor/stageExport.ts';
 import { useFakeHost } from '../bridge/useFakeHost.ts';
+import { renderedBy } from './renderedCanvas.ts';
 
 /** A stage whose picture lies at `surface` in view pixels; records what it was asked to render. */
 function fakeStage(surface: ExportArea | null, dataUrl = 'data:image/png;base64,AAEC') {
@@ -11,10 +12,10 @@ function fakeStage(surface: ExportArea | null, dataUrl = 'data:image/png;base64,
   const stage: ExportStage = {
     find: (selector) =>
       selector === '.capture-surface' && surface ? [{ getClientRect: () => surface, visible: () => true }] : [],
-    toDataURL: (options) => {
+    toCanvas: renderedBy((options) => {
       renders.push(options);
       return dataUrl;
-    },
+    }),
     batchDraw: () => undefined,
   };
   return { stage, renders };
@@ -199,10 +200,10 @@ describe('saving', () => {
     settings('jpg', 80);
     // A canvas that encodes every format it is asked for.
     const { stage, renders } = fakeStage({ x: 0, y: 0, width: 1920, height: 1080 });
-    stage.toDataURL = (options) => {
+    stage.toCanvas = renderedBy((options) => {
       renders.push(options);
       return `data:${options.mimeType ?? 'image/png'};base64,AAEC`;
-    };
+    });
     host().handle('dialog.save', '/home/u/Pictures/x.webp');
     await saveScreenshotAs(stage, picture);
     expect(renders.at(-1)).toMatchObject({ mimeType: 'image/webp', quality: 0.8 });

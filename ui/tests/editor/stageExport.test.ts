@@ -1,5 +1,6 @@
 import { describe, expect, it, vi } from 'vitest';
-import { captureSurfaceBounds, exportThumbnail, type ExportArea, type ExportStage, type ExportStageNode } from '../../src/editor/stageExport.ts';
+import { captureSurfaceBounds, exportStage, exportThumbnail, type ExportArea, type ExportStage, type ExportStageNode } from '../../src/editor/stageExport.ts';
+import { renderedBy } from './renderedCanvas.ts';
 
 function node(rect: ExportArea, shown = true): ExportStageNode & { shown: boolean } {
   return {
@@ -21,7 +22,7 @@ function fakeStage(surfaces: ExportStageNode[], aids: Record<string, ExportStage
   });
   const stage: ExportStage = {
     find: (selector) => (selector === '.capture-surface' ? surfaces : (aids[selector] ?? [])),
-    toDataURL,
+    toCanvas: renderedBy(toDataURL),
     batchDraw: () => undefined,
   };
   return { stage, toDataURL, seenDuringRender };
@@ -77,10 +78,38 @@ describe('exportThumbnail', () => {
     expect(seenDuringRender).toEqual([[false, false]]);
     expect([handles.visible(), hiddenBefore.visible()]).toEqual([true, false]);
 
-    stage.toDataURL = () => {
+    stage.toCanvas = renderedBy(() => {
       throw new Error('tainted');
-    };
+    });
     expect(() => exportThumbnail(stage, { width: 360 })).toThrow('tainted');
     expect(handles.visible()).toBe(true);
+  });
+});
+
+describe('exportStage', () => {
+  it('encodes the rendered canvas in the asked format and then lets its pixels go, also after a failed encoding', () => {
+    const { stage } = fakeStage([]);
+    const canvases: { width: number; height: number; toDataURL: ReturnType<typeof vi.fn> }[] = [];
+    const render = (fails: boolean) => () => {
+      const canvas = {
+        width: 1920,
+        height: 1080,
+        toDataURL: vi.fn(() => {
+          if (fails) throw new Error('tainted');
+          return 'data:image/jpeg;base64,AA';
+        }),
+      };
+      canvases.push(canvas);
+      return canvas;
+    };
+    stage.toCanvas = render(false);
+    expect(exportStage(stage, 1, undefined, { mimeType: 'image/jpeg', quality: 0.8 })).toBe('data:image/jpeg;base64,AA');
+    stage.toCanvas = render(true);
+    expect(() => exportStage(stage, 1)).toThrow('tainted');
+    expect(canvases[0]?.toDataURL).toHaveBeenCalledWith('image/jpeg', 0.8);
+    expect(canvases.map((c) => [c.width, c.height])).toEqual([
+      [0, 0],
+      [0, 0],
+    ]);
   });
 });

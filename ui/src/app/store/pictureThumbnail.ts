@@ -1,4 +1,5 @@
 import { THUMBNAIL_ENCODING, THUMBNAIL_WIDTH } from '../../library/thumbnailFormat.ts';
+import { releaseCanvas } from '../releaseCanvas.ts';
 import type { Screenshot } from '../screenshot.ts';
 
 /**
@@ -17,8 +18,8 @@ export async function pictureThumbnail(screenshot: Screenshot): Promise<string |
     resizeHeight,
     resizeQuality: 'medium',
   });
+  const canvas = document.createElement('canvas');
   try {
-    const canvas = document.createElement('canvas');
     canvas.width = resizeWidth;
     canvas.height = resizeHeight;
     const context = canvas.getContext('2d');
@@ -30,5 +31,6 @@ export async function pictureThumbnail(screenshot: Screenshot): Promise<string |
     return canvas.toDataURL(THUMBNAIL_ENCODING.mimeType, THUMBNAIL_ENCODING.quality);
   } finally {
     bitmap.close();
+    releaseCanvas(canvas);
   }
 }

@@ -494,8 +494,10 @@ int run_app(int argc, char** argv) {
     const element_detection::ElementsAtPointDeps hover_elements_deps{
         selection_state.hover_detection_paused,
         detect_with_timeout(element_detection::kHoverAccessibilityTimeout)};
-    bodies.get_elements_at_point = [&](const app::ScreenPoint& p) -> app::Reply {
-        auto elements = element_detection::get_elements_at_point(click_elements_deps, p.x, p.y);
+    bodies.get_elements_at_point = [&](const app::ScreenPoint& p, bool hover) -> app::Reply {
+        if (hover) selection_state.pages_ask_on_hover = true;
+        auto elements = element_detection::get_elements_at_point(
+            hover ? hover_elements_deps : click_elements_deps, p.x, p.y);
         if (!elements) return std::move(elements).take_error();
         return elements->dump();
     };

@@ -14,7 +14,7 @@ export interface HoverAskDeps {
 export interface HoverAsk {
   /** The pointer's place over this overlay, in client coordinates. */
   pointerAt(clientX: number, clientY: number): void;
-  /** The pointer has left this overlay. */
+  /** The pointer has left this overlay: its highlight goes. */
   pointerLeft(): void;
   /** Where the pointer is in screen pixels, while it is over this overlay. */
   pointer(): ScreenPoint | null;
@@ -54,12 +54,14 @@ export function createHoverAsk(deps: HoverAskDeps): HoverAsk {
           if (closed) return;
           const geometry = deps.geometry();
           const picked = chooseSnapCandidate((candidates ?? []).map((candidate) => toDetectedElement(candidate, geometry)).filter((element) => overlapsMonitor(element, geometry)));
-          // An answer for a place the pointer has left stands only where the pointer still is.
-          if (samePoint(pointer, point) || pointer === null) deps.show(picked ? [picked] : []);
+          // An answer for a place the pointer has left stands only where the pointer still is,
+          // and on this overlay only while the pointer is over it.
+          if (pointer === null) return;
+          if (samePoint(pointer, point)) deps.show(picked ? [picked] : []);
           else if (picked && holds(picked, pointer)) deps.show([picked]);
         },
         () => {
-          if (!closed && (samePoint(pointer, point) || pointer === null)) deps.show([]);
+          if (!closed && samePoint(pointer, point)) deps.show([]);
         },
       )
       .finally(() => {
@@ -75,6 +77,8 @@ export function createHoverAsk(deps: HoverAskDeps): HoverAsk {
     },
     pointerLeft() {
       pointer = null;
+      // Another overlay highlights what lies under the pointer now.
+      if (!closed) deps.show([]);
     },
     pointer: () => pointer,
     close() {

@@ -92,11 +92,15 @@ describe('the highlight asked for where the pointer stops', () => {
     expect(searches).toHaveLength(1);
   });
 
-  it('knows the pointer only while it is over this overlay', () => {
+  it('drops its highlight, and the answers still to come, once the pointer leaves for another overlay', async () => {
     expect(ask.pointer()).toBeNull();
     ask.pointerAt(100, 110);
     expect(ask.pointer()).toEqual({ x: 2020, y: 110 });
+    await searches[0]!.answer([OK]);
+    ask.pointerAt(300, 110);
     ask.pointerLeft();
     expect(ask.pointer()).toBeNull();
+    await searches[1]!.answer([CANCEL]);
+    expect(shown).toEqual([['OK'], []]);
   });
 });

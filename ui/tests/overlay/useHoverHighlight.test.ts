@@ -73,7 +73,11 @@ describe('the hover highlight', () => {
     expect(shown).toMatchObject([{ name: 'OK (Button)' }]);
     // A hover result for the pointer's earlier place is not drawn over it.
     await hover({ screenX: 150, screenY: 110, elements: [{ ...BUTTON, x: 1930, name: 'Stale' }] });
-    expect(shown).toMatchObject([{ name: 'OK (Button)' }]);
+    expect(shown).toMatchObject([{ name: 'OK (Button)' }]);    // The pointer goes on to another monitor's overlay.
+    await act(async () => {
+      document.body.dispatchEvent(new MouseEvent('mouseout', { bubbles: true, relatedTarget: null }));
+    });
+    expect(shown).toEqual([]);
   });
 
   it.each([

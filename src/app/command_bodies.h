@@ -95,7 +95,8 @@ struct CommandBodies {
     std::function<Reply(const RegionArgs&)> capture_region_to_app;
     // The session the caller means, when it knows: a close for an ended one leaves a newer alone.
     std::function<Reply(std::optional<uint64_t>)> close_overlay_windows;
-    std::function<Reply(const ScreenPoint&)> get_elements_at_point;
+    // `hover`: asked for where the pointer rests, which must keep up with it; else for a click.
+    std::function<Reply(const ScreenPoint&, bool hover)> get_elements_at_point;
     std::function<Reply(const CallingWindow&)> get_overlay_screenshot;
     std::function<Reply(const OverlayPixelsArgs&)> get_overlay_region_pixels;
     std::function<Reply()> start_region_selection;

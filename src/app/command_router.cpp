@@ -157,7 +157,8 @@ const std::array<Route, 39> kRoutes = {{
     {"get_elements_at_point", true,
      [](const CommandBodies& b, const ArgReader& r, const Invocation&) -> Reply {
          TARN_TRY_ARG(point, point_args(r, "x", "y"));
-         return call("get_elements_at_point", b.get_elements_at_point, point);
+         TARN_TRY_ARG(hover, r.optional_bool("hover"));
+         return call("get_elements_at_point", b.get_elements_at_point, point, hover);
      }},
     {"get_overlay_screenshot", false,
      [](const CommandBodies& b, const ArgReader&, const Invocation& inv) {

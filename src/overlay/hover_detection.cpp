@@ -57,6 +57,8 @@ void overlay_hover_loop(const HoverDeps& deps, uint64_t session, const std::atom
     bool has_point = false;
     platform::ScreenPoint remembered{};
     while (!stop.load() && session_goes_on(deps.state, session)) {
+        // Its searches would only hold up theirs.
+        if (deps.state.pages_ask_on_hover.load()) break;
         if (deps.state.hover_detection_paused.load()) {
             has_point = false;
             deps.sleeper.sleep_for(kIdlePause);

@@ -56,7 +56,8 @@ void emit_to_overlay_at_point(const HoverDeps& deps, int32_t x, int32_t y, const
                               const base::Json& payload);
 
 // Follows the pointer while the session is the current one, its overlays are up and it is a
-// region session; reports the elements under every new pointer position. `stop` ends it early.
+// region session, until the pages ask for themselves; reports the elements under every new
+// pointer position. `stop` ends it early.
 void overlay_hover_loop(const HoverDeps& deps, uint64_t session, const std::atomic<bool>& stop);
 
 // Each session's hover loop on a thread of its own. The session start decides whether element

@@ -225,6 +225,7 @@ Status run_session_start(const SessionDeps& deps, const std::string& mode,
     const bool scrolling = mode == "scrolling";
     const size_t stale = hide_stale_overlay_windows(deps.windows, deps.err_line);
     state.hover_detection_paused = false;
+    state.pages_ask_on_hover = false;
     if (stale > 0) deps.sleeper.sleep_for(kAfterStaleOverlays);
     deps.err_line(fmt::format("[selector/session {}] phase={} {}", session_number, "starting",
                               "mode=" + mode));

@@ -64,6 +64,9 @@ struct SelectionState {
     base::PoisonableMutex<std::optional<SelectorSession>> session;
     std::atomic<uint64_t> session_counter{0};
     std::atomic<bool> hover_detection_paused{false};
+    // Set once an overlay page has asked for the elements where its pointer rests: from then on
+    // the pages ask for themselves, and the hover loop stops searching beside them.
+    std::atomic<bool> pages_ask_on_hover{false};
     // When a region start came while a session was still active (its hand-over under way, say):
     // taken by the end of that session if it comes soon after.
     base::PoisonableMutex<std::optional<std::chrono::steady_clock::time_point>> waiting_start;

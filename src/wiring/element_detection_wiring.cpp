@@ -23,7 +23,8 @@ ElementDetectionWiring::ElementDetectionWiring(CaptureWiring& capture,
                           detect_with_timeout(element_detection::kHoverAccessibilityTimeout)},
       selector_candidates(window_lookup,
                           detect_with_timeout(element_detection::kClickAccessibilityTimeout),
-                          own_process_id, element_detection::stderr_snap_debug()) {}
+                          own_process_id, element_detection::stderr_snap_debug()),
+      selection_state(selection_state) {}
 
 element_detection::DetectAtPoint ElementDetectionWiring::detect_with_timeout(
     std::chrono::milliseconds timeout) {
@@ -48,8 +49,11 @@ void ElementDetectionWiring::add_to(app::CommandBodies& bodies) {
         });
     bodies.get_window_at_point = window_at_point;
     bodies.get_scroll_window_at_point = window_at_point;
-    bodies.get_elements_at_point = [this](const app::ScreenPoint& p) -> app::Reply {
-        auto elements = element_detection::get_elements_at_point(click_elements_deps, p.x, p.y);
+    bodies.get_elements_at_point = [this](const app::ScreenPoint& p, bool hover) -> app::Reply {
+        // The pages ask where the pointer rests; the hover thread then leaves it to them.
+        if (hover) selection_state.pages_ask_on_hover = true;
+        auto elements = element_detection::get_elements_at_point(
+            hover ? hover_elements_deps : click_elements_deps, p.x, p.y);
         if (!elements) return std::move(elements).take_error();
         return elements->dump();
     };

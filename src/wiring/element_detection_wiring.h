@@ -39,6 +39,7 @@ struct ElementDetectionWiring {
     const element_detection::ElementsAtPointDeps hover_elements_deps;
     // The native selector's: never finds the program's own windows under its pointer.
     element_detection::DetectedCandidates selector_candidates;
+    overlay::SelectionState& selection_state;
 };
 
 }  // namespace tarn::wiring

@@ -451,8 +451,10 @@ TEST_F(CommandRouterTest, ThreadPoolRunsSpawnedTasks) {
 TEST_F(CommandRouterTest, ElementsAtAPointAreLookedUpOffTheMainThread) {
     CommandBodies bodies;
     std::optional<ScreenPoint> asked;
-    bodies.get_elements_at_point = [&](const ScreenPoint& p) -> Reply {
+    std::vector<bool> hovers;
+    bodies.get_elements_at_point = [&](const ScreenPoint& p, bool hover) -> Reply {
         asked = p;
+        hovers.push_back(hover);
         return std::string("[]");
     };
     CommandRouter router(bodies, runtime);
@@ -463,6 +465,11 @@ TEST_F(CommandRouterTest, ElementsAtAPointAreLookedUpOffTheMainThread) {
     runtime.run_all();
     ASSERT_TRUE(asked.has_value());
     EXPECT_EQ(asked->x, -5);
+    // A click's search unless the page says the pointer rests there.
+    dispatch(router, "get_elements_at_point", {{"x", 1}, {"y", 2}, {"hover", true}}, "overlay",
+             false);
+    runtime.run_all();
+    EXPECT_EQ(hovers, (std::vector<bool>{false, true}));
 }
 
 }  // namespace

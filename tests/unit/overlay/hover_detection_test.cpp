@@ -165,6 +165,19 @@ TEST(OverlayHoverLoop, EndsWithItsSessionItsOverlaysOrRegionMode) {
     }
 }
 
+TEST(OverlayHoverLoop, EndsOnceThePagesAskForThemselves) {
+    Rig rig;
+    rig.then([&] {
+        rig.cursor = {300, 400};
+        rig.state.pages_ask_on_hover = true;
+    });
+    rig.run();
+    EXPECT_EQ(rig.asked, (std::vector<std::pair<int32_t, int32_t>>{{100, 200}}));
+    EXPECT_EQ(rig.events.emitted.size(), 1u);
+    // Still its session: it ended by itself.
+    EXPECT_EQ(rig.state.session_counter.load(), 5u);
+}
+
 TEST(OverlayHoverLoop, ASearchThatOutlastsItsSessionSendsNothing) {
     Rig rig;
     auto deps = rig.deps();

@@ -8,6 +8,7 @@ import {
   HALO_SHADOW,
   HIGHLIGHT_DARK,
   OVERLAY_FONT,
+  PANEL_BLUR,
   panelLook,
   SELECTION_RED,
   sizeLabelAbove,
@@ -69,6 +70,7 @@ function selectionLook(region: Rect, showDimLayer: boolean, picture: string | nu
 export function OverlayScene(props: OverlaySceneProps) {
   const { region, isDragging, isEditing } = props;
   const showHighlights = props.showDetectedElements && props.detectedElements.length > 0 && !isDragging;
+  const panel: CSSProperties = props.background === 'transparent' ? panelLook : { ...panelLook, backdropFilter: PANEL_BLUR };
 
   return (
     <div
@@ -87,7 +89,7 @@ export function OverlayScene(props: OverlaySceneProps) {
         <div
           role="status"
           style={{
-            ...panelLook,
+            ...panel,
             position: 'fixed',
             top: 16,
             left: '50%',
@@ -113,7 +115,7 @@ export function OverlayScene(props: OverlaySceneProps) {
         onMouseUp={(event) => event.stopPropagation()}
         onClick={() => props.onCancel()}
         style={{
-          ...panelLook,
+          ...panel,
           position: 'fixed',
           top: 16,
           right: 16,

@@ -12,14 +12,19 @@ export const PANEL_FILL = 'rgba(30, 30, 46, 0.9)';
 export const LABEL_FILL = 'rgba(30, 30, 46, 0.92)';
 export const PANEL_TEXT = '#cdd6f4';
 
-/** The look shared by the instruction pill and the cancel button. */
+/**
+ * The look shared by the instruction pill and the cancel button. Their blur of what lies behind
+ * them is added only over a picture that the page draws itself: the web view cannot see the one
+ * its window draws beneath it, and the blur would cost every frame a pass for nothing.
+ */
 export const panelLook: CSSProperties = {
   background: PANEL_FILL,
-  backdropFilter: 'blur(8px)',
   color: PANEL_TEXT,
   border: '1px solid rgba(255,255,255,0.1)',
   borderRadius: 8,
 };
+
+export const PANEL_BLUR = 'blur(8px)';
 
 /** The size label over a selection; `top` and `left` are offsets from the inside of its box's border. */
 export const sizeLabelLook: CSSProperties = {

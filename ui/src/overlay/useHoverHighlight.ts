@@ -1,9 +1,12 @@
 import { useEffect, useRef } from 'react';
+import { flushSync } from 'react-dom';
 import { createSubscriptions } from '../app/subscriptions.ts';
+import { invoke } from '../bridge/index.ts';
 import type { DetectedElement } from './detectedElement.ts';
 import type { OverlayGeometry } from './overlayGeometry.ts';
 import type { SelectionMode } from './selectionMode.ts';
-import { chooseSnapCandidate, overlapsMonitor, OVERLAY_HOVER_DETECTED_EVENT, toDetectedElement, type HoverDetectionPayload } from './snapCandidate.ts';
+import { createHoverAsk } from './hoverAsk.ts';
+import { chooseSnapCandidate, overlapsMonitor, OVERLAY_HOVER_DETECTED_EVENT, toDetectedElement, type ElementCandidate, type HoverDetectionPayload } from './snapCandidate.ts';
 
 export interface HoverHighlightContext {
   mode: SelectionMode;
@@ -15,7 +18,10 @@ export interface HoverHighlightContext {
   setDetectedElements(elements: DetectedElement[]): void;
 }
 
-/** Highlights the element under the pointer, from the back end's hover results that lie on this overlay's monitor. */
+/**
+ * Highlights the element under the pointer: asked for where the pointer stops over this overlay,
+ * and taken from the back end's hover results that lie on its monitor.
+ */
 export function useHoverHighlight(context: HoverHighlightContext): void {
   const geometry = useRef(context.geometry);
   geometry.current = context.geometry;
@@ -29,19 +35,40 @@ export function useHoverHighlight(context: HoverHighlightContext): void {
 
   useEffect(() => {
     if (!listening) return;
+    // Committed at once, so the highlight goes out with the next frame the web view draws.
+    const show = (elements: DetectedElement[]) => flushSync(() => setDetectedElements.current(elements));
+    const ask = createHoverAsk({
+      geometry: () => geometry.current(),
+      elementsAt: (point) => invoke<ElementCandidate[]>('get_elements_at_point', { x: point.x, y: point.y, hover: true }),
+      show,
+    });
+    const onMove = (event: MouseEvent) => ask.pointerAt(event.clientX, event.clientY);
+    const onOut = (event: MouseEvent) => {
+      if (event.relatedTarget === null) ask.pointerLeft();
+    };
+    window.addEventListener('mousemove', onMove, { passive: true });
+    document.addEventListener('mouseout', onOut, { passive: true });
     const subscriptions = createSubscriptions();
     subscriptions
       .add<HoverDetectionPayload>(OVERLAY_HOVER_DETECTED_EVENT, ({ payload }) => {
+        // A result for a place the pointer has since left this overlay's own asks have replaced.
+        const pointer = ask.pointer();
+        if (pointer && (pointer.x !== payload.screenX || pointer.y !== payload.screenY)) return;
         if (payload.error) {
-          setDetectedElements.current([]);
+          show([]);
           return;
         }
         const now = geometry.current();
         const kept = (payload.elements ?? []).map((candidate) => toDetectedElement(candidate, now)).filter((element) => overlapsMonitor(element, now));
         const picked = chooseSnapCandidate(kept);
-        setDetectedElements.current(picked ? [picked] : []);
+        show(picked ? [picked] : []);
       })
       .catch((error: unknown) => console.error('Failed to listen for overlay-hover-detected:', error));
-    return () => subscriptions.close();
+    return () => {
+      ask.close();
+      window.removeEventListener('mousemove', onMove);
+      document.removeEventListener('mouseout', onOut);
+      subscriptions.close();
+    };
   }, [listening]);
 }

@@ -86,6 +86,15 @@ describe('OverlayScene', () => {
     expect(screen.getByTestId('overlay-size-label').style.top).toBe(top);
   });
 
+  it.each([
+    ['blur what lies behind them over a picture the page draws', 'url("asset://localhost/a.bmp") no-repeat top left / 100% 100%', 'blur(8px)'],
+    ['leave the blur out over a clear page, which sees nothing of the picture its window draws', 'transparent', ''],
+  ])('the pill and the cancel button %s', (_name, background, blur) => {
+    renderScene({ background });
+    expect(screen.getByRole('status').style.backdropFilter).toBe(blur);
+    expect(screen.getByRole('button', { name: '×' }).style.backdropFilter).toBe(blur);
+  });
+
   const noPicture = { image: '', position: '', size: '', origin: '' };
   it.each<[string, Partial<OverlaySceneProps>, boolean, typeof noPicture]>([
     ['dims around itself with the page dim', { showDimLayer: true, regionPicture: 'asset://localhost/a.bmp' }, true, noPicture],

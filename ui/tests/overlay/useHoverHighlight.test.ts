@@ -1,5 +1,5 @@
-import { act, renderHook } from '@testing-library/react';
-import { beforeEach, describe, expect, it } from 'vitest';
+import { act, cleanup, renderHook } from '@testing-library/react';
+import { afterEach, beforeEach, describe, expect, it } from 'vitest';
 import type { DetectedElement } from '../../src/overlay/detectedElement.ts';
 import { useHoverHighlight, type HoverHighlightContext } from '../../src/overlay/useHoverHighlight.ts';
 import { useFakeHost } from '../bridge/useFakeHost.ts';
@@ -15,6 +15,8 @@ describe('the hover highlight', () => {
   beforeEach(() => {
     shown = [];
   });
+  // Each test's page stops listening to the window before the next one moves the pointer.
+  afterEach(cleanup);
   const context = (patch: Partial<HoverHighlightContext> = {}): HoverHighlightContext => ({
     setDetectedElements: (elements) => {
       shown = elements;
@@ -54,6 +56,38 @@ describe('the hover highlight', () => {
     await mount(context(patch));
     await hover({ screenX: 2010, screenY: 110, elements: [BUTTON] });
     expect(shown).toEqual([]);
+  });
+
+  const move = async (clientX: number, clientY: number) => {
+    await act(async () => {
+      window.dispatchEvent(new MouseEvent('mousemove', { clientX, clientY }));
+    });
+  };
+  const asks = () => host().calls.filter((call) => call.command === 'get_elements_at_point').map((call) => call.args);
+
+  it('asks for the elements where the pointer stops and highlights the answer', async () => {
+    host().handle('get_elements_at_point', [BUTTON]);
+    await mount(context());
+    await move(90, 10);
+    expect(asks()).toEqual([{ x: 2010, y: 10, hover: true }]);
+    expect(shown).toMatchObject([{ name: 'OK (Button)' }]);
+    // A hover result for the pointer's earlier place is not drawn over it.
+    await hover({ screenX: 150, screenY: 110, elements: [{ ...BUTTON, x: 1930, name: 'Stale' }] });
+    expect(shown).toMatchObject([{ name: 'OK (Button)' }]);    // The pointer goes on to another monitor's overlay.
+    await act(async () => {
+      document.body.dispatchEvent(new MouseEvent('mouseout', { bubbles: true, relatedTarget: null }));
+    });
+    expect(shown).toEqual([]);
+  });
+
+  it.each([
+    ['in scrolling mode', { mode: 'scrolling' as const }],
+    ['with detection off', { elementDetection: false }],
+  ])('asks nothing %s', async (_name, patch) => {
+    host().handle('get_elements_at_point', [BUTTON]);
+    await mount(context(patch));
+    await move(90, 10);
+    expect(asks()).toEqual([]);
   });
 
   it('drops the highlight when detection is switched off', async () => {

@@ -1,0 +1,106 @@
+import { beforeEach, describe, expect, it } from 'vitest';
+import type { DetectedElement } from '../../src/overlay/detectedElement.ts';
+import { createHoverAsk, type HoverAsk } from '../../src/overlay/hoverAsk.ts';
+import type { ScreenPoint } from '../../src/overlay/overlayGeometry.ts';
+import type { ElementCandidate } from '../../src/overlay/snapCandidate.ts';
+
+// jsdom's viewport is 1024 × 768; this overlay is unscaled, right of the primary monitor.
+const GEOMETRY = { width: 1024, height: 768, screenOffsetX: 1920, screenOffsetY: 0, scaleX: 1, scaleY: 1 };
+const OK = { x: 2000, y: 100, width: 120, height: 40, name: 'OK', type: 'Button' };
+const CANCEL = { x: 2200, y: 100, width: 120, height: 40, name: 'Cancel', type: 'Button' };
+
+interface Search {
+  point: ScreenPoint;
+  answer(elements: ElementCandidate[]): Promise<void>;
+  fail(error: string): Promise<void>;
+}
+
+describe('the highlight asked for where the pointer stops', () => {
+  let searches: Search[];
+  let shown: string[][];
+  let ask: HoverAsk;
+  // Lets the answer's handlers and any follow-up search run.
+  const settle = () => new Promise<void>((resolve) => setTimeout(resolve, 0));
+
+  beforeEach(() => {
+    searches = [];
+    shown = [];
+    ask = createHoverAsk({
+      geometry: () => GEOMETRY,
+      elementsAt: (point) =>
+        new Promise<ElementCandidate[]>((resolve, reject) => {
+          searches.push({
+            point,
+            answer: (elements) => (resolve(elements), settle()),
+            fail: (error) => (reject(error), settle()),
+          });
+        }),
+      show: (elements: DetectedElement[]) => shown.push(elements.map((element) => element.name)),
+    });
+  });
+
+  it('asks at once for the screen point and highlights the best answer', async () => {
+    ask.pointerAt(100, 110);
+    expect(searches.map((s) => s.point)).toEqual([{ x: 2020, y: 110 }]);
+    await searches[0]!.answer([{ x: 1920, y: 0, width: 800, height: 600, name: 'Dialog', type: 'Window' }, OK]);
+    expect(shown).toEqual([['OK']]);
+    // Resting there, or moving within the same screen pixel, asks nothing more.
+    ask.pointerAt(100, 110);
+    expect(searches).toHaveLength(1);
+  });
+
+  it('keeps one search at a time and asks for the newest place when its answer comes', async () => {
+    ask.pointerAt(100, 110);
+    ask.pointerAt(150, 110);
+    ask.pointerAt(300, 110);
+    expect(searches).toHaveLength(1);
+    // The pointer has left OK for Cancel: OK's answer is not drawn.
+    await searches[0]!.answer([OK]);
+    expect(shown).toEqual([]);
+    expect(searches.map((s) => s.point)).toEqual([
+      { x: 2020, y: 110 },
+      { x: 2220, y: 110 },
+    ]);
+    await searches[1]!.answer([CANCEL]);
+    expect(shown).toEqual([['Cancel']]);
+  });
+
+  it('draws an answer for a place the pointer left while the pointer is still on its element', async () => {
+    ask.pointerAt(100, 110);
+    ask.pointerAt(110, 115);
+    await searches[0]!.answer([OK]);
+    expect(shown).toEqual([['OK']]);
+    await searches[1]!.answer([OK]);
+    expect(shown).toEqual([['OK'], ['OK']]);
+  });
+
+  it.each([
+    ['a failed search', (search: Search) => search.fail('No non-overlay top-level window found under cursor at (2020, 110)')],
+    ['an answer with nothing on this monitor', (search: Search) => search.answer([{ ...OK, x: 100 }])],
+  ])('clears the highlight after %s', async (_name, end) => {
+    ask.pointerAt(100, 110);
+    await end(searches[0]!);
+    expect(shown).toEqual([[]]);
+  });
+
+  it('drops the answers that come after it is closed', async () => {
+    ask.pointerAt(100, 110);
+    ask.pointerAt(300, 110);
+    ask.close();
+    await searches[0]!.answer([OK]);
+    expect(shown).toEqual([]);
+    expect(searches).toHaveLength(1);
+  });
+
+  it('drops its highlight, and the answers still to come, once the pointer leaves for another overlay', async () => {
+    expect(ask.pointer()).toBeNull();
+    ask.pointerAt(100, 110);
+    expect(ask.pointer()).toEqual({ x: 2020, y: 110 });
+    await searches[0]!.answer([OK]);
+    ask.pointerAt(300, 110);
+    ask.pointerLeft();
+    expect(ask.pointer()).toBeNull();
+    await searches[1]!.answer([CANCEL]);
+    expect(shown).toEqual([['OK'], []]);
+  });
+});

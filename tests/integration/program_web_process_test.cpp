@@ -103,7 +103,7 @@ TEST(ProgramWebProcess, ACaptureAfterTheWebProcessDiedReachesLibraryAndClipboard
     ASSERT_EQ(program.second_launch({"--capture=fullscreen"}), 0);
 
     ASSERT_TRUE(wait_until([&] { return library_entries(program) >= 2; })) << program.log();
-    EXPECT_EQ(library_entries(program), 2u);
+    EXPECT_EQ(library_entries(program), 2u) << program.log();
     EXPECT_EQ(first_entry_mismatch(program, desktop_pixel, width, height), "");
     EXPECT_TRUE(wait_until([&] { return program.log_count(kCopied) >= 2; })) << program.log();
     EXPECT_TRUE(clipboard_holds_png());

@@ -207,6 +207,16 @@ describe('library load', () => {
     expect(state().activeScreenshot?.id).toBe('new');
   });
 
+  // Its picture is written as it arrives, so a load that lists the folder then offers it again.
+  it('keeps one entry, the capture, when a capture arrives after the load recovered its picture', () => {
+    const { store, state } = storeWith();
+    store.mergeLoadedScreenshots([{ ...shot('new', { name: 'Recovered new' }), annotations: [] }, ...saved]);
+    store.addScreenshot(shot('new', { name: 'Screenshot 3:11 AM' }));
+    expect(ids(state().screenshots)).toEqual(['new', 'old1', 'old2']);
+    expect(state().screenshots[0]?.name).toBe('Screenshot 3:11 AM');
+    expect(state().activeScreenshot?.name).toBe('Screenshot 3:11 AM');
+  });
+
   it('releases every object URL when the store goes away', () => {
     const { store, effects } = storeWith(shot('a'), shot('b', { dataUrl: 'data:image/png;base64,AA==' }));
     store.releaseAll();

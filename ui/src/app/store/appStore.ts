@@ -198,7 +198,8 @@ export function createAppStore(effects: AppStoreEffects = defaultEffects): AppSt
     },
     addScreenshot(screenshot) {
       const record: Screenshot = { ...screenshot, annotations: screenshot.annotations ?? [] };
-      update((s) => activate({ ...s, screenshots: [record, ...s.screenshots] }, record));
+      // One entry per id: the library may have offered this picture again as recovered already.
+      update((s) => activate({ ...s, screenshots: [record, ...s.screenshots.filter((entry) => entry.id !== record.id)] }, record));
       if (effects.makeThumbnail && !record.thumbnailDataUrl && record.annotations.length === 0) {
         effects.makeThumbnail(record).then(
           (dataUrl) => {

@@ -362,6 +362,47 @@ test('the quick editor takes the selection\'s pixels from the overlay at the rel
   expect(errors).toEqual([]);
 });
 
+test('the quick editor is shown only with the selection\'s pixels, ready to copy: until they come the selection stays drawn', async ({ browser }) => {
+  const monitor = MONITORS[0]!;
+  const { pages, errors } = await openPages(browser, [
+    overlayHost(monitor, {
+      close_overlay_windows: null,
+      get_overlay_screenshot: { imagePath: '/tmp/tarn-screenshot-captures/frozen.bmp', width: 1280, height: 720, offsetX: 0, offsetY: 0, nativeBackground: true },
+    }),
+  ]);
+  const [overlay] = pages as [Page];
+  // The answer waits until the test lets it go.
+  await overlay.evaluate(() => {
+    const host = window.__TARN__ as { invoke(command: string, args?: object): Promise<unknown> };
+    const invoke = host.invoke.bind(host);
+    const held = window as unknown as { answerPixels?: () => void };
+    host.invoke = (command, args = {}) => {
+      if (command !== 'get_overlay_region_pixels') return invoke(command, args);
+      void invoke(command, args);
+      const { x, y, width, height } = args as { x: number; y: number; width: number; height: number };
+      return new Promise((resolve) => {
+        held.answerPixels = () => resolve({ x, y, width, height, rgba: new Uint8Array(width * height * 4).fill(200) });
+      });
+    };
+  });
+  await ready(overlay);
+  await overlay.mouse.move(200, 150);
+  await overlay.mouse.down();
+  await overlay.mouse.move(600, 450, { steps: 8 });
+  await overlay.mouse.up();
+  await expect.poll(async () => (await calls(overlay, 'get_overlay_region_pixels')).length).toBe(1);
+  const toolbar = overlay.getByRole('toolbar', { name: 'Quick edit' });
+  await expect(overlay.getByTestId('overlay-selection')).toBeVisible();
+  await expect(toolbar).toBeHidden();
+
+  await overlay.evaluate(() => (window as unknown as { answerPixels: () => void }).answerPixels());
+  await expect(toolbar.getByRole('button', { name: 'Copy (Ctrl+C)' })).toBeEnabled();
+  await expect(toolbar).toBeVisible();
+  await expect(overlay.getByTestId('overlay-selection')).toHaveCount(0);
+  expect(await calls(overlay, 'fs.read_file')).toEqual([]);
+  expect(errors).toEqual([]);
+});
+
 test('a frame moved past the handed pixels loads the whole frozen picture from its file', async ({ browser }) => {
   const monitor = MONITORS[0]!;
   const file = '/tmp/tarn-screenshot-captures/frozen.png';

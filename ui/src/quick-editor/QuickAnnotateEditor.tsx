@@ -29,6 +29,7 @@ import { QuickToolbar } from './QuickToolbar.tsx';
 import { dragShape, pressWithTool, releaseShape } from './shapeDrawing.ts';
 import { openTextForm, textPatch, type TextForm } from './textFormState.ts';
 import { roundRegion, useFrameChanges } from './useFrameChanges.ts';
+import type { HandedAnswer } from './handedPart.ts';
 import { useQuickBackground } from './useQuickBackground.ts';
 import { useQuickEditorOutput } from './useQuickEditorOutput.ts';
 
@@ -41,6 +42,11 @@ export interface QuickAnnotateEditorProps {
   dimOutside?: boolean;
   /** The frozen picture's size in its own pixels; with it the overlay hands the selection's pixels over at once. */
   pictureSize?: Size | null;
+  /**
+   * The pixels the overlay was asked for at the release; while they are on their way the editor
+   * is built but not shown, so it appears ready to copy. Without it the editor asks itself.
+   */
+  handedPart?: HandedAnswer;
   onClose(options?: EditorCloseOptions): Promise<void> | void;
   onRegionChange?(region: Rect): void;
 }
@@ -56,6 +62,7 @@ export function QuickAnnotateEditor({
   backgroundImagePath = null,
   dimOutside = true,
   pictureSize = null,
+  handedPart,
   onClose,
   onRegionChange,
 }: QuickAnnotateEditorProps) {
@@ -71,7 +78,7 @@ export function QuickAnnotateEditor({
   const adjusting = useRef(false);
   const drawing = useRef(false);
   const stageRef = useRef<Konva.Stage | null>(null);
-  const backdrop = useQuickBackground(backgroundImage, backgroundImagePath, pictureSize ? { region, view, picture: pictureSize } : null);
+  const backdrop = useQuickBackground(backgroundImage, backgroundImagePath, pictureSize ? { region, view, picture: pictureSize } : null, handedPart);
   const background = backdrop.image;
   const hotkeys = useCaptureHotkeys();
   const isReady = backdrop.isReady;
@@ -248,7 +255,7 @@ export function QuickAnnotateEditor({
   }, []);
 
   return (
-    <>
+    <div style={{ display: 'contents', visibility: handedPart === 'asking' ? 'hidden' : undefined }}>
       <RegionFrame
         region={region}
         bounds={view}
@@ -267,6 +274,7 @@ export function QuickAnnotateEditor({
         stageRef={stageRef}
         region={region}
         background={background}
+        backgroundArea={backdrop.area}
         view={view}
         annotations={history.annotations}
         selectedId={history.selectedId}
@@ -314,6 +322,6 @@ export function QuickAnnotateEditor({
           onCancel={closeTextForm}
         />
       )}
-    </>
+    </div>
   );
 }

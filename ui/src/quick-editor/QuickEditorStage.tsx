@@ -12,6 +12,8 @@ export interface QuickEditorStageProps {
   stageRef: RefObject<Konva.Stage | null>;
   region: Rect;
   background: SourceImage | null;
+  /** Where the background lies in the viewport; null when it covers the whole viewport. */
+  backgroundArea: Rect | null;
   /** The viewport: the frozen screenshot covers it whole. */
   view: { width: number; height: number };
   annotations: readonly Annotation[];
@@ -30,8 +32,9 @@ export interface QuickEditorStageProps {
  */
 export function QuickEditorStage(props: QuickEditorStageProps) {
   const { region, background, view, annotations, selectedId } = props;
+  const area = props.backgroundArea ?? { x: 0, y: 0, width: view.width, height: view.height };
   // Where the frozen screen lies in stage coordinates; blur and pixelate read their pixels from it.
-  const sourceRect: Box = { x: -region.x, y: -region.y, width: view.width, height: view.height };
+  const sourceRect: Box = { x: area.x - region.x, y: area.y - region.y, width: area.width, height: area.height };
   const selected = annotations.find((a) => a.id === selectedId) ?? null;
   const node = (annotation: Annotation, isSelected: boolean) => (
     <AnnotationNode
@@ -54,7 +57,7 @@ export function QuickEditorStage(props: QuickEditorStageProps) {
     >
       <Stage ref={props.stageRef} width={region.width} height={region.height} onMouseDown={props.onStagePress}>
         <Layer listening={false}>
-          {background && <KonvaImage image={background} x={-region.x} y={-region.y} width={view.width} height={view.height} />}
+          {background && <KonvaImage image={background} x={sourceRect.x} y={sourceRect.y} width={sourceRect.width} height={sourceRect.height} />}
         </Layer>
         <Layer>
           {annotations.filter((a) => a.id !== selectedId).map((a) => node(a, false))}

@@ -39,11 +39,11 @@ export function OverlayPage({ earlyInput }: OverlayPageProps = {}) {
   useHoverHighlight({ mode, isReady, elementDetection, geometry, setDetectedElements });
   const isEditing = gestures.editorRegion !== null;
   const QuickAnnotateEditor = useLazyPart(quickEditor, isEditing);
-  // The window's own picture: its pixels of the selection are asked at the release, while the
-  // editor is built, and the editor is shown with them.
+  // The window's own picture: its pixels of the selection are asked at the release, and the
+  // editor is built and shown meanwhile.
   const pictureSize = background.native && size.width > 0 && size.height > 0 ? size : null;
   const handedPart = useHandedPart(gestures.editorRegion, pictureSize);
-  const editorShown = isEditing && QuickAnnotateEditor !== null && handedPart !== undefined && handedPart !== 'asking';
+  const editorShown = isEditing && QuickAnnotateEditor !== null && handedPart !== undefined;
   const targetSent = useRef(false);
 
   useEffect(() => {

@@ -43,8 +43,9 @@ export interface QuickAnnotateEditorProps {
   /** The frozen picture's size in its own pixels; with it the overlay hands the selection's pixels over at once. */
   pictureSize?: Size | null;
   /**
-   * The pixels the overlay was asked for at the release; while they are on their way the editor
-   * is built but not shown, so it appears ready to copy. Without it the editor asks itself.
+   * The pixels the overlay was asked for at the release. While they are on their way the editor
+   * is shown ready already: the region shows the frozen picture's file beneath the canvas, and a
+   * copy or save waits for them. Without it the editor asks itself.
    */
   handedPart?: HandedAnswer;
   onClose(options?: EditorCloseOptions): Promise<void> | void;
@@ -82,12 +83,17 @@ export function QuickAnnotateEditor({
   const background = backdrop.image;
   const hotkeys = useCaptureHotkeys();
   const isReady = backdrop.isReady;
+  // The pixels asked at the release come within moments: the editor takes the copy and save keys
+  // and its buttons meanwhile, and those wait for them.
+  const pixelsComing = !isReady && handedPart === 'asking';
+  const looksReady = isReady || pixelsComing;
 
   const output = useQuickEditorOutput({
     stageRef: stageRef as unknown as RefObject<QuickExportStage | null>,
     region,
     annotations: history.annotations,
     isReady,
+    pixelsComing,
     onClose,
   });
 
@@ -220,9 +226,9 @@ export function QuickAnnotateEditor({
     return () => window.removeEventListener('keydown', onKey, true);
   }, [isTextFormOpen]);
 
-  const keys = useRef({ output, history, hotkeys, isReady, setTool });
+  const keys = useRef({ output, history, hotkeys, isReady: looksReady, setTool });
   useLayoutEffect(() => {
-    keys.current = { output, history, hotkeys, isReady, setTool };
+    keys.current = { output, history, hotkeys, isReady: looksReady, setTool };
   });
   useEffect(() => {
     const onKey = (event: KeyboardEvent) => {
@@ -255,7 +261,7 @@ export function QuickAnnotateEditor({
   }, []);
 
   return (
-    <div style={{ display: 'contents', visibility: handedPart === 'asking' ? 'hidden' : undefined }}>
+    <>
       <RegionFrame
         region={region}
         bounds={view}
@@ -275,6 +281,7 @@ export function QuickAnnotateEditor({
         region={region}
         background={background}
         backgroundArea={backdrop.area}
+        placeholder={pixelsComing ? backgroundImage : null}
         view={view}
         annotations={history.annotations}
         selectedId={history.selectedId}
@@ -299,7 +306,7 @@ export function QuickAnnotateEditor({
         strokeWidth={strokeWidth}
         annotationCount={history.annotations.length}
         redoCount={history.redo.length}
-        isReady={isReady}
+        isReady={looksReady}
         copying={output.copying}
         saving={output.saving}
         onTool={setTool}
@@ -322,6 +329,6 @@ export function QuickAnnotateEditor({
           onCancel={closeTextForm}
         />
       )}
-    </div>
+    </>
   );
 }

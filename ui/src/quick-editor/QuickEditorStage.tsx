@@ -6,6 +6,7 @@ import { AnnotationNode } from '../editor/AnnotationNode.tsx';
 import { AnnotationPreview } from '../editor/AnnotationPreview.tsx';
 import type { SourceImage } from '../editor/redactionBitmap.ts';
 import type { Annotation, AnnotationPatch } from '../editor/types.ts';
+import { cssUrl } from '../overlay/overlayBackground.ts';
 import type { Rect } from '../overlay/overlayGeometry.ts';
 
 export interface QuickEditorStageProps {
@@ -14,6 +15,8 @@ export interface QuickEditorStageProps {
   background: SourceImage | null;
   /** Where the background lies in the viewport; null when it covers the whole viewport. */
   backgroundArea: Rect | null;
+  /** A URL of the whole frozen picture, shown beneath the canvas until `background` comes. */
+  placeholder?: string | null;
   /** The viewport: the frozen screenshot covers it whole. */
   view: { width: number; height: number };
   annotations: readonly Annotation[];
@@ -53,7 +56,18 @@ export function QuickEditorStage(props: QuickEditorStageProps) {
     <div
       data-testid="quick-editor-stage"
       onMouseDown={(event) => event.stopPropagation()}
-      style={{ position: 'fixed', left: region.x, top: region.y, width: region.width, height: region.height, zIndex: 50 }}
+      style={{
+        position: 'fixed',
+        left: region.x,
+        top: region.y,
+        width: region.width,
+        height: region.height,
+        zIndex: 50,
+        // The picture the selection showed, each pixel over its own place.
+        ...(props.placeholder && !background
+          ? { backgroundImage: cssUrl(props.placeholder), backgroundRepeat: 'no-repeat', backgroundPosition: `${-region.x}px ${-region.y}px`, backgroundSize: '100vw 100vh' }
+          : {}),
+      }}
     >
       <Stage ref={props.stageRef} width={region.width} height={region.height} onMouseDown={props.onStagePress}>
         <Layer listening={false}>

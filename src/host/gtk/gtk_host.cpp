@@ -351,6 +351,12 @@ struct GtkHostCallbacks {
 GtkHost::GtkHost(HostOptions options)
     : options_(std::move(options)), pixmaps_(std::make_unique<BackdropPixmaps>()) {
     main_thread_id_ = g_thread_self();
+    // The web process paints its layers on the CPU unless the user chose otherwise: our pages
+    // are a tool's controls and a 2-D canvas, and painting them through the GL of a machine
+    // without a GPU (a software rasteriser) held each new view, such as the quick editor
+    // appearing over a selection, for hundreds of milliseconds. Set before the web process
+    // starts, which takes it over.
+    g_setenv("WEBKIT_SKIA_ENABLE_CPU_RENDERING", "1", FALSE);
     if (GdkDisplay* display = gdk_display_get_default())
         display_name_ = gdk_display_get_name(display);
     WebKitWebsiteDataManager* data = nullptr;

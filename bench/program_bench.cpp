@@ -336,8 +336,7 @@ std::optional<double> region_to_quick_editor(const Subject& subject, const Resid
     desktop.drag(600, 300, 1001, 557);
     const auto released = Clock::now();
     std::optional<double> shown;
-    if (wait_until(pill_shown, 10000, 1))
-        shown = ms_since(released);
+    if (wait_until(pill_shown, 10000, 1)) shown = ms_since(released);
     desktop.press_combination({XK_Escape});
     wait_until([&] { return !pill_shown(); }, 5000);
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
@@ -515,6 +514,8 @@ int region_rows(const Subject& ours, int rounds, StatusNotifierHost& panel, Desk
     row("region: release -> quick editor shown ready", median(later), std::nullopt, "<= 150 ms");
     std::string each;
     for (double value : later) each += " " + text(value);
+    if (later.size() < size_t(rounds))
+        each += "   (" + std::to_string(size_t(rounds) - later.size()) + " gave no figure)";
     std::printf("  %-44s%s\n", "  each round", each.c_str());
     stop(resident.pid);
     return 0;

@@ -7,8 +7,7 @@
 
 namespace tarn::overlay {
 
-Result<base::Json> get_overlay_region_pixels(SelectionState& state,
-                                             host::OverlaySurfaces& surfaces,
+Result<base::Json> get_overlay_region_pixels(SelectionState& state, host::OverlaySurfaces& surfaces,
                                              const std::string& label, const PictureRect& rect) {
     OverlayMetadata place;
     {

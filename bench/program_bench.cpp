@@ -4,8 +4,9 @@
 // Figures are medians of interleaved rounds. Run it through bench/program-figures, which gives it
 // a display of its own; TARN_BENCH_PROGRAM names another build of the program to measure, and
 // TARN_BENCH_ROUNDS and TARN_BENCH_CAPTURES change how much is measured; TARN_BENCH_DETAIL prints
-// the PSS of each process (TARN_BENCH_SMAPS a folder for their mappings), and
-// TARN_BENCH_ONLY_MEMORY leaves out the timings but the region's.
+// the PSS of each process (TARN_BENCH_SMAPS a folder for their mappings),
+// TARN_BENCH_ONLY_MEMORY leaves out the timings but the region's, and TARN_BENCH_ONLY_REGION=1
+// measures only the quick editor after a drag.
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -315,30 +316,21 @@ void to_tray(const Subject& subject, Desktop& desktop) {
 }
 
 // Whether the screen shows a run of at least 40 white pixels: the quick editor's Save pill, which
-// turns solid once the editor holds its picture and can copy. The bench's desktop has none.
-bool save_pill_shown(Display* display) {
-    const int width = DisplayWidth(display, DefaultScreen(display));
-    const int height = DisplayHeight(display, DefaultScreen(display));
-    XImage* image =
-        XGetImage(display, DefaultRootWindow(display), 0, 0, width, height, AllPlanes, ZPixmap);
-    if (!image) return false;
-    bool found = false;
-    if (image->bits_per_pixel == 32) {
-        for (int y = 0; y < image->height && !found; ++y) {
-            const auto* row =
-                reinterpret_cast<const uint32_t*>(image->data + y * image->bytes_per_line);
-            int run = 0;
-            for (int x = 0; x < image->width; ++x) {
-                run = (row[x] & 0xFFFFFF) == 0xFFFFFF ? run + 1 : 0;
-                if (run >= 40) {
-                    found = true;
-                    break;
-                }
-            }
+// turns solid once the editor holds its picture and can copy. The bench's desktop has none. The
+// screen is read through shared memory, so one look takes a few milliseconds and the figure is
+// not held up by the looking.
+bool save_pill_shown(tarn::platform::x11::X11Screen& screen, uint32_t width, uint32_t height) {
+    auto shot = screen.copy_rect({0, 0, width, height});
+    if (!shot) return false;
+    for (uint32_t y = 0; y < shot->height; ++y) {
+        const uint8_t* p = shot->rgba.data() + size_t{y} * shot->width * 4;
+        int run = 0;
+        for (uint32_t x = 0; x < shot->width; ++x, p += 4) {
+            run = p[0] == 255 && p[1] == 255 && p[2] == 255 ? run + 1 : 0;
+            if (run >= 40) return true;
         }
     }
-    XDestroyImage(image);
-    return found;
+    return false;
 }
 
 // Region hotkey, a drag, and the time from the release until the screen shows the quick editor
@@ -347,6 +339,10 @@ std::optional<double> region_to_quick_editor(const Subject& subject, const Resid
                                              Desktop& desktop) {
     to_tray(subject, desktop);
     std::this_thread::sleep_for(std::chrono::milliseconds(700));
+    tarn::platform::x11::X11Screen screen;
+    const auto width = static_cast<uint32_t>(DisplayWidth(desktop.display(), 0));
+    const auto height = static_cast<uint32_t>(DisplayHeight(desktop.display(), 0));
+    const auto pill_shown = [&] { return save_pill_shown(screen, width, height); };
     const size_t ready = resident.home.log_count("phase=hover_active");
     // Keys reach no one, the hotkey's grab included, while no window holds the focus, as just
     // after the main window went to the tray and before the window manager gave the focus on.
@@ -363,10 +359,9 @@ std::optional<double> region_to_quick_editor(const Subject& subject, const Resid
     desktop.drag(600, 300, 1001, 557);
     const auto released = Clock::now();
     std::optional<double> shown;
-    if (wait_until([&] { return save_pill_shown(desktop.display()); }, 10000, 1))
-        shown = ms_since(released);
+    if (wait_until(pill_shown, 10000, 1)) shown = ms_since(released);
     desktop.press_combination({XK_Escape});
-    wait_until([&] { return !save_pill_shown(desktop.display()); }, 5000);
+    wait_until([&] { return !pill_shown(); }, 5000);
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     return shown;
 }
@@ -524,6 +519,31 @@ void save_rows(const Subject& ours, int rounds, StatusNotifierHost& panel, Deskt
     stop(saving.pid);
 }
 
+// Region drag -> quick editor shown ready on a resident of its own: the first selection after
+// the start apart, then the median of the rounds after it.
+int region_rows(const Subject& ours, int rounds, StatusNotifierHost& panel, Desktop& desktop) {
+    Resident resident;
+    if (!start_resident(ours, resident, panel, desktop)) {
+        std::printf("  the program did not become ready\n");
+        stop(resident.pid);
+        return 1;
+    }
+    const auto first = region_to_quick_editor(ours, resident, desktop);
+    std::vector<double> later;
+    for (int round = 0; round < rounds; ++round) {
+        if (auto shown = region_to_quick_editor(ours, resident, desktop)) later.push_back(*shown);
+    }
+    row("region: release -> quick editor, first after start", first, std::nullopt, "");
+    row("region: release -> quick editor shown ready", median(later), std::nullopt, "<= 150 ms");
+    std::string each;
+    for (double value : later) each += " " + text(value);
+    if (later.size() < size_t(rounds))
+        each += "   (" + std::to_string(size_t(rounds) - later.size()) + " gave no figure)";
+    std::printf("  %-44s%s\n", "  each round", each.c_str());
+    stop(resident.pid);
+    return 0;
+}
+
 }  // namespace
 
 int main() {
@@ -555,6 +575,8 @@ int main() {
             "program_bench: needs a display and a session bus (run bench/program-figures)\n");
         return 1;
     }
+    // Only the quick editor after a region drag, for a quicker look at it.
+    if (std::getenv("TARN_BENCH_ONLY_REGION")) return region_rows(ours, rounds, panel, desktop);
     // Only the automatic save, as on a display of another size.
     if (std::getenv("TARN_BENCH_ONLY_SAVE")) {
         save_rows(ours, rounds, panel, desktop);

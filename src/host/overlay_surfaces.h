@@ -27,6 +27,11 @@ class OverlaySurfaces {
                                    uint32_t height) = 0;
     // The window's picture as pixels, exactly as the window shows it.
     virtual Result<base::RgbaImage> read_backdrop(const std::string& label) = 0;
+    // The pixels of the window's picture inside the rectangle, which must lie within it: only
+    // those leave the display, so a small part is read at once whatever the picture's size.
+    virtual Result<base::RgbaImage> read_backdrop_part(const std::string& label, uint32_t x,
+                                                       uint32_t y, uint32_t width,
+                                                       uint32_t height) = 0;
     // A new page in place of the window's old one, so nothing the old page showed can appear
     // when the window is shown again.
     virtual Status renew_page(const std::string& label) = 0;

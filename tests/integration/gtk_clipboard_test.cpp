@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <string>
 #include <thread>
@@ -11,6 +12,10 @@
 
 #include "host/gtk/gtk_host.h"
 #include "loop_pump.h"
+
+// Last: Xlib's macros clash with names of ours.
+#include <X11/Xlib.h>
+#undef Status
 
 namespace tarn::testing {
 namespace {
@@ -109,6 +114,34 @@ TEST_F(GtkClipboardTest, RefusedInputLeavesTheClipboardAsItWas) {
                   "Failed to write text to clipboard: the text is not valid UTF-8");
     }
     EXPECT_EQ(read_back(), "kept");
+}
+
+// Another program takes the clipboard and the program offers a picture a moment later, before its
+// loop has even heard that it lost the clipboard: the picture is what a reader gets.
+TEST_F(GtkClipboardTest, AnOfferRightAfterAnotherProgramTookTheClipboardIsKept) {
+    const std::vector<uint8_t> first = noise_png(40, 30);
+    const std::vector<uint8_t> second = noise_png(41, 30);
+    Display* other = XOpenDisplay(nullptr);
+    ASSERT_NE(other, nullptr);
+    const Window taker = XCreateSimpleWindow(other, DefaultRootWindow(other), 0, 0, 1, 1, 0, 0, 0);
+    const Atom clipboard = XInternAtom(other, "CLIPBOARD", False);
+    for (const int pause_ms : {0, 1, 3, 10}) {
+        SCOPED_TRACE(pause_ms);
+        ASSERT_TRUE(clipboard_.write_png(first));
+        pump_until([] { return false; }, 20);
+        XSetSelectionOwner(other, clipboard, taker, CurrentTime);
+        XSync(other, False);
+        ASSERT_EQ(XGetSelectionOwner(other, clipboard), taker);
+        if (pause_ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(pause_ms));
+        ASSERT_TRUE(clipboard_.write_png(second));
+        const std::string bytes = read_back("image/png");
+        ASSERT_EQ(bytes.size(), second.size()) << "the offer was lost";
+        EXPECT_TRUE(std::equal(second.begin(), second.end(), bytes.begin(),
+                               [](uint8_t a, char b) { return a == static_cast<uint8_t>(b); }));
+        EXPECT_NE(XGetSelectionOwner(other, clipboard), taker);
+    }
+    XDestroyWindow(other, taker);
+    XCloseDisplay(other);
 }
 
 }  // namespace

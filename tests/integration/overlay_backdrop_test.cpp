@@ -86,6 +86,19 @@ TEST(OverlayBackdrop, ThePictureIsShownDimmedBeforeThePageHasReported) {
     auto held = host.read_backdrop("overlay");
     ASSERT_TRUE(held);
     EXPECT_EQ(held->rgba, picture->rgba);
+    // A part of it is exactly those pixels of the picture; a part that leaves it is refused.
+    auto part = host.read_backdrop_part("overlay", 37, 1, 101, 2);
+    ASSERT_TRUE(part) << part.error();
+    std::vector<uint8_t> expected;
+    for (uint32_t y = 1; y < 3; ++y) {
+        const auto from = picture->rgba.begin() + (size_t{y} * kWidth + 37) * 4;
+        expected.insert(expected.end(), from, from + 101 * 4);
+    }
+    EXPECT_EQ(part->width, 101u);
+    EXPECT_EQ(part->height, 2u);
+    EXPECT_TRUE(part->rgba == expected) << "other pixels than the picture holds there";
+    EXPECT_FALSE(host.read_backdrop_part("overlay", 200, 0, 57, 1));
+    EXPECT_FALSE(host.read_backdrop_part("overlay", 0, 2, 10, 2));
     (void)host.destroy("overlay");
 }
 

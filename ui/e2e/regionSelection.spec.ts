@@ -362,6 +362,74 @@ test('the quick editor takes the selection\'s pixels from the overlay at the rel
   expect(errors).toEqual([]);
 });
 
+test('the quick editor is shown ready at the release: a Copy pressed before the selection\'s pixels come gives exactly them', async ({ browser }) => {
+  const monitor = MONITORS[0]!;
+  const { pages, errors } = await openPages(browser, [
+    overlayHost(monitor, {
+      close_overlay_windows: null,
+      get_overlay_screenshot: { imagePath: '/tmp/tarn-screenshot-captures/frozen.bmp', width: 1280, height: 720, offsetX: 0, offsetY: 0, nativeBackground: true },
+    }),
+  ]);
+  const [overlay] = pages as [Page];
+  // The answer waits until the test lets it go; every pixel tells its place apart.
+  await overlay.evaluate(() => {
+    const host = window.__TARN__ as { invoke(command: string, args?: object): Promise<unknown> };
+    const invoke = host.invoke.bind(host);
+    const held = window as unknown as { answerPixels?: () => void };
+    host.invoke = (command, args = {}) => {
+      if (command !== 'get_overlay_region_pixels') return invoke(command, args);
+      void invoke(command, args);
+      const { x, y, width, height } = args as { x: number; y: number; width: number; height: number };
+      const rgba = new Uint8Array(width * height * 4);
+      for (let row = 0; row < height; row++) {
+        for (let column = 0; column < width; column++) {
+          const [px, py] = [x + column, y + row];
+          rgba.set([(px * 5) & 255, (py * 7) & 255, (px + py) & 255, 255], (row * width + column) * 4);
+        }
+      }
+      return new Promise((resolve) => {
+        held.answerPixels = () => resolve({ x, y, width, height, rgba });
+      });
+    };
+  });
+  await ready(overlay);
+  await overlay.mouse.move(200, 150);
+  await overlay.mouse.down();
+  await overlay.mouse.move(600, 450, { steps: 8 });
+  await overlay.mouse.up();
+  const copy = overlay.getByRole('toolbar', { name: 'Quick edit' }).getByRole('button', { name: 'Copy (Ctrl+C)' });
+  await expect(copy).toBeEnabled();
+  expect(await calls(overlay, 'get_overlay_region_pixels')).toHaveLength(1);
+  await copy.click();
+  // Nothing goes to the clipboard before the pixels are in.
+  await overlay.waitForTimeout(200);
+  expect(await calls(overlay, 'image.from_bytes')).toEqual([]);
+  expect(await calls(overlay, 'close_overlay_windows')).toEqual([]);
+
+  await overlay.evaluate(() => (window as unknown as { answerPixels: () => void }).answerPixels());
+  await expect.poll(async () => (await calls(overlay, 'close_overlay_windows')).length).toBe(1);
+  expect(await calls(overlay, 'fs.read_file')).toEqual([]);
+  const wrong = await overlay.evaluate(async () => {
+    const writes = (window.__hostCalls ?? []).filter((c) => c.command === 'image.from_bytes');
+    const bytes = writes[writes.length - 1]?.args.bytes as Uint8Array<ArrayBuffer>;
+    const bitmap = await createImageBitmap(new Blob([bytes], { type: 'image/png' }));
+    const context = new OffscreenCanvas(bitmap.width, bitmap.height).getContext('2d');
+    context?.drawImage(bitmap, 0, 0);
+    const data = context?.getImageData(0, 0, bitmap.width, bitmap.height).data ?? new Uint8ClampedArray();
+    let mismatches = 0;
+    for (let row = 0; row < bitmap.height; row++) {
+      for (let column = 0; column < bitmap.width; column++) {
+        const [px, py, at] = [200 + column, 150 + row, (row * bitmap.width + column) * 4];
+        const want = [(px * 5) & 255, (py * 7) & 255, (px + py) & 255, 255];
+        if (want.some((value, i) => data[at + i] !== value)) mismatches++;
+      }
+    }
+    return { size: [bitmap.width, bitmap.height], mismatches };
+  });
+  expect(wrong).toEqual({ size: [400, 300], mismatches: 0 });
+  expect(errors).toEqual([]);
+});
+
 test('a frame moved past the handed pixels loads the whole frozen picture from its file', async ({ browser }) => {
   const monitor = MONITORS[0]!;
   const file = '/tmp/tarn-screenshot-captures/frozen.png';

@@ -126,11 +126,12 @@ Result<unsigned long> BackdropPixmaps::copy_screen(const std::string& display_na
     return static_cast<unsigned long>(pixmap);
 }
 
-Result<base::RgbaImage> BackdropPixmaps::read(unsigned long pixmap, uint32_t width,
-                                              uint32_t height) {
+Result<base::RgbaImage> BackdropPixmaps::read(unsigned long pixmap, uint32_t x, uint32_t y,
+                                              uint32_t width, uint32_t height) {
     std::lock_guard lock(mutex_);
     if (!display_) return fail("no picture to read");
-    XImage* image = XGetImage(display_, pixmap, 0, 0, width, height, AllPlanes, ZPixmap);
+    XImage* image = XGetImage(display_, pixmap, static_cast<int>(x), static_cast<int>(y), width,
+                              height, AllPlanes, ZPixmap);
     if (!image) return fail("the picture cannot be read back");
     // A pixmap's image carries no colour masks: depth 24 in 32 bits is blue, green, red, unused.
     if (image->bits_per_pixel != 32 || image->depth != 24 || image->byte_order != LSBFirst) {

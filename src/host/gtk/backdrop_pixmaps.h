@@ -25,8 +25,9 @@ class BackdropPixmaps {
     // A pixmap holding what the screen shows in the rectangle, copied inside the server.
     Result<unsigned long> copy_screen(const std::string& display_name, int32_t x, int32_t y,
                                       uint32_t width, uint32_t height);
-    // The pixmap's pixels, opaque RGBA.
-    Result<base::RgbaImage> read(unsigned long pixmap, uint32_t width, uint32_t height);
+    // The pixmap's pixels inside the rectangle, opaque RGBA.
+    Result<base::RgbaImage> read(unsigned long pixmap, uint32_t x, uint32_t y, uint32_t width,
+                                 uint32_t height);
     void release(unsigned long pixmap);
 
   private:

@@ -1,5 +1,7 @@
 #include "host/gtk/gtk_host.h"
 
+#include <filesystem>
+#include <string>
 #include <utility>
 
 #include "base/format.h"
@@ -7,10 +9,27 @@
 #include "host/gtk/gtk_host_state.h"
 
 namespace tarn::host::gtk {
+namespace {
+
+// A render node is what a GPU's driver offers; with none, GL on this machine is software.
+bool has_gpu_render_node() {
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator("/dev/dri", error)) {
+        if (entry.path().filename().string().rfind("renderD", 0) == 0) return true;
+    }
+    return false;
+}
+
+}  // namespace
 
 GtkHost::GtkHost(HostOptions options)
     : options_(std::move(options)), pixmaps_(std::make_unique<BackdropPixmaps>()) {
     main_thread_id_ = g_thread_self();
+    // Without a GPU, WebKit paints its layers through a software GL, which held each new view
+    // (the quick editor over a selection, say) for hundreds of milliseconds; painting on the CPU
+    // is much faster there. A GPU keeps WebKit's own choice, and so does the user's setting. Set
+    // before the web process starts, which takes it over.
+    if (!has_gpu_render_node()) g_setenv("WEBKIT_SKIA_ENABLE_CPU_RENDERING", "1", FALSE);
     if (GdkDisplay* display = gdk_display_get_default())
         display_name_ = gdk_display_get_name(display);
     WebKitWebsiteDataManager* data = nullptr;

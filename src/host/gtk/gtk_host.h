@@ -93,6 +93,8 @@ class GtkHost final : public Windows, public OverlaySurfaces, public Events, pub
     Status freeze_backdrop(const std::string& label, int32_t x, int32_t y, uint32_t width,
                            uint32_t height) override;
     Result<base::RgbaImage> read_backdrop(const std::string& label) override;
+    Result<base::RgbaImage> read_backdrop_part(const std::string& label, uint32_t x, uint32_t y,
+                                               uint32_t width, uint32_t height) override;
     Status renew_page(const std::string& label) override;
     Status release_held_input(const std::string& label) override;
 

@@ -124,7 +124,28 @@ Result<base::RgbaImage> GtkHost::read_backdrop(const std::string& label) {
     }
     if (!pixmap) return fail(fmt::format("window {} shows no picture", label));
     // The pixmap stays while the session runs: only the session's end replaces it.
-    return pixmaps_->read(pixmap, width, height);
+    return pixmaps_->read(pixmap, 0, 0, width, height);
+}
+
+Result<base::RgbaImage> GtkHost::read_backdrop_part(const std::string& label, uint32_t x,
+                                                    uint32_t y, uint32_t width, uint32_t height) {
+    unsigned long pixmap = 0;
+    uint32_t picture_width = 0, picture_height = 0;
+    if (!run_on_main_and_wait([&] {
+            if (View* view = find(label)) {
+                pixmap = view->backdrop_pixmap;
+                picture_width = view->backdrop_width;
+                picture_height = view->backdrop_height;
+            }
+        })) {
+        return loop_stopped_error();
+    }
+    if (!pixmap) return fail(fmt::format("window {} shows no picture", label));
+    if (width == 0 || height == 0 || uint64_t{x} + width > picture_width ||
+        uint64_t{y} + height > picture_height) {
+        return fail(fmt::format("the rectangle lies outside the picture of window {}", label));
+    }
+    return pixmaps_->read(pixmap, x, y, width, height);
 }
 
 Status GtkHost::renew_page(const std::string& label) {

@@ -137,6 +137,21 @@ class FakeOverlaySurfaces final : public host::OverlaySurfaces {
         if (!backdrops[label]) return fail("no picture for " + label);
         return *backdrops[label];
     }
+    Result<base::RgbaImage> read_backdrop_part(const std::string& label, uint32_t x, uint32_t y,
+                                               uint32_t width, uint32_t height) override {
+        auto whole = read_backdrop(label);
+        if (!whole) return whole;
+        if (width == 0 || height == 0 || uint64_t{x} + width > whole->width ||
+            uint64_t{y} + height > whole->height) {
+            return fail("outside the picture of " + label);
+        }
+        base::RgbaImage part{width, height, {}};
+        for (uint32_t row = y; row < y + height; ++row) {
+            const auto from = whole->rgba.begin() + (size_t{row} * whole->width + x) * 4;
+            part.rgba.insert(part.rgba.end(), from, from + size_t{width} * 4);
+        }
+        return part;
+    }
     Status renew_page(const std::string& label) override {
         if (refuse.count(label)) return fail("refused for " + label);
         ++renewed[label];

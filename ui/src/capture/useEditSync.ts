@@ -2,6 +2,7 @@ import { useCallback, useEffect, useLayoutEffect, useRef, useState } from 'react
 import type { Screenshot } from '../app/screenshot.ts';
 import { createSingleFlight } from '../app/singleFlight.ts';
 import { copyImageToClipboard, dataUrlToBytes } from '../editor/clipboardImage.ts';
+import { rememberRenderedCopy } from '../editor/renderedCopy.ts';
 import { asExportStage, exportCaptureImage, exportThumbnail } from '../editor/stageExport.ts';
 import type { Annotation, StageRef } from '../editor/types.ts';
 import { THUMBNAIL_ENCODING, THUMBNAIL_WIDTH } from '../library/thumbnailFormat.ts';
@@ -68,8 +69,11 @@ export function useEditSync(input: EditSyncInput): { handleAnnotationInteraction
         await nextFrame();
         // Opening another screenshot is no edit: its picture does not go to the clipboard.
         if (activeId() !== shot.id) return;
+        const drawn = latest.current.annotations;
         const dataUrl = exportCaptureImage(stage, shot);
-        await copyImageToClipboard({ dataUrl, pngBytes: dataUrlToBytes(dataUrl) });
+        const bytes = dataUrlToBytes(dataUrl);
+        rememberRenderedCopy(shot.id, drawn, bytes);
+        await copyImageToClipboard({ dataUrl, pngBytes: bytes });
       },
       (error) => console.error('Auto clipboard sync after edit failed:', error),
     ),

@@ -2,6 +2,7 @@ import type { Screenshot } from '../app/screenshot.ts';
 import { describeError } from '../capture/describeError.ts';
 import type { Annotation, StageRef } from './types.ts';
 import { copyImageToClipboard } from './clipboardImage.ts';
+import { renderedCopyOf } from './renderedCopy.ts';
 import { downloadScreenshot, saveScreenshotAs } from './saveScreenshot.ts';
 import { asExportStage, exportCaptureImage, PICTURE_NOT_READY_TEXT } from './stageExport.ts';
 
@@ -29,6 +30,13 @@ export async function copyActiveScreenshot(deps: ScreenshotActionDeps): Promise<
     return;
   }
   try {
+    // Drawn and encoded already by the copy that followed the last edit: offered at once.
+    const rendered = annotated && stage ? renderedCopyOf(shot.id, deps.annotations) : null;
+    if (rendered) {
+      await copyImageToClipboard({ dataUrl: '', pngBytes: rendered });
+      console.log('Screenshot copied to clipboard');
+      return;
+    }
     let dataUrl = annotated || !shot.dataUrl ? '' : shot.dataUrl;
     if (dataUrl === '' && stage) dataUrl = exportCaptureImage(stage, shot);
     if (dataUrl === '') throw new Error(PICTURE_NOT_READY_TEXT);

@@ -1,6 +1,7 @@
 import { useEffect, useRef, useState, type MouseEvent } from 'react';
 import { useLazyPart } from '../app/lazyPart.ts';
 import { isCopyShortcut, isTypingTarget } from '../editor/keyTests.ts';
+import { useHandedPart } from '../quick-editor/handedPart.ts';
 import { quickEditor } from '../quick-editor/quickEditorPart.ts';
 import { backgroundCss } from './overlayBackground.ts';
 import type { EarlyPointerInput, HeldInput } from './earlyPointerInput.ts';
@@ -38,6 +39,11 @@ export function OverlayPage({ earlyInput }: OverlayPageProps = {}) {
   useHoverHighlight({ mode, isReady, elementDetection, geometry, setDetectedElements });
   const isEditing = gestures.editorRegion !== null;
   const QuickAnnotateEditor = useLazyPart(quickEditor, isEditing);
+  // The window's own picture: its pixels of the selection are asked at the release, and the
+  // editor is built and shown meanwhile.
+  const pictureSize = background.native && size.width > 0 && size.height > 0 ? size : null;
+  const handedPart = useHandedPart(gestures.editorRegion, pictureSize);
+  const editorShown = isEditing && QuickAnnotateEditor !== null && handedPart !== undefined;
   const targetSent = useRef(false);
 
   useEffect(() => {
@@ -124,6 +130,7 @@ export function OverlayPage({ earlyInput }: OverlayPageProps = {}) {
       isDragging={gestures.isDragging}
       region={gestures.region}
       isEditing={isEditing}
+      isEditorHidden={isEditing && !editorShown}
       detectedElements={gestures.detectedElements}
       showDetectedElements={elementDetection && !isEditing}
       onMouseDown={(event) => {
@@ -141,13 +148,14 @@ export function OverlayPage({ earlyInput }: OverlayPageProps = {}) {
       }}
       onCancel={cancel}
     >
-      {gestures.editorRegion && QuickAnnotateEditor && (
+      {gestures.editorRegion && QuickAnnotateEditor && handedPart !== undefined && (
         <QuickAnnotateEditor
           region={gestures.editorRegion}
           backgroundImage={background.url}
           backgroundImagePath={background.path}
           dimOutside={!background.native}
-          pictureSize={background.native && size.width > 0 && size.height > 0 ? size : null}
+          pictureSize={pictureSize}
+          handedPart={handedPart}
           onClose={closeFromEditor}
           onRegionChange={gestures.changeEditorRegion}
         />

@@ -33,6 +33,8 @@ export interface OverlaySceneProps {
   /** This overlay's part of the selection, in CSS pixels. */
   region: Rect | null;
   isEditing: boolean;
+  /** The quick editor is open but not shown yet: the selection stays drawn in its place. */
+  isEditorHidden?: boolean;
   detectedElements: readonly DetectedElement[];
   showDetectedElements: boolean;
   onMouseDown: SceneMouseHandler;
@@ -167,7 +169,7 @@ export function OverlayScene(props: OverlaySceneProps) {
           </div>
         ))}
 
-      {hasArea(region) && !isEditing && (
+      {hasArea(region) && (!isEditing || props.isEditorHidden) && (
         <div
           data-testid="overlay-selection"
           style={{

@@ -29,6 +29,7 @@ import { QuickToolbar } from './QuickToolbar.tsx';
 import { dragShape, pressWithTool, releaseShape } from './shapeDrawing.ts';
 import { openTextForm, textPatch, type TextForm } from './textFormState.ts';
 import { roundRegion, useFrameChanges } from './useFrameChanges.ts';
+import type { HandedAnswer } from './handedPart.ts';
 import { useQuickBackground } from './useQuickBackground.ts';
 import { useQuickEditorOutput } from './useQuickEditorOutput.ts';
 
@@ -41,6 +42,12 @@ export interface QuickAnnotateEditorProps {
   dimOutside?: boolean;
   /** The frozen picture's size in its own pixels; with it the overlay hands the selection's pixels over at once. */
   pictureSize?: Size | null;
+  /**
+   * The pixels the overlay was asked for at the release. While they are on their way the editor
+   * is shown ready already: the region shows the frozen picture's file beneath the canvas, and a
+   * copy or save waits for them. Without it the editor asks itself.
+   */
+  handedPart?: HandedAnswer;
   onClose(options?: EditorCloseOptions): Promise<void> | void;
   onRegionChange?(region: Rect): void;
 }
@@ -56,6 +63,7 @@ export function QuickAnnotateEditor({
   backgroundImagePath = null,
   dimOutside = true,
   pictureSize = null,
+  handedPart,
   onClose,
   onRegionChange,
 }: QuickAnnotateEditorProps) {
@@ -71,16 +79,21 @@ export function QuickAnnotateEditor({
   const adjusting = useRef(false);
   const drawing = useRef(false);
   const stageRef = useRef<Konva.Stage | null>(null);
-  const backdrop = useQuickBackground(backgroundImage, backgroundImagePath, pictureSize ? { region, view, picture: pictureSize } : null);
+  const backdrop = useQuickBackground(backgroundImage, backgroundImagePath, pictureSize ? { region, view, picture: pictureSize } : null, handedPart);
   const background = backdrop.image;
   const hotkeys = useCaptureHotkeys();
   const isReady = backdrop.isReady;
+  // The pixels asked at the release come within moments: the editor takes the copy and save keys
+  // and its buttons meanwhile, and those wait for them.
+  const pixelsComing = !isReady && handedPart === 'asking';
+  const looksReady = isReady || pixelsComing;
 
   const output = useQuickEditorOutput({
     stageRef: stageRef as unknown as RefObject<QuickExportStage | null>,
     region,
     annotations: history.annotations,
     isReady,
+    pixelsComing,
     onClose,
   });
 
@@ -213,9 +226,9 @@ export function QuickAnnotateEditor({
     return () => window.removeEventListener('keydown', onKey, true);
   }, [isTextFormOpen]);
 
-  const keys = useRef({ output, history, hotkeys, isReady, setTool });
+  const keys = useRef({ output, history, hotkeys, isReady: looksReady, setTool });
   useLayoutEffect(() => {
-    keys.current = { output, history, hotkeys, isReady, setTool };
+    keys.current = { output, history, hotkeys, isReady: looksReady, setTool };
   });
   useEffect(() => {
     const onKey = (event: KeyboardEvent) => {
@@ -267,6 +280,8 @@ export function QuickAnnotateEditor({
         stageRef={stageRef}
         region={region}
         background={background}
+        backgroundArea={backdrop.area}
+        placeholder={pixelsComing ? backgroundImage : null}
         view={view}
         annotations={history.annotations}
         selectedId={history.selectedId}
@@ -291,7 +306,7 @@ export function QuickAnnotateEditor({
         strokeWidth={strokeWidth}
         annotationCount={history.annotations.length}
         redoCount={history.redo.length}
-        isReady={isReady}
+        isReady={looksReady}
         copying={output.copying}
         saving={output.saving}
         onTool={setTool}

@@ -6,12 +6,17 @@ import { AnnotationNode } from '../editor/AnnotationNode.tsx';
 import { AnnotationPreview } from '../editor/AnnotationPreview.tsx';
 import type { SourceImage } from '../editor/redactionBitmap.ts';
 import type { Annotation, AnnotationPatch } from '../editor/types.ts';
+import { cssUrl } from '../overlay/overlayBackground.ts';
 import type { Rect } from '../overlay/overlayGeometry.ts';
 
 export interface QuickEditorStageProps {
   stageRef: RefObject<Konva.Stage | null>;
   region: Rect;
   background: SourceImage | null;
+  /** Where the background lies in the viewport; null when it covers the whole viewport. */
+  backgroundArea: Rect | null;
+  /** A URL of the whole frozen picture, shown beneath the canvas until `background` comes. */
+  placeholder?: string | null;
   /** The viewport: the frozen screenshot covers it whole. */
   view: { width: number; height: number };
   annotations: readonly Annotation[];
@@ -30,8 +35,9 @@ export interface QuickEditorStageProps {
  */
 export function QuickEditorStage(props: QuickEditorStageProps) {
   const { region, background, view, annotations, selectedId } = props;
+  const area = props.backgroundArea ?? { x: 0, y: 0, width: view.width, height: view.height };
   // Where the frozen screen lies in stage coordinates; blur and pixelate read their pixels from it.
-  const sourceRect: Box = { x: -region.x, y: -region.y, width: view.width, height: view.height };
+  const sourceRect: Box = { x: area.x - region.x, y: area.y - region.y, width: area.width, height: area.height };
   const selected = annotations.find((a) => a.id === selectedId) ?? null;
   const node = (annotation: Annotation, isSelected: boolean) => (
     <AnnotationNode
@@ -50,11 +56,22 @@ export function QuickEditorStage(props: QuickEditorStageProps) {
     <div
       data-testid="quick-editor-stage"
       onMouseDown={(event) => event.stopPropagation()}
-      style={{ position: 'fixed', left: region.x, top: region.y, width: region.width, height: region.height, zIndex: 50 }}
+      style={{
+        position: 'fixed',
+        left: region.x,
+        top: region.y,
+        width: region.width,
+        height: region.height,
+        zIndex: 50,
+        // The picture the selection showed, each pixel over its own place.
+        ...(props.placeholder && !background
+          ? { backgroundImage: cssUrl(props.placeholder), backgroundRepeat: 'no-repeat', backgroundPosition: `${-region.x}px ${-region.y}px`, backgroundSize: '100vw 100vh' }
+          : {}),
+      }}
     >
       <Stage ref={props.stageRef} width={region.width} height={region.height} onMouseDown={props.onStagePress}>
         <Layer listening={false}>
-          {background && <KonvaImage image={background} x={-region.x} y={-region.y} width={view.width} height={view.height} />}
+          {background && <KonvaImage image={background} x={sourceRect.x} y={sourceRect.y} width={sourceRect.width} height={sourceRect.height} />}
         </Layer>
         <Layer>
           {annotations.filter((a) => a.id !== selectedId).map((a) => node(a, false))}

@@ -150,7 +150,6 @@ export function QuickToolbar(props: QuickToolbarProps) {
           background: 'rgba(27, 34, 50, 0.94)',
           border: '1px solid rgba(255,255,255,0.24)',
           boxShadow: '0 18px 42px rgba(17, 24, 39, 0.34)',
-          backdropFilter: 'blur(12px)',
           boxSizing: 'border-box',
           width: '100%',
         }}

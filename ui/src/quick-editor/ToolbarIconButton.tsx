@@ -17,7 +17,11 @@ export const roundButton = (active: boolean): CSSProperties => ({
   flex: 'none',
 });
 
-export const disabledLook = (disabled: boolean): CSSProperties => (disabled ? { cursor: 'not-allowed', opacity: 0.5 } : {});
+// No fade between the two looks: an editor shown ready must look ready in its first frame.
+export const disabledLook = (disabled: boolean): CSSProperties => ({
+  transitionProperty: 'background-color, border-color, color, transform',
+  ...(disabled ? { cursor: 'not-allowed', opacity: 0.5 } : {}),
+});
 
 export interface ToolbarIconButtonProps {
   /** Its tooltip and accessible name. */

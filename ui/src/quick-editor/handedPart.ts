@@ -1,11 +1,20 @@
+import { useLayoutEffect, useRef, useState } from 'react';
 import { invoke } from '../bridge/index.ts';
 import type { Rect, Size } from '../overlay/overlayGeometry.ts';
 
-/** The part of the frozen picture the overlay handed over at the release, in the picture's pixels. */
+/** The part of the frozen picture the overlay handed over at the release. */
 export interface HandedPart {
-  /** The whole picture's size, with only the part drawn in it. */
+  /** The part's pixels alone, at the part's size. */
   canvas: HTMLCanvasElement;
+  /** Where the part lies in the picture, in the picture's pixels. */
   part: Rect;
+}
+
+/** Where a part of the picture lies in the viewport, in CSS pixels. */
+export function viewAreaOf(part: Rect, view: Size, picture: Size): Rect {
+  const sx = picture.width > 0 ? view.width / picture.width : 1;
+  const sy = picture.height > 0 ? view.height / picture.height : 1;
+  return { x: part.x * sx, y: part.y * sy, width: part.width * sx, height: part.height * sy };
 }
 
 /** The picture's pixels that the editor's region covers, whole pixels outward. */
@@ -26,9 +35,9 @@ export function partCovers(part: Rect, region: Rect, view: Size, picture: Size):
 const whole = (value: unknown): number | null => (typeof value === 'number' && Number.isInteger(value) && value >= 0 ? value : null);
 
 /**
- * Asks the back end for the pixels the overlay shows inside `rect` and draws them where they lie
- * in a canvas of the picture's size; null when it has none (no native picture, an answer that does
- * not fit), so the caller falls back to the picture file.
+ * Asks the back end for the pixels the overlay shows inside `rect` and puts them in a canvas of
+ * their own size; null when it has none (no native picture, an answer that does not fit), so the
+ * caller falls back to the picture file.
  */
 export async function fetchHandedPart(rect: Rect, picture: Size): Promise<HandedPart | null> {
   if (picture.width <= 0 || picture.height <= 0 || rect.width <= 0 || rect.height <= 0) return null;
@@ -36,7 +45,7 @@ export async function fetchHandedPart(rect: Rect, picture: Size): Promise<Handed
   try {
     answer = await invoke('get_overlay_region_pixels', rect);
   } catch (error) {
-    console.warn('Quick edit could not take the selection from the overlay:', error);
+    console.warn('The overlay could not hand over the selection\'s pixels:', error);
     return null;
   }
   const shot = (typeof answer === 'object' && answer !== null ? answer : {}) as Record<string, unknown>;
@@ -45,11 +54,50 @@ export async function fetchHandedPart(rect: Rect, picture: Size): Promise<Handed
   if (x === null || y === null || !width || !height || !(rgba instanceof Uint8Array)) return null;
   if (rgba.length !== width * height * 4 || x + width > picture.width || y + height > picture.height) return null;
   const canvas = document.createElement('canvas');
-  canvas.width = picture.width;
-  canvas.height = picture.height;
+  canvas.width = width;
+  canvas.height = height;
   const context = canvas.getContext('2d');
   if (!context) return null;
   const pixels = new Uint8ClampedArray(rgba.buffer as ArrayBuffer, rgba.byteOffset, rgba.length);
-  context.putImageData(new ImageData(pixels, width, height), x, y);
+  context.putImageData(new ImageData(pixels, width, height), 0, 0);
   return { canvas, part: { x, y, width, height } };
+}
+
+/** The overlay's answer for the selection: still on its way, the part, or none to be had. */
+export type HandedAnswer = 'asking' | HandedPart | null;
+
+const viewSize = (): Size => ({ width: window.innerWidth, height: window.innerHeight });
+
+/**
+ * Asks once for the pixels of `region` as soon as it appears (the release), and answers what
+ * came; nothing while there is no region or the request has not gone out yet. Without a picture
+ * size nothing is asked and the answer is null.
+ */
+export function useHandedPart(region: Rect | null, picture: Size | null): HandedAnswer | undefined {
+  const [answer, setAnswer] = useState<HandedAnswer | undefined>(undefined);
+  const latest = useRef({ region, picture });
+  latest.current = { region, picture };
+  const open = region !== null;
+  useLayoutEffect(() => {
+    const { region: at, picture: size } = latest.current;
+    if (!at) {
+      setAnswer(undefined);
+      return;
+    }
+    if (!size) {
+      setAnswer(null);
+      return;
+    }
+    let current = true;
+    setAnswer('asking');
+    void fetchHandedPart(pictureRectOf(at, viewSize(), size), size).then((part) => {
+      if (current) setAnswer(part);
+    });
+    return () => {
+      current = false;
+    };
+  }, [open]);
+  // Until the request has gone out (the render that opens the region comes before the effect
+  // that asks), nothing: the editor is built only after it, while the answer is on its way.
+  return open ? answer : undefined;
 }

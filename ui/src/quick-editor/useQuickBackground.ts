@@ -1,9 +1,9 @@
-import { useEffect, useRef, useState } from 'react';
+import { useEffect, useState } from 'react';
 import { releaseCanvas } from '../app/releaseCanvas.ts';
 import { readFile } from '../bridge/index.ts';
 import type { SourceImage } from '../editor/redactionBitmap.ts';
 import type { Rect, Size } from '../overlay/overlayGeometry.ts';
-import { fetchHandedPart, partCovers, pictureRectOf, type HandedPart } from './handedPart.ts';
+import { partCovers, useHandedPart, viewAreaOf, type HandedAnswer } from './handedPart.ts';
 
 /** The picture type a file's extension names; a query or fragment does not count. */
 export function imageTypeOfPath(path: string): string {
@@ -32,45 +32,40 @@ export interface BackgroundPlace {
 }
 
 export interface QuickBackground {
-  /** The picture to draw over the whole viewport; outside a handed part it is transparent. */
+  /** The picture to draw: the whole frozen picture, or the part handed over. */
   image: SourceImage | null;
+  /** Where `image` lies in the viewport, in CSS pixels; null when it covers the whole viewport. */
+  area: Rect | null;
   /** Every pixel of the region is in `image`, so exports show it whole. */
   isReady: boolean;
 }
 
-type Handed = 'asking' | 'none' | HandedPart;
-
 /**
  * The frozen screenshot under the editor. With a place, the overlay's own pixels of the region
- * are asked at once, so the editor is ready as soon as they arrive; the whole picture is loaded
- * only when those are missing or the region leaves them. The whole picture is read from its file
- * when there is one (the asset URL may not be served to this window), else from the URL.
+ * are taken (`handed`, asked at the release, or else asked here at once), so the editor is ready
+ * as soon as they arrive; the whole picture is loaded only when those are missing or the region
+ * leaves them. The whole picture is read from its file when there is one (the asset URL may not
+ * be served to this window), else from the URL.
  */
-export function useQuickBackground(url: string | null, path: string | null, place: BackgroundPlace | null = null): QuickBackground {
-  const [handed, setHanded] = useState<Handed>(() => (place ? 'asking' : 'none'));
-  // The selection at the release: what the overlay hands over.
-  const released = useRef(place);
-  useEffect(() => {
-    const at = released.current;
-    if (!at) return;
-    let current = true;
-    void fetchHandedPart(pictureRectOf(at.region, at.view, at.picture), at.picture).then((part) => {
-      if (current) setHanded(part ?? 'none');
-    });
-    return () => {
-      current = false;
-    };
-  }, []);
-  const covered = typeof handed === 'object' && place !== null && partCovers(handed.part, place.region, place.view, place.picture);
+export function useQuickBackground(url: string | null, path: string | null, place: BackgroundPlace | null = null, handed?: HandedAnswer): QuickBackground {
+  // The selection at the mount: what the overlay hands over when nobody asked before.
+  const [released] = useState(() => (handed === undefined && place ? place : null));
+  const asked = useHandedPart(released?.region ?? null, released?.picture ?? null);
+  const answer = handed !== undefined ? handed : released ? (asked ?? 'asking') : null;
+  const [partLetGo, setPartLetGo] = useState(false);
+  const part = !partLetGo && answer !== null && answer !== 'asking' ? answer : null;
+  const covered = part !== null && place !== null && partCovers(part.part, place.region, place.view, place.picture);
   const [fullWanted, setFullWanted] = useState(false);
-  if (!fullWanted && handed !== 'asking' && !covered) setFullWanted(true);
+  if (!fullWanted && answer !== 'asking' && !covered) setFullWanted(true);
   const full = useWholePicture(url, path, fullWanted);
   // The whole picture holds the part too; the part's canvas is let go.
-  if (full !== null && typeof handed === 'object') setHanded('none');
-  // The part's canvas is a whole picture's size: its pixels go once nothing draws it any more.
-  const handedCanvas = typeof handed === 'object' ? handed.canvas : null;
-  useEffect(() => (handedCanvas ? () => releaseCanvas(handedCanvas) : undefined), [handedCanvas]);
-  return { image: full ?? (typeof handed === 'object' ? handed.canvas : null), isReady: full !== null || covered };
+  if (full !== null && part !== null) setPartLetGo(true);
+  // The part's canvas gives its pixels back once nothing draws it any more.
+  const partCanvas = part?.canvas ?? null;
+  useEffect(() => (partCanvas ? () => releaseCanvas(partCanvas) : undefined), [partCanvas]);
+  if (full) return { image: full, area: null, isReady: true };
+  if (part && place) return { image: part.canvas, area: viewAreaOf(part.part, place.view, place.picture), isReady: covered };
+  return { image: null, area: null, isReady: false };
 }
 
 function useWholePicture(url: string | null, path: string | null, wanted: boolean): HTMLImageElement | null {

@@ -25,6 +25,8 @@ export interface QuickEditorOutputInput {
   annotations: readonly Annotation[];
   /** The frozen screenshot is decoded; no picture can be made before. */
   isReady: boolean;
+  /** Not ready yet, but the pixels are on their way: a copy or save waits for them. */
+  pixelsComing?: boolean;
   onClose(options?: EditorCloseOptions): Promise<void> | void;
 }
 
@@ -53,6 +55,19 @@ export function useQuickEditorOutput(input: QuickEditorOutputInput): QuickEditor
   const [saving, setSaving] = useState(false);
   // The flags as of now, for keys pressed before the next render.
   const busy = useRef({ copying: false, saving: false });
+  // A copy or save asked while the pixels are on their way goes on once they are in (or once
+  // they will not come).
+  const waiting = useRef<Array<() => void>>([]);
+  const settled = input.isReady || !input.pixelsComing;
+  useLayoutEffect(() => {
+    if (!settled) return;
+    const waiters = waiting.current.splice(0);
+    for (const resume of waiters) resume();
+  }, [settled]);
+  const untilSettled = async () => {
+    const { isReady, pixelsComing } = latest.current;
+    if (!isReady && pixelsComing) await new Promise<void>((resume) => waiting.current.push(resume));
+  };
 
   const [operations] = useState(() => {
     const stage = (): QuickExportStage => {
@@ -73,6 +88,7 @@ export function useQuickEditorOutput(input: QuickEditorOutputInput): QuickEditor
     };
 
     async function copy(): Promise<void> {
+      await untilSettled();
       if (!latest.current.isReady) {
         console.warn('Quick edit copy blocked until the screenshot background is ready.');
         return;
@@ -94,6 +110,7 @@ export function useQuickEditorOutput(input: QuickEditorOutputInput): QuickEditor
     }
 
     async function saveTo(destination: SaveDestination): Promise<void> {
+      await untilSettled();
       if (!latest.current.isReady) {
         showErrorBox(NOT_READY_TO_SAVE);
         return;

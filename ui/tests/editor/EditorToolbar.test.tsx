@@ -6,6 +6,7 @@ import type { AppContextValue } from '../../src/app/store/appContext.ts';
 import { useApp } from '../../src/app/store/useApp.ts';
 import { EditorToolbar } from '../../src/editor/EditorToolbar.tsx';
 import { copyActiveScreenshot, deleteActiveScreenshot, downloadActiveScreenshot, saveActiveScreenshot, type ScreenshotActionDeps } from '../../src/editor/screenshotActions.ts';
+import { forgetRenderedCopy, rememberRenderedCopy } from '../../src/editor/renderedCopy.ts';
 import type { ExportStage } from '../../src/editor/stageExport.ts';
 import { useFakeHost } from '../bridge/useFakeHost.ts';
 import { scriptCaptureHost } from '../capture/flowHarness.tsx';
@@ -69,6 +70,25 @@ describe('screenshot actions', () => {
     else expect(host().calls.some((c) => c.command === 'image.from_bytes')).toBe(false);
     if (message) expect(d.showMessage).toHaveBeenCalledWith(message);
     else expect(log).toHaveBeenCalledWith('Screenshot copied to clipboard');
+  });
+
+  it('Copy offers the picture the last edit already rendered for exactly these annotations, without drawing it again', async () => {
+    const drawn = [rect];
+    rememberRenderedCopy('s1', drawn, new Uint8Array([9, 8, 7]));
+    const renders = stage();
+    const toCanvas = vi.spyOn(renders.current, 'toCanvas');
+    await copyActiveScreenshot(deps({ annotations: drawn, stageRef: renders }));
+    expect(copiedBytes()).toEqual([9, 8, 7]);
+    expect(toCanvas).not.toHaveBeenCalled();
+
+    // An edit since (a new list, however alike) or another screenshot: rendered afresh.
+    for (const extra of [{ annotations: [{ ...rect }] }, { annotations: drawn, activeScreenshot: shot({ id: 's2' }) }]) {
+      await copyActiveScreenshot(deps({ ...extra, stageRef: renders }));
+      const writes = host().calls.filter((c) => c.command === 'image.from_bytes');
+      expect(Array.from(writes[writes.length - 1]?.args.bytes as Uint8Array)).toEqual([4, 5, 6]);
+    }
+    expect(toCanvas).toHaveBeenCalledTimes(2);
+    forgetRenderedCopy();
   });
 
   it('Save and Download without a stage say so', async () => {

@@ -13,7 +13,7 @@ afterEach(() => {
 });
 
 describe("the quick editor's handed part", () => {
-  it('lets its canvas, as large as the whole picture, go when the editor ends', async () => {
+  it('lets its canvas, the selection\'s size, go when the editor ends', async () => {
     vi.spyOn(HTMLCanvasElement.prototype, 'getContext').mockReturnValue({ putImageData: vi.fn() } as unknown as CanvasRenderingContext2D);
     vi.stubGlobal('ImageData', class {
       constructor(
@@ -27,7 +27,7 @@ describe("the quick editor's handed part", () => {
     const { result, unmount } = renderHook(() => useQuickBackground(null, null, place));
     await waitFor(() => expect(result.current.isReady).toBe(true));
     const canvas = result.current.image as HTMLCanvasElement;
-    expect([canvas.width, canvas.height]).toEqual([64, 48]);
+    expect([canvas.width, canvas.height]).toEqual([2, 1]);
     act(() => unmount());
     expect([canvas.width, canvas.height]).toEqual([0, 0]);
   });

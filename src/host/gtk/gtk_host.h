@@ -32,6 +32,9 @@ struct HostOptions {
     std::string channel_scheme = "ipc";
     // Where the web views keep local storage between runs; without one they keep nothing.
     std::string data_directory;
+    // The folder of the web process's extension that gives freed memory back; none loads
+    // without it.
+    std::string web_extensions_directory;
     // Runs after the bridge in every web view; tests use it to drive the real pages.
     std::string extra_user_script;
 };
@@ -122,6 +125,9 @@ class GtkHost final : public Windows, public OverlaySurfaces, public Events, pub
   private:
     View* find(const std::string& label);
     void add_web_view(View* view);
+    // Has the web process give the memory its allocator holds free back to the system, a while
+    // after an ended page had time to go.
+    void give_memory_back_soon();
     // Puts the pixmap (or none) in as the window's picture; on the main thread.
     Status install_backdrop(const std::string& label, unsigned long pixmap, uint32_t width,
                             uint32_t height);
@@ -137,6 +143,7 @@ class GtkHost final : public Windows, public OverlaySurfaces, public Events, pub
     std::string display_name_;
     std::unique_ptr<BackdropPixmaps> pixmaps_;
     WebKitWebContext* context_ = nullptr;
+    unsigned int memory_timer_ = 0;  // the pending give_memory_back_soon, a GLib source id
     std::map<std::string, std::unique_ptr<View>> views_;
     CallHandler call_handler_;
     SchemeHandler page_handler_;

@@ -46,6 +46,10 @@ class GtkHost final : public Windows, public OverlaySurfaces, public Events, pub
     ~GtkHost() override;
 
     void set_call_handler(CallHandler handler) { call_handler_ = std::move(handler); }
+    // Has the web process give the memory its allocator holds free back to the system once the
+    // pages have been quiet for a moment: each capture taken in and each ended page leave
+    // megabytes freed there. Each call restarts the wait. Safe from any thread.
+    void give_memory_back_soon();
     void set_page_handler(SchemeHandler handler) { page_handler_ = std::move(handler); }
     void set_asset_handler(SchemeHandler handler) { asset_handler_ = std::move(handler); }
     void set_channel_handler(ChannelHandler handler) { channel_handler_ = std::move(handler); }
@@ -125,9 +129,6 @@ class GtkHost final : public Windows, public OverlaySurfaces, public Events, pub
   private:
     View* find(const std::string& label);
     void add_web_view(View* view);
-    // Has the web process give the memory its allocator holds free back to the system, a while
-    // after an ended page had time to go.
-    void give_memory_back_soon();
     // Puts the pixmap (or none) in as the window's picture; on the main thread.
     Status install_backdrop(const std::string& label, unsigned long pixmap, uint32_t width,
                             uint32_t height);

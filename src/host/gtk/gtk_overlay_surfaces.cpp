@@ -145,7 +145,11 @@ Status GtkHost::renew_page(const std::string& label) {
 }
 
 void GtkHost::give_memory_back_soon() {
-    if (memory_timer_) return;
+    if (!is_main_thread()) {
+        run_on_main([this] { give_memory_back_soon(); });
+        return;
+    }
+    if (memory_timer_) g_source_remove(memory_timer_);
     // The old page's document goes once the web process has closed it and collected its objects.
     memory_timer_ = g_timeout_add_seconds(
         2,

@@ -9,8 +9,9 @@ CommandWiring::CommandWiring(app::CommandBodies bodies, host::TaskRuntime& runti
                              platform::linux_desktop::FreedMemoryRelease& freed_memory)
     : router(std::move(bodies), runtime),
       dispatcher(context.access, services.registry,
-                 [this, &freed_memory](host::PageCall& call) {
+                 [this, &freed_memory, &host](host::PageCall& call) {
                      freed_memory.soon();
+                     host.host.give_memory_back_soon();
                      app::Invocation invocation;
                      invocation.command = call.command;
                      invocation.args = std::move(call.args);

@@ -4,6 +4,7 @@
 #include <signal.h>
 
 #include <cstdio>
+#include <filesystem>
 
 #include "app/app_config.h"
 #include "app/main_window.h"
@@ -30,6 +31,10 @@ host::gtk::HostOptions host_options(const AppContext& context) {
         std::fprintf(stderr, "[startup] the pages' data will not be kept: %s\n",
                      made.error().c_str());
     }
+    // Beside the program, as its other helpers are.
+    std::error_code error;
+    const auto program = std::filesystem::read_symlink("/proc/self/exe", error);
+    if (!error) options.web_extensions_directory = (program.parent_path() / "web-extensions").string();
     return options;
 }
 

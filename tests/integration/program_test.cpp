@@ -41,6 +41,39 @@ TEST(Program, MainWindowShowsThePage) {
     EXPECT_EQ(desktop.icons(window), expected);
 }
 
+// The web process loads the extension beside the program that gives its freed memory back:
+// without it every ended overlay page leaves tens of megabytes behind there.
+TEST(Program, TheWebProcessCarriesTheExtensionThatGivesMemoryBack) {
+    Program program;
+    Desktop desktop;
+    ASSERT_TRUE(desktop.display());
+    const pid_t pid = program.start();
+    Window window = 0;
+    ASSERT_TRUE(wait_until([&] { return (window = desktop.find_mapped(kTitle)) != 0; }));
+    ASSERT_TRUE(wait_until([&] { return desktop.colour_count(window) > 20; }, 15000));
+    const auto loaded_in_a_child = [pid] {
+        for (const auto& entry : fs::directory_iterator("/proc")) {
+            std::ifstream stat(entry.path() / "stat");
+            std::string line;
+            std::getline(stat, line);
+            const size_t close = line.rfind(')');
+            int parent = 0;
+            char state = 0;
+            if (close == std::string::npos ||
+                std::sscanf(line.c_str() + close + 1, " %c %d", &state, &parent) != 2 ||
+                parent != pid)
+                continue;
+            std::ifstream maps(entry.path() / "maps");
+            const std::string all((std::istreambuf_iterator<char>(maps)),
+                                  std::istreambuf_iterator<char>());
+            if (all.find("/web-extensions/libtarn-memory-extension.so") != std::string::npos)
+                return true;
+        }
+        return false;
+    };
+    EXPECT_TRUE(wait_until(loaded_in_a_child, 5000));
+}
+
 // "--help" and "--version" are answered by the launch itself: nothing starts, and a running
 // program hidden in the tray is not asked to show itself.
 TEST(Program, HelpAndVersionAnswerWithoutStartingOrContactingTheProgram) {

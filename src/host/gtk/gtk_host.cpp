@@ -47,6 +47,10 @@ GtkHost::GtkHost(HostOptions options)
     // Our pages are the only documents: no back-forward cache, and the smallest memory cache,
     // so the decoded pictures of captures no longer shown are not kept.
     webkit_web_context_set_cache_model(context_, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
+    if (!options_.web_extensions_directory.empty()) {
+        webkit_web_context_set_web_extensions_directory(context_,
+                                                        options_.web_extensions_directory.c_str());
+    }
     WebKitSecurityManager* security = webkit_web_context_get_security_manager(context_);
     for (const std::string* scheme :
          {&options_.page_scheme, &options_.asset_scheme, &options_.channel_scheme}) {
@@ -76,6 +80,7 @@ GtkHost::~GtkHost() {
         }
     }
     views_.clear();
+    if (memory_timer_) g_source_remove(memory_timer_);
     if (context_) g_object_unref(context_);
 }
 

@@ -32,6 +32,9 @@ struct HostOptions {
     std::string channel_scheme = "ipc";
     // Where the web views keep local storage between runs; without one they keep nothing.
     std::string data_directory;
+    // The folder of the web process's extension that gives freed memory back; none loads
+    // without it.
+    std::string web_extensions_directory;
     // Runs after the bridge in every web view; tests use it to drive the real pages.
     std::string extra_user_script;
 };
@@ -43,6 +46,10 @@ class GtkHost final : public Windows, public OverlaySurfaces, public Events, pub
     ~GtkHost() override;
 
     void set_call_handler(CallHandler handler) { call_handler_ = std::move(handler); }
+    // Has the web process give the memory its allocator holds free back to the system once the
+    // pages have been quiet for a moment: each capture taken in and each ended page leave
+    // megabytes freed there. Each call restarts the wait. Safe from any thread.
+    void give_memory_back_soon();
     void set_page_handler(SchemeHandler handler) { page_handler_ = std::move(handler); }
     void set_asset_handler(SchemeHandler handler) { asset_handler_ = std::move(handler); }
     void set_channel_handler(ChannelHandler handler) { channel_handler_ = std::move(handler); }
@@ -139,6 +146,7 @@ class GtkHost final : public Windows, public OverlaySurfaces, public Events, pub
     std::string display_name_;
     std::unique_ptr<BackdropPixmaps> pixmaps_;
     WebKitWebContext* context_ = nullptr;
+    unsigned int memory_timer_ = 0;  // the pending give_memory_back_soon, a GLib source id
     std::map<std::string, std::unique_ptr<View>> views_;
     CallHandler call_handler_;
     SchemeHandler page_handler_;

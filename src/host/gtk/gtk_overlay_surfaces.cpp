@@ -6,6 +6,7 @@
 #include "base/format.h"
 #include "host/gtk/backdrop_pixmaps.h"
 #include "host/gtk/gtk_host_state.h"
+#include "host/gtk/memory_message.h"
 
 namespace tarn::host::gtk {
 
@@ -160,7 +161,27 @@ Status GtkHost::renew_page(const std::string& label) {
     drop_held_input(view);
     gtk_widget_destroy(GTK_WIDGET(view->web_view));
     add_web_view(view);
+    give_memory_back_soon();
     return {};
+}
+
+void GtkHost::give_memory_back_soon() {
+    if (!is_main_thread()) {
+        run_on_main([this] { give_memory_back_soon(); });
+        return;
+    }
+    if (memory_timer_) g_source_remove(memory_timer_);
+    // The old page's document goes once the web process has closed it and collected its objects.
+    memory_timer_ = g_timeout_add_seconds(
+        2,
+        [](gpointer data) -> gboolean {
+            auto* host = static_cast<GtkHost*>(data);
+            host->memory_timer_ = 0;
+            webkit_web_context_send_message_to_all_extensions(
+                host->context_, webkit_user_message_new(kGiveMemoryBack, nullptr));
+            return G_SOURCE_REMOVE;
+        },
+        this);
 }
 
 }  // namespace tarn::host::gtk

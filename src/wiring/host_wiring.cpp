@@ -34,7 +34,8 @@ host::gtk::HostOptions host_options(const AppContext& context) {
     // Beside the program, as its other helpers are.
     std::error_code error;
     const auto program = std::filesystem::read_symlink("/proc/self/exe", error);
-    if (!error) options.web_extensions_directory = (program.parent_path() / "web-extensions").string();
+    if (!error)
+        options.web_extensions_directory = (program.parent_path() / "web-extensions").string();
     return options;
 }
 

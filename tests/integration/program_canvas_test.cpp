@@ -59,8 +59,7 @@ TEST(ProgramEditor, TheRectangleToolDrawsOnAFullScreenCaptureIntoTheLibrary) {
                                       [](unsigned, unsigned) { return kDesktop; }));
     program.write_settings(R"({"launchAtStartup": false, "autoSave": false})");
     program.start();
-    ASSERT_TRUE(wait_until([&] { return program.log_count("Active global shortcuts: ") > 0; }))
-        << program.log();
+    ASSERT_TRUE(program.hotkeys_active()) << program.log();
 
     desktop.press_combination({XK_Control_L, XK_Shift_L, XK_f});
     ASSERT_TRUE(wait_until([&] { return library_entries(program) >= 1; })) << program.log();

@@ -166,8 +166,7 @@ TEST(ProgramEditor, TheAnnotatedCaptureGoesToTheClipboardTheDownloadsFolderAndTh
     fs::create_directories(downloads);
     program.write_settings(R"({"launchAtStartup": false, "autoSave": false})");
     program.start();
-    ASSERT_TRUE(wait_until([&] { return program.log_count("Active global shortcuts: ") > 0; }))
-        << program.log();
+    ASSERT_TRUE(program.hotkeys_active()) << program.log();
 
     desktop.press_combination({XK_Control_L, XK_Shift_L, XK_f});
     ASSERT_TRUE(wait_until([&] { return library_entries(program) >= 1; })) << program.log();
@@ -267,8 +266,7 @@ TEST(ProgramEditor, SaveOnAHomeWithoutDownloadsMakesTheFolderAndWritesThePicture
     ASSERT_FALSE(fs::exists(downloads));
     program.write_settings(R"({"launchAtStartup": false, "autoSave": false})");
     program.start();
-    ASSERT_TRUE(wait_until([&] { return program.log_count("Active global shortcuts: ") > 0; }))
-        << program.log();
+    ASSERT_TRUE(program.hotkeys_active()) << program.log();
 
     desktop.press_combination({XK_Control_L, XK_Shift_L, XK_f});
     ASSERT_TRUE(wait_until([&] { return library_entries(program) >= 1; })) << program.log();

@@ -112,9 +112,7 @@ TEST_P(ProgramElementSnap, TheClickTakesWhatThePointerRestsOn) {
                            R"( "autoSave": false, "windowsElementDetectionEnabled": )" +
                            (c.detection ? "true" : "false") + "}");
     program.start({"--startup"});
-    ASSERT_TRUE(
-        wait_until([&] { return program.log_count("Active global shortcuts: ") > 0; }, 30000))
-        << program.log();
+    ASSERT_TRUE(program.hotkeys_active()) << program.log();
     Desktop desktop;
 
     // The pointer on the desktop, off every control, and the fixture focused, as the frozen

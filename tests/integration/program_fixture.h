@@ -155,6 +155,12 @@ class Program {
         return count;
     }
 
+    // Whether the program has registered its global shortcuts, so a key press now reaches it.
+    bool hotkeys_active(int timeout_ms = 30000) const {
+        return wait_until([this] { return log_count("Active global shortcuts: ") > 0; },
+                          timeout_ms);
+    }
+
     const fs::path& root() const { return root_; }
     fs::path log_path() const { return root_ / "program.log"; }
     fs::path diagnostics_counters() const {

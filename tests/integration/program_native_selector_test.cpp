@@ -136,8 +136,7 @@ class ProgramNativeSelector : public ::testing::Test {
         Window main_window = 0;
         ASSERT_TRUE(wait_until([&] { return (main_window = desktop_.find_mapped(kTitle)) != 0; }));
         ASSERT_TRUE(wait_until([&] { return desktop_.colour_count(main_window) > 20; }, 20000));
-        ASSERT_TRUE(wait_until([&] { return program_.log_count("Active global shortcuts: ") > 0; }))
-            << program_.log();
+        ASSERT_TRUE(program_.hotkeys_active()) << program_.log();
         // Out of the way, so that only the desktop and the fixture are on screen.
         desktop_.iconify(main_window);
         ASSERT_TRUE(wait_until([&] { return desktop_.find_mapped(kTitle) == 0; }));

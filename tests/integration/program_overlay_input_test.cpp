@@ -73,9 +73,7 @@ TEST_P(ProgramOverlayInput, NoClickPassesThroughTheOverlayWhileThePointerMoves) 
                            R"( "autoSave": false, "windowsElementDetectionEnabled": )" +
                            (c.detection ? "true" : "false") + "}");
     program.start({"--startup"});
-    ASSERT_TRUE(
-        wait_until([&] { return program.log_count("Active global shortcuts: ") > 0; }, 30000))
-        << program.log();
+    ASSERT_TRUE(program.hotkeys_active()) << program.log();
     Desktop desktop;
     Display* display = desktop.display();
     desktop.move_pointer(300, 300);
@@ -110,9 +108,7 @@ TEST(ProgramOverlayInput, AClickTheMomentTheOverlayShowsIsTaken) {
         R"({"launchAtStartup": false, "minimizeToTray": true, "autoSave": false,)"
         R"( "windowsElementDetectionEnabled": false})");
     program.start({"--startup"});
-    ASSERT_TRUE(
-        wait_until([&] { return program.log_count("Active global shortcuts: ") > 0; }, 30000))
-        << program.log();
+    ASSERT_TRUE(program.hotkeys_active()) << program.log();
     Desktop desktop;
     Display* display = desktop.display();
     desktop.move_pointer(640, 400);

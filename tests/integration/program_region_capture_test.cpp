@@ -139,9 +139,7 @@ class ProgramRegionCapture : public ::testing::Test {
         // In the tray from the start, so the frozen pictures hold the desktop alone.
         program_.write_settings(R"({"launchAtStartup": false, "minimizeToTray": true})");
         program_.start({"--startup"});
-        ASSERT_TRUE(
-            wait_until([&] { return program_.log_count("Active global shortcuts: ") > 0; }, 30000))
-            << program_.log();
+        ASSERT_TRUE(program_.hotkeys_active()) << program_.log();
     }
     void TearDown() override {
         program_.stop();

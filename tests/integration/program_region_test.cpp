@@ -100,9 +100,7 @@ TEST(ProgramRegion, TheHotkeyFreezesEachMonitorUnderItsOverlayAndEscapeLeavesNot
     // In the tray from the start, so the frozen pictures hold the desktop alone.
     program.write_settings(R"({"launchAtStartup": false, "minimizeToTray": true})");
     program.start({"--startup"});
-    ASSERT_TRUE(
-        wait_until([&] { return program.log_count("Active global shortcuts: ") > 0; }, 30000))
-        << program.log();
+    ASSERT_TRUE(program.hotkeys_active()) << program.log();
     Desktop desktop;
 
     for (int round = 1; round <= 2; ++round) {

@@ -87,9 +87,7 @@ TEST(ProgramScrolling, TheHotkeyAndAClickOnAWindowGiveItsWholeDocument) {
             [&] { return (main_window = desktop.find_mapped("Tarn Screenshot")) != 0; }));
         // The main page is up (it paints more than a blank window) and the hotkeys are held.
         ASSERT_TRUE(wait_until([&] { return desktop.colour_count(main_window) > 20; }, 20000));
-        ASSERT_TRUE(
-            wait_until([&] { return program.log_count("Active global shortcuts: ") > 0; }, 20000))
-            << program.log();
+        ASSERT_TRUE(program.hotkeys_active()) << program.log();
 
         // Pressed until the main page, which starts the selection, has taken it: a session
         // refuses a second start.

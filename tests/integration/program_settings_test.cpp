@@ -33,8 +33,7 @@ TEST(ProgramSettings, ARecordedGlobalCombinationReachesThePageInsteadOfCapturing
     program.start();
     Window window = 0;
     ASSERT_TRUE(wait_until([&] { return (window = desktop.find_mapped(kTitle)) != 0; }));
-    ASSERT_TRUE(wait_until([&] { return program.log_count("Active global shortcuts: ") > 0; }))
-        << program.log();
+    ASSERT_TRUE(program.hotkeys_active()) << program.log();
     Display* display = desktop.display();
     const auto [x, y] = screen_origin(display, window);
     const auto shows = [&](int at_x, int at_y, unsigned long colour) {

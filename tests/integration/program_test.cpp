@@ -133,9 +133,7 @@ TEST(Program, AfterACaptureTheMainWindowComesBackWhereItWas) {
     program.start();
     Window window = 0;
     ASSERT_TRUE(wait_until([&] { return (window = desktop.find_mapped(kTitle)) != 0; }));
-    ASSERT_TRUE(
-        wait_until([&] { return program.log_count("Active global shortcuts: ") > 0; }, 20000))
-        << program.log();
+    ASSERT_TRUE(program.hotkeys_active()) << program.log();
     const auto placed = desktop.screen_geometry(window);
     ASSERT_TRUE(placed);
     // Moved by the user, away from where the window manager put it.
@@ -171,9 +169,7 @@ TEST(Program, NoHoverTitleLiesOverTheMenuAPressOpened) {
     program.write_settings(R"({"launchAtStartup": false})");
     program.start();
     ASSERT_TRUE(wait_until([&] { return desktop.find_mapped(kTitle) != 0; }));
-    ASSERT_TRUE(
-        wait_until([&] { return program.log_count("Active global shortcuts: ") > 0; }, 20000))
-        << program.log();
+    ASSERT_TRUE(program.hotkeys_active()) << program.log();
     desktop.press_combination({XK_Control_L, XK_Shift_L, XK_a});
     ASSERT_TRUE(wait_until([&] { return program.log_count("every overlay is ready") > 0; }))
         << program.log();
@@ -241,9 +237,7 @@ TEST(Program, CapturesFromTheHotkeyAndASecondLaunchReachClipboardAndLibrary) {
     program.write_settings(R"({"launchAtStartup": false, "autoSave": false})");
     program.start();
     ASSERT_TRUE(wait_until([&] { return desktop.find_mapped(kTitle) != 0; }));
-    ASSERT_TRUE(
-        wait_until([&] { return program.log_count("Active global shortcuts: ") > 0; }, 20000))
-        << program.log();
+    ASSERT_TRUE(program.hotkeys_active()) << program.log();
     // The defaults are registered; the held one is reported and the others stand.
     const std::string log = program.log();
     const size_t summary_at = log.find("Active global shortcuts: ");
@@ -351,8 +345,7 @@ TEST(Program, ACaptureJustBeforeTheEndIsInTheLibrary) {
         Program program;
         program.write_settings(R"({"launchAtStartup": false, "autoSave": false})");
         program.start();
-        ASSERT_TRUE(wait_until([&] { return program.log_count("Active global shortcuts: ") > 0; }))
-            << program.log();
+        ASSERT_TRUE(program.hotkeys_active()) << program.log();
         // A first capture in the library shows that the page listens and has read its library.
         // It comes from a second launch, as the hotkey ignores a quick repeat.
         ASSERT_EQ(program.second_launch({"--capture=fullscreen"}), 0);
@@ -380,8 +373,7 @@ TEST(Program, ACaptureALaunchAskedForJustBeforeTheEndIsInTheLibrary) {
     Program program;
     program.write_settings(R"({"launchAtStartup": false, "autoSave": false})");
     program.start();
-    ASSERT_TRUE(wait_until([&] { return program.log_count("Active global shortcuts: ") > 0; }))
-        << program.log();
+    ASSERT_TRUE(program.hotkeys_active()) << program.log();
     ASSERT_EQ(program.second_launch({"--capture=fullscreen"}), 0);
     ASSERT_TRUE(wait_until([&] { return library_entries(program) >= 1; })) << program.log();
 

@@ -150,9 +150,7 @@ TEST_F(ProgramTray, QuickCaptureReachesClipboardAndLibraryAndQuitEndsCleanly) {
 TEST_F(ProgramTray, QuitDuringAHotkeyCaptureEndsTheProgramAndANewLaunchStarts) {
     start({});
     ASSERT_TRUE(wait_until([&] { return window_shown(); }));
-    ASSERT_TRUE(
-        wait_until([&] { return program_.log_count("Active global shortcuts: ") > 0; }, 20000))
-        << program_.log();
+    ASSERT_TRUE(program_.hotkeys_active()) << program_.log();
 
     // Quit while the capture task is between hiding the window and writing the clipboard,
     // both of which wait for the main loop.

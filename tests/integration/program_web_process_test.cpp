@@ -84,8 +84,7 @@ TEST(ProgramWebProcess, ACaptureAfterTheWebProcessDiedReachesLibraryAndClipboard
     const unsigned height = static_cast<unsigned>(DisplayHeight(display, DefaultScreen(display)));
     program.write_settings(R"({"launchAtStartup": false, "autoSave": false})");
     const pid_t pid = program.start();
-    ASSERT_TRUE(wait_until([&] { return program.log_count("Active global shortcuts: ") > 0; }))
-        << program.log();
+    ASSERT_TRUE(program.hotkeys_active()) << program.log();
     // A first capture in the library shows that the page listens and has read its library.
     ASSERT_EQ(program.second_launch({"--capture=fullscreen"}), 0);
     ASSERT_TRUE(wait_until([&] { return library_entries(program) >= 1; })) << program.log();
@@ -136,8 +135,7 @@ TEST(ProgramWebProcess, ASelectionWhoseWebProcessDiedEndsAndTheNextOneWorks) {
         R"({"launchAtStartup": false, "minimizeToTray": true, "autoSave": false,)"
         R"( "windowsElementDetectionEnabled": false})");
     const pid_t pid = program.start({"--startup"});
-    ASSERT_TRUE(wait_until([&] { return program.log_count("Active global shortcuts: ") > 0; }))
-        << program.log();
+    ASSERT_TRUE(program.hotkeys_active()) << program.log();
 
     desktop.press_combination({XK_Control_L, XK_Shift_L, XK_a});
     ASSERT_TRUE(wait_until([&] {

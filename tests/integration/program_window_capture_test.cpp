@@ -68,8 +68,7 @@ class ProgramWindowCapture : public ::testing::Test {
     }
 
     bool shortcuts_active() {
-        return wait_until([&] { return program_.log_count("Active global shortcuts: ") > 0; },
-                          30000);
+        return program_.hotkeys_active();
     }
 
     Program program_;

@@ -26,6 +26,57 @@ const selectionBox = async (page: Page) => {
   return { rect: await box.boundingBox(), label: await box.textContent() };
 };
 
+/**
+ * Makes the overlay's back end answer "get_overlay_region_pixels" with pixels that each tell their
+ * screen place apart; with `hold`, the answer waits for `window.answerPixels()`.
+ */
+const answerPixelsByPlace = (page: Page, hold = false) =>
+  page.evaluate((holding) => {
+    const host = window.__TARN__ as { invoke(command: string, args?: object): Promise<unknown> };
+    const invoke = host.invoke.bind(host);
+    const held = window as unknown as { answerPixels?: () => void };
+    host.invoke = (command, args = {}) => {
+      if (command !== 'get_overlay_region_pixels') return invoke(command, args);
+      void invoke(command, args);
+      const { x, y, width, height } = args as { x: number; y: number; width: number; height: number };
+      const rgba = new Uint8Array(width * height * 4);
+      for (let row = 0; row < height; row++) {
+        for (let column = 0; column < width; column++) {
+          const [px, py, at] = [x + column, y + row, (row * width + column) * 4];
+          rgba.set([px & 255, py & 255, (px * 3 + py) & 255, 255], at);
+        }
+      }
+      const answer = { x, y, width, height, rgba };
+      if (!holding) return Promise.resolve(answer);
+      return new Promise((resolve) => {
+        held.answerPixels = () => resolve(answer);
+      });
+    };
+  }, hold);
+
+/** The last clipboard picture's size, and how many of its pixels differ from those placed at (left, top). */
+const clipboardMismatches = (page: Page, left: number, top: number) =>
+  page.evaluate(
+    async ({ x, y }) => {
+      const writes = (window.__hostCalls ?? []).filter((c) => c.command === 'image.from_bytes');
+      const bytes = writes[writes.length - 1]?.args.bytes as Uint8Array<ArrayBuffer>;
+      const bitmap = await createImageBitmap(new Blob([bytes], { type: 'image/png' }));
+      const context = new OffscreenCanvas(bitmap.width, bitmap.height).getContext('2d');
+      context?.drawImage(bitmap, 0, 0);
+      const data = context?.getImageData(0, 0, bitmap.width, bitmap.height).data ?? new Uint8ClampedArray();
+      let mismatches = 0;
+      for (let row = 0; row < bitmap.height; row++) {
+        for (let column = 0; column < bitmap.width; column++) {
+          const [px, py, at] = [x + column, y + row, (row * bitmap.width + column) * 4];
+          const want = [px & 255, py & 255, (px * 3 + py) & 255, 255];
+          if (want.some((value, i) => data[at + i] !== value)) mismatches++;
+        }
+      }
+      return { size: [bitmap.width, bitmap.height], mismatches };
+    },
+    { x: left, y: top },
+  );
+
 test('a drag on one overlay is drawn on both overlays of two monitors and goes to the back end', async ({ browser }) => {
   const { pages, errors } = await openPages(browser, MONITORS.map((m) => overlayHost(m)));
   const [left, right] = pages as [Page, Page];
@@ -310,23 +361,7 @@ test('the quick editor takes the selection\'s pixels from the overlay at the rel
   ]);
   const [overlay] = pages as [Page];
   // Every pixel tells its place apart; the back end answers the rectangle it is asked for.
-  await overlay.evaluate(() => {
-    const host = window.__TARN__ as { invoke(command: string, args?: object): Promise<unknown> };
-    const invoke = host.invoke.bind(host);
-    host.invoke = (command, args = {}) => {
-      if (command !== 'get_overlay_region_pixels') return invoke(command, args);
-      void invoke(command, args);
-      const { x, y, width, height } = args as { x: number; y: number; width: number; height: number };
-      const rgba = new Uint8Array(width * height * 4);
-      for (let row = 0; row < height; row++) {
-        for (let column = 0; column < width; column++) {
-          const [px, py, at] = [x + column, y + row, (row * width + column) * 4];
-          rgba.set([px & 255, py & 255, (px * 3 + py) & 255, 255], at);
-        }
-      }
-      return Promise.resolve({ x, y, width, height, rgba });
-    };
-  });
+  await answerPixelsByPlace(overlay);
   await ready(overlay);
 
   await overlay.mouse.move(200, 150);
@@ -341,23 +376,7 @@ test('the quick editor takes the selection\'s pixels from the overlay at the rel
   await expect.poll(async () => (await calls(overlay, 'close_overlay_windows')).length).toBe(1);
   expect(await calls(overlay, 'fs.read_file')).toEqual([]);
 
-  const wrong = await overlay.evaluate(async () => {
-    const writes = (window.__hostCalls ?? []).filter((c) => c.command === 'image.from_bytes');
-    const bytes = writes[writes.length - 1]?.args.bytes as Uint8Array<ArrayBuffer>;
-    const bitmap = await createImageBitmap(new Blob([bytes], { type: 'image/png' }));
-    const context = new OffscreenCanvas(bitmap.width, bitmap.height).getContext('2d');
-    context?.drawImage(bitmap, 0, 0);
-    const data = context?.getImageData(0, 0, bitmap.width, bitmap.height).data ?? new Uint8ClampedArray();
-    let mismatches = 0;
-    for (let row = 0; row < bitmap.height; row++) {
-      for (let column = 0; column < bitmap.width; column++) {
-        const [px, py, at] = [200 + column, 150 + row, (row * bitmap.width + column) * 4];
-        const want = [px & 255, py & 255, (px * 3 + py) & 255, 255];
-        if (want.some((value, i) => data[at + i] !== value)) mismatches++;
-      }
-    }
-    return { size: [bitmap.width, bitmap.height], mismatches };
-  });
+  const wrong = await clipboardMismatches(overlay, 200, 150);
   expect(wrong).toEqual({ size: [400, 300], mismatches: 0 });
   expect(errors).toEqual([]);
 });
@@ -372,26 +391,7 @@ test('the quick editor is shown ready at the release: a Copy pressed before the 
   ]);
   const [overlay] = pages as [Page];
   // The answer waits until the test lets it go; every pixel tells its place apart.
-  await overlay.evaluate(() => {
-    const host = window.__TARN__ as { invoke(command: string, args?: object): Promise<unknown> };
-    const invoke = host.invoke.bind(host);
-    const held = window as unknown as { answerPixels?: () => void };
-    host.invoke = (command, args = {}) => {
-      if (command !== 'get_overlay_region_pixels') return invoke(command, args);
-      void invoke(command, args);
-      const { x, y, width, height } = args as { x: number; y: number; width: number; height: number };
-      const rgba = new Uint8Array(width * height * 4);
-      for (let row = 0; row < height; row++) {
-        for (let column = 0; column < width; column++) {
-          const [px, py] = [x + column, y + row];
-          rgba.set([(px * 5) & 255, (py * 7) & 255, (px + py) & 255, 255], (row * width + column) * 4);
-        }
-      }
-      return new Promise((resolve) => {
-        held.answerPixels = () => resolve({ x, y, width, height, rgba });
-      });
-    };
-  });
+  await answerPixelsByPlace(overlay, true);
   await ready(overlay);
   await overlay.mouse.move(200, 150);
   await overlay.mouse.down();
@@ -409,23 +409,7 @@ test('the quick editor is shown ready at the release: a Copy pressed before the 
   await overlay.evaluate(() => (window as unknown as { answerPixels: () => void }).answerPixels());
   await expect.poll(async () => (await calls(overlay, 'close_overlay_windows')).length).toBe(1);
   expect(await calls(overlay, 'fs.read_file')).toEqual([]);
-  const wrong = await overlay.evaluate(async () => {
-    const writes = (window.__hostCalls ?? []).filter((c) => c.command === 'image.from_bytes');
-    const bytes = writes[writes.length - 1]?.args.bytes as Uint8Array<ArrayBuffer>;
-    const bitmap = await createImageBitmap(new Blob([bytes], { type: 'image/png' }));
-    const context = new OffscreenCanvas(bitmap.width, bitmap.height).getContext('2d');
-    context?.drawImage(bitmap, 0, 0);
-    const data = context?.getImageData(0, 0, bitmap.width, bitmap.height).data ?? new Uint8ClampedArray();
-    let mismatches = 0;
-    for (let row = 0; row < bitmap.height; row++) {
-      for (let column = 0; column < bitmap.width; column++) {
-        const [px, py, at] = [200 + column, 150 + row, (row * bitmap.width + column) * 4];
-        const want = [(px * 5) & 255, (py * 7) & 255, (px + py) & 255, 255];
-        if (want.some((value, i) => data[at + i] !== value)) mismatches++;
-      }
-    }
-    return { size: [bitmap.width, bitmap.height], mismatches };
-  });
+  const wrong = await clipboardMismatches(overlay, 200, 150);
   expect(wrong).toEqual({ size: [400, 300], mismatches: 0 });
   expect(errors).toEqual([]);
 });

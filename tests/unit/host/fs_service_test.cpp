@@ -34,12 +34,7 @@ std::string contents(const fs::path& path) {
 class FsServiceTest : public ::testing::Test {
   protected:
     FsServiceTest()
-        : folders_{.downloads = tmp_.mkdir("home/Downloads"),
-                   .pictures = tmp_.path() / "home/Pictures",
-                   .desktop = tmp_.path() / "home/Desktop",
-                   .temp_captures = tmp_.mkdir("run/tarn-screenshot-captures"),
-                   .app_local_data = tmp_.mkdir("home/.local/share/com.tarn.screenshot"),
-                   .home = tmp_.path() / "home"},
+        : folders_(testing::user_folders_in(tmp_)),
           scope_(default_file_scope(folders_)),
           fs_(folders_, scope_) {
         tmp_.put("home/Downloads/a.txt", "alpha");

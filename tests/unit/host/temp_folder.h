@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "host/file_scope.h"
+
 namespace tarn::host::testing {
 
 // A fresh folder for one test, removed with everything in it afterwards. Its path is canonical,
@@ -45,5 +47,16 @@ class TempFolder {
   private:
     std::filesystem::path path_;
 };
+
+// A user's folders under `tmp`: a home with Downloads, the captures folder and the program's data
+// folder made, Pictures and Desktop not.
+inline KnownFolders user_folders_in(const TempFolder& tmp) {
+    return {.downloads = tmp.mkdir("home/Downloads"),
+            .pictures = tmp.path() / "home/Pictures",
+            .desktop = tmp.path() / "home/Desktop",
+            .temp_captures = tmp.mkdir("run/tarn-screenshot-captures"),
+            .app_local_data = tmp.mkdir("home/.local/share/com.tarn.screenshot"),
+            .home = tmp.path() / "home"};
+}
 
 }  // namespace tarn::host::testing

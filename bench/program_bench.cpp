@@ -65,7 +65,15 @@ class Home {
             fs::create_directories(root_ / sub);
         fs::permissions(root_ / "run", fs::perms::owner_all);
     }
-    ~Home() { fs::remove_all(root_); }
+    ~Home() {
+        // TARN_BENCH_KEEP_HOME=1 keeps the home and its log, to see why a round gave no figure.
+        const char* keep = std::getenv("TARN_BENCH_KEEP_HOME");
+        if (keep && std::string(keep) == "1") {
+            std::fprintf(stderr, "home kept: %s\n", root_.c_str());
+            return;
+        }
+        fs::remove_all(root_);
+    }
     Home(const Home&) = delete;
     Home& operator=(const Home&) = delete;
 
@@ -353,13 +361,18 @@ std::optional<double> region_to_quick_editor(const Subject& subject, const Resid
         return focus != 0;
     });
     desktop.press_combination({XK_Control_L, XK_Shift_L, XK_a});
-    if (!wait_until([&] { return resident.home.log_count("phase=hover_active") > ready; }, 10000))
+    if (!wait_until([&] { return resident.home.log_count("phase=hover_active") > ready; }, 10000)) {
+        std::fprintf(stderr, "round: the region hotkey started no selection\n");
         return std::nullopt;
+    }
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     desktop.drag(600, 300, 1001, 557);
     const auto released = Clock::now();
     std::optional<double> shown;
-    if (wait_until(pill_shown, 10000, 1)) shown = ms_since(released);
+    if (wait_until(pill_shown, 10000, 1))
+        shown = ms_since(released);
+    else
+        std::fprintf(stderr, "round: no quick editor on screen after the drag\n");
     desktop.press_combination({XK_Escape});
     wait_until([&] { return !pill_shown(); }, 5000);
     std::this_thread::sleep_for(std::chrono::milliseconds(500));

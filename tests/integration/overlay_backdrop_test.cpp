@@ -2,6 +2,7 @@
 // while its page has not even reported: the page has nothing to draw for it.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 #include "base/format.h"
@@ -99,6 +100,64 @@ TEST(OverlayBackdrop, ThePictureIsShownDimmedBeforeThePageHasReported) {
     EXPECT_TRUE(part->rgba == expected) << "other pixels than the picture holds there";
     EXPECT_FALSE(host.read_backdrop_part("overlay", 200, 0, 57, 1));
     EXPECT_FALSE(host.read_backdrop_part("overlay", 0, 2, 10, 2));
+    (void)host.destroy("overlay");
+}
+
+// The window paints its picture over the program's own display connection, while the pictures are
+// made and freed over another. A picture replaced while a paint of it was still on its way to the
+// display server must not be freed under it: the server would refuse the paint, and GTK ends the
+// program on such an error.
+TEST(OverlayBackdrop, APictureReplacedWhileItIsPaintedEndsNothing) {
+    HostFixture fixture;
+    host::gtk::GtkHost& host = fixture.host();
+    constexpr uint32_t kSide = 1024;
+    const auto picture_of = [](uint8_t shade) {
+        auto picture = std::make_shared<base::RgbaImage>();
+        picture->width = kSide;
+        picture->height = kSide;
+        picture->rgba.assign(size_t{kSide} * kSide * 4, shade);
+        return picture;
+    };
+    host::WindowSpec spec = overlay::overlay_window_spec("overlay");
+    ASSERT_TRUE(host.create(spec));
+    ASSERT_TRUE(host.place("overlay", 0, 0, kSide, kSide));
+    ASSERT_TRUE(host.set_backdrop("overlay", picture_of(255)));
+    ASSERT_TRUE(host.show("overlay"));
+    GtkWidget* window = nullptr;
+    for (GList* top = gtk_window_list_toplevels(); top; top = g_list_delete_link(top, top)) {
+        if (gtk_widget_get_visible(GTK_WIDGET(top->data))) window = GTK_WIDGET(top->data);
+    }
+    ASSERT_NE(window, nullptr);
+    // The picture replaced at the end of each frame that painted it, while that paint may still
+    // wait in the connection's buffer or in the server's queue.
+    struct Rounds {
+        host::gtk::GtkHost* host;
+        GtkWidget* window;
+        std::function<std::shared_ptr<base::RgbaImage>(uint8_t)> picture_of;
+        int done = 0;
+        bool failed = false;
+    } rounds{&host, window, picture_of};
+    GdkFrameClock* clock = gtk_widget_get_frame_clock(window);
+    const gulong after_paint = g_signal_connect(
+        clock, "after-paint", G_CALLBACK(+[](GdkFrameClock*, gpointer data) {
+            auto* r = static_cast<Rounds*>(data);
+            if (r->done >= 200) return;
+            const bool shown = r->done % 2 == 0;
+            if (!r->host->set_backdrop("overlay",
+                                       shown ? r->picture_of(uint8_t(r->done)) : nullptr))
+                r->failed = true;
+            if (!shown && !r->host->set_backdrop("overlay", r->picture_of(7))) r->failed = true;
+            ++r->done;
+            gtk_widget_queue_draw(r->window);
+        }),
+        &rounds);
+    gtk_widget_queue_draw(window);
+    EXPECT_TRUE(pump_until([&] { return rounds.done >= 200; }, 60000)) << rounds.done;
+    g_signal_handler_disconnect(clock, after_paint);
+    EXPECT_FALSE(rounds.failed);
+    // Errors reach the program after the requests that caused them: a round trip brings them in.
+    XSync(GDK_DISPLAY_XDISPLAY(gdk_display_get_default()), False);
+    pump_until([] { return !g_main_context_pending(nullptr); }, 2000);
     (void)host.destroy("overlay");
 }
 

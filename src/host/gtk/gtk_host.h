@@ -132,6 +132,8 @@ class GtkHost final : public Windows, public OverlaySurfaces, public Events, pub
     View* find(const std::string& label);
     void add_web_view(View* view);
     // Puts the pixmap (or none) in as the window's picture; on the main thread.
+    // Frees a window's picture once every paint of it has reached the display server.
+    void drop_backdrop(View* view);
     Status install_backdrop(const std::string& label, unsigned long pixmap, uint32_t width,
                             uint32_t height);
     void deliver(const std::string& only_label, const std::string& event,

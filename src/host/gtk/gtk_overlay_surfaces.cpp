@@ -52,6 +52,18 @@ Status GtkHost::place(const std::string& label, int32_t x, int32_t y, uint32_t w
     return {};
 }
 
+void GtkHost::drop_backdrop(View* view) {
+    if (view->backdrop_surface) cairo_surface_destroy(view->backdrop_surface);
+    view->backdrop_surface = nullptr;
+    if (!view->backdrop_pixmap) return;
+    // The window paints the picture over GDK's connection and the picture is freed over another.
+    // The server keeps no order between two connections: a paint still in GDK's buffer or in the
+    // server's queue would meet a freed picture, and GDK ends the program on that error.
+    XSync(GDK_DISPLAY_XDISPLAY(gtk_widget_get_display(view->window)), False);
+    pixmaps_->release(view->backdrop_pixmap);
+    view->backdrop_pixmap = 0;
+}
+
 Status GtkHost::install_backdrop(const std::string& label, unsigned long pixmap, uint32_t width,
                                  uint32_t height) {
     View* view = find(label);
@@ -59,9 +71,7 @@ Status GtkHost::install_backdrop(const std::string& label, unsigned long pixmap,
         if (pixmap) pixmaps_->release(pixmap);
         return fail(fmt::format("window {} holds no picture of its own", label));
     }
-    if (view->backdrop_surface) cairo_surface_destroy(view->backdrop_surface);
-    if (view->backdrop_pixmap) pixmaps_->release(view->backdrop_pixmap);
-    view->backdrop_surface = nullptr;
+    drop_backdrop(view);
     view->backdrop_pixmap = pixmap;
     view->backdrop_width = width;
     view->backdrop_height = height;

@@ -130,8 +130,7 @@ void GtkHost::forget(GtkWidget* window) {
         if (it->second->window == window) {
             drop_held_input(it->second.get());
             g_object_unref(it->second->content);
-            if (it->second->backdrop_surface) cairo_surface_destroy(it->second->backdrop_surface);
-            if (it->second->backdrop_pixmap) pixmaps_->release(it->second->backdrop_pixmap);
+            drop_backdrop(it->second.get());
             views_.erase(it);
             break;
         }

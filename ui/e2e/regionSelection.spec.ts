@@ -414,6 +414,44 @@ test('the quick editor is shown ready at the release: a Copy pressed before the 
   expect(errors).toEqual([]);
 });
 
+test('the quick editor stands by hidden while the user selects, deaf to its keys; the release shows that same editor at the selection', async ({ browser }) => {
+  const { pages, errors } = await openPages(browser, [overlayHost(MONITORS[0]!, { close_overlay_windows: null })]);
+  const [overlay] = pages as [Page];
+  await ready(overlay);
+  const editor = overlay.getByTestId('quick-editor');
+  await expect(editor).toHaveCount(1);
+  await expect(overlay.getByTestId('quick-editor-stage')).toBeHidden();
+  await expect(overlay.getByRole('toolbar', { name: 'Quick edit' })).toHaveCount(0);
+  // Its parts are built already; the release must show these, not new ones.
+  await overlay.getByTestId('quick-editor-stage').evaluate((stage) => stage.setAttribute('data-built-before', ''));
+
+  // Keys while selecting are not the editor's: no tool change, no copy.
+  await overlay.mouse.move(200, 150);
+  await overlay.mouse.down();
+  await overlay.mouse.move(400, 300, { steps: 4 });
+  await overlay.keyboard.press('r');
+  await overlay.keyboard.press('Control+c');
+  await overlay.mouse.move(600, 450, { steps: 4 });
+  await overlay.mouse.up();
+
+  const toolbar = overlay.getByRole('toolbar', { name: 'Quick edit' });
+  await expect(toolbar).toBeVisible();
+  const stage = overlay.getByTestId('quick-editor-stage');
+  await expect(stage).toBeVisible();
+  await expect(stage).toHaveAttribute('data-built-before', '');
+  expect(await stage.boundingBox()).toEqual({ x: 200, y: 150, width: 400, height: 300 });
+  expect(await overlay.getByTestId('region-frame').boundingBox()).toEqual({ x: 200, y: 150, width: 400, height: 300 });
+  await expect(toolbar.getByRole('button', { name: 'Arrow (A)' })).toHaveAttribute('aria-pressed', 'true');
+  expect(await calls(overlay, 'image.from_bytes')).toEqual([]);
+  expect(await calls(overlay, 'clipboard.write_image')).toEqual([]);
+  expect(await calls(overlay, 'close_overlay_windows')).toEqual([]);
+
+  // Shown, it takes its keys.
+  await overlay.keyboard.press('r');
+  await expect(toolbar.getByRole('button', { name: 'Rectangle (R)' })).toHaveAttribute('aria-pressed', 'true');
+  expect(errors).toEqual([]);
+});
+
 test('a frame moved past the handed pixels loads the whole frozen picture from its file', async ({ browser }) => {
   const monitor = MONITORS[0]!;
   const file = '/tmp/tarn-screenshot-captures/frozen.png';

@@ -15,6 +15,8 @@ import { useHoverHighlight } from './useHoverHighlight.ts';
 import { useOverlayStartup } from './useOverlayStartup.ts';
 
 const SECONDARY_BUTTON = 2;
+// Where the editor stands by until a selection places it: any small rectangle does, as nothing shows.
+const STANDBY_REGION = { x: 0, y: 0, width: 1, height: 1 };
 
 const pointerOf = (event: MouseEvent | globalThis.MouseEvent): ScenePointer => ({ clientX: event.clientX, clientY: event.clientY, button: event.button });
 
@@ -44,6 +46,8 @@ export function OverlayPage({ earlyInput }: OverlayPageProps = {}) {
   const pictureSize = background.native && size.width > 0 && size.height > 0 ? size : null;
   const handedPart = useHandedPart(gestures.editorRegion, pictureSize);
   const editorShown = isEditing && QuickAnnotateEditor !== null && handedPart !== undefined;
+  // In region mode the editor stands by, hidden, from its load on; the release only places it.
+  const editorStandsBy = !editorShown && mode === 'region' && modeKnown && isReady;
   const targetSent = useRef(false);
 
   useEffect(() => {
@@ -148,16 +152,17 @@ export function OverlayPage({ earlyInput }: OverlayPageProps = {}) {
       }}
       onCancel={cancel}
     >
-      {gestures.editorRegion && QuickAnnotateEditor && handedPart !== undefined && (
+      {QuickAnnotateEditor && (editorShown || editorStandsBy) && (
         <QuickAnnotateEditor
-          region={gestures.editorRegion}
+          region={editorShown && gestures.editorRegion ? gestures.editorRegion : STANDBY_REGION}
           backgroundImage={background.url}
           backgroundImagePath={background.path}
           dimOutside={!background.native}
           pictureSize={pictureSize}
-          handedPart={handedPart}
+          handedPart={editorShown && handedPart !== undefined ? handedPart : 'asking'}
           onClose={closeFromEditor}
           onRegionChange={gestures.changeEditorRegion}
+          standby={!editorShown}
         />
       )}
     </OverlayScene>

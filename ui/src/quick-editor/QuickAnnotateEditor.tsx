@@ -50,6 +50,11 @@ export interface QuickAnnotateEditorProps {
   handedPart?: HandedAnswer;
   onClose(options?: EditorCloseOptions): Promise<void> | void;
   onRegionChange?(region: Rect): void;
+  /**
+   * Built ahead of the release, hidden and deaf to keys: the release then only places and shows
+   * an editor whose parts already stand, instead of building them in the frame the user waits for.
+   */
+  standby?: boolean;
 }
 
 const TEXT_TYPES = new Set(['text', 'textbox', 'speech']);
@@ -66,6 +71,7 @@ export function QuickAnnotateEditor({
   handedPart,
   onClose,
   onRegionChange,
+  standby = false,
 }: QuickAnnotateEditorProps) {
   const [region, setRegion] = useState(() => roundRegion(hostRegion));
   const [view, setView] = useState(viewSize);
@@ -226,13 +232,13 @@ export function QuickAnnotateEditor({
     return () => window.removeEventListener('keydown', onKey, true);
   }, [isTextFormOpen]);
 
-  const keys = useRef({ output, history, hotkeys, isReady: looksReady, setTool });
+  const keys = useRef({ output, history, hotkeys, isReady: looksReady, setTool, standby });
   useLayoutEffect(() => {
-    keys.current = { output, history, hotkeys, isReady: looksReady, setTool };
+    keys.current = { output, history, hotkeys, isReady: looksReady, setTool, standby };
   });
   useEffect(() => {
     const onKey = (event: KeyboardEvent) => {
-      if (isEditableTarget(event.target)) return;
+      if (keys.current.standby || isEditableTarget(event.target)) return;
       const { output: out, history: h, hotkeys: captureHotkeys, isReady: ready, setTool: pick } = keys.current;
       if (isCopyShortcut(event)) {
         event.preventDefault();
@@ -261,7 +267,7 @@ export function QuickAnnotateEditor({
   }, []);
 
   return (
-    <>
+    <div data-testid="quick-editor" aria-hidden={standby || undefined} style={standby ? { visibility: 'hidden' } : undefined}>
       <RegionFrame
         region={region}
         bounds={view}
@@ -329,6 +335,6 @@ export function QuickAnnotateEditor({
           onCancel={closeTextForm}
         />
       )}
-    </>
+    </div>
   );
 }

@@ -371,7 +371,8 @@ test('the quick editor takes the selection\'s pixels from the overlay at the rel
   await overlay.mouse.up();
   const copy = overlay.getByRole('toolbar', { name: 'Quick edit' }).getByRole('button', { name: 'Copy (Ctrl+C)' });
   await expect(copy).toBeEnabled();
-  expect(await calls(overlay, 'get_overlay_region_pixels')).toEqual([{ x: 200, y: 150, width: 400, height: 300 }]);
+  // The ask goes out once the editor's first frame is painted.
+  await expect.poll(() => calls(overlay, 'get_overlay_region_pixels')).toEqual([{ x: 200, y: 150, width: 400, height: 300 }]);
   await copy.click();
   await expect.poll(async () => (await calls(overlay, 'close_overlay_windows')).length).toBe(1);
   expect(await calls(overlay, 'fs.read_file')).toEqual([]);
@@ -399,7 +400,8 @@ test('the quick editor is shown ready at the release: a Copy pressed before the 
   await overlay.mouse.up();
   const copy = overlay.getByRole('toolbar', { name: 'Quick edit' }).getByRole('button', { name: 'Copy (Ctrl+C)' });
   await expect(copy).toBeEnabled();
-  expect(await calls(overlay, 'get_overlay_region_pixels')).toHaveLength(1);
+  // The ask goes out once the editor's first frame is painted.
+  await expect.poll(() => calls(overlay, 'get_overlay_region_pixels')).toEqual([{ x: 200, y: 150, width: 400, height: 300 }]);
   await copy.click();
   // Nothing goes to the clipboard before the pixels are in.
   await overlay.waitForTimeout(200);
@@ -408,6 +410,7 @@ test('the quick editor is shown ready at the release: a Copy pressed before the 
 
   await overlay.evaluate(() => (window as unknown as { answerPixels: () => void }).answerPixels());
   await expect.poll(async () => (await calls(overlay, 'close_overlay_windows')).length).toBe(1);
+  expect(await calls(overlay, 'get_overlay_region_pixels')).toHaveLength(1);
   expect(await calls(overlay, 'fs.read_file')).toEqual([]);
   const wrong = await clipboardMismatches(overlay, 200, 150);
   expect(wrong).toEqual({ size: [400, 300], mismatches: 0 });

@@ -1,4 +1,5 @@
 import { useLayoutEffect, useRef, useState } from 'react';
+import { afterFirstPaint } from '../app/afterFirstPaint.ts';
 import { invoke } from '../bridge/index.ts';
 import type { Rect, Size } from '../overlay/overlayGeometry.ts';
 
@@ -67,11 +68,12 @@ export async function fetchHandedPart(rect: Rect, picture: Size): Promise<Handed
 export type HandedAnswer = 'asking' | HandedPart | null;
 
 const viewSize = (): Size => ({ width: window.innerWidth, height: window.innerHeight });
+const ASK_AT_THE_LATEST_MS = 200;
 
 /**
- * Asks once for the pixels of `region` as soon as it appears (the release), and answers what
- * came; nothing while there is no region or the request has not gone out yet. Without a picture
- * size nothing is asked and the answer is null.
+ * Asks once for the pixels of `region` once it appears (the release) and the frame that shows it
+ * is painted, and answers what came; nothing while there is no region. Without a picture size
+ * nothing is asked and the answer is null.
  */
 export function useHandedPart(region: Rect | null, picture: Size | null): HandedAnswer | undefined {
   const [answer, setAnswer] = useState<HandedAnswer | undefined>(undefined);
@@ -89,15 +91,28 @@ export function useHandedPart(region: Rect | null, picture: Size | null): Handed
       return;
     }
     let current = true;
+    let asked = false;
     setAnswer('asking');
-    void fetchHandedPart(pictureRectOf(at, viewSize(), size), size).then((part) => {
-      if (current) setAnswer(part);
-    });
+    const rect = pictureRectOf(at, viewSize(), size);
+    // Asked once the editor's first frame is painted: answering the ask holds both processes'
+    // main threads, which would otherwise hold that frame back. A page that paints no frame (a
+    // hidden one) asks after a moment all the same.
+    const ask = () => {
+      if (asked) return;
+      asked = true;
+      void fetchHandedPart(rect, size).then((part) => {
+        if (current) setAnswer(part);
+      });
+    };
+    const cancelPaintWait = afterFirstPaint(ask);
+    const atTheLatest = setTimeout(ask, ASK_AT_THE_LATEST_MS);
     return () => {
       current = false;
+      cancelPaintWait();
+      clearTimeout(atTheLatest);
     };
   }, [open]);
-  // Until the request has gone out (the render that opens the region comes before the effect
-  // that asks), nothing: the editor is built only after it, while the answer is on its way.
+  // Until the effect has taken the region (the render that opens it comes first), nothing: the
+  // editor is shown only after it, while the answer is on its way.
   return open ? answer : undefined;
 }

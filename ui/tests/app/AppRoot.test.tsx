@@ -20,9 +20,6 @@ function overlayHost(label: string) {
 
 const settle = () => act(() => new Promise((done) => setTimeout(done)));
 
-/** A 2-D context that takes every call and setting and draws nothing. */
-const silentContext = () => new Proxy({}, { get: (fields: Record<string | symbol, unknown>, key) => (key in fields ? fields[key] : () => undefined), set: (fields, key, value) => ((fields[key] = value), true) }) as unknown as RenderingContext;
-
 describe('AppRoot', () => {
   // The pages' modules, and the parts they fetch once painted, are read once ahead, so the root's
   // own loads finish within the queries' wait and none is still loading when the tests end.
@@ -45,8 +42,6 @@ describe('AppRoot', () => {
     // Outside a full host the settings reads fail and fall back to their defaults.
     const quiet = [vi.spyOn(console, 'info'), vi.spyOn(console, 'warn')].map((spy) => spy.mockImplementation(() => undefined));
     if (label) window.__TARN__ = isMain ? { label } : overlayHost(label);
-    // An overlay builds its quick editor's canvases ahead; jsdom draws on none, so any drawing does nothing.
-    if (!isMain) vi.spyOn(HTMLCanvasElement.prototype, 'getContext').mockImplementation(() => silentContext());
     const { container } = render(<AppRoot />);
     await settle();
 

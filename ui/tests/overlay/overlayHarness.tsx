@@ -9,8 +9,17 @@ export const advance = (ms = 0) => act(() => vi.advanceTimersByTimeAsync(ms));
 /** 1.5 screen pixels per CSS pixel in jsdom's 1024 × 768 viewport, on a monitor left of the primary one. */
 export const SCALED_PLACE = { width: 1536, height: 1152, screenOffsetX: -1920, screenOffsetY: 0 };
 
-/** Replies for every command an overlay page sends, so a test scripts only what it is about. */
+/** A 2-D context that takes every call and setting and draws nothing. */
+const silentContext = () =>
+  new Proxy({}, { get: (fields: Record<string | symbol, unknown>, key) => (key in fields ? fields[key] : () => undefined), set: (fields, key, value) => ((fields[key] = value), true) }) as unknown as RenderingContext;
+
+/**
+ * Replies for every command an overlay page sends, so a test scripts only what it is about. The
+ * page builds its quick editor's canvases ahead, which jsdom has no drawing for: canvases get a
+ * context that draws nothing.
+ */
 export function scriptOverlayHost(host: FakeHost): void {
+  vi.spyOn(HTMLCanvasElement.prototype, 'getContext').mockImplementation(() => silentContext());
   for (const [command, reply] of Object.entries({
     get_settings: {},
     get_overlay_mode: 'region',

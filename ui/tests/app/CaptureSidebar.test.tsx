@@ -174,6 +174,36 @@ describe('CaptureSidebar', () => {
     await waitFor(() => expect(freed).toBe(true));
   });
 
+  it('lets go of the picture of a card far out of view, and shows it again when the card comes near', async () => {
+    const observed = new Map<Element, IntersectionObserverCallback>();
+    vi.stubGlobal(
+      'IntersectionObserver',
+      class {
+        constructor(private readonly report: IntersectionObserverCallback) {}
+        observe(element: Element) {
+          observed.set(element, this.report);
+        }
+        disconnect() {}
+      },
+    );
+    try {
+      await renderSidebar({}, [shot('new', { thumbnailDataUrl: 'data:image/jpeg;base64,new' }), shot('old', { thumbnailDataUrl: 'data:image/jpeg;base64,old' })]);
+      const card = screen.getByRole('button', { name: 'Shot old' });
+      const pictures = () => [...recent().querySelectorAll('img')].map((img) => img.getAttribute('src'));
+      // Shown at once, before the first report.
+      expect(pictures()).toEqual(['data:image/jpeg;base64,new', 'data:image/jpeg;base64,old']);
+      const report = (isIntersecting: boolean) =>
+        act(() => observed.get(card)?.([{ isIntersecting, target: card } as unknown as IntersectionObserverEntry], {} as IntersectionObserver));
+      report(false);
+      expect(pictures()).toEqual(['data:image/jpeg;base64,new']);
+      expect(within(card).getByRole('img', { name: 'Shot old' })).toBeDefined();
+      report(true);
+      expect(pictures()).toEqual(['data:image/jpeg;base64,new', 'data:image/jpeg;base64,old']);
+    } finally {
+      vi.unstubAllGlobals();
+    }
+  });
+
   it('keeps the default shortcuts when the settings cannot be read', async () => {
     const warn = vi.spyOn(console, 'warn').mockImplementation(() => undefined);
     host().handle('get_settings', () => Promise.reject('denied'));

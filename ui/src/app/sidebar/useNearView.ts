@@ -1,7 +1,16 @@
 import { useEffect, useRef, useState } from 'react';
 
-/** How far outside the visible part of the list a card still counts as near: a screen's height. */
+/** How far outside the visible part of the list a card still counts as near: the list's height. */
 const NEAR_MARGIN = '100% 0px';
+
+/** The element whose scrolling moves this one; the margin is that of its visible part. */
+function scrollingParent(element: Element): Element | null {
+  for (let parent = element.parentElement; parent; parent = parent.parentElement) {
+    const { overflowY } = getComputedStyle(parent);
+    if (overflowY === 'auto' || overflowY === 'scroll') return parent;
+  }
+  return null;
+}
 
 /**
  * Whether the element is in view or about to come into view as the list scrolls. True until the
@@ -20,7 +29,7 @@ export function useNearView<T extends Element>() {
         const last = entries[entries.length - 1];
         if (last) setNear(last.isIntersecting);
       },
-      { rootMargin: NEAR_MARGIN },
+      { root: scrollingParent(element), rootMargin: NEAR_MARGIN },
     );
     observer.observe(element);
     return () => observer.disconnect();

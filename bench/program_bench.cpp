@@ -669,7 +669,7 @@ int main() {
     row("8 s after the start", residents[0]->settled_pss,
         peer_present ? residents[1]->settled_pss : std::nullopt, "<= 160 MB", "MB");
     int taken = 0;
-    std::optional<double> after_5, after_45, own_5;
+    std::optional<double> after_5, after_45, own_5, own_45;
     for (int target : {5, 45, 100}) {
         if (target > most_captures) break;
         for (; taken < target; ++taken) {
@@ -684,7 +684,10 @@ int main() {
             after_5 = ours_pss;
             own_5 = own;
         }
-        if (target == 45) after_45 = ours_pss;
+        if (target == 45) {
+            after_45 = ours_pss;
+            own_45 = own;
+        }
         const std::string label = "after " + std::to_string(target) + " captures";
         row(label.c_str(), ours_pss,
             peer_present ? std::optional(pss_mib(residents[1]->pid)) : std::nullopt,
@@ -694,6 +697,13 @@ int main() {
                         (*after_45 - *after_5) / 40, "-", "-", "<= 0.3 MB (a thumbnail)");
             std::printf("  %-44s %7.2f MB %10s %8s   %s\n", "  of it the processes' own memory",
                         (own - *own_5) / 40, "-", "-", "(anonymous and shared, no libraries)");
+        }
+        // Past the engine's warming up (its compiled code, heaps and caches), what each capture
+        // keeps for good.
+        if (target == 100 && own_45) {
+            std::printf("  %-44s %7.2f MB %10s %8s   %s\n",
+                        "own memory per capture, captures 46 to 100", (own - *own_45) / 55, "-",
+                        "-", "(what each capture keeps)");
         }
     }
 

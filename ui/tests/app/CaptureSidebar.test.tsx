@@ -1,3 +1,5 @@
+import { setFlagsFromString } from 'node:v8';
+import { runInNewContext } from 'node:vm';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { act, cleanup, fireEvent, render, screen, waitFor, within } from '@testing-library/react';
 import { CaptureSidebar, type CaptureSidebarProps } from '../../src/app/sidebar/CaptureSidebar.tsx';
@@ -9,6 +11,8 @@ import { FIRST_SLICE, NEXT_SLICE } from '../../src/app/sidebar/useRenderedCount.
 import { useFakeHost } from '../bridge/useFakeHost.ts';
 
 const settle = () => act(() => new Promise((done) => setTimeout(done)));
+setFlagsFromString('--expose-gc');
+const collectGarbage = runInNewContext('gc') as () => void;
 const shot = (id: string, extra: Partial<NewScreenshot> = {}): NewScreenshot => ({
   id,
   name: `Shot ${id}`,
@@ -139,6 +143,65 @@ describe('CaptureSidebar', () => {
     fireEvent.error(img());
     expect(within(recent()).queryByRole('img')).toBeNull();
     expect(screen.getByTestId('recent-capture-placeholder')).toBeDefined();
+  });
+
+  it('holds no bytes of a capture that is no longer shown once its card has been drawn', async () => {
+    let freed = false;
+    const registry = new FinalizationRegistry(() => {
+      freed = true;
+    });
+    // Made out of reach of the test, so only the page can keep them alive.
+    const arrived = () => {
+      const bytes = new Uint8Array(64);
+      registry.register(bytes, 'bytes');
+      return shot('first', { originalBytes: bytes, originalFilePath: '/library/first.png' });
+    };
+    const { store } = await renderSidebar();
+    act(() => store().addScreenshot(arrived()));
+    await settle();
+    // Asked as a yes or no: an assertion keeps what it was given.
+    expect(store().screenshots[0]?.originalBytes !== undefined).toBe(true);
+    // Another capture is shown: the first one's picture stays in its file only.
+    act(() => store().addScreenshot(shot('second')));
+    await settle();
+    expect(store().screenshots[1]?.originalBytes).toBeUndefined();
+    expect(within(recent()).getAllByRole('img').map((img) => img.getAttribute('alt'))).toEqual(['Shot second', 'Shot first']);
+    // The page's own state keeps its previous version until the next change.
+    act(() => store().setCaptureMode('window'));
+    act(() => store().setCaptureMode('region'));
+    await settle();
+    collectGarbage();
+    await waitFor(() => expect(freed).toBe(true));
+  });
+
+  it('lets go of the picture of a card far out of view, and shows it again when the card comes near', async () => {
+    const observed = new Map<Element, IntersectionObserverCallback>();
+    vi.stubGlobal(
+      'IntersectionObserver',
+      class {
+        constructor(private readonly report: IntersectionObserverCallback) {}
+        observe(element: Element) {
+          observed.set(element, this.report);
+        }
+        disconnect() {}
+      },
+    );
+    try {
+      await renderSidebar({}, [shot('new', { thumbnailDataUrl: 'data:image/jpeg;base64,new' }), shot('old', { thumbnailDataUrl: 'data:image/jpeg;base64,old' })]);
+      const card = screen.getByRole('button', { name: 'Shot old' });
+      const pictures = () => [...recent().querySelectorAll('img')].map((img) => img.getAttribute('src'));
+      // Shown at once, before the first report.
+      expect(pictures()).toEqual(['data:image/jpeg;base64,new', 'data:image/jpeg;base64,old']);
+      const report = (isIntersecting: boolean) =>
+        act(() => observed.get(card)?.([{ isIntersecting, target: card } as unknown as IntersectionObserverEntry], {} as IntersectionObserver));
+      report(false);
+      expect(pictures()).toEqual(['data:image/jpeg;base64,new']);
+      expect(within(card).getByRole('img', { name: 'Shot old' })).toBeDefined();
+      report(true);
+      expect(pictures()).toEqual(['data:image/jpeg;base64,new', 'data:image/jpeg;base64,old']);
+    } finally {
+      vi.unstubAllGlobals();
+    }
   });
 
   it('keeps the default shortcuts when the settings cannot be read', async () => {

@@ -1,4 +1,4 @@
-import { useCallback, useEffect, useMemo, useState } from 'react';
+import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
 import { FolderOpen, Plus, Settings } from 'lucide-react';
 import { invoke } from '../../bridge/index.ts';
 import { captureModeOptions } from '../../settings/captureModeOptions.ts';
@@ -7,6 +7,7 @@ import { SETTINGS_SAVED_EVENT } from '../../settings/useCaptureHotkeys.ts';
 import { useApp } from '../store/useApp.ts';
 import { CaptureModeButton } from './CaptureModeButton.tsx';
 import { RecentCaptureCard } from './RecentCaptureCard.tsx';
+import { fullPictureSource } from './RecentCapturePicture.tsx';
 import { SidebarSection } from './SidebarSection.tsx';
 import { useRenderedCount } from './useRenderedCount.ts';
 import type { Screenshot } from '../screenshot.ts';
@@ -20,6 +21,23 @@ export interface CaptureSidebarProps {
 
 const switchButton = 'flex-1 gap-1.5 rounded-lg px-3 py-2 text-xs font-semibold';
 
+/**
+ * What each Recent card shows, apart from the records: a card keeps what it was drawn with, and
+ * a record as it arrived holds the capture's bytes.
+ */
+function useRecentCards(screenshots: readonly Screenshot[]) {
+  return useMemo(
+    () =>
+      screenshots.map((screenshot) => ({
+        id: screenshot.id,
+        name: screenshot.name,
+        firstSource: screenshot.thumbnailDataUrl || fullPictureSource(screenshot),
+        fullSource: fullPictureSource(screenshot),
+      })),
+    [screenshots],
+  );
+}
+
 /** Chooses the capture mode, lists recent captures, and switches to the library and settings. */
 export function CaptureSidebar({ onOpenSettings, onOpenLibrary, onOpenWorkspace, isLibraryOpen = false }: CaptureSidebarProps) {
   const { captureMode, setCaptureMode, screenshots, setActiveScreenshot } = useApp();
@@ -27,8 +45,14 @@ export function CaptureSidebar({ onOpenSettings, onOpenLibrary, onOpenWorkspace,
   const [hotkeys, setHotkeys] = useState(defaultCaptureHotkeys);
   const options = useMemo(() => captureModeOptions(hotkeys), [hotkeys]);
   const rendered = useRenderedCount(screenshots.length);
+  const cards = useRecentCards(screenshots);
+  // Read when a card is clicked, so the cards need not be drawn again whenever the list changes.
+  const latest = useRef(screenshots);
+  latest.current = screenshots;
   const openRecent = useCallback(
-    (screenshot: Screenshot) => {
+    (id: string) => {
+      const screenshot = latest.current.find((entry) => entry.id === id);
+      if (!screenshot) return;
       onOpenWorkspace?.();
       setActiveScreenshot(screenshot);
     },
@@ -89,8 +113,8 @@ export function CaptureSidebar({ onOpenSettings, onOpenLibrary, onOpenWorkspace,
             <p className="py-4 text-center text-xs text-text-muted">Recent captures will appear here.</p>
           ) : (
             <div className="flex flex-col gap-2.5">
-              {screenshots.slice(0, rendered).map((screenshot) => (
-                <RecentCaptureCard key={screenshot.id} screenshot={screenshot} onOpen={openRecent} />
+              {cards.slice(0, rendered).map((card) => (
+                <RecentCaptureCard key={card.id} {...card} onOpen={openRecent} />
               ))}
             </div>
           )}

@@ -9,18 +9,20 @@ export function fullPictureSource(screenshot: Screenshot): string {
 }
 
 export interface RecentCapturePictureProps {
-  screenshot: Screenshot;
+  /** The picture's alternative text: the screenshot's name. */
+  name: string;
   /** The thumbnail, or the full picture when there is none. */
   firstSource: string;
+  /** The full picture, tried when the thumbnail cannot be shown; empty for none. */
+  fullSource: string;
 }
 
 /** Falls back from a broken thumbnail to the full picture, and from that to a placeholder. */
-export function RecentCapturePicture({ screenshot, firstSource }: RecentCapturePictureProps) {
+export function RecentCapturePicture({ name, firstSource, fullSource }: RecentCapturePictureProps) {
   const [source, setSource] = useState<string | null>(firstSource || null);
 
   const onError = () => {
-    const full = fullPictureSource(screenshot);
-    if (source !== full && full) setSource(full);
+    if (source !== fullSource && fullSource) setSource(fullSource);
     else setSource(null);
   };
 
@@ -34,7 +36,7 @@ export function RecentCapturePicture({ screenshot, firstSource }: RecentCaptureP
   return (
     <img
       src={source}
-      alt={screenshot.name}
+      alt={name}
       onError={onError}
       loading="lazy"
       decoding="async"

@@ -334,7 +334,16 @@ Status open_region_overlay(const SessionDeps& deps, bool scrolling) {
             "within the next moments");
         return {};
     }
-    Status started = run_session_start(deps, mode, **reserved);
+    const uint64_t session_number = **reserved;
+    Status started = run_session_start(deps, mode, session_number);
+    if (!started && deps.state.session_counter.load() != session_number) {
+        // Ended while it started (an Escape as the overlays came up): what failed is the rest of
+        // a start no one waits for, and the end has cleaned up already. A failure told now would
+        // be an error box over a cancel, and its clean-up could end a session begun since.
+        deps.err_line(fmt::format("[selector/session {}] ended while starting: {}", session_number,
+                                  started.error()));
+        return {};
+    }
     if (!started) {
         // A failed start ends its own session: no overlay, picture file or record stays, and
         // the next start can succeed.

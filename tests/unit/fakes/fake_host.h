@@ -133,6 +133,7 @@ class FakeOverlaySurfaces final : public host::OverlaySurfaces {
         return {};
     }
     Result<base::RgbaImage> read_backdrop(const std::string& label) override {
+        if (before_read) before_read(label);
         if (refuse_read.count(label)) return fail("unreadable " + label);
         if (!backdrops[label]) return fail("no picture for " + label);
         return *backdrops[label];
@@ -169,6 +170,8 @@ class FakeOverlaySurfaces final : public host::OverlaySurfaces {
     std::map<std::string, Place> frozen;
     // What freeze_backdrop copies from.
     std::function<Result<base::RgbaImage>(const Place&)> screen;
+    // Runs as a picture is about to be read back, as the main loop would meanwhile.
+    std::function<void(const std::string&)> before_read;
     std::set<std::string> refuse;
     std::set<std::string> refuse_read;
 };

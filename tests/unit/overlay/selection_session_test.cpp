@@ -284,6 +284,29 @@ TEST(RegionSession, AFailedStartLeavesNoSessionOverlayOrFileAndBringsTheMainWind
     }
 }
 
+// An Escape while the overlays come up ends the session before its start has read the pictures
+// back: the start ends quietly, with no failure to tell and no second show of the main window.
+TEST(RegionSession, AStartWhoseSessionEndedMeanwhileIsNoFailure) {
+    Rig rig;
+    bool ended = false;
+    rig.surfaces.before_read = [&](const std::string& label) {
+        if (ended || label != "overlay-1") return;
+        ended = true;
+        EXPECT_TRUE(cancel_before_page_ready(rig.deps(), "overlay"));
+    };
+    EXPECT_TRUE(start_region_selection(rig.deps()).ok());
+    EXPECT_TRUE(ended);
+    EXPECT_EQ(rig.main_window_shown, 1);
+    EXPECT_FALSE(selector_session_active(rig.state).value());
+    EXPECT_TRUE(rig.visible_overlays().empty());
+    EXPECT_TRUE(rig.files().empty());
+    EXPECT_THAT(rig.lines, Contains("[selector/session 1] ended while starting: no picture for "
+                                    "overlay-1"));
+    // The next start works.
+    EXPECT_TRUE(start_region_selection(rig.deps()).ok());
+    EXPECT_EQ(rig.visible_overlays().size(), 2u);
+}
+
 // Starts a second session from inside the first one's monitor list, as a second hotkey press
 // handled on another thread at that moment would.
 TEST(RegionSession, TwoStartsAtOnceStartOneSession) {

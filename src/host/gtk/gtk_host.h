@@ -132,6 +132,12 @@ class GtkHost final : public Windows, public OverlaySurfaces, public Events, pub
     View* find(const std::string& label);
     void add_web_view(View* view);
     // Puts the pixmap (or none) in as the window's picture; on the main thread.
+    // A window's picture as the main loop holds it, for reading on the calling thread.
+    struct HeldBackdrop {
+        unsigned long pixmap = 0;
+        uint32_t width = 0, height = 0;
+    };
+    Result<HeldBackdrop> held_backdrop(const std::string& label);
     // Frees a window's picture once every paint of it has reached the display server.
     void drop_backdrop(View* view);
     Status install_backdrop(const std::string& label, unsigned long pixmap, uint32_t width,

@@ -121,42 +121,35 @@ Status GtkHost::freeze_backdrop(const std::string& label, int32_t x, int32_t y, 
     return result;
 }
 
-Result<base::RgbaImage> GtkHost::read_backdrop(const std::string& label) {
-    unsigned long pixmap = 0;
-    uint32_t width = 0, height = 0;
+Result<GtkHost::HeldBackdrop> GtkHost::held_backdrop(const std::string& label) {
+    HeldBackdrop held;
     if (!run_on_main_and_wait([&] {
             if (View* view = find(label)) {
-                pixmap = view->backdrop_pixmap;
-                width = view->backdrop_width;
-                height = view->backdrop_height;
+                held = {view->backdrop_pixmap, view->backdrop_width, view->backdrop_height};
             }
         })) {
         return loop_stopped_error();
     }
-    if (!pixmap) return fail(fmt::format("window {} shows no picture", label));
+    if (!held.pixmap) return fail(fmt::format("window {} shows no picture", label));
     // The pixmap stays while the session runs: only the session's end replaces it.
-    return pixmaps_->read(pixmap, 0, 0, width, height);
+    return held;
+}
+
+Result<base::RgbaImage> GtkHost::read_backdrop(const std::string& label) {
+    auto held = held_backdrop(label);
+    if (!held) return std::move(held).take_error();
+    return pixmaps_->read(held->pixmap, 0, 0, held->width, held->height);
 }
 
 Result<base::RgbaImage> GtkHost::read_backdrop_part(const std::string& label, uint32_t x,
                                                     uint32_t y, uint32_t width, uint32_t height) {
-    unsigned long pixmap = 0;
-    uint32_t picture_width = 0, picture_height = 0;
-    if (!run_on_main_and_wait([&] {
-            if (View* view = find(label)) {
-                pixmap = view->backdrop_pixmap;
-                picture_width = view->backdrop_width;
-                picture_height = view->backdrop_height;
-            }
-        })) {
-        return loop_stopped_error();
-    }
-    if (!pixmap) return fail(fmt::format("window {} shows no picture", label));
-    if (width == 0 || height == 0 || uint64_t{x} + width > picture_width ||
-        uint64_t{y} + height > picture_height) {
+    auto held = held_backdrop(label);
+    if (!held) return std::move(held).take_error();
+    if (width == 0 || height == 0 || uint64_t{x} + width > held->width ||
+        uint64_t{y} + height > held->height) {
         return fail(fmt::format("the rectangle lies outside the picture of window {}", label));
     }
-    return pixmaps_->read(pixmap, x, y, width, height);
+    return pixmaps_->read(held->pixmap, x, y, width, height);
 }
 
 Status GtkHost::renew_page(const std::string& label) {

@@ -9,6 +9,8 @@ export interface HoverAskDeps {
   elementsAt(point: ScreenPoint): Promise<ElementCandidate[]>;
   /** Where the highlight goes: empty or the one element under the pointer. */
   show(elements: DetectedElement[]): void;
+  /** Runs `callback` after `ms`; the answer cancels it. */
+  later?(callback: () => void, ms: number): () => void;
 }
 
 export interface HoverAsk {
@@ -30,23 +32,63 @@ const holds = (element: DetectedElement, point: ScreenPoint) =>
 
 const samePoint = (a: ScreenPoint | null, b: ScreenPoint | null) => a !== null && b !== null && a.x === b.x && a.y === b.y;
 
+/** How long the pointer rests before the place is asked again, and how often at most. */
+export const REST_RECHECK_MS = 150;
+export const REST_RECHECKS = 3;
+
+const afterTimeout = (callback: () => void, ms: number) => {
+  const timer = setTimeout(callback, ms);
+  return () => clearTimeout(timer);
+};
+
+const shownKey = (picked: DetectedElement | null) =>
+  picked ? `${picked.type}|${picked.name}|${picked.screenX}|${picked.screenY}|${picked.screenWidth}|${picked.screenHeight}` : '';
+
 /**
  * Asks for the elements under the pointer where it stops, and highlights the best of them as soon
  * as the answer comes. One search at a time: a pointer that moves on while one runs is asked for
  * at its newest place when that answer comes, so a moving pointer costs no queue of searches.
+ *
+ * Where the pointer rests, the place is asked again until two answers agree: a search that ran
+ * out of time (another held the accessibility helper, or the machine was busy) answers with the
+ * window alone, and nothing else would ever ask again for a pointer that does not move.
  */
 export function createHoverAsk(deps: HoverAskDeps): HoverAsk {
+  const later = deps.later ?? afterTimeout;
   let pointer: ScreenPoint | null = null;
   // The place of the search under way, or of the last answered one.
   let asked: ScreenPoint | null = null;
   let asking = false;
   let closed = false;
+  // What the answers at the resting place have shown, and how often it was asked again.
+  let rest: { point: ScreenPoint; key: string; rechecks: number } | null = null;
+  let cancelRecheck: (() => void) | null = null;
 
-  const askAtPointer = () => {
-    if (closed || asking || pointer === null || samePoint(pointer, asked)) return;
-    const point = pointer;
+  const stopRecheck = () => {
+    cancelRecheck?.();
+    cancelRecheck = null;
+  };
+
+  // An answer at the place where the pointer still is: settled once it agrees with the last.
+  const answeredAtRest = (point: ScreenPoint, key: string) => {
+    const again = rest !== null && samePoint(rest.point, point);
+    if (again && rest!.key === key) return;
+    const rechecks = again ? rest!.rechecks : 0;
+    rest = { point, key, rechecks };
+    if (rechecks >= REST_RECHECKS) return;
+    cancelRecheck = later(() => {
+      cancelRecheck = null;
+      if (closed || asking || !samePoint(pointer, point)) return;
+      rest = { point, key, rechecks: rechecks + 1 };
+      search(point);
+    }, REST_RECHECK_MS);
+  };
+
+  const search = (point: ScreenPoint) => {
+    stopRecheck();
     asked = point;
     asking = true;
+    const again = rest !== null && samePoint(rest.point, point);
     deps
       .elementsAt(point)
       .then(
@@ -57,17 +99,29 @@ export function createHoverAsk(deps: HoverAskDeps): HoverAsk {
           // An answer for a place the pointer has left stands only where the pointer still is,
           // and on this overlay only while the pointer is over it.
           if (pointer === null) return;
-          if (samePoint(pointer, point)) deps.show(picked ? [picked] : []);
-          else if (picked && holds(picked, pointer)) deps.show([picked]);
+          if (samePoint(pointer, point)) {
+            const key = shownKey(picked);
+            // A second look that agrees draws nothing new, so it costs no frame.
+            if (!again || rest!.key !== key) deps.show(picked ? [picked] : []);
+            answeredAtRest(point, key);
+          } else if (picked && holds(picked, pointer)) deps.show([picked]);
         },
         () => {
-          if (!closed && samePoint(pointer, point)) deps.show([]);
+          if (closed || !samePoint(pointer, point)) return;
+          if (!again || rest!.key !== 'failed') deps.show([]);
+          answeredAtRest(point, 'failed');
         },
       )
       .finally(() => {
         asking = false;
         askAtPointer();
       });
+  };
+
+  const askAtPointer = () => {
+    if (closed || asking || pointer === null || samePoint(pointer, asked)) return;
+    rest = null;
+    search(pointer);
   };
 
   return {
@@ -77,12 +131,14 @@ export function createHoverAsk(deps: HoverAskDeps): HoverAsk {
     },
     pointerLeft() {
       pointer = null;
+      stopRecheck();
       // Another overlay highlights what lies under the pointer now.
       if (!closed) deps.show([]);
     },
     pointer: () => pointer,
     close() {
       closed = true;
+      stopRecheck();
     },
   };
 }

@@ -51,9 +51,10 @@ export function useHoverHighlight(context: HoverHighlightContext): void {
     const subscriptions = createSubscriptions();
     subscriptions
       .add<HoverDetectionPayload>(OVERLAY_HOVER_DETECTED_EVENT, ({ payload }) => {
-        // A result for a place the pointer has since left this overlay's own asks have replaced.
-        const pointer = ask.pointer();
-        if (pointer && (pointer.x !== payload.screenX || pointer.y !== payload.screenY)) return;
+        // Once the pointer has moved over this overlay, its own asks replace these results: one
+        // found while another search held the helper holds the window alone, and drawn after
+        // this overlay's own answer it would stand there while the pointer rests.
+        if (ask.pointer() !== null) return;
         if (payload.error) {
           show([]);
           return;

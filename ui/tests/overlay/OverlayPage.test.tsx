@@ -1,4 +1,4 @@
-import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
 import { act, cleanup, fireEvent, screen } from '@testing-library/react';
 import { OverlayPage } from '../../src/overlay/OverlayPage.tsx';
 import { useFakeHost } from '../bridge/useFakeHost.ts';
@@ -14,6 +14,12 @@ const failWith = (error: string) => () => {
 
 describe('OverlayPage', () => {
   const host = useFakeHost();
+
+  // The quick editor the page loads once painted is read once ahead, so none is still loading
+  // when the tests end.
+  beforeAll(async () => {
+    await import('../../src/quick-editor/QuickAnnotateEditor.tsx');
+  }, 60_000);
   let consoleError: ReturnType<typeof vi.spyOn>;
 
   beforeEach(() => {

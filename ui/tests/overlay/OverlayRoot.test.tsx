@@ -1,4 +1,4 @@
-import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
 import { act, cleanup, fireEvent, render, screen } from '@testing-library/react';
 import { OverlayRoot } from '../../src/overlay/OverlayRoot.tsx';
 import { useFakeHost } from '../bridge/useFakeHost.ts';
@@ -10,6 +10,12 @@ const refuse = (error: string) => () => {
 
 describe('OverlayRoot', () => {
   const host = useFakeHost();
+
+  // The quick editor the page loads once painted is read once ahead, so none is still loading
+  // when the tests end.
+  beforeAll(async () => {
+    await import('../../src/quick-editor/QuickAnnotateEditor.tsx');
+  }, 60_000);
 
   beforeEach(() => {
     vi.useFakeTimers();

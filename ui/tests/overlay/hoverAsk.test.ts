@@ -1,6 +1,6 @@
 import { beforeEach, describe, expect, it } from 'vitest';
 import type { DetectedElement } from '../../src/overlay/detectedElement.ts';
-import { createHoverAsk, type HoverAsk } from '../../src/overlay/hoverAsk.ts';
+import { createHoverAsk, REST_RECHECK_MS, REST_RECHECKS, type HoverAsk } from '../../src/overlay/hoverAsk.ts';
 import type { ScreenPoint } from '../../src/overlay/overlayGeometry.ts';
 import type { ElementCandidate } from '../../src/overlay/snapCandidate.ts';
 
@@ -19,13 +19,30 @@ describe('the highlight asked for where the pointer stops', () => {
   let searches: Search[];
   let shown: string[][];
   let ask: HoverAsk;
+  // The second looks where the pointer rests, waiting to be run.
+  let rechecks: { ms: number; run(): void; cancelled: boolean }[];
+  const runRecheck = async () => {
+    const due = rechecks.filter((r) => !r.cancelled);
+    expect(due).toHaveLength(1);
+    rechecks = [];
+    due[0]!.run();
+    await settle();
+  };
   // Lets the answer's handlers and any follow-up search run.
   const settle = () => new Promise<void>((resolve) => setTimeout(resolve, 0));
 
   beforeEach(() => {
     searches = [];
     shown = [];
+    rechecks = [];
     ask = createHoverAsk({
+      later: (run, ms) => {
+        const recheck = { ms, run, cancelled: false };
+        rechecks.push(recheck);
+        return () => {
+          recheck.cancelled = true;
+        };
+      },
       geometry: () => GEOMETRY,
       elementsAt: (point) =>
         new Promise<ElementCandidate[]>((resolve, reject) => {
@@ -102,5 +119,55 @@ describe('the highlight asked for where the pointer stops', () => {
     expect(ask.pointer()).toBeNull();
     await searches[1]!.answer([CANCEL]);
     expect(shown).toEqual([['OK'], []]);
+  });
+
+  describe('where the pointer rests', () => {
+    const WINDOW = { x: 1920, y: 0, width: 800, height: 600, name: 'Dialog', type: 'Window' };
+
+    it('asks again until two answers agree, so a search that ran out of time and found only the window is mended', async () => {
+      ask.pointerAt(100, 110);
+      await searches[0]!.answer([WINDOW]);
+      expect(shown).toEqual([['Dialog']]);
+      expect(rechecks.map((r) => r.ms)).toEqual([REST_RECHECK_MS]);
+      await runRecheck();
+      await searches[1]!.answer([WINDOW, OK]);
+      expect(shown).toEqual([['Dialog'], ['OK']]);
+      await runRecheck();
+      // The same answer again: settled, and drawn no second time.
+      await searches[2]!.answer([WINDOW, OK]);
+      expect(shown).toEqual([['Dialog'], ['OK']]);
+      expect(rechecks).toEqual([]);
+      expect(searches.map((s) => s.point)).toEqual(Array(3).fill({ x: 2020, y: 110 }));
+    });
+
+    it('asks again after a failed search as well', async () => {
+      ask.pointerAt(100, 110);
+      await searches[0]!.fail('The accessibility helper ended: it was replaced');
+      await runRecheck();
+      await searches[1]!.answer([OK]);
+      expect(shown).toEqual([[], ['OK']]);
+    });
+
+    it(`asks again at most ${REST_RECHECKS} times when every answer differs`, async () => {
+      ask.pointerAt(100, 110);
+      for (let i = 0; i <= REST_RECHECKS; ++i) {
+        await searches[i]!.answer([{ ...OK, width: 100 + i }]);
+        if (i < REST_RECHECKS) await runRecheck();
+      }
+      expect(searches).toHaveLength(REST_RECHECKS + 1);
+      expect(rechecks).toEqual([]);
+    });
+
+    it.each([
+      ['the pointer moves on', () => ask.pointerAt(300, 110)],
+      ['the pointer leaves for another overlay', () => ask.pointerLeft()],
+      ['the overlay closes', () => ask.close()],
+    ])('asks nothing again once %s', async (_name, leave) => {
+      ask.pointerAt(100, 110);
+      await searches[0]!.answer([WINDOW]);
+      leave();
+      expect(rechecks.every((r) => r.cancelled)).toBe(true);
+      expect(searches.slice(1).every((s) => s.point.x !== 2020)).toBe(true);
+    });
   });
 });

@@ -71,9 +71,11 @@ describe('the hover highlight', () => {
     await move(90, 10);
     expect(asks()).toEqual([{ x: 2010, y: 10, hover: true }]);
     expect(shown).toMatchObject([{ name: 'OK (Button)' }]);
-    // A hover result for the pointer's earlier place is not drawn over it.
+    // A hover result, for the pointer's earlier place or for where it is, is not drawn over it.
     await hover({ screenX: 150, screenY: 110, elements: [{ ...BUTTON, x: 1930, name: 'Stale' }] });
-    expect(shown).toMatchObject([{ name: 'OK (Button)' }]);    // The pointer goes on to another monitor's overlay.
+    await hover({ screenX: 2010, screenY: 10, elements: [{ x: 1920, y: 0, width: 800, height: 600, name: 'Dialog', type: 'Window' }] });
+    expect(shown).toMatchObject([{ name: 'OK (Button)' }]);
+    // The pointer goes on to another monitor's overlay.
     await act(async () => {
       document.body.dispatchEvent(new MouseEvent('mouseout', { bubbles: true, relatedTarget: null }));
     });

@@ -92,6 +92,7 @@ struct CommandBodies {
     std::function<Reply(bool window_click_mode)> open_region_overlay;
     std::function<Reply(const ScreenPoint&)> get_window_at_point;
     std::function<Reply(const CallingWindow&)> overlay_window_ready;
+    std::function<Reply(const CallingWindow&, uint64_t session)> overlay_picture_drawn;
     std::function<Reply(const RegionArgs&)> capture_region_to_app;
     // The session the caller means, when it knows: a close for an ended one leaves a newer alone.
     std::function<Reply(std::optional<uint64_t>)> close_overlay_windows;

@@ -78,7 +78,7 @@ Reply scrolling_capture(const CommandBodies& b, const ArgReader& r, const Invoca
 }
 
 // The command set, in the order pages and documentation list it.
-const std::array<Route, 39> kRoutes = {{
+const std::array<Route, 40> kRoutes = {{
     {"quit_app", false,
      [](const CommandBodies& b, const ArgReader&, const Invocation&) {
          return call("quit_app", b.quit_app);
@@ -142,6 +142,12 @@ const std::array<Route, 39> kRoutes = {{
      [](const CommandBodies& b, const ArgReader&, const Invocation& inv) {
          return call("overlay_window_ready", b.overlay_window_ready,
                      CallingWindow{inv.window_label});
+     }},
+    {"overlay_picture_drawn", false,
+     [](const CommandBodies& b, const ArgReader& r, const Invocation& inv) -> Reply {
+         TARN_TRY_ARG(session, r.u64("sessionId"));
+         return call("overlay_picture_drawn", b.overlay_picture_drawn,
+                     CallingWindow{inv.window_label}, session);
      }},
     {"capture_region_to_app", false,
      [](const CommandBodies& b, const ArgReader& r, const Invocation&) -> Reply {

@@ -39,6 +39,9 @@ class OverlaySurfaces {
     // the page, in order: the window shows its picture at once, before its page can take a
     // click, and a click or drag made then must not be lost.
     virtual Status release_held_input(const std::string& label) = 0;
+    // The page now draws the window's whole picture itself: from the next frame on the window
+    // paints the page alone, not its own picture beneath it. Until the window's next picture.
+    virtual Status page_covers_window(const std::string& label) = 0;
 };
 
 }  // namespace tarn::host

@@ -53,6 +53,20 @@ Status overlay_window_ready(SelectionState& state, const std::string& label,
     return {};
 }
 
+Status overlay_picture_drawn(SelectionState& state, const std::string& label, uint64_t session,
+                             host::OverlaySurfaces& surfaces) {
+    {
+        auto open = state.session.lock();
+        if (!open) return fail(lock_error_text());
+        // The picture of an ended session lies in no window any more.
+        if (!(*open)->has_value() || (**open)->session_number != session ||
+            (**open)->expected_labels.count(label) == 0) {
+            return {};
+        }
+    }
+    return surfaces.page_covers_window(label);
+}
+
 bool cancel_before_page_ready(const SessionDeps& deps, const std::string& label) {
     uint64_t cancelled = 0;
     {

@@ -28,6 +28,12 @@ Status overlay_window_ready(SelectionState& state, const std::string& label,
                             const std::function<bool()>& detection_enabled, HoverDetection& hover,
                             const LogLine& err_line = {});
 
+// "overlay_picture_drawn": the page of overlay `label` has drawn session `session`'s picture
+// itself, so its window need draw its own no more. A report for another session than the one
+// open, or from a window outside it, changes nothing.
+Status overlay_picture_drawn(SelectionState& state, const std::string& label, uint64_t session,
+                             host::OverlaySurfaces& surfaces);
+
 // "get_overlay_window_info": {"height", "screenOffsetX", "screenOffsetY", "sessionId", "width"} of
 // the overlay.
 Result<base::Json> get_overlay_window_info(SelectionState& state, const std::string& label);

@@ -150,6 +150,10 @@ void SelectionWiring::add_to(app::CommandBodies& bodies) {
             state_, window.label, host_.host, [] { return app::element_detection_enabled(); },
             hover_detection, app::write_stderr_line));
     };
+    bodies.overlay_picture_drawn = [this](const app::CallingWindow& window, uint64_t session) {
+        return null_or_error(
+            overlay::overlay_picture_drawn(state_, window.label, session, host_.host));
+    };
     bodies.close_overlay_windows = [this](std::optional<uint64_t> session) {
         return null_or_error(overlay::close_selector_session(
             state_, session, [this] { return end_session(); }, app::write_stderr_line));

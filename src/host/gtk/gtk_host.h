@@ -104,6 +104,7 @@ class GtkHost final : public Windows, public OverlaySurfaces, public Events, pub
                                                uint32_t width, uint32_t height) override;
     Status renew_page(const std::string& label) override;
     Status release_held_input(const std::string& label) override;
+    Status page_covers_window(const std::string& label) override;
 
     // The GtkWindow of a label, or nullptr; for dialogs that belong to a window.
     GtkWidget* native_window(const std::string& label);

@@ -36,6 +36,10 @@ struct GtkHost::View {
     uint32_t backdrop_width = 0;
     uint32_t backdrop_height = 0;
     WindowSpec::Tint backdrop_tint;
+    // The next frame of a transparent window shows its picture without its page.
+    bool page_waits_for_next_frame = false;
+    // The page draws the picture itself, opaque: the window paints the page alone.
+    bool page_covers_window = false;
     bool minimized = false;
     bool maximized = false;
     // The web process of this view has ended: its page is gone until the view is made anew.
@@ -90,6 +94,7 @@ struct GtkHostCallbacks {
     static void focus_unmanaged(GtkHost::View* view);
 
     // gtk_web_views.cpp
+    static gboolean on_draw_page_over(GtkWidget* web_view, cairo_t* cr, gpointer data);
     static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
                                      WebKitPolicyDecisionType type, gpointer data);
     static GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction*, gpointer);

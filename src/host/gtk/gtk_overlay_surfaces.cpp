@@ -12,7 +12,8 @@ namespace tarn::host::gtk {
 
 gboolean GtkHostCallbacks::on_draw_backdrop(GtkWidget*, cairo_t* cr, gpointer data) {
     auto* view = static_cast<GtkHost::View*>(data);
-    if (!view->backdrop_surface) return FALSE;
+    // Beneath an opaque page it would only cost the frame its time.
+    if (!view->backdrop_surface || view->page_covers_window) return FALSE;
     // A copy inside the display server: the picture went there once, before the show.
     cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
     cairo_set_source_surface(cr, view->backdrop_surface, 0, 0);
@@ -72,6 +73,8 @@ Status GtkHost::install_backdrop(const std::string& label, unsigned long pixmap,
         return fail(fmt::format("window {} holds no picture of its own", label));
     }
     drop_backdrop(view);
+    // Until the page has drawn this picture too.
+    view->page_covers_window = false;
     view->backdrop_pixmap = pixmap;
     view->backdrop_width = width;
     view->backdrop_height = height;
@@ -162,6 +165,7 @@ Status GtkHost::renew_page(const std::string& label) {
     if (!view) return fail(fmt::format("window not found: {}", label));
     // Input held for the old page is no input for the new one.
     drop_held_input(view);
+    view->page_covers_window = false;
     gtk_widget_destroy(GTK_WIDGET(view->web_view));
     add_web_view(view);
     give_memory_back_soon();
@@ -185,6 +189,21 @@ void GtkHost::give_memory_back_soon() {
             return G_SOURCE_REMOVE;
         },
         this);
+}
+
+Status GtkHost::page_covers_window(const std::string& label) {
+    if (!is_main_thread()) {
+        Status result = loop_stopped_error();
+        run_on_main_and_wait([&] { result = page_covers_window(label); });
+        return result;
+    }
+    View* view = find(label);
+    if (!view || !view->backdrop) {
+        return fail(fmt::format("window {} holds no picture of its own", label));
+    }
+    view->page_covers_window = true;
+    gtk_widget_queue_draw(view->window);
+    return {};
 }
 
 }  // namespace tarn::host::gtk

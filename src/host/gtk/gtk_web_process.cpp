@@ -24,7 +24,14 @@ void GtkHostCallbacks::on_web_process_terminated(WebKitWebView*,
 
 void GtkHost::on_web_process_gone(const std::string& reason) {
     // Every view shares the one process, so every page went with it.
-    for (auto& [label, view] : views_) view->process_gone = true;
+    for (auto& [label, view] : views_) {
+        view->process_gone = true;
+        // A gone page draws nothing: the window shows its own picture again.
+        if (view->page_covers_window) {
+            view->page_covers_window = false;
+            gtk_widget_queue_draw(view->window);
+        }
+    }
     if (web_process_gone_handler_) web_process_gone_handler_(reason);
     // Not inside the signal: the view that reports it cannot be destroyed there.
     run_on_main([this] { recover_views(); });

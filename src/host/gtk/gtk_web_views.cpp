@@ -121,6 +121,29 @@ gboolean GtkHostCallbacks::on_script_dialog(WebKitWebView*, WebKitScriptDialog* 
     return TRUE;
 }
 
+// Without the compositor the web view copies its page into the window's frame as it is,
+// see-through pixels included, which would wipe out the picture beneath; and a part of the page
+// that turns see-through again keeps its old pixels. So the page draws the picture itself, opaque,
+// as soon as it has it. Until then its drawing goes into a layer of its own, laid over the
+// window's picture. The view's own handler ends the signal, so it is called from here.
+gboolean GtkHostCallbacks::on_draw_page_over(GtkWidget* web_view, cairo_t* cr, gpointer data) {
+    auto* view = static_cast<GtkHost::View*>(data);
+    if (view->page_waits_for_next_frame) {
+        // The page's first paint after a show waits for its web process to draw at the window's
+        // size: the picture goes on screen without that wait, and the page in the next frame.
+        view->page_waits_for_next_frame = false;
+        gtk_widget_queue_draw(web_view);
+        return TRUE;
+    }
+    if (view->page_covers_window) return FALSE;
+    cairo_push_group(cr);
+    GTK_WIDGET_GET_CLASS(web_view)->draw(web_view, cr);
+    cairo_pop_group_to_source(cr);
+    cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+    cairo_paint(cr);
+    return TRUE;
+}
+
 void GtkHost::add_web_view(View* view) {
     // The settings go in at construction: a view that shares a running web process has its
     // page there at once, and turning its compositing off afterwards crashes that process.
@@ -129,10 +152,9 @@ void GtkHost::add_web_view(View* view) {
     webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
     // Our pages are a tool's interface and a 2-D canvas, which the web process draws well
     // without the GPU compositor; its buffers cost the web process more than half its memory.
-    if (!view->transparent) {
-        webkit_settings_set_hardware_acceleration_policy(settings,
-                                                         WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
-    }
+    // Transparent ones too: each frame of the compositor would redraw the whole screen.
+    webkit_settings_set_hardware_acceleration_policy(settings,
+                                                     WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
     // All our windows share one web process, which saves a process's memory per window; each
     // keeps its own content manager, as the bridge script names its window. A renewed page
     // takes another window's: its own old view is gone. A process that ended is shared by none:
@@ -183,6 +205,8 @@ void GtkHost::add_web_view(View* view) {
     if (view->transparent) {
         GdkRGBA clear{0, 0, 0, 0};
         webkit_web_view_set_background_color(view->web_view, &clear);
+        g_signal_connect(view->web_view, "draw", G_CALLBACK(GtkHostCallbacks::on_draw_page_over),
+                         view);
     }
     if (view->layers) {
         gtk_overlay_add_overlay(GTK_OVERLAY(view->layers), GTK_WIDGET(view->web_view));

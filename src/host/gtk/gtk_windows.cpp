@@ -196,6 +196,9 @@ Status GtkHost::show(const std::string& label) {
         gtk_window_move(GTK_WINDOW(view->window), view->hidden_at->first, view->hidden_at->second);
     }
     view->hidden_at.reset();
+    if (view->transparent && !gtk_widget_get_visible(view->window)) {
+        view->page_waits_for_next_frame = true;
+    }
     gtk_widget_show(view->window);
     if (view->unmanaged) {
         // Mapped above every managed window; raised again in case it was mapped already.

@@ -72,6 +72,7 @@ TEST_F(CommandRouterTest, KnowsEveryCommandOfThePages) {
                            "open_region_overlay",
                            "get_window_at_point",
                            "overlay_window_ready",
+                           "overlay_picture_drawn",
                            "capture_region_to_app",
                            "close_overlay_windows",
                            "get_elements_at_point",
@@ -94,7 +95,7 @@ TEST_F(CommandRouterTest, KnowsEveryCommandOfThePages) {
                            "set_aside_damaged_settings",
                            "set_global_shortcuts_paused",
                            "get_global_shortcut_failures"};
-    EXPECT_EQ(std::size(names), 39u);
+    EXPECT_EQ(std::size(names), 40u);
     for (const char* name : names) EXPECT_TRUE(CommandRouter::is_command(name)) << name;
     EXPECT_EQ(CommandRouter::command_names().size(), std::size(names));
 }

@@ -163,8 +163,14 @@ class FakeOverlaySurfaces final : public host::OverlaySurfaces {
         ++released[label];
         return {};
     }
+    Status page_covers_window(const std::string& label) override {
+        if (refuse.count(label)) return fail("refused for " + label);
+        ++covered[label];
+        return {};
+    }
     std::map<std::string, Place> places;
     std::map<std::string, int> released;
+    std::map<std::string, int> covered;
     std::map<std::string, std::shared_ptr<const base::RgbaImage>> backdrops;
     std::map<std::string, int> renewed;
     std::map<std::string, Place> frozen;

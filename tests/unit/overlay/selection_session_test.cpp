@@ -324,6 +324,26 @@ TEST(RegionSession, TwoStartsAtOnceStartOneSession) {
                                     "session is already active"));
 }
 
+// A page's word that it draws the picture itself reaches its window only for the session open and
+// a window of that session: a late word of an ended session must not hide a new session's picture.
+TEST(RegionSession, APageCoversItsWindowOnlyForTheSessionOpen) {
+    Rig rig;
+    ASSERT_TRUE(overlay_picture_drawn(rig.state, "overlay", 1, rig.surfaces).ok());
+    EXPECT_TRUE(rig.surfaces.covered.empty()) << "no session is open";
+    ASSERT_TRUE(open_region_overlay(rig.deps(), false).ok());
+    const uint64_t open = rig.state.session_counter;
+    for (const auto& [label, session] : std::vector<std::pair<std::string, uint64_t>>{
+             {"overlay", open - 1}, {"overlay", open + 1}, {"main", open}, {"overlay-7", open}}) {
+        ASSERT_TRUE(overlay_picture_drawn(rig.state, label, session, rig.surfaces).ok());
+    }
+    EXPECT_TRUE(rig.surfaces.covered.empty());
+    ASSERT_TRUE(overlay_picture_drawn(rig.state, "overlay-1", open, rig.surfaces).ok());
+    EXPECT_EQ(rig.surfaces.covered, (std::map<std::string, int>{{"overlay-1", 1}}));
+    rig.surfaces.refuse.insert("overlay");
+    EXPECT_EQ(overlay_picture_drawn(rig.state, "overlay", open, rig.surfaces).error(),
+              "refused for overlay");
+}
+
 // A start while the session's pages take gestures is taken by that session's end when it comes
 // soon after, once; one while the session starts (a bouncing key) is not.
 TEST(RegionSession, AStartDuringAReadySessionWaitsForItsEnd) {

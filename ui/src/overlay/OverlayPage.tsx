@@ -10,6 +10,7 @@ import { elementClickSnap, type ClickSnapContext } from './elementSnap.ts';
 import { overlayGeometry, toScreenPoint } from './overlayGeometry.ts';
 import { instructionFor } from './overlayTexts.ts';
 import { OverlayScene } from './OverlayScene.tsx';
+import { usePagePicture } from './pictureDrawn.ts';
 import { useSelectionGestures, type ScenePointer } from './selectionGestures.ts';
 import { useHoverHighlight } from './useHoverHighlight.ts';
 import { useOverlayStartup } from './useOverlayStartup.ts';
@@ -121,15 +122,14 @@ export function OverlayPage({ earlyInput }: OverlayPageProps = {}) {
     if (held) void replayHeld.current(held);
   }, [earlyInput, isReady, modeKnown]);
 
-  // The real window draws the frozen picture and its dim beneath the page from its first frame
-  // on; the page draws them only for a picture that the window does not show, never both.
-  const pageDrawsPicture = background.url !== null && !background.native;
+  // The page draws the frozen picture and its dim itself, once it has the picture; until then
+  // the window shows its own copy, dimmed.
+  const pageDrawsPicture = usePagePicture(background);
 
   return (
     <OverlayScene
       background={backgroundCss(pageDrawsPicture ? background.url : null)}
       showDimLayer={pageDrawsPicture}
-      regionPicture={background.native ? background.url : null}
       instruction={instructionFor(mode, elementDetection)}
       isDragging={gestures.isDragging}
       region={gestures.region}
@@ -157,7 +157,8 @@ export function OverlayPage({ earlyInput }: OverlayPageProps = {}) {
           region={editorShown && gestures.editorRegion ? gestures.editorRegion : STANDBY_REGION}
           backgroundImage={background.url}
           backgroundImagePath={background.path}
-          dimOutside={!background.native}
+          // The scene dims around it, with the element that dimmed around the selection.
+          dimOutside={false}
           pictureSize={pictureSize}
           handedPart={editorShown && handedPart !== undefined ? handedPart : 'asking'}
           onClose={closeFromEditor}

@@ -1,14 +1,12 @@
 import type { CSSProperties, MouseEvent, ReactNode } from 'react';
 import type { DetectedElement } from './detectedElement.ts';
 import type { Rect } from './overlayGeometry.ts';
-import { cssUrl } from './overlayBackground.ts';
 import {
   DIM,
-  HALO_AND_DIM_SHADOW,
+  DIM_AROUND_SHADOW,
   HALO_SHADOW,
   HIGHLIGHT_DARK,
   OVERLAY_FONT,
-  PANEL_BLUR,
   panelLook,
   SELECTION_RED,
   sizeLabelAbove,
@@ -23,11 +21,6 @@ export interface OverlaySceneProps {
   background: string;
   /** The page dims what lies outside the selection; off where the window dims its own picture. */
   showDimLayer: boolean;
-  /**
-   * The frozen picture that the window shows dimmed beneath the page, as a URL; without the page's
-   * dim the selection shows it undimmed inside itself.
-   */
-  regionPicture?: string | null;
   instruction: string;
   isDragging: boolean;
   /** This overlay's part of the selection, in CSS pixels. */
@@ -53,26 +46,12 @@ const SELECTION_BORDER = 2;
 const hasArea = (rect: Rect | null): rect is Rect => rect !== null && rect.width > 0 && rect.height > 0;
 const placed = ({ x, y, width, height }: Rect): CSSProperties => ({ position: 'fixed', left: x, top: y, width, height, boxSizing: 'border-box' });
 
-/** The selection's look: dimming around itself with the page's dim, else showing the picture's pixels beneath it undimmed. */
-function selectionLook(region: Rect, showDimLayer: boolean, picture: string | null | undefined): CSSProperties {
-  if (showDimLayer) return { boxShadow: HALO_AND_DIM_SHADOW };
-  if (!picture) return { boxShadow: HALO_SHADOW };
-  return {
-    boxShadow: HALO_SHADOW,
-    // The viewport's picture, from the box's outer edge: each pixel lies over its own place.
-    backgroundImage: cssUrl(picture),
-    backgroundRepeat: 'no-repeat',
-    backgroundPosition: `${-region.x}px ${-region.y}px`,
-    backgroundSize: '100vw 100vh',
-    backgroundOrigin: 'border-box',
-  };
-}
-
 /** Everything an overlay window shows. It keeps no state: the page redraws it. */
 export function OverlayScene(props: OverlaySceneProps) {
   const { region, isDragging, isEditing } = props;
   const showHighlights = props.showDetectedElements && props.detectedElements.length > 0 && !isDragging;
-  const panel: CSSProperties = props.background === 'transparent' ? panelLook : { ...panelLook, backdropFilter: PANEL_BLUR };
+  // No blur behind the panels: the web view draws without a GPU, and a blur costs each frame its time.
+  const panel = panelLook;
 
   return (
     <div
@@ -169,13 +148,19 @@ export function OverlayScene(props: OverlaySceneProps) {
           </div>
         ))}
 
+      {props.showDimLayer && hasArea(region) && (
+        // The dim around the selection, and around the quick editor in its place: one element
+        // throughout, so the release repaints what changes, not the whole screen beneath it.
+        <div data-testid="overlay-selection-dim" style={{ ...placed(region), boxShadow: DIM_AROUND_SHADOW, pointerEvents: 'none', zIndex: 19 }} />
+      )}
+
       {hasArea(region) && (!isEditing || props.isEditorHidden) && (
         <div
           data-testid="overlay-selection"
           style={{
             ...placed(region),
             border: `${SELECTION_BORDER}px solid ${SELECTION_RED}`,
-            ...selectionLook(region, props.showDimLayer, props.regionPicture),
+            boxShadow: HALO_SHADOW,
             pointerEvents: 'none',
             zIndex: 20,
           }}

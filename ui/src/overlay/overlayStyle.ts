@@ -6,8 +6,10 @@ export const SELECTION_RED = '#BC2026';
 export const HIGHLIGHT_DARK = '#1B2232';
 export const DIM = 'rgba(7, 9, 14, 0.52)';
 export const HALO_SHADOW = '0 0 0 1px rgba(255,255,255,0.75)';
-/** The halo, and a spread wide enough to dim the whole viewport around the box. */
-export const HALO_AND_DIM_SHADOW = `${HALO_SHADOW}, 0 0 0 9999px rgba(7,9,14,0.52)`;
+/** A spread wide enough to dim the whole viewport around the box. */
+export const DIM_AROUND_SHADOW = '0 0 0 9999px rgba(7,9,14,0.52)';
+/** The halo, and the dim around the box. */
+export const HALO_AND_DIM_SHADOW = `${HALO_SHADOW}, ${DIM_AROUND_SHADOW}`;
 export const PANEL_FILL = 'rgba(30, 30, 46, 0.9)';
 export const LABEL_FILL = 'rgba(30, 30, 46, 0.92)';
 export const PANEL_TEXT = '#cdd6f4';
@@ -23,8 +25,6 @@ export const panelLook: CSSProperties = {
   border: '1px solid rgba(255,255,255,0.1)',
   borderRadius: 8,
 };
-
-export const PANEL_BLUR = 'blur(8px)';
 
 /** The size label over a selection; `top` and `left` are offsets from the inside of its box's border. */
 export const sizeLabelLook: CSSProperties = {

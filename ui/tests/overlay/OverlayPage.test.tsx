@@ -1,4 +1,4 @@
-import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
+import { afterEach, beforeAll, beforeEach, describe, expect, it, onTestFinished, vi } from 'vitest';
 import { act, cleanup, fireEvent, screen } from '@testing-library/react';
 import { OverlayPage } from '../../src/overlay/OverlayPage.tsx';
 import { useFakeHost } from '../bridge/useFakeHost.ts';
@@ -143,16 +143,22 @@ describe('OverlayPage', () => {
       }
     });
 
-    it('leaves its own background and dim clear over a window that draws the picture dimmed, keeping the file for the editor', async () => {
+    it('draws the picture its window shows, and its dim, itself once it has it, and adds nothing before', async () => {
+      // jsdom decodes no image.
+      Object.defineProperty(HTMLImageElement.prototype, 'decode', { configurable: true, value: () => Promise.resolve() });
+      onTestFinished(() => {
+        delete (HTMLImageElement.prototype as { decode?: unknown }).decode;
+      });
       const answer = deferred();
       host().handle('get_overlay_screenshot', () => answer.promise);
       await renderOverlayPage();
-      // The window dims from its first frame on: the page adds no dim before it knows either.
+      // The window dims its own copy from its first frame on: the page adds no dim before it has the picture.
       expect(screen.queryByTestId('overlay-dim')).toBeNull();
+      expect(scene().style.background).toBe('transparent');
       answer.resolve({ imagePath: '/tmp/tarn-screenshot-captures/overlay-3-overlay.bmp', nativeBackground: true });
       await advance();
-      expect(scene().style.background).toBe('transparent');
-      expect(screen.queryByTestId('overlay-dim')).toBeNull();
+      expect(backgroundImage()).toContain('overlay-3-overlay.bmp');
+      expect(screen.getByTestId('overlay-dim')).toBeDefined();
       expect(countOf(host(), 'get_overlay_screenshot')).toBe(1);
     });
 

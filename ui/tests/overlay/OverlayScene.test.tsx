@@ -16,8 +16,8 @@ const element = (name: string, type: string, width = 100.6, height = 49.5): Dete
   type,
 });
 
-function renderScene(overrides: Partial<OverlaySceneProps> = {}) {
-  const props: OverlaySceneProps = {
+function sceneProps(overrides: Partial<OverlaySceneProps> = {}): OverlaySceneProps {
+  return {
     background: 'transparent',
     showDimLayer: true,
     instruction: 'Pick something',
@@ -33,6 +33,10 @@ function renderScene(overrides: Partial<OverlaySceneProps> = {}) {
     onCancel: vi.fn(),
     ...overrides,
   };
+}
+
+function renderScene(overrides: Partial<OverlaySceneProps> = {}) {
+  const props = sceneProps(overrides);
   render(<OverlayScene {...props} />);
   return props;
 }
@@ -86,31 +90,28 @@ describe('OverlayScene', () => {
     expect(screen.getByTestId('overlay-size-label').style.top).toBe(top);
   });
 
-  it.each([
-    ['blur what lies behind them over a picture the page draws', 'url("asset://localhost/a.bmp") no-repeat top left / 100% 100%', 'blur(8px)'],
-    ['leave the blur out over a clear page, which sees nothing of the picture its window draws', 'transparent', ''],
-  ])('the pill and the cancel button %s', (_name, background, blur) => {
-    renderScene({ background });
-    expect(screen.getByRole('status').style.backdropFilter).toBe(blur);
-    expect(screen.getByRole('button', { name: '×' }).style.backdropFilter).toBe(blur);
+  it('blurs nothing behind the pill and the cancel button, over the picture the page draws too', () => {
+    renderScene({ background: 'url("asset://localhost/a.bmp") no-repeat top left / 100% 100%' });
+    expect(screen.getByRole('status').style.backdropFilter).toBe('');
+    expect(screen.getByRole('button', { name: '×' }).style.backdropFilter).toBe('');
   });
 
-  const noPicture = { image: '', position: '', size: '', origin: '' };
-  it.each<[string, Partial<OverlaySceneProps>, boolean, typeof noPicture]>([
-    ['dims around itself with the page dim', { showDimLayer: true, regionPicture: 'asset://localhost/a.bmp' }, true, noPicture],
-    [
-      'shows the picture that the window dims, undimmed, at its own place',
-      { showDimLayer: false, regionPicture: 'asset://localhost/a.bmp' },
-      false,
-      { image: 'url("asset://localhost/a.bmp")', position: '-10px -20px', size: '100vw 100vh', origin: 'border-box' },
-    ],
-    ['keeps only its halo without a picture', { showDimLayer: false }, false, noPicture],
-  ])('a selection %s', (_name, props, dims, picture) => {
+  it.each<[string, Partial<OverlaySceneProps>, boolean]>([
+    ['dims around itself with the page dim', { showDimLayer: true }, true],
+    ['keeps only its halo without a picture', { showDimLayer: false }, false],
+  ])('a selection %s', (_name, props, dims) => {
     renderScene({ isDragging: true, region, ...props });
-    const { style } = screen.getByTestId('overlay-selection');
-    expect(style.boxShadow.includes('9999px')).toBe(dims);
-    expect(style.boxShadow).toContain('0 0 0 1px rgba(255,255,255,0.75)');
-    expect({ image: style.backgroundImage, position: style.backgroundPosition, size: style.backgroundSize, origin: style.backgroundOrigin }).toEqual(picture);
+    expect(screen.getByTestId('overlay-selection').style.boxShadow).toBe('0 0 0 1px rgba(255,255,255,0.75)');
+    expect(screen.queryByTestId('overlay-selection-dim')?.style.boxShadow.includes('9999px') ?? false).toBe(dims);
+  });
+
+  it('dims around the quick editor with the very element that dimmed around the selection', () => {
+    const { rerender } = render(<OverlayScene {...sceneProps({ isDragging: true, region })} />);
+    const dim = screen.getByTestId('overlay-selection-dim');
+    rerender(<OverlayScene {...sceneProps({ region, isEditing: true })} />);
+    expect(screen.getByTestId('overlay-selection-dim')).toBe(dim);
+    expect(screen.queryByTestId('overlay-selection')).toBeNull();
+    expect(screen.queryByTestId('overlay-dim')).toBeNull();
   });
 
   it('shows the instruction and the picture', () => {

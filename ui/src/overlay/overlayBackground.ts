@@ -4,7 +4,7 @@ import { convertFileSrc } from '../bridge/index.ts';
 export interface OverlayBackground {
   url: string | null;
   path: string | null;
-  /** The window draws the picture itself beneath the page, which then leaves its own background clear. */
+  /** The window shows its own copy of the picture beneath the page from its first frame, until the page has drawn it; it holds the pixels too. */
   native: boolean;
 }
 

@@ -132,7 +132,6 @@ class GtkHost final : public Windows, public OverlaySurfaces, public Events, pub
   private:
     View* find(const std::string& label);
     void add_web_view(View* view);
-    // Puts the pixmap (or none) in as the window's picture; on the main thread.
     // A window's picture as the main loop holds it, for reading on the calling thread.
     struct HeldBackdrop {
         unsigned long pixmap = 0;
@@ -141,6 +140,7 @@ class GtkHost final : public Windows, public OverlaySurfaces, public Events, pub
     Result<HeldBackdrop> held_backdrop(const std::string& label);
     // Frees a window's picture once every paint of it has reached the display server.
     void drop_backdrop(View* view);
+    // Puts the pixmap (or none) in as the window's picture; on the main thread.
     Status install_backdrop(const std::string& label, unsigned long pixmap, uint32_t width,
                             uint32_t height);
     void deliver(const std::string& only_label, const std::string& event,

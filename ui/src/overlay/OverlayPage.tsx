@@ -10,7 +10,7 @@ import { elementClickSnap, type ClickSnapContext } from './elementSnap.ts';
 import { overlayGeometry, toScreenPoint } from './overlayGeometry.ts';
 import { instructionFor } from './overlayTexts.ts';
 import { OverlayScene } from './OverlayScene.tsx';
-import { usePagePicture } from './pictureDrawn.ts';
+import { usePagePicture } from './pagePicture.ts';
 import { useSelectionGestures, type ScenePointer } from './selectionGestures.ts';
 import { useHoverHighlight } from './useHoverHighlight.ts';
 import { useOverlayStartup } from './useOverlayStartup.ts';
@@ -157,8 +157,6 @@ export function OverlayPage({ earlyInput }: OverlayPageProps = {}) {
           region={editorShown && gestures.editorRegion ? gestures.editorRegion : STANDBY_REGION}
           backgroundImage={background.url}
           backgroundImagePath={background.path}
-          // The scene dims around it, with the element that dimmed around the selection.
-          dimOutside={false}
           pictureSize={pictureSize}
           handedPart={editorShown && handedPart !== undefined ? handedPart : 'asking'}
           onClose={closeFromEditor}

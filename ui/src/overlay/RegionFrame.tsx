@@ -1,6 +1,6 @@
 import { useEffect, useLayoutEffect, useRef, type CSSProperties, type PointerEvent as ReactPointerEvent } from 'react';
 import type { Rect, Size } from './overlayGeometry.ts';
-import { HALO_AND_DIM_SHADOW, HALO_SHADOW, SELECTION_RED, sizeLabelAbove, sizeText } from './overlayStyle.ts';
+import { HALO_SHADOW, SELECTION_RED, sizeLabelAbove, sizeText } from './overlayStyle.ts';
 import { clampRegion, resizeRegionByHandle, type FrameHandle } from './regionFrameGeometry.ts';
 
 export interface RegionFrameProps {
@@ -10,7 +10,6 @@ export interface RegionFrameProps {
   onRegionChange(region: Rect): void;
   onAdjustStart?(): void;
   onAdjustEnd?(): void;
-  showDimLayer?: boolean;
   showSizeLabel?: boolean;
   zIndex?: number;
 }
@@ -55,7 +54,6 @@ export function RegionFrame({
   onRegionChange,
   onAdjustStart,
   onAdjustEnd,
-  showDimLayer = false,
   showSizeLabel = true,
   zIndex = 40,
 }: RegionFrameProps) {
@@ -113,7 +111,7 @@ export function RegionFrame({
         boxSizing: 'border-box',
         outline: `2px solid ${SELECTION_RED}`,
         outlineOffset: -2,
-        boxShadow: showDimLayer ? HALO_AND_DIM_SHADOW : HALO_SHADOW,
+        boxShadow: HALO_SHADOW,
         pointerEvents: 'none',
         zIndex,
       }}

@@ -38,8 +38,6 @@ export interface QuickAnnotateEditorProps {
   region: Rect;
   backgroundImage: string | null;
   backgroundImagePath?: string | null;
-  /** Dim the overlay around the region; off where the window already dims its whole picture. */
-  dimOutside?: boolean;
   /** The frozen picture's size in its own pixels; with it the overlay hands the selection's pixels over at once. */
   pictureSize?: Size | null;
   /**
@@ -66,7 +64,6 @@ export function QuickAnnotateEditor({
   region: hostRegion,
   backgroundImage,
   backgroundImagePath = null,
-  dimOutside = true,
   pictureSize = null,
   handedPart,
   onClose,
@@ -278,7 +275,6 @@ export function QuickAnnotateEditor({
         onAdjustEnd={() => {
           adjusting.current = false;
         }}
-        showDimLayer={dimOutside}
         showSizeLabel={false}
         zIndex={55}
       />

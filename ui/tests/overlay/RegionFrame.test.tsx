@@ -49,7 +49,7 @@ describe('RegionFrame', () => {
     const outer = vi.fn();
     render(
       <div onPointerDown={outer}>
-        <RegionFrame region={region} bounds={{ width: 1000, height: 800 }} showDimLayer showSizeLabel={false} {...props} />
+        <RegionFrame region={region} bounds={{ width: 1000, height: 800 }} showSizeLabel={false} {...props} />
       </div>,
     );
     return { ...props, outer };

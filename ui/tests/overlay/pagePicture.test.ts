@@ -2,15 +2,15 @@ import { act, cleanup, renderHook } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import type { OverlayBackground } from '../../src/overlay/overlayBackground.ts';
 import { rememberOverlaySession } from '../../src/overlay/overlaySession.ts';
-import { usePagePicture, type PictureDrawnDeps } from '../../src/overlay/pictureDrawn.ts';
+import { usePagePicture, type PagePictureDeps } from '../../src/overlay/pagePicture.ts';
 
 const NATIVE: OverlayBackground = { url: 'asset://localhost/overlay-4-overlay.bmp', path: '/tmp/overlay-4-overlay.bmp', native: true };
 
-describe('the report that the page has drawn its window’s picture', () => {
+describe('the frozen picture the overlay page draws itself', () => {
   let decodes: { url: string; done(): void; failed(): void }[];
   let paints: { run(): void; cancelled: boolean }[];
   let reports: unknown[];
-  let deps: PictureDrawnDeps;
+  let deps: PagePictureDeps;
   const flush = () => act(() => new Promise<void>((resolve) => setTimeout(resolve, 0)));
   const paint = async () => {
     act(() => {

@@ -4,7 +4,7 @@ import { invoke } from '../bridge/index.ts';
 import type { OverlayBackground } from './overlayBackground.ts';
 import { overlaySessionArgs } from './overlaySession.ts';
 
-export interface PictureDrawnDeps {
+export interface PagePictureDeps {
   /** Resolves once the picture at `url` is decoded and at hand for the next frame. */
   decode(url: string): Promise<void>;
   afterPaint(task: () => void): () => void;
@@ -17,7 +17,7 @@ const decodeImage = async (url: string) => {
   await image.decode();
 };
 
-const defaults: PictureDrawnDeps = {
+const defaults: PagePictureDeps = {
   decode: decodeImage,
   afterPaint: afterFirstPaint,
   report: (args) => invoke('overlay_picture_drawn', args),
@@ -30,7 +30,7 @@ const defaults: PictureDrawnDeps = {
  * copy beneath the page: each frame then costs one picture, not two. A picture that does not
  * decode is left to the window.
  */
-export function usePagePicture(background: OverlayBackground, deps: PictureDrawnDeps = defaults): boolean {
+export function usePagePicture(background: OverlayBackground, deps: PagePictureDeps = defaults): boolean {
   const { url, native } = background;
   const [decoded, setDecoded] = useState<string | null>(null);
   const draws = url !== null && (!native || decoded === url);

@@ -151,6 +151,28 @@ Result<std::optional<uint64_t>> reserve_session(SelectionState& state, const std
     return std::optional<uint64_t>(number);
 }
 
+// A page loaded while its session started (one renewed just before) can report ready before its
+// window shows, and the show holds the window's input until the page reports: it never would
+// again, and every press and drag on that overlay would be lost.
+void release_input_of_pages_ready(const SessionDeps& deps, uint64_t session_number,
+                                  const std::vector<std::string>& shown) {
+    std::vector<std::string> ready;
+    {
+        auto session = deps.state.session.lock();
+        if (!session || !(*session)->has_value() || (**session)->session_number != session_number)
+            return;
+        for (const std::string& label : shown) {
+            if ((**session)->ready_labels.count(label)) ready.push_back(label);
+        }
+    }
+    for (const std::string& label : ready) {
+        if (auto released = deps.surfaces.release_held_input(label); !released) {
+            deps.err_line(fmt::format("[selector/session {}] input held for {} is lost: {}",
+                                      session_number, label, released.error()));
+        }
+    }
+}
+
 // Places each planned overlay over its frozen picture (in region mode the screen copied by the
 // display itself, so nothing has to be sent before the windows can show it; in scrolling mode its
 // part of the session's capture), then shows them all and focuses the first. Nothing more once
@@ -198,6 +220,7 @@ Status show_overlays(const SessionDeps& deps, uint64_t session_number, const Ove
             return fail(fmt::format("Failed to show overlay window {}: {}", label, shown.error()));
         }
     }
+    release_input_of_pages_ready(deps, session_number, placed);
     if (deps.windows.exists("overlay")) {
         if (auto focused = deps.windows.set_focus("overlay"); !focused) {
             return fail(fmt::format("Failed to focus overlay window: {}", focused.error()));

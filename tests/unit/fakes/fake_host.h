@@ -161,6 +161,7 @@ class FakeOverlaySurfaces final : public host::OverlaySurfaces {
     Status release_held_input(const std::string& label) override {
         if (refuse.count(label)) return fail("refused for " + label);
         ++released[label];
+        if (on_release) on_release(label);
         return {};
     }
     Status page_covers_window(const std::string& label) override {
@@ -178,6 +179,8 @@ class FakeOverlaySurfaces final : public host::OverlaySurfaces {
     std::function<Result<base::RgbaImage>(const Place&)> screen;
     // Runs as a picture is about to be read back, as the main loop would meanwhile.
     std::function<void(const std::string&)> before_read;
+    // Runs as a window's held input goes to its page.
+    std::function<void(const std::string&)> on_release;
     std::set<std::string> refuse;
     std::set<std::string> refuse_read;
 };

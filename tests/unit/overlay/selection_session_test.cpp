@@ -414,6 +414,32 @@ TEST(RegionSession, HoverDetectionWaitsForEveryExpectedOverlay) {
     EXPECT_EQ(hover.sessions.size(), 1u);
 }
 
+// A page renewed just before the start loads while the pictures freeze and reports before its
+// window shows; showing holds the window's input again, and that page reports no more.
+TEST(RegionSession, APageReadyBeforeItsWindowShowsTakesTheInputOnceShown) {
+    Rig rig;
+    CountingHover hover;
+    const auto freeze = rig.surfaces.screen;
+    rig.surfaces.screen = [&](const fakes::FakeOverlaySurfaces::Place& place) {
+        if (place.x > 0) {
+            EXPECT_TRUE(overlay_window_ready(rig.state, "overlay-1", rig.surfaces,
+                                             [] { return false; }, hover, {})
+                            .ok());
+        }
+        return freeze(place);
+    };
+    std::map<std::string, std::vector<bool>> shown_at_release;
+    rig.surfaces.on_release = [&](const std::string& label) {
+        shown_at_release[label].push_back(rig.windows.windows[label].visible);
+    };
+    ASSERT_TRUE(open_region_overlay(rig.deps(), false).ok());
+    ASSERT_EQ(rig.visible_overlays().size(), 2u);
+    ASSERT_FALSE(shown_at_release["overlay-1"].empty());
+    EXPECT_TRUE(shown_at_release["overlay-1"].back()) << "its input was last let go before the show";
+    // A page that has not reported keeps its window's input held.
+    EXPECT_EQ(rig.surfaces.released.count("overlay"), 0u);
+}
+
 TEST(RegionSession, EscapeBeforeAPageIsReadyCancelsFromTheWindowOnlyThen) {
     Rig rig;
     CountingHover hover;

@@ -50,8 +50,6 @@ const placed = ({ x, y, width, height }: Rect): CSSProperties => ({ position: 'f
 export function OverlayScene(props: OverlaySceneProps) {
   const { region, isDragging, isEditing } = props;
   const showHighlights = props.showDetectedElements && props.detectedElements.length > 0 && !isDragging;
-  // No blur behind the panels: the web view draws without a GPU, and a blur costs each frame its time.
-  const panel = panelLook;
 
   return (
     <div
@@ -70,7 +68,7 @@ export function OverlayScene(props: OverlaySceneProps) {
         <div
           role="status"
           style={{
-            ...panel,
+            ...panelLook,
             position: 'fixed',
             top: 16,
             left: '50%',
@@ -96,7 +94,7 @@ export function OverlayScene(props: OverlaySceneProps) {
         onMouseUp={(event) => event.stopPropagation()}
         onClick={() => props.onCancel()}
         style={{
-          ...panel,
+          ...panelLook,
           position: 'fixed',
           top: 16,
           right: 16,

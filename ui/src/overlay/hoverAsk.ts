@@ -69,26 +69,27 @@ export function createHoverAsk(deps: HoverAskDeps): HoverAsk {
     cancelRecheck = null;
   };
 
-  // An answer at the place where the pointer still is: settled once it agrees with the last.
-  const answeredAtRest = (point: ScreenPoint, key: string) => {
+  // An answer at the place where the pointer still is, settled once it agrees with the last; says
+  // whether it is new there. A second look that agrees draws nothing, so it costs no frame.
+  const answeredAtRest = (point: ScreenPoint, key: string): boolean => {
     const again = rest !== null && samePoint(rest.point, point);
-    if (again && rest!.key === key) return;
+    if (again && rest!.key === key) return false;
     const rechecks = again ? rest!.rechecks : 0;
     rest = { point, key, rechecks };
-    if (rechecks >= REST_RECHECKS) return;
+    if (rechecks >= REST_RECHECKS) return true;
     cancelRecheck = later(() => {
       cancelRecheck = null;
       if (closed || asking || !samePoint(pointer, point)) return;
       rest = { point, key, rechecks: rechecks + 1 };
       search(point);
     }, REST_RECHECK_MS);
+    return true;
   };
 
   const search = (point: ScreenPoint) => {
     stopRecheck();
     asked = point;
     asking = true;
-    const again = rest !== null && samePoint(rest.point, point);
     deps
       .elementsAt(point)
       .then(
@@ -100,16 +101,12 @@ export function createHoverAsk(deps: HoverAskDeps): HoverAsk {
           // and on this overlay only while the pointer is over it.
           if (pointer === null) return;
           if (samePoint(pointer, point)) {
-            const key = shownKey(picked);
-            // A second look that agrees draws nothing new, so it costs no frame.
-            if (!again || rest!.key !== key) deps.show(picked ? [picked] : []);
-            answeredAtRest(point, key);
+            if (answeredAtRest(point, shownKey(picked))) deps.show(picked ? [picked] : []);
           } else if (picked && holds(picked, pointer)) deps.show([picked]);
         },
         () => {
           if (closed || !samePoint(pointer, point)) return;
-          if (!again || rest!.key !== 'failed') deps.show([]);
-          answeredAtRest(point, 'failed');
+          if (answeredAtRest(point, 'failed')) deps.show([]);
         },
       )
       .finally(() => {

@@ -13,9 +13,8 @@ export const LABEL_FILL = 'rgba(30, 30, 46, 0.92)';
 export const PANEL_TEXT = '#cdd6f4';
 
 /**
- * The look shared by the instruction pill and the cancel button. Their blur of what lies behind
- * them is added only over a picture that the page draws itself: the web view cannot see the one
- * its window draws beneath it, and the blur would cost every frame a pass for nothing.
+ * The look shared by the instruction pill and the cancel button. No blur of what lies behind
+ * them: the web view draws without a GPU, and a blur would cost every frame its time.
  */
 export const panelLook: CSSProperties = {
   background: PANEL_FILL,

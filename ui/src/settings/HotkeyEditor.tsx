@@ -1,7 +1,7 @@
-import { useEffect, useState } from 'react';
+import { useEffect, useRef, useState } from 'react';
 import { CircleAlert, Plus, X } from 'lucide-react';
 import { captureModeTitles, type CaptureMode } from './captureMode.ts';
-import { findHotkeyConflict, formatHotkey, hotkeyFromKeyEvent, type CaptureHotkeys } from './hotkeys.ts';
+import { findHotkeyConflict, formatHotkey, hotkeyFromKeyEvent, isPlatformKey, type CaptureHotkeys } from './hotkeys.ts';
 import { shortcutFailureText, type ShortcutFailure } from './shortcutFailures.ts';
 import { holdShortcutPause } from './shortcutPause.ts';
 
@@ -19,6 +19,8 @@ export interface HotkeyEditorProps {
 export function HotkeyEditor({ mode, bindings, hotkeys, onChange, failures = [] }: HotkeyEditorProps) {
   const [recording, setRecording] = useState(false);
   const [message, setMessage] = useState('');
+  // Held Super or Hyper, which the engine may not flag on the next key's press.
+  const platformKeyHeld = useRef(false);
 
   // While recording, a combination that is already a global shortcut must reach the page
   // rather than start a capture. Every way out ends it: a recorded key, Escape, a click
@@ -56,12 +58,13 @@ export function HotkeyEditor({ mode, bindings, hotkeys, onChange, failures = [] 
     const onKeyDown = (event: KeyboardEvent) => {
       event.preventDefault();
       event.stopPropagation();
+      if (isPlatformKey(event)) platformKeyHeld.current = true;
       if (event.key === 'Escape') {
         setRecording(false);
         setMessage('');
         return;
       }
-      const binding = hotkeyFromKeyEvent(event);
+      const binding = hotkeyFromKeyEvent(event, platformKeyHeld.current);
       if (binding === undefined) return;
       setRecording(false);
       if (bindings.includes(binding)) {
@@ -76,8 +79,16 @@ export function HotkeyEditor({ mode, bindings, hotkeys, onChange, failures = [] 
       setMessage('');
       onChange([...bindings, binding]);
     };
+    const onKeyUp = (event: KeyboardEvent) => {
+      if (isPlatformKey(event)) platformKeyHeld.current = false;
+    };
     window.addEventListener('keydown', onKeyDown, true);
-    return () => window.removeEventListener('keydown', onKeyDown, true);
+    window.addEventListener('keyup', onKeyUp, true);
+    return () => {
+      window.removeEventListener('keydown', onKeyDown, true);
+      window.removeEventListener('keyup', onKeyUp, true);
+      platformKeyHeld.current = false;
+    };
   }, [recording, bindings, hotkeys, mode, onChange]);
 
   const startRecording = () => {

@@ -115,6 +115,7 @@ const keyNames: Readonly<Record<string, string>> = {
   arrowdown: '↓',
   arrowleft: '←',
   arrowright: '→',
+  plus: 'Plus',
 };
 
 const functionKey = /^f\d{1,2}$/i;
@@ -144,7 +145,18 @@ export function formatHotkeyList(bindings: readonly string[]): string {
 /** The parts of a key press that recording looks at. */
 export type HotkeyKeyEvent = Pick<KeyboardEvent, 'key' | 'ctrlKey' | 'altKey' | 'shiftKey' | 'metaKey' | 'repeat'>;
 
-const modifierKeys = new Set(['Control', 'Alt', 'Shift', 'Meta', 'OS', 'Command']);
+/**
+ * Names engines give the platform key. WebKitGTK reports Super and Hyper by name without setting
+ * metaKey, so the recorder notes them held itself (`hotkeyFromKeyEvent`'s second argument).
+ */
+const platformKeys = new Set(['Meta', 'OS', 'Command', 'Super', 'Hyper']);
+/** Keys that only change another key: pressed alone they record nothing, the recorder waits on. */
+const modifierKeys = new Set(['Control', 'Alt', 'AltGraph', 'Shift', ...platformKeys]);
+
+/** Whether a key press is the platform key itself (Super, Hyper, Meta, the Windows key). */
+export function isPlatformKey(event: Pick<KeyboardEvent, 'key'>): boolean {
+  return platformKeys.has(event.key);
+}
 const arrowKeys = new Set(['ArrowUp', 'ArrowDown', 'ArrowLeft', 'ArrowRight']);
 
 /** The key token of a press, or undefined for a modifier alone and for Escape. */
@@ -152,6 +164,8 @@ export function hotkeyKeyName(event: Pick<KeyboardEvent, 'key'>): string | undef
   const k = event.key;
   if (modifierKeys.has(k)) return undefined;
   if (k === ' ') return 'space';
+  // "+" joins a binding's tokens, so the key goes by the name the hotkey registration reads.
+  if (k === '+') return 'plus';
   if (isSingleCharacter(k) || functionKey.test(k)) return k.toLowerCase();
   if (k === 'PrintScreen' || k === 'Print') return 'printscreen';
   // Escape is how the recorder is cancelled, so it is never a binding.
@@ -160,8 +174,11 @@ export function hotkeyKeyName(event: Pick<KeyboardEvent, 'key'>): string | undef
   return k.toLowerCase();
 }
 
-/** The binding a key press records, modifiers in the order ctrl, alt, shift, super. */
-export function hotkeyFromKeyEvent(event: HotkeyKeyEvent): string | undefined {
+/**
+ * The binding a key press records, modifiers in the order ctrl, alt, shift, super.
+ * `platformKeyHeld`: the platform key is down though the event does not say so (see `isPlatformKey`).
+ */
+export function hotkeyFromKeyEvent(event: HotkeyKeyEvent, platformKeyHeld = false): string | undefined {
   if (event.repeat) return undefined;
   const key = hotkeyKeyName(event);
   if (key === undefined) return undefined;
@@ -169,7 +186,7 @@ export function hotkeyFromKeyEvent(event: HotkeyKeyEvent): string | undefined {
   if (event.ctrlKey) tokens.push('ctrl');
   if (event.altKey) tokens.push('alt');
   if (event.shiftKey) tokens.push('shift');
-  if (event.metaKey) tokens.push('super');
+  if (event.metaKey || platformKeyHeld) tokens.push('super');
   tokens.push(key);
   return tokens.join('+');
 }

@@ -39,6 +39,32 @@ describe('HotkeyEditor', () => {
   });
 
   it.each([
+    ['Super', 'Super+S'],
+    ['Hyper', 'Super+S'],
+  ])('waits on %s, which the engine names without flagging it on the next key, and records it with that key', (key, chip) => {
+    vi.spyOn(navigator, 'platform', 'get').mockReturnValue('Linux x86_64');
+    startRecording('Monitor Capture');
+    press(key);
+    expect(editor('Monitor Capture').getByRole('button', { name: 'Press keys…' })).toBeDefined();
+    press('s');
+    fireEvent.keyUp(document.body, { key });
+    expect(chips('Monitor Capture')).toEqual(['Ctrl+Shift+M', chip]);
+    // Released, it is not counted on the next recording.
+    startRecording('Monitor Capture');
+    press('F9');
+    expect(chips('Monitor Capture')).toEqual(['Ctrl+Shift+M', chip, 'F9']);
+    vi.restoreAllMocks();
+  });
+
+  it('waits on AltGr and stores the plus key as plus', () => {
+    startRecording('Window Capture');
+    press('AltGraph', { altKey: true, ctrlKey: true });
+    expect(editor('Window Capture').getByRole('button', { name: 'Press keys…' })).toBeDefined();
+    press('+', { ctrlKey: true, shiftKey: true });
+    expect(chips('Window Capture')).toEqual(['Alt+PrtSc', 'Ctrl+Shift+W', 'Ctrl+Shift+Plus']);
+  });
+
+  it.each([
     ['another mode holds it', 'All Screens', 'Already used for Region Selection (Ctrl+Shift+X).'],
     ['its own mode holds it', 'Region Selection', 'That shortcut is already assigned to this capture mode.'],
   ])('refuses a combination that %s', (_name, title, text) => {

@@ -28,6 +28,7 @@ describe('formatHotkey', () => {
     ['ctrl+pageup', 'Ctrl+pageup'],
     ['control+option+cmd+f12', 'Ctrl+Option+Cmd+F12'],
     ['meta+space', 'Meta+Space'],
+    ['ctrl+shift+plus', 'Ctrl+Shift+Plus'],
     [' Shift + Escape ', 'Shift+Esc'],
     ['ctrl+PageDown', 'Ctrl+PageDown'],
   ])('%s shows as %s', (binding, shown) => {
@@ -67,8 +68,19 @@ describe('hotkeyFromKeyEvent', () => {
     ['Ctrl alone', press('Control', { ctrlKey: true }), undefined],
     ['Escape alone', press('Escape'), undefined],
     ['an auto-repeated press', press('a', { ctrlKey: true, repeat: true }), undefined],
+    // Ctrl+Shift+= on a US layout: "+" joins tokens, so the key is stored by the name the back end reads.
+    ['the plus key', press('+', { ctrlKey: true, shiftKey: true }), 'ctrl+shift+plus'],
+    ['Super alone', press('Super'), undefined],
+    ['Hyper alone', press('Hyper'), undefined],
+    ['AltGr alone', press('AltGraph', { altKey: true, ctrlKey: true }), undefined],
+    ['the platform key by name', press('Meta', { metaKey: true }), undefined],
   ])('%s', (_name, event, binding) => {
     expect(hotkeyFromKeyEvent(event)).toBe(binding);
+  });
+
+  it('adds super for a platform key the recorder saw held though the event does not flag it', () => {
+    expect(hotkeyFromKeyEvent(press('s'), true)).toBe('super+s');
+    expect(hotkeyFromKeyEvent(press('S', { shiftKey: true, metaKey: true }), true)).toBe('shift+super+s');
   });
 });
 

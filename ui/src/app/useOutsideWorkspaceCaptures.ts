@@ -1,11 +1,10 @@
 import { useEffect } from 'react';
 import { invoke, listen, type UnlistenFn } from '../bridge/index.ts';
-import { autoSaveCapture } from '../capture/autoSave.ts';
+import { acceptCapturedScreenshot, acceptCapturePayload, type CaptureIntakeDeps } from '../capture/acceptCapturePayload.ts';
 import { PICKER_RESTORE_FAILURE } from '../capture/captureActions.ts';
+import { defaultCanvasSize } from '../editor/placement.ts';
 import { recordDiagnosticEvent } from '../settings/diagnostics.ts';
-import { captureDataBytes, isCompleteScreenshot } from './captureData.ts';
 import type { MainView } from './mainView.ts';
-import { acceptOutsideWorkspaceCapture } from './outsideWorkspaceIntake.ts';
 import { OPEN_WINDOW_SELECTOR_EVENT, SCREENSHOT_CAPTURED_EVENT } from './pageEvents.ts';
 import { restoreMainWindow } from './restoreMainWindow.ts';
 import { useApp } from './store/useApp.ts';
@@ -13,7 +12,8 @@ import { trackCaptureIntake } from '../capture/captureIntakes.ts';
 
 /**
  * Answers capture hotkeys and capture results while the library or settings view is shown; in
- * the workspace the capture flow does, so nothing is subscribed then.
+ * the workspace the capture flow does, so nothing is subscribed then. Results go through the
+ * capture flow's own intake, which then shows the workspace.
  */
 export function useOutsideWorkspaceCaptures(view: MainView, openWorkspace: () => void): void {
   const { setCaptureMode, addScreenshot } = useApp();
@@ -25,12 +25,16 @@ export function useOutsideWorkspaceCaptures(view: MainView, openWorkspace: () =>
     // A registration that completes after the view changed is removed at once.
     const keep = (stop: UnlistenFn) => (active ? stops.push(stop) : stop());
 
-    const showCapture = () => {
-      openWorkspace();
-      restoreMainWindow();
+    const deps: CaptureIntakeDeps = {
+      // The hidden canvas has no size of its own; stage-placed annotations count in the one it starts with.
+      dimensions: defaultCanvasSize,
+      addScreenshot,
+      showCapture: () => {
+        openWorkspace();
+        restoreMainWindow();
+      },
     };
-    const intake = (payload: unknown, source: string) =>
-      acceptOutsideWorkspaceCapture(payload, source, { addScreenshot, showCapture });
+    const intake = (payload: unknown, source: string) => trackCaptureIntake(acceptCapturePayload(payload, source, deps));
 
     const handleMode = (mode: unknown) => {
       if (typeof mode !== 'string') return;
@@ -45,7 +49,7 @@ export function useOutsideWorkspaceCaptures(view: MainView, openWorkspace: () =>
           // A quit just after the request waits for the picture to be in the store.
           void trackCaptureIntake(
             invoke('capture_screen', { mode, copyToCb: true, restoreWindow: true })
-              .then((reply) => intake(reply, mode))
+              .then((reply) => acceptCapturePayload(reply, mode, deps))
               .catch(fail),
           );
           break;
@@ -65,24 +69,14 @@ export function useOutsideWorkspaceCaptures(view: MainView, openWorkspace: () =>
       }
     };
 
-    const onScreenshotCaptured = (event: Event) => {
-      const detail: unknown = (event as CustomEvent).detail;
-      if (!isCompleteScreenshot(detail)) {
-        console.error('Invalid screenshot-captured payload outside workspace:', detail);
-        return;
-      }
-      // Saved like a capture taken in the workspace, so the view shown does not decide what is kept.
-      void autoSaveCapture(detail, captureDataBytes(detail.originalBytes));
-      addScreenshot(detail);
-      showCapture();
-    };
+    const onScreenshotCaptured = (event: Event) => void trackCaptureIntake(acceptCapturedScreenshot((event as CustomEvent).detail, deps));
     window.addEventListener(SCREENSHOT_CAPTURED_EVENT, onScreenshotCaptured);
 
     // Failures to subscribe are left to the page's unhandled-rejection counter.
     void (async () => {
       keep(await listen<unknown>('shortcut-triggered', (e) => handleMode(e.payload)));
       if (!active) return;
-      keep(await listen<unknown>('native-screenshot-captured', (e) => intake(e.payload, 'native-selector')));
+      keep(await listen<unknown>('native-screenshot-captured', (e) => void intake(e.payload, 'native-selector')));
       if (!active) return;
       // The back end holds captures until then.
       await invoke('main_page_listening');

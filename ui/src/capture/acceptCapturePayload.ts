@@ -1,6 +1,5 @@
 import { convertFileSrc } from '../bridge/index.ts';
-import { captureDataBytes, isPictureSize, looksLikePicture, pngObjectUrl, screenshotName } from '../app/captureData.ts';
-import { restoreMainWindow } from '../app/restoreMainWindow.ts';
+import { captureDataBytes, isCompleteScreenshot, isPictureSize, looksLikePicture, pngObjectUrl, screenshotName } from '../app/captureData.ts';
 import type { CapturePage, NewScreenshot } from '../app/screenshot.ts';
 import { annotationsFromCapture } from '../editor/placement.ts';
 import type { Annotation, Size } from '../editor/types.ts';
@@ -12,10 +11,16 @@ import { announceCaptureArrival } from './captureIntakes.ts';
 import { finishCapture } from './finishCapture.ts';
 import { showErrorBox } from './showErrorBox.ts';
 
+/**
+ * What the page's one capture intake needs from the view it arrives in. Every capture takes the
+ * same road whichever view is shown; only how it is brought into view differs.
+ */
 export interface CaptureIntakeDeps {
   /** The canvas area's current size, where a capture's stage-placed annotations are taken from. */
   dimensions: Size;
   addScreenshot(screenshot: NewScreenshot): void;
+  /** Brings the new capture into view: the main window restored, the workspace shown. */
+  showCapture(): void;
 }
 
 type Payload = Record<string, unknown>;
@@ -40,7 +45,7 @@ export async function acceptCapturePayload(payload: unknown, source: string, dep
     return;
   }
   const restore = () => {
-    if (p.suppressMainWindowRestore !== true) restoreMainWindow();
+    if (p.suppressMainWindowRestore !== true) deps.showCapture();
   };
   const options = {
     skipInitialClipboardCopy: p.skipInitialClipboardCopy === true,
@@ -102,4 +107,18 @@ export async function acceptCapturePayload(payload: unknown, source: string, dep
 function annotationsOf(p: Payload, width: number, height: number, dimensions: Size): Annotation[] {
   const list = Array.isArray(p.annotations) ? (p.annotations as Annotation[]) : undefined;
   return annotationsFromCapture(list, p.annotationCoordinateSpace, width, height, dimensions);
+}
+
+/**
+ * Takes in a finished screenshot handed over whole (the scrolling hand-over's "screenshot-captured"):
+ * shown, saved automatically and copied like every other capture.
+ */
+export async function acceptCapturedScreenshot(detail: unknown, deps: CaptureIntakeDeps): Promise<void> {
+  if (!isCompleteScreenshot(detail)) {
+    console.error('Invalid screenshot-captured payload:', detail);
+    return;
+  }
+  const source = typeof detail.captureMode === 'string' ? detail.captureMode : 'capture';
+  deps.showCapture();
+  await finishCapture(detail, source, captureDataBytes(detail.originalBytes), {}, deps.addScreenshot);
 }

@@ -1,14 +1,12 @@
 import { invoke } from '../bridge/index.ts';
-import { captureDataBytes, isCompleteScreenshot } from '../app/captureData.ts';
 import { restoreMainWindow } from '../app/restoreMainWindow.ts';
 import type { NewScreenshot } from '../app/screenshot.ts';
 import type { Size } from '../editor/types.ts';
 import { loadCaptureSettings } from '../settings/appSettings.ts';
 import { monitorModePhrase } from '../settings/captureMode.ts';
 import { recordDiagnosticEvent } from '../settings/diagnostics.ts';
-import { acceptCapturePayload } from './acceptCapturePayload.ts';
+import { acceptCapturedScreenshot, acceptCapturePayload, type CaptureIntakeDeps } from './acceptCapturePayload.ts';
 import { describeError } from './describeError.ts';
-import { finishCapture } from './finishCapture.ts';
 import { showErrorBox } from './showErrorBox.ts';
 import { trackCaptureIntake } from './captureIntakes.ts';
 import { failedAsMinimized, RESTORE_TO_CAPTURE_TEXT } from './windowSelector/minimizedWindow.ts';
@@ -47,8 +45,8 @@ function sizeOf(reply: unknown): string {
 }
 
 export function createCaptureActions(deps: CaptureActionDeps): CaptureActions {
-  const acceptPayload = (payload: unknown, source: string) =>
-    acceptCapturePayload(payload, source, { dimensions: deps.getDimensions(), addScreenshot: deps.addScreenshot });
+  const intake = (): CaptureIntakeDeps => ({ dimensions: deps.getDimensions(), addScreenshot: deps.addScreenshot, showCapture: () => restoreMainWindow() });
+  const acceptPayload = (payload: unknown, source: string) => acceptCapturePayload(payload, source, intake());
 
   async function captureScreen(mode: ScreenMode): Promise<void> {
     try {
@@ -111,14 +109,6 @@ export function createCaptureActions(deps: CaptureActionDeps): CaptureActions {
       }
     },
     acceptPayload,
-    async acceptScreenshotEvent(detail) {
-      if (!isCompleteScreenshot(detail)) {
-        console.error('Invalid screenshot-captured payload:', detail);
-        return;
-      }
-      const source = typeof detail.captureMode === 'string' ? detail.captureMode : 'capture';
-      restoreMainWindow();
-      await finishCapture(detail, source, captureDataBytes(detail.originalBytes), {}, deps.addScreenshot);
-    },
+    acceptScreenshotEvent: (detail) => acceptCapturedScreenshot(detail, intake()),
   };
 }

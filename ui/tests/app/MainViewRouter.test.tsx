@@ -92,7 +92,8 @@ describe('MainViewRouter', () => {
     expect(commands(host()).filter((c) => c.startsWith('window.'))).toEqual(['window.show', 'window.unminimize', 'window.set_focus']);
   });
 
-  it('captures a full screen at once, without the capture flow extras', async () => {
+  it('captures a full screen at once, without the capture delay, and takes it in like the workspace', async () => {
+    host().handle('get_settings', { captureDelay: 3 });
     host().handle('capture_screen', { data: PNG, width: 1920, height: 1080 });
     const { store } = renderMainRouter();
     await openView('Library');
@@ -103,8 +104,9 @@ describe('MainViewRouter', () => {
     const added = store().activeScreenshot;
     expect(added).toMatchObject({ dataUrl: 'blob:tarn/capture', width: 1920, height: 1080, annotations: [] });
     expect(Array.from(added?.originalBytes ?? [])).toEqual(PNG);
-    expect(added).not.toHaveProperty('captureMode');
-    expect(added).not.toHaveProperty('capturePlatform');
+    // One intake for every view: the record and the clipboard copy are those of the workspace's.
+    expect(added).toMatchObject({ captureMode: 'fullscreen', capturePlatform: 'windows' });
+    expect(commands(host())).toContain('clipboard.write_image');
     expect(commands(host())).not.toContain('auto_save_image');
     expect(isWorkspaceShown()).toBe(true);
   });
@@ -178,16 +180,17 @@ describe('MainViewRouter', () => {
   });
 
   it.each([
-    ['no size', { path: '/tmp/a.png', width: 0, height: 10 }, 'Capture result was invalid while native-selector completed outside workspace:'],
-    ['no data', { width: 10, height: 10 }, 'Capture result was missing image data while native-selector completed outside workspace:'],
-    ['data that is no base64', { data: 'data:image/png;base64,@@@', width: 10, height: 10 }, 'Capture result was invalid while native-selector completed outside workspace:'],
-    ['empty data', { data: [], width: 10, height: 10 }, 'Capture result was invalid while native-selector completed outside workspace:'],
-  ])('drops a result with %s', async (_name, payload, message) => {
+    ['no size', { path: '/tmp/a.png', width: 0, height: 10 }, 'Capture returned invalid dimensions:', 'Capture failed: invalid image dimensions.'],
+    ['no data', { width: 10, height: 10 }, 'Capture returned no image payload:', 'Capture failed: missing image data.'],
+    ['data that is no base64', { data: 'data:image/png;base64,@@@', width: 10, height: 10 }, 'Capture returned invalid/empty bytes:', 'Capture failed: received empty image data.'],
+    ['empty data', { data: [], width: 10, height: 10 }, 'Capture returned invalid/empty bytes:', 'Capture failed: received empty image data.'],
+  ])('drops a result with %s, as the workspace does', async (_name, payload, message, box) => {
     const { store } = renderMainRouter();
     await openView('Library');
     host().emitFromBackend('native-screenshot-captured', payload);
     await settle();
     expect(errors).toHaveBeenCalledWith(message, payload);
+    expect(host().calls.find((c) => c.command === 'dialog.message')?.args).toEqual({ kind: 'error', message: box });
     expect(store().screenshots).toEqual([]);
     expect(screen.getByRole('region', { name: 'Library' })).toBeDefined();
   });
@@ -198,22 +201,25 @@ describe('MainViewRouter', () => {
     const payload = { data: [0, 1, 2], width: 10, height: 10 };
     host().emitFromBackend('native-screenshot-captured', payload);
     await settle();
-    expect(errors).toHaveBeenCalledWith('Capture result was not a picture while native-selector completed outside workspace:', payload);
+    expect(errors).toHaveBeenCalledWith('Capture returned data that is not a picture:', payload);
     expect(host().calls.find((c) => c.command === 'dialog.message')?.args).toEqual({ kind: 'error', message: 'Capture failed: the image data is not a picture.' });
     expect(store().screenshots).toEqual([]);
     expect(commands(host())).not.toContain('auto_save_image');
   });
 
-  it('takes a finished scrolling capture from the page event', async () => {
+  it('takes a finished scrolling capture from the page event and copies it, as the workspace does', async () => {
+    host().handle('fs.read_file', () => new Uint8Array(PNG));
     const { store } = renderMainRouter();
     await openView('Settings');
-    const detail = { id: 'scroll-1', name: 'Scroll Editor - 10:00', dataUrl: 'asset://localhost/x', timestamp: 5, width: 800, height: 5000, captureMode: 'scrolling' };
+    const detail = { id: 'scroll-1', name: 'Scroll Editor - 10:00', dataUrl: 'asset://localhost/x', timestamp: 5, width: 800, height: 5000, captureMode: 'scrolling', originalFilePath: '/tmp/scroll.png' };
     act(() => void window.dispatchEvent(new CustomEvent('screenshot-captured', { detail: { ...detail, width: 0 } })));
     expect(store().screenshots).toEqual([]);
     act(() => void window.dispatchEvent(new CustomEvent('screenshot-captured', { detail })));
-    expect(store().activeScreenshot).toMatchObject(detail);
     expect(isWorkspaceShown()).toBe(true);
     await settle();
+    expect(store().activeScreenshot).toMatchObject(detail);
+    expect(host().calls.find((c) => c.command === 'fs.read_file')?.args).toMatchObject({ path: '/tmp/scroll.png' });
+    expect(commands(host())).toContain('clipboard.write_image');
   });
 
   it('opens a screenshot from the library, or none for an unknown id', async () => {

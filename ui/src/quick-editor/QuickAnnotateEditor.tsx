@@ -20,7 +20,7 @@ import {
   undo,
   type AnnotationHistory,
 } from './annotationHistory.ts';
-import { isCopyShortcut, isEditableTarget, isSaveShortcut, toolForKey } from './editorKeys.ts';
+import { isCopyShortcut, isSaveShortcut, isTypingTarget, toolForKey } from './editorKeys.ts';
 import { DEFAULT_COLOR, DEFAULT_FONT_SIZE, DEFAULT_STROKE_WIDTH, type QuickTool } from './quickEditorTools.ts';
 import type { QuickExportStage } from './quickExport.ts';
 import { QuickEditorStage } from './QuickEditorStage.tsx';
@@ -235,7 +235,7 @@ export function QuickAnnotateEditor({
   });
   useEffect(() => {
     const onKey = (event: KeyboardEvent) => {
-      if (keys.current.standby || isEditableTarget(event.target)) return;
+      if (keys.current.standby || isTypingTarget(event.target)) return;
       const { output: out, history: h, hotkeys: captureHotkeys, isReady: ready, setTool: pick } = keys.current;
       if (isCopyShortcut(event)) {
         event.preventDefault();

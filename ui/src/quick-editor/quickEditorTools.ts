@@ -1,3 +1,4 @@
+import { toolKeyLabel } from '../editor/toolShortcuts.ts';
 import type { EditorTool } from '../editor/types.ts';
 
 /** The tools the quick editor offers, in toolbar order; the main editor's hand and crop are left out. */
@@ -10,21 +11,24 @@ export interface QuickToolInfo {
   key: string;
 }
 
-export const QUICK_TOOLS: readonly QuickToolInfo[] = [
-  { tool: 'select', label: 'Select', key: 'V' },
-  { tool: 'arrow', label: 'Arrow', key: 'A' },
-  { tool: 'line', label: 'Line', key: 'L' },
-  { tool: 'rectangle', label: 'Rectangle', key: 'R' },
-  { tool: 'ellipse', label: 'Ellipse', key: 'E' },
-  { tool: 'freehand', label: 'Freehand', key: 'F' },
-  { tool: 'text', label: 'Text', key: 'T' },
-  { tool: 'textbox', label: 'Text box', key: 'X' },
-  { tool: 'speech', label: 'Speech bubble', key: 'S' },
-  { tool: 'blur', label: 'Blur', key: 'B' },
-  { tool: 'pixelate', label: 'Pixelate', key: 'P' },
-  { tool: 'highlight', label: 'Highlight', key: 'I' },
-  { tool: 'step', label: 'Step', key: 'N' },
-];
+// The letters are the main editor's (`toolShortcuts.ts`).
+export const QUICK_TOOLS: readonly QuickToolInfo[] = (
+  [
+    ['select', 'Select'],
+    ['arrow', 'Arrow'],
+    ['line', 'Line'],
+    ['rectangle', 'Rectangle'],
+    ['ellipse', 'Ellipse'],
+    ['freehand', 'Freehand'],
+    ['text', 'Text'],
+    ['textbox', 'Text box'],
+    ['speech', 'Speech bubble'],
+    ['blur', 'Blur'],
+    ['pixelate', 'Pixelate'],
+    ['highlight', 'Highlight'],
+    ['step', 'Step'],
+  ] as const
+).map(([tool, label]) => ({ tool, label, key: toolKeyLabel(tool) }));
 
 export const quickEditorPalette = {
   accent: '#BC2026',

@@ -1,5 +1,8 @@
 import { cloneAnnotation } from '../editor/annotations.ts';
 import { nextFreeFileName } from '../editor/exportFileName.ts';
+
+// The dated names are the main editor's.
+export { makeExportFileName } from '../editor/exportFileName.ts';
 import type { Annotation } from '../editor/types.ts';
 import type { Rect } from '../overlay/overlayGeometry.ts';
 
@@ -54,15 +57,6 @@ export interface FolderIo {
 /** The path in the folder under the name, or the next free one ("name-2.png", …): no file is written over. */
 export async function freePathIn(folder: string, fileName: string, io: FolderIo): Promise<string> {
   return io.join(folder, await nextFreeFileName(fileName, async (candidate) => io.exists(await io.join(folder, candidate))));
-}
-
-const two = (n: number) => String(n).padStart(2, '0');
-
-/** prefix_YYYY-MM-DD_HH-MM-SS.ext, in local time. */
-export function makeExportFileName(prefix: string, extension = 'png', now = new Date()): string {
-  const date = `${now.getFullYear()}-${two(now.getMonth() + 1)}-${two(now.getDate())}`;
-  const time = `${two(now.getHours())}-${two(now.getMinutes())}-${two(now.getSeconds())}`;
-  return `${prefix}_${date}_${time}.${extension}`;
 }
 
 /** The message of a failure, or "unknown error" for one that is no error object. */

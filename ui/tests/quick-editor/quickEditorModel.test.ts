@@ -2,6 +2,9 @@ import { describe, expect, it } from 'vitest';
 import type { Annotation } from '../../src/editor/types.ts';
 import { addAnnotation, changeAnnotation, EMPTY_HISTORY, redo, shiftHistory, undo, type AnnotationHistory } from '../../src/quick-editor/annotationHistory.ts';
 import { placeSaveMenu, placeTextForm, placeToolbar } from '../../src/quick-editor/editorPlacement.ts';
+import { isTypingTarget as editorTypingTest } from '../../src/editor/keyTests.ts';
+import { toolShortcutTable } from '../../src/editor/toolShortcuts.ts';
+import { isTypingTarget, toolForKey } from '../../src/quick-editor/editorKeys.ts';
 import { dragShape, pressWithTool, releaseShape } from '../../src/quick-editor/shapeDrawing.ts';
 import type { QuickTool } from '../../src/quick-editor/quickEditorTools.ts';
 import { openTextForm, textPatch } from '../../src/quick-editor/textFormState.ts';
@@ -54,6 +57,18 @@ describe('drawing a shape', () => {
       kind: 'text',
       annotation: expect.objectContaining({ text: '', fontSize: 24, fillColor: '#ffffff', tailX: 120, tailY: 200 }),
       at: { x: 150, y: 130 },
+    });
+  });
+
+  // Pressed at (100, 100), released at (40, 60): the box lies from its top-left corner with positive sizes, as in the main editor.
+  it.each([
+    ['a text box', 'textbox', {}],
+    ['a speech bubble', 'speech', { tailX: 40, tailY: 140 }],
+  ] as const)('opens %s dragged up and left as the box it covers', (_name, tool, tail) => {
+    expect(draw(tool, -60, -40)).toEqual({
+      kind: 'text',
+      annotation: expect.objectContaining({ x: 40, y: 60, width: 60, height: 40, fillColor: '#ffffff', ...tail }),
+      at: { x: 70, y: 80 },
     });
   });
 
@@ -135,5 +150,29 @@ describe('placing the toolbar', () => {
   it('keeps the text form inside the window', () => {
     expect(placeTextForm(1800, 1000, { width: 1920, height: 1080 })).toEqual({ left: 1380, top: 800 });
     expect(placeTextForm(-5, 4, { width: 400, height: 200 })).toEqual({ left: 12, top: 12 });
+  });
+});
+
+describe("the quick editor's keys", () => {
+  it('leave every field of the page alone as the main editor does, editable content and what lies inside it too', () => {
+    const editable = document.createElement('div');
+    editable.setAttribute('contenteditable', 'true');
+    const inside = editable.appendChild(document.createElement('span'));
+    const plain = document.createElement('div');
+    plain.setAttribute('contenteditable', 'plaintext-only');
+    const targets = [document.createElement('input'), document.createElement('textarea'), document.createElement('select'), editable, inside, plain];
+    document.body.append(editable, plain);
+    for (const target of targets) expect([target.tagName, isTypingTarget(target)]).toEqual([target.tagName, true]);
+    for (const target of [document.createElement('button'), document.body, window]) expect(isTypingTarget(target)).toBe(editorTypingTest(target));
+    editable.remove();
+    plain.remove();
+  });
+
+  it("pick the main editor's tools by its letters, but for hand and crop", () => {
+    for (const { key, tool } of toolShortcutTable) {
+      const picked = toolForKey({ key: key.toUpperCase(), ctrlKey: false, metaKey: false, altKey: false });
+      expect([key, picked]).toEqual([key, tool === 'hand' || tool === 'crop' ? undefined : tool]);
+    }
+    expect(toolForKey({ key: 'r', ctrlKey: true, metaKey: false, altKey: false })).toBeUndefined();
   });
 });

@@ -132,16 +132,33 @@ test('an open popover or text form takes Escape alone, and keeps the tool letter
   await expect(toolbar(page).getByRole('button', { name: '8px' })).toBeHidden();
   await expectTool(page, 'Arrow (A)');
 
+  await toolbar(page).getByTitle('Color', { exact: true }).click();
+  const colour = toolbar(page).getByRole('dialog', { name: 'Color' });
+  await expect(colour).toBeVisible();
+  await page.keyboard.press('r');
+  await page.keyboard.press('Escape');
+  await expect(colour).toBeHidden();
+  await expectTool(page, 'Arrow (A)');
+
   await toolbar(page).getByRole('button', { name: 'Text (T)' }).click();
   await dragOnPicture(page, [-100, -100], [-100, -100]);
   const form = page.getByRole('form', { name: 'Text' });
   await expect(form.getByPlaceholder('Text')).toBeFocused();
+  // A Ctrl+wheel over the form is the form's: the canvas under it does not zoom.
+  const stage = page.getByTestId('editor-stage');
+  const zoom = await stage.getAttribute('data-zoom');
+  const formBox = (await form.boundingBox())!;
+  await page.mouse.move(formBox.x + formBox.width / 2, formBox.y + formBox.height / 2);
+  await page.keyboard.down('Control');
+  await page.mouse.wheel(0, -300);
+  await page.keyboard.up('Control');
   // With the focus on one of the form's buttons, not in its text field.
   await form.getByRole('button', { name: 'Italic' }).click();
   await page.keyboard.press('r');
   await page.keyboard.press('Escape');
   await expect(form).toBeHidden();
   await expectTool(page, 'Text (T)');
+  await expect(stage).toHaveAttribute('data-zoom', zoom!);
   // Nothing lies on the canvas now: its keys act again.
   await page.keyboard.press('Escape');
   await expectTool(page, 'Select (V)');

@@ -28,7 +28,11 @@ export function useWheelZoom({ containerRef, enabled, getZoom, zoomTo, scrollBy 
   const road = useInputRoad();
   useEffect(() => {
     if (!enabled) return;
-    const isCanvas = (event: Event) => road.wheelIsCanvas(event.target, containerRef.current);
+    // What lies under the pointer decides, also for an event sent to the window itself.
+    const isCanvas = (event: Event & { clientX: number; clientY: number }) => {
+      const under = typeof document.elementFromPoint === 'function' ? document.elementFromPoint(event.clientX, event.clientY) : null;
+      return road.wheelIsCanvas(under ?? event.target, containerRef.current);
+    };
     const onWheel = (event: WheelEvent) => {
       if (!isCanvas(event)) return;
       event.preventDefault();
@@ -46,13 +50,13 @@ export function useWheelZoom({ containerRef, enabled, getZoom, zoomTo, scrollBy 
       typeof event.clientX === 'number' && typeof event.clientY === 'number';
     const onGestureStart = (event: Event) => {
       const gesture = event as GestureLike;
-      if (!hasPlace(gesture) || !isCanvas(event)) return;
+      if (!hasPlace(gesture) || !isCanvas(gesture)) return;
       event.preventDefault();
       startZoom = getZoom();
     };
     const onGestureChange = (event: Event) => {
       const gesture = event as GestureLike;
-      if (typeof gesture.scale !== 'number' || !hasPlace(gesture) || !isCanvas(event)) return;
+      if (typeof gesture.scale !== 'number' || !hasPlace(gesture) || !isCanvas(gesture)) return;
       event.preventDefault();
       zoomTo(startZoom * gesture.scale, { clientX: gesture.clientX, clientY: gesture.clientY });
     };

@@ -1,5 +1,5 @@
 import { expect, test } from '@playwright/test';
-import { expectShown, hostCalls, openMainPage, picture } from './mainPageHost.ts';
+import { hostCalls, openMainPage, picture } from './mainPageHost.ts';
 
 const scrolled = picture(400, 1800, [36, 120, 90, 255]);
 const SCROLL_FILE = '/tmp/tarn/captures/scroll-1.png';
@@ -18,8 +18,12 @@ test('a scrolling capture finished while the library is shown is copied to the c
 
   // The click on the scrolling target, as the overlay reports it.
   await page.evaluate(() => window.__emitFromHost?.('scroll-window-clicked', { x: 300, y: 400 }));
-  await expectShown(page, scrolled);
+  const workspace = page.getByRole('region', { name: 'Workspace' });
+  const stage = workspace.getByRole('img', { name: /^Scroll Long page - / });
+  await expect(stage).toBeVisible();
   await expect(page.getByRole('region', { name: 'Library' })).toBeHidden();
+  await expect(workspace.getByRole('status')).toContainText(`${scrolled.width} × ${scrolled.height}`);
+  await expect(stage).toHaveAttribute('data-picture-height', String(scrolled.height));
 
   // On the clipboard: the capture file's own bytes.
   await expect.poll(async () => (await hostCalls(page, 'clipboard.write_image')).length).toBe(1);
@@ -29,5 +33,6 @@ test('a scrolling capture finished while the library is shown is copied to the c
   });
   expect(copied).toEqual(Array.from(Buffer.from(scrolled.png, 'base64')));
   expect((await hostCalls(page, 'scrolling_capture'))[0]).toMatchObject({ windowId: 77, clickX: 300, clickY: 400 });
-  expect(errors).toEqual([]);
+  // Chromium has no asset scheme for the capture file's URL; the page reads the file through the host then.
+  expect(errors.filter((text) => !text.includes('URL scheme "asset" is not supported'))).toEqual([]);
 });

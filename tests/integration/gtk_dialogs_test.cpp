@@ -9,6 +9,9 @@
 
 #include "host/gtk/gtk_host.h"
 #include "loop_pump.h"
+// Last: Xlib defines macros (Status, None) that clash with names of ours.
+#include <gdk/gdkx.h>
+#undef Status
 
 namespace tarn::testing {
 namespace {
@@ -92,8 +95,12 @@ class GtkDialogsTest : public ::testing::Test {
 
     host::gtk::GtkHost host_{host::gtk::HostOptions{}};
     GtkWidget* parent_ = nullptr;
-    host::gtk::GtkDialogs dialogs_{
-        host_, [this](const std::string& label) { return label == "main" ? parent_ : nullptr; }};
+    // An override-redirect window as the overlays are, once a test makes one.
+    GtkWidget* overlay_ = nullptr;
+    host::gtk::GtkDialogs dialogs_{host_, [this](const std::string& label) {
+                                       if (label == "main") return parent_;
+                                       return label == "overlay" ? overlay_ : nullptr;
+                                   }};
     guint timer_ = 0;
     int ticks_ = 0;
     bool calling_ = false;
@@ -218,6 +225,122 @@ TEST_F(GtkDialogsTest, SaveRefusesAnUnusableFilterWithoutOpening) {
     ASSERT_FALSE(*chosen);
     EXPECT_EQ(chosen->error(), "Failed to open save dialog: invalid file extension \"../x\"");
     EXPECT_FALSE(find_window("Save screenshot"));
+}
+
+Window x_window(GtkWidget* widget) {
+    return GDK_WINDOW_XID(gtk_widget_get_window(widget));
+}
+
+Window x_focus() {
+    Window focus = 0;
+    int revert = 0;
+    XGetInputFocus(GDK_DISPLAY_XDISPLAY(gdk_display_get_default()), &focus, &revert);
+    return focus;
+}
+
+// Where each window is in the screen's stacking order, counted from the bottom; -1 when it is not
+// a child of the root (a managed window's frame is, in its place).
+int stacking_place(Window window) {
+    Display* display = GDK_DISPLAY_XDISPLAY(gdk_display_get_default());
+    Window root = 0, parent = 0, *children = nullptr;
+    unsigned count = 0;
+    XQueryTree(display, window, &root, &parent, &children, &count);
+    if (children) XFree(children);
+    // Up to the root's child that holds it.
+    while (parent != root && parent != 0) {
+        window = parent;
+        XQueryTree(display, window, &root, &parent, &children, &count);
+        if (children) XFree(children);
+    }
+    XQueryTree(display, root, &root, &parent, &children, &count);
+    int place = -1;
+    for (unsigned i = 0; i < count; ++i) {
+        if (children[i] == window) place = static_cast<int>(i);
+    }
+    if (children) XFree(children);
+    return place;
+}
+
+TEST_F(GtkDialogsTest, ADialogOfAnOverlayShowsAboveItTakesTheKeysAndGivesThemBack) {
+    gchar* made = g_dir_make_tmp("tarn-dialogs-XXXXXX", nullptr);
+    ASSERT_TRUE(made);
+    const std::filesystem::path folder = made;
+    g_free(made);
+    // The overlay: override-redirect over the screen, above the managed window, holding the keys.
+    overlay_ = gtk_window_new(GTK_WINDOW_POPUP);
+    gtk_window_set_title(GTK_WINDOW(overlay_), "overlay");
+    gtk_window_move(GTK_WINDOW(overlay_), 0, 0);
+    gtk_window_resize(GTK_WINDOW(overlay_), 1000, 700);
+    GtkWindowGroup* group = gtk_window_group_new();
+    gtk_window_group_add_window(group, GTK_WINDOW(overlay_));
+    g_object_unref(group);
+    gtk_widget_show(overlay_);
+    ASSERT_TRUE(pump_until([&] { return gtk_widget_get_mapped(overlay_); }));
+    gdk_window_raise(gtk_widget_get_window(overlay_));
+    XSetInputFocus(GDK_DISPLAY_XDISPLAY(gdk_display_get_default()), x_window(overlay_),
+                   RevertToParent, CurrentTime);
+    ASSERT_TRUE(pump_until([&] { return x_focus() == x_window(overlay_); }));
+
+    const struct {
+        const char* name;
+        const char* title;
+        bool save;
+    } cases[] = {{"the save dialog", "Save Screenshot", true},
+                 {"a message box", "Save failed", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::optional<Result<std::optional<std::string>>> chosen;
+        bool dismissed = false;
+        if (c.save) {
+            host::SaveDialogOptions options;
+            options.title = c.title;
+            options.default_path = (folder / "shot.png").string();
+            options.filters = {{"PNG Image", {"png"}}};
+            options.parent = "overlay";
+            open([&] {
+                dialogs_.save_file(options, [&](auto result) { chosen = std::move(result); });
+            });
+        } else {
+            host::MessageDialogOptions options;
+            options.title = c.title;
+            options.message = "Failed to save screenshot: the folder is a file";
+            options.kind = host::MessageKind::error;
+            options.parent = "overlay";
+            open([&] { dialogs_.message(options, [&] { dismissed = true; }); });
+        }
+        GtkWindow* dialog = nullptr;
+        ASSERT_TRUE(pump_until([&] {
+            dialog = find_window(c.title);
+            return dialog && x_focus() == x_window(GTK_WIDGET(dialog));
+        })) << "the dialog never took the keyboard";
+        EXPECT_EQ(gtk_window_get_transient_for(dialog), GTK_WINDOW(overlay_));
+        EXPECT_TRUE(gtk_window_get_modal(dialog));
+        EXPECT_GT(stacking_place(x_window(GTK_WIDGET(dialog))), stacking_place(x_window(overlay_)))
+            << "the dialog is under the overlay";
+        if (c.save) {
+            // Typed over the offered name, the dialog answers what was typed.
+            press("ctrl+a");
+            ProcessResult typed = run_pumping({"xdotool", "type", "--delay", "20", "mine.png"});
+            EXPECT_TRUE(typed.exited && typed.exit_code == 0);
+            ASSERT_TRUE(pump_until([&] {
+                gchar* name = gtk_file_chooser_get_current_name(GTK_FILE_CHOOSER(dialog));
+                const bool done = name && std::string(name) == "mine.png";
+                g_free(name);
+                return done;
+            })) << "the typed name did not reach the dialog";
+        }
+        press("Return");
+        ASSERT_TRUE(pump_until([&] { return chosen.has_value() || dismissed; }));
+        if (c.save) {
+            ASSERT_TRUE(*chosen) << chosen->error();
+            EXPECT_EQ(chosen->value(), (folder / "mine.png").string());
+        }
+        EXPECT_TRUE(pump_until([&] { return !find_window(c.title); })) << "the dialog stayed";
+        EXPECT_EQ(x_focus(), x_window(overlay_)) << "the keyboard did not come back to the overlay";
+    }
+    gtk_widget_destroy(overlay_);
+    overlay_ = nullptr;
+    std::filesystem::remove_all(folder);
 }
 
 }  // namespace

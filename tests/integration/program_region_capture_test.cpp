@@ -3,6 +3,7 @@
 // and Escape at each step, which ends the selection without a trace.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cstdio>
@@ -123,6 +124,64 @@ std::optional<std::pair<int, int>> ready_save_pill(Display* display, int monitor
 
 // The pill is 32 rows tall; the text form's fields add more.
 constexpr int kPillRows = 32;
+
+// The mapped windows stacked above every overlay, bottom to top: a dialog of an overlay must be
+// among them to be seen.
+std::vector<Window> above_overlays(Display* display) {
+    std::vector<Window> above;
+    Window root = 0, parent = 0, *children = nullptr;
+    unsigned count = 0;
+    if (!XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count))
+        return above;
+    const auto shown = overlays(display);
+    for (unsigned i = 0; i < count; ++i) {
+        if (std::any_of(shown.begin(), shown.end(),
+                        [&](const auto& overlay) { return overlay.first == children[i]; })) {
+            above.clear();
+            continue;
+        }
+        XWindowAttributes a;
+        if (XGetWindowAttributes(display, children[i], &a) && a.map_state == IsViewable &&
+            a.width > 1 && a.height > 1) {
+            above.push_back(children[i]);
+        }
+    }
+    if (children) XFree(children);
+    return above;
+}
+
+std::string window_name(Display* display, Window window) {
+    XTextProperty text;
+    std::string title;
+    if (XGetWMName(display, window, &text) && text.value) {
+        title.assign(reinterpret_cast<char*>(text.value), text.nitems);
+        XFree(text.value);
+    }
+    return title;
+}
+
+// How many pixels of the screen's rectangle are exactly `colour` (0xRRGGBB).
+int solid_pixels(Display* display, int x, int y, int width, int height, unsigned long colour) {
+    XImage* image =
+        XGetImage(display, DefaultRootWindow(display), x, y, static_cast<unsigned>(width),
+                  static_cast<unsigned>(height), AllPlanes, ZPixmap);
+    if (!image) return 0;
+    int found = 0;
+    for (int row = 0; row < height; ++row) {
+        for (int column = 0; column < width; ++column) {
+            if ((XGetPixel(image, column, row) & 0xFFFFFF) == colour) ++found;
+        }
+    }
+    XDestroyImage(image);
+    return found;
+}
+
+Window keyboard_focus(Display* display) {
+    Window focus = 0;
+    int revert = 0;
+    XGetInputFocus(display, &focus, &revert);
+    return focus;
+}
 
 void click(Desktop& desktop, int x, int y) {
     desktop.move_pointer(x, y);
@@ -441,6 +500,145 @@ TEST_F(ProgramRegionCapture, AFailedStartSaysWhyAndAnOpenMessageBoxLeavesTheNext
     desktop_->press_combination({XK_Escape});
     expect_selection_ended();
     EXPECT_EQ(library_entries(program_), 0u);
+}
+
+// The overlay window on the monitor whose left edge is `monitor_left`.
+Window overlay_at(Display* display, int monitor_left) {
+    for (const auto& [window, geometry] : overlays(display)) {
+        if (geometry.x == monitor_left) return window;
+    }
+    return 0;
+}
+
+// Save As... from the quick editor's save menu, and the dialog it opens: above the overlays, with
+// the keyboard; on a cancel the keyboard goes back to the overlay, whose Escape ends the
+// selection; typed text is what the dialog answers, and the file holds exactly the region, as
+// the clipboard does. A failure box opens above the overlay the same way.
+TEST_F(ProgramRegionCapture, SaveAsAndItsFailureBoxShowAboveTheOverlayAndGiveTheKeysBack) {
+    Display* display = screen_.display();
+    const Atom clipboard = XInternAtom(display, "CLIPBOARD", False);
+    const ScreenRect rect = spanned(2400, 300, 2900, 600);
+    // Opens the editor's save menu from its arrow and takes Save As...; answers the dialog.
+    const auto open_save_as = [&]() -> Window {
+        std::optional<std::pair<int, int>> pill;
+        if (!wait_until(
+                [&] { return (pill = ready_save_pill(display, kMonitorWidth)).has_value(); }))
+            return 0;
+        // The arrow half sits right of the 34-pixel main half; the menu drops below it, solid
+        // in the editor's secondary colour, and its one item has the focus.
+        click(*desktop_, pill->first + 34 + 11, pill->second);
+        if (!wait_until([&] {
+                return solid_pixels(display, pill->first - 110, pill->second + 16, 180, 70,
+                                    0x1B2232) > 1000;
+            })) {
+            ADD_FAILURE() << "the save menu did not open";
+            return 0;
+        }
+        desktop_->press_combination({XK_Return});
+        Window dialog = 0;
+        wait_until([&] {
+            for (Window w : above_overlays(display)) {
+                if (window_name(display, w) == "Save Screenshot") dialog = w;
+            }
+            return dialog != 0;
+        });
+        return dialog;
+    };
+    const auto expect_keyboard_on = [&](Window window, const char* what) {
+        EXPECT_TRUE(wait_until([&] { return keyboard_focus(display) == window; }, 10000))
+            << "the keyboard is not on " << what << " but on " << keyboard_focus(display);
+    };
+
+    // A dismissed dialog: the keyboard back on the overlay, whose Escape ends the selection.
+    {
+        SCOPED_TRACE("Save As dismissed");
+        ASSERT_TRUE(begin_selection());
+        desktop_->drag(rect.x, rect.y, rect.x + rect.width, rect.y + rect.height);
+        const Window dialog = open_save_as();
+        ASSERT_NE(dialog, 0u) << "no Save Screenshot dialog above the overlays\n" << program_.log();
+        expect_keyboard_on(dialog, "the dialog");
+        desktop_->press_combination({XK_Escape});
+        ASSERT_TRUE(wait_until([&] { return above_overlays(display).empty(); }))
+            << "the dialog stayed";
+        EXPECT_EQ(overlays(display).size(), 2u) << "the selection ended with the dialog";
+        expect_keyboard_on(overlay_at(display, kMonitorWidth), "the overlay");
+        desktop_->press_combination({XK_Escape});
+        expect_selection_ended();
+        Window main_window = 0;
+        ASSERT_TRUE(wait_until(
+            [&] { return (main_window = desktop_->find_mapped("Tarn Screenshot")) != 0; }));
+        ASSERT_TRUE(desktop_->close_once_restored(main_window));
+        ASSERT_TRUE(wait_until([&] { return desktop_->find_mapped("Tarn Screenshot") == 0; }));
+    }
+
+    // A typed path: the file there holds exactly the region, and so does the clipboard.
+    {
+        SCOPED_TRACE("Save As to a typed path");
+        run_command("printf other | xclip -selection clipboard -i >/dev/null 2>&1");
+        Window placeholder = 0;
+        ASSERT_TRUE(wait_until(
+            [&] { return (placeholder = XGetSelectionOwner(display, clipboard)) != 0; }));
+        const fs::path target = program_.root() / "picked" / "typed.png";
+        fs::create_directories(target.parent_path());
+        ASSERT_TRUE(begin_selection());
+        desktop_->drag(rect.x, rect.y, rect.x + rect.width, rect.y + rect.height);
+        const Window dialog = open_save_as();
+        ASSERT_NE(dialog, 0u) << "no Save Screenshot dialog above the overlays\n" << program_.log();
+        expect_keyboard_on(dialog, "the dialog");
+        desktop_->press_combination({XK_Control_L, XK_a});
+        run_command("xdotool type --delay 20 '" + target.string() + "'");
+        desktop_->press_combination({XK_Return});
+        ASSERT_TRUE(wait_until([&] { return fs::exists(target); })) << program_.log();
+        expect_selection_ended();
+        Result<test::StrictPng> saved = fail("unread");
+        ASSERT_TRUE(wait_until([&] {
+            const std::string bytes = read_text(target);
+            saved = test::read_png_strictly(
+                {reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()});
+            return saved.ok();
+        })) << saved.error();
+        EXPECT_EQ(mismatch(*saved, rect, TwoMonitorDisplay::pattern), "");
+        ASSERT_TRUE(wait_until(
+            [&] { return XGetSelectionOwner(display, clipboard) != placeholder; }, 10000))
+            << "the saved capture did not reach the clipboard";
+        auto copied = clipboard_png();
+        ASSERT_TRUE(wait_until([&] { return (copied = clipboard_png()).ok(); }, 10000))
+            << copied.error();
+        EXPECT_EQ(mismatch(*copied, rect, TwoMonitorDisplay::pattern), "");
+        ASSERT_TRUE(wait_until([&] { return library_entries(program_) == 1; })) << program_.log();
+        Window main_window = 0;
+        ASSERT_TRUE(wait_until(
+            [&] { return (main_window = desktop_->find_mapped("Tarn Screenshot")) != 0; }));
+        ASSERT_TRUE(desktop_->close_once_restored(main_window));
+        ASSERT_TRUE(wait_until([&] { return desktop_->find_mapped("Tarn Screenshot") == 0; }));
+    }
+
+    // Ctrl+S with a plain file where the Downloads folder would be: the failure box.
+    {
+        SCOPED_TRACE("the failure box");
+        std::ofstream(program_.root() / "Downloads") << "not a folder";
+        ASSERT_TRUE(begin_selection());
+        desktop_->drag(rect.x, rect.y, rect.x + rect.width, rect.y + rect.height);
+        ASSERT_TRUE(
+            wait_until([&] { return ready_save_pill(display, kMonitorWidth).has_value(); }));
+        desktop_->press_combination({XK_Control_L, XK_s});
+        Window box = 0;
+        ASSERT_TRUE(wait_until([&] {
+            const auto above = above_overlays(display);
+            box = above.empty() ? 0 : above.back();
+            return box != 0;
+        })) << "no failure box above the overlays\n"
+            << program_.log();
+        expect_keyboard_on(box, "the failure box");
+        desktop_->press_combination({XK_Return});
+        ASSERT_TRUE(wait_until([&] { return above_overlays(display).empty(); }))
+            << "the box stayed";
+        expect_keyboard_on(overlay_at(display, kMonitorWidth), "the overlay");
+        desktop_->press_combination({XK_Escape});
+        expect_selection_ended();
+        EXPECT_EQ(library_entries(program_), 1u);
+        expected_failure_lines_ = program_.log_count("failed");
+    }
 }
 
 }  // namespace

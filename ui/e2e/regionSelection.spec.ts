@@ -28,10 +28,11 @@ const selectionBox = async (page: Page) => {
 
 /**
  * Makes the overlay's back end answer "get_overlay_region_pixels" with pixels that each tell their
- * screen place apart; with `hold`, the answer waits for `window.answerPixels()`.
+ * screen place apart; with `hold`, the answer waits for `window.answerPixels()`; with `nothing`,
+ * it has no pixels to give.
  */
-const answerPixelsByPlace = (page: Page, hold = false) =>
-  page.evaluate((holding) => {
+const answerPixelsByPlace = (page: Page, hold = false, nothing = false) =>
+  page.evaluate(([holding, none]) => {
     const host = window.__TARN__ as { invoke(command: string, args?: object): Promise<unknown> };
     const invoke = host.invoke.bind(host);
     const held = window as unknown as { answerPixels?: () => void };
@@ -46,13 +47,41 @@ const answerPixelsByPlace = (page: Page, hold = false) =>
           rgba.set([px & 255, py & 255, (px * 3 + py) & 255, 255], at);
         }
       }
-      const answer = { x, y, width, height, rgba };
+      const answer = none ? null : { x, y, width, height, rgba };
       if (!holding) return Promise.resolve(answer);
       return new Promise((resolve) => {
         held.answerPixels = () => resolve(answer);
       });
     };
-  }, hold);
+  }, [hold, nothing] as const);
+
+/** Puts the whole frozen picture, 1280 × 720, its pixels telling their place apart as above, in the host's file at `path`. */
+const framePictureByPlace = (page: Page, path: string) =>
+  page.evaluate(async (file) => {
+    const [width, height] = [1280, 720];
+    const rgba = new Uint8ClampedArray(width * height * 4);
+    for (let py = 0; py < height; py++) {
+      for (let px = 0; px < width; px++) rgba.set([px & 255, py & 255, (px * 3 + py) & 255, 255], (py * width + px) * 4);
+    }
+    const canvas = new OffscreenCanvas(width, height);
+    canvas.getContext('2d')?.putImageData(new ImageData(rgba, width, height), 0, 0);
+    const blob = await canvas.convertToBlob({ type: 'image/png' });
+    window.__hostFiles?.set(file, new Uint8Array(await blob.arrayBuffer()));
+  }, path);
+
+/** The overlay of the first monitor whose window draws the frozen picture that `file` also holds. */
+const nativeOverlay = (file: string) =>
+  overlayHost(MONITORS[0]!, {
+    close_overlay_windows: null,
+    get_overlay_screenshot: { imagePath: file, width: 1280, height: 720, offsetX: 0, offsetY: 0, nativeBackground: true },
+  });
+
+async function selectRegion(page: Page, from: [number, number], to: [number, number]) {
+  await page.mouse.move(...from);
+  await page.mouse.down();
+  await page.mouse.move(...to, { steps: 8 });
+  await page.mouse.up();
+}
 
 /** The last clipboard picture's size, and how many of its pixels differ from those placed at (left, top). */
 const clipboardMismatches = (page: Page, left: number, top: number) =>
@@ -496,5 +525,94 @@ test('a frame moved past the handed pixels loads the whole frozen picture from i
   await expect.poll(() => overlay.getByTestId('quick-editor-stage').boundingBox()).toEqual({ x: 230, y: 150, width: 400, height: 300 });
   await expect.poll(async () => (await calls(overlay, 'fs.read_file')).map((a) => a.path)).toEqual([file]);
   await expect(copy).toBeEnabled();
+  expect(errors).toEqual([]);
+});
+
+test('a frame widened past the handed pixels puts the wider picture on the clipboard once the whole picture is in', async ({ browser }) => {
+  const file = '/tmp/tarn-screenshot-captures/frozen.png';
+  const { pages, errors } = await openPages(browser, [nativeOverlay(file)]);
+  const [overlay] = pages as [Page];
+  await framePictureByPlace(overlay, file);
+  await answerPixelsByPlace(overlay);
+  await ready(overlay);
+  await selectRegion(overlay, [200, 150], [600, 450]);
+  const copy = overlay.getByRole('toolbar', { name: 'Quick edit' }).getByRole('button', { name: 'Copy (Ctrl+C)' });
+  await expect(copy).toBeEnabled();
+  await expect.poll(() => calls(overlay, 'get_overlay_region_pixels')).toEqual([{ x: 200, y: 150, width: 400, height: 300 }]);
+
+  // 400 × 300 becomes 440 × 300 by the right edge's handle, while the file reads slowly.
+  await overlay.evaluate((path) => window.__holdReads?.(path), file);
+  await overlay.mouse.move(600, 300);
+  await overlay.mouse.down();
+  await overlay.mouse.move(620, 300, { steps: 4 });
+  await overlay.mouse.move(640, 300, { steps: 4 });
+  await overlay.mouse.up();
+  await expect.poll(() => overlay.getByTestId('quick-editor-stage').boundingBox()).toEqual({ x: 200, y: 150, width: 440, height: 300 });
+  await expect.poll(async () => (await calls(overlay, 'fs.read_file')).map((a) => a.path)).toEqual([file]);
+  expect(await calls(overlay, 'image.from_bytes')).toEqual([]);
+  await overlay.evaluate(() => window.__releaseReads?.());
+  await expect.poll(async () => (await calls(overlay, 'image.from_bytes')).length).toBe(1);
+  expect(await clipboardMismatches(overlay, 200, 150)).toEqual({ size: [440, 300], mismatches: 0 });
+  // The clipboard got the new frame once, and no close came of it.
+  await overlay.waitForTimeout(300);
+  expect(await calls(overlay, 'image.from_bytes')).toHaveLength(1);
+  expect(await calls(overlay, 'close_overlay_windows')).toEqual([]);
+  expect(errors).toEqual([]);
+});
+
+test('Save to Downloads without a drawing puts the saved picture on the clipboard too', async ({ browser }) => {
+  const file = '/tmp/tarn-screenshot-captures/frozen.png';
+  const { pages, errors } = await openPages(browser, [nativeOverlay(file)]);
+  const [overlay] = pages as [Page];
+  await answerPixelsByPlace(overlay);
+  await ready(overlay);
+  await selectRegion(overlay, [200, 150], [600, 450]);
+  const toolbar = overlay.getByRole('toolbar', { name: 'Quick edit' });
+  await expect(toolbar.getByRole('button', { name: 'Save to Downloads (Ctrl+S)' })).toBeEnabled();
+  await expect.poll(() => calls(overlay, 'get_overlay_region_pixels')).toHaveLength(1);
+
+  await overlay.keyboard.press('Control+s');
+  await expect.poll(async () => (await calls(overlay, 'close_overlay_windows')).length).toBe(1);
+  const [written] = await calls(overlay, 'fs.write_file');
+  expect(String(written?.path)).toMatch(new RegExp(`^${DATA_DIR}/tarnscreenshot_.*\\.png$`));
+  expect(await clipboardMismatches(overlay, 200, 150)).toEqual({ size: [400, 300], mismatches: 0 });
+  // The clipboard holds exactly the saved file's picture, and the hand-off came after both.
+  const [clipboardBytes] = (await calls(overlay, 'image.from_bytes')).map((a) => Array.from(a.bytes as Uint8Array).join());
+  expect(clipboardBytes).toBe(Array.from(written?.data as Uint8Array).join());
+  const order = await overlay.evaluate(() =>
+    (window.__hostCalls ?? []).map((c) => (c.command === 'event.emit' ? String(c.args.event) : c.command)).filter((c) => ['fs.write_file', 'image.from_bytes', 'native-screenshot-captured'].includes(c)),
+  );
+  expect(order).toEqual(['fs.write_file', 'image.from_bytes', 'native-screenshot-captured']);
+  expect(errors).toEqual([]);
+});
+
+test('a Copy pressed while the pixels are on their way, which never come, copies the whole picture read from its file', async ({ browser }) => {
+  const file = '/tmp/tarn-screenshot-captures/frozen.png';
+  const { pages, errors } = await openPages(browser, [nativeOverlay(file)]);
+  const [overlay] = pages as [Page];
+  await framePictureByPlace(overlay, file);
+  // The back end will have no pixels; the file reads slowly.
+  await answerPixelsByPlace(overlay, true, true);
+  await overlay.evaluate((path) => window.__holdReads?.(path), file);
+  await ready(overlay);
+  await selectRegion(overlay, [200, 150], [600, 450]);
+  const copy = overlay.getByRole('toolbar', { name: 'Quick edit' }).getByRole('button', { name: 'Copy (Ctrl+C)' });
+  await expect(copy).toBeEnabled();
+  await expect.poll(() => calls(overlay, 'get_overlay_region_pixels')).toHaveLength(1);
+  await copy.click();
+
+  await overlay.evaluate(() => (window as unknown as { answerPixels: () => void }).answerPixels());
+  await expect.poll(async () => (await calls(overlay, 'fs.read_file')).map((a) => a.path)).toEqual([file]);
+  // Nothing goes anywhere before the picture is in.
+  await overlay.waitForTimeout(200);
+  expect(await calls(overlay, 'image.from_bytes')).toEqual([]);
+  expect(await emitted(overlay, 'native-screenshot-captured')).toEqual([]);
+  expect(await calls(overlay, 'close_overlay_windows')).toEqual([]);
+
+  await overlay.evaluate(() => window.__releaseReads?.());
+  await expect.poll(async () => (await calls(overlay, 'close_overlay_windows')).length).toBe(1);
+  expect(await clipboardMismatches(overlay, 200, 150)).toEqual({ size: [400, 300], mismatches: 0 });
+  expect(await emitted(overlay, 'native-screenshot-captured')).toEqual([expect.objectContaining({ width: 400, height: 300, suppressMainWindowRestore: true })]);
+  expect(await calls(overlay, 'dialog.message')).toEqual([]);
   expect(errors).toEqual([]);
 });

@@ -1,8 +1,12 @@
 #include "host/gtk/gtk_dialogs.h"
 
+// Xlib spells its own result type with a macro that would hide ours.
+#include <gdk/gdkx.h>
 #include <gtk/gtk.h>
+#undef Status
 
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <system_error>
 #include <utility>
@@ -26,11 +30,59 @@ void answer(Pending& pending, gpointer dialog, int response) {
     if (pending.finish) pending.finish(dialog, response);
 }
 
+// A window the window manager does not manage (an overlay, override-redirect above every window
+// it stacks) gets no focus from it and hides every window it stacks: a dialog of such a window is
+// one of the same kind, raised above it, and the keyboard moves between them by our hand.
+bool is_unmanaged(GtkWindow* window) {
+    return window && gtk_window_get_window_type(window) == GTK_WINDOW_POPUP;
+}
+
+void give_keyboard(GtkWidget* window) {
+    GdkWindow* gdk_window = gtk_widget_get_window(window);
+    if (!gdk_window || !gtk_widget_get_mapped(window)) return;
+    GdkDisplay* display = gdk_window_get_display(gdk_window);
+    gdk_x11_display_error_trap_push(display);
+    XSetInputFocus(GDK_DISPLAY_XDISPLAY(display), GDK_WINDOW_XID(gdk_window), RevertToParent,
+                   CurrentTime);
+    gdk_display_flush(display);
+    gdk_x11_display_error_trap_pop_ignored(display);
+}
+
+gboolean on_unmanaged_dialog_mapped(GtkWidget* dialog, GdkEvent*, gpointer) {
+    gdk_window_raise(gtk_widget_get_window(dialog));
+    give_keyboard(dialog);
+    return FALSE;
+}
+
+// The type a dialog of `parent` is made with (a construct-only property).
+GtkWindowType dialog_type(GtkWindow* parent) {
+    return is_unmanaged(parent) ? GTK_WINDOW_POPUP : GTK_WINDOW_TOPLEVEL;
+}
+
+// Ties a dialog to its parent, modal to it; one of an unmanaged parent is centred on it and
+// takes the keyboard once shown.
+void belong_to(GtkWidget* dialog, GtkWindow* parent) {
+    if (!parent) return;
+    gtk_window_set_transient_for(GTK_WINDOW(dialog), parent);
+    gtk_window_set_modal(GTK_WINDOW(dialog), TRUE);
+    if (!is_unmanaged(parent)) return;
+    gtk_window_set_position(GTK_WINDOW(dialog), GTK_WIN_POS_CENTER_ON_PARENT);
+    g_signal_connect(dialog, "map-event", G_CALLBACK(on_unmanaged_dialog_mapped), nullptr);
+}
+
+// Before an unmanaged dialog goes, its parent takes the keyboard back: once the focused window is
+// gone the focus would fall to the root window, and no window manager hands it on to an overlay.
+void return_keyboard(GtkWindow* dialog) {
+    GtkWindow* parent = gtk_window_get_transient_for(dialog);
+    if (is_unmanaged(dialog) && is_unmanaged(parent)) give_keyboard(GTK_WIDGET(parent));
+}
+
 void on_response(gpointer dialog, int response, gpointer data) {
     answer(*static_cast<Pending*>(data), dialog, response);
     if (GTK_IS_NATIVE_DIALOG(dialog)) {
         g_object_unref(dialog);  // The reference taken when it was made.
     } else {
+        return_keyboard(GTK_WINDOW(dialog));
         gtk_widget_destroy(GTK_WIDGET(dialog));
     }
 }
@@ -169,13 +221,42 @@ void start_at(GtkFileChooser* chooser, const std::string& default_path) {
     }
 }
 
-GtkFileChooserNative* new_file_chooser(const std::string& title, GtkWindow* parent,
-                                       GtkFileChooserAction action, const char* accept) {
+// The desktop's own chooser (GtkFileChooserNative), or for an unmanaged parent GTK's chooser
+// dialog, which can be stacked above it: the desktop's may be another program's window.
+gpointer new_file_chooser(const std::string& title, GtkWindow* parent, GtkFileChooserAction action,
+                          const char* accept) {
+    if (is_unmanaged(parent)) {
+        GtkWidget* dialog =
+            GTK_WIDGET(g_object_new(GTK_TYPE_FILE_CHOOSER_DIALOG, "type", GTK_WINDOW_POPUP, "title",
+                                    valid_utf8(title).c_str(), "action", action, nullptr));
+        gtk_dialog_add_button(GTK_DIALOG(dialog), "_Cancel", GTK_RESPONSE_CANCEL);
+        gtk_dialog_add_button(GTK_DIALOG(dialog), accept, GTK_RESPONSE_ACCEPT);
+        gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_ACCEPT);
+        belong_to(dialog, parent);
+        gtk_file_chooser_set_local_only(GTK_FILE_CHOOSER(dialog), TRUE);
+        return dialog;
+    }
     GtkFileChooserNative* native =
         gtk_file_chooser_native_new(valid_utf8(title).c_str(), parent, action, accept, "_Cancel");
     gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(native), parent != nullptr);
     gtk_file_chooser_set_local_only(GTK_FILE_CHOOSER(native), TRUE);
     return native;
+}
+
+void show_chooser(gpointer chooser) {
+    if (GTK_IS_NATIVE_DIALOG(chooser)) {
+        gtk_native_dialog_show(GTK_NATIVE_DIALOG(chooser));
+    } else {
+        gtk_window_present(GTK_WINDOW(chooser));
+    }
+}
+
+void discard_chooser(gpointer chooser) {
+    if (GTK_IS_NATIVE_DIALOG(chooser)) {
+        g_object_unref(chooser);
+    } else {
+        gtk_widget_destroy(GTK_WIDGET(chooser));
+    }
 }
 
 GtkMessageType message_type(MessageKind kind, bool question) {
@@ -193,14 +274,12 @@ GtkMessageType message_type(MessageKind kind, bool question) {
 void open_message(const MessageDialogOptions& options, GtkWindow* parent, bool with_cancel,
                   std::function<void(int)> done) {
     // The text goes in as a property, never as a format string or markup.
-    GtkWidget* dialog = GTK_WIDGET(g_object_new(
-        GTK_TYPE_MESSAGE_DIALOG, "message-type", message_type(options.kind, with_cancel), "buttons",
-        GTK_BUTTONS_NONE, "text", valid_utf8(options.message).c_str(), "use-markup", FALSE, "title",
-        valid_utf8(options.title).c_str(), nullptr));
-    if (parent) {
-        gtk_window_set_transient_for(GTK_WINDOW(dialog), parent);
-        gtk_window_set_modal(GTK_WINDOW(dialog), TRUE);
-    }
+    GtkWidget* dialog = GTK_WIDGET(
+        g_object_new(GTK_TYPE_MESSAGE_DIALOG, "type", dialog_type(parent), "message-type",
+                     message_type(options.kind, with_cancel), "buttons", GTK_BUTTONS_NONE, "text",
+                     valid_utf8(options.message).c_str(), "use-markup", FALSE, "title",
+                     valid_utf8(options.title).c_str(), nullptr));
+    belong_to(dialog, parent);
     if (with_cancel) {
         gtk_dialog_add_button(GTK_DIALOG(dialog),
                               button_label(options.cancel_label, "_Cancel").c_str(),
@@ -214,39 +293,78 @@ void open_message(const MessageDialogOptions& options, GtkWindow* parent, bool w
     gtk_window_present(GTK_WINDOW(dialog));
 }
 
+// GTK's own question before a file is replaced is a managed window, which an unmanaged chooser
+// would hide: the chooser asks with a box of its own kind instead, and on a yes accepts again.
+GtkFileChooserConfirmation on_confirm_overwrite(GtkFileChooser* chooser, gpointer) {
+    gchar* name = gtk_file_chooser_get_filename(chooser);
+    const std::string path = name ? name : "";
+    g_free(name);
+    auto* agreed = static_cast<std::string*>(g_object_get_data(G_OBJECT(chooser), "tarn-replace"));
+    if (agreed && *agreed == path) return GTK_FILE_CHOOSER_CONFIRMATION_ACCEPT_FILENAME;
+    MessageDialogOptions options;
+    options.message = "A file named \u201c" + std::filesystem::path(path).filename().string() +
+                      "\u201d already exists. Do you want to replace it?";
+    options.kind = MessageKind::warning;
+    options.ok_label = "Replace";
+    auto chooser_ref = std::shared_ptr<GWeakRef>(new GWeakRef, [](GWeakRef* ref) {
+        g_weak_ref_clear(ref);
+        delete ref;
+    });
+    g_weak_ref_init(chooser_ref.get(), chooser);
+    open_message(options, GTK_WINDOW(chooser), true, [chooser_ref, path](int response) {
+        gpointer still = g_weak_ref_get(chooser_ref.get());
+        if (!still) return;
+        if (response == GTK_RESPONSE_OK) {
+            g_object_set_data_full(G_OBJECT(still), "tarn-replace", new std::string(path),
+                                   [](gpointer data) { delete static_cast<std::string*>(data); });
+            GtkWidget* accept =
+                gtk_dialog_get_widget_for_response(GTK_DIALOG(still), GTK_RESPONSE_ACCEPT);
+            if (accept) gtk_button_clicked(GTK_BUTTON(accept));
+        }
+        g_object_unref(still);
+    });
+    return GTK_FILE_CHOOSER_CONFIRMATION_SELECT_AGAIN;
+}
+
+void confirm_overwrite(gpointer chooser) {
+    GtkFileChooser* file_chooser = GTK_FILE_CHOOSER(chooser);
+    gtk_file_chooser_set_do_overwrite_confirmation(file_chooser, TRUE);
+    if (!GTK_IS_NATIVE_DIALOG(chooser) && is_unmanaged(GTK_WINDOW(chooser))) {
+        g_signal_connect(chooser, "confirm-overwrite", G_CALLBACK(on_confirm_overwrite), nullptr);
+    }
+}
+
 }  // namespace
 
 void GtkDialogs::pick_folder(const FolderDialogOptions& options, PathDone done) {
     main_thread_.run_on_main([options, done = std::move(done), window_of = window_of_] {
-        GtkFileChooserNative* native =
-            new_file_chooser(options.title, shown_parent(window_of, options.parent),
-                             GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER, "_Select");
-        on_response_do(native, [done](gpointer dialog, int response) {
+        gpointer chooser = new_file_chooser(options.title, shown_parent(window_of, options.parent),
+                                            GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER, "_Select");
+        on_response_do(chooser, [done](gpointer dialog, int response) {
             if (done) done(chosen_path(dialog, response, "pick folder"));
         });
-        gtk_native_dialog_show(GTK_NATIVE_DIALOG(native));
+        show_chooser(chooser);
     });
 }
 
 void GtkDialogs::save_file(const SaveDialogOptions& options, PathDone done) {
     main_thread_.run_on_main([options, done = std::move(done), window_of = window_of_] {
-        GtkFileChooserNative* native =
-            new_file_chooser(options.title, shown_parent(window_of, options.parent),
-                             GTK_FILE_CHOOSER_ACTION_SAVE, "_Save");
-        GtkFileChooser* chooser = GTK_FILE_CHOOSER(native);
+        gpointer made = new_file_chooser(options.title, shown_parent(window_of, options.parent),
+                                         GTK_FILE_CHOOSER_ACTION_SAVE, "_Save");
+        GtkFileChooser* chooser = GTK_FILE_CHOOSER(made);
         if (Status added = add_filters(chooser, options.filters); !added) {
-            g_object_unref(native);
+            discard_chooser(made);
             complete_later([done, error = std::move(added).take_error()] {
                 if (done) done(error);
             });
             return;
         }
-        gtk_file_chooser_set_do_overwrite_confirmation(chooser, TRUE);
+        confirm_overwrite(made);
         start_at(chooser, options.default_path);
-        on_response_do(native, [done](gpointer dialog, int response) {
+        on_response_do(made, [done](gpointer dialog, int response) {
             if (done) done(chosen_path(dialog, response, "save file"));
         });
-        gtk_native_dialog_show(GTK_NATIVE_DIALOG(native));
+        show_chooser(made);
     });
 }
 

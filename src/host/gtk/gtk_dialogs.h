@@ -15,7 +15,9 @@ using WindowLookup = std::function<GtkWidget*(const std::string& label)>;
 
 // File choosers (the desktop's own through GtkFileChooserNative) and message boxes, each
 // answered through its "response" signal, never a nested loop. A dialog whose parent window is
-// shown stays above it and is modal to it.
+// shown stays above it and is modal to it. The dialog of a window the window manager does not
+// manage (an overlay) is unmanaged too: raised above it with the keyboard, which goes back to the
+// parent when the dialog ends.
 class GtkDialogs final : public Dialogs {
   public:
     GtkDialogs(MainThread& main_thread, WindowLookup window_of)

@@ -97,6 +97,7 @@ export function QuickAnnotateEditor({
     annotations: history.annotations,
     isReady,
     pixelsComing,
+    pictureLoading: backdrop.loading,
     onClose,
   });
 

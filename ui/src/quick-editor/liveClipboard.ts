@@ -21,24 +21,40 @@ export interface LiveClipboard {
 
 /**
  * Keeps the clipboard following the editor: a copy 80 ms after the last change, never two at
- * once; a change during a copy gives one more copy after it. The state at mount never copies.
+ * once; a change during a copy gives one more copy after it. The state when the picture first
+ * becomes ready is the one the editor opened with, and never copies (a standby editor gets its
+ * region before that). A later change made while the picture is not ready is copied once it is:
+ * the comparison is with what the clipboard was last given, not with the last state seen.
  * Copy's own write does not pass through here, so a live copy under way never stands in for it.
  */
 export function createLiveClipboard(copy: () => Promise<void>): LiveClipboard {
-  let previous: string | null = null;
-  let previousReady: boolean | null = null;
+  let seen: string | null = null;
+  let seenReady: boolean | null = null;
+  // The state the clipboard was last given: the opening one, then each one a copy started on.
+  let given: string | null = null;
   let timer: ReturnType<typeof setTimeout> | undefined;
-  const flight = createSingleFlight(copy, (error) => console.error('Quick annotate live clipboard sync failed:', error));
+  const flight = createSingleFlight(
+    async () => {
+      // A run that finds the picture not ready leaves the change to the moment it is.
+      if (!seenReady) return;
+      given = seen;
+      await copy();
+    },
+    (error) => console.error('Quick annotate live clipboard sync failed:', error),
+  );
 
   return {
     observe(signature, ready) {
-      if (signature === previous && ready === previousReady) return;
-      const last = previous;
-      previous = signature;
-      previousReady = ready;
+      if (signature === seen && ready === seenReady) return;
+      seen = signature;
+      seenReady = ready;
       if (timer !== undefined) clearTimeout(timer);
       timer = undefined;
-      if (!shouldResyncClipboard(last, signature, ready)) return;
+      if (given === null) {
+        if (ready) given = signature;
+        return;
+      }
+      if (!shouldResyncClipboard(given, signature, ready)) return;
       timer = setTimeout(() => {
         timer = undefined;
         flight.run();

@@ -38,6 +38,8 @@ export interface QuickBackground {
   area: Rect | null;
   /** Every pixel of the region is in `image`, so exports show it whole. */
   isReady: boolean;
+  /** Pixels are on their way: the handed part, or the whole picture being read. */
+  loading: boolean;
 }
 
 /**
@@ -56,26 +58,38 @@ export function useQuickBackground(url: string | null, path: string | null, plac
   const part = !partLetGo && answer !== null && answer !== 'asking' ? answer : null;
   const covered = part !== null && place !== null && partCovers(part.part, place.region, place.view, place.picture);
   const [fullWanted, setFullWanted] = useState(false);
-  if (!fullWanted && answer !== 'asking' && !covered) setFullWanted(true);
-  const full = useWholePicture(url, path, fullWanted);
+  const wantsFull = fullWanted || (answer !== 'asking' && !covered);
+  if (wantsFull && !fullWanted) setFullWanted(true);
+  const whole = useWholePicture(url, path, wantsFull);
+  const full = whole.image;
   // The whole picture holds the part too; the part's canvas is let go.
   if (full !== null && part !== null) setPartLetGo(true);
   // The part's canvas gives its pixels back once nothing draws it any more.
   const partCanvas = part?.canvas ?? null;
   useEffect(() => (partCanvas ? () => releaseCanvas(partCanvas) : undefined), [partCanvas]);
-  if (full) return { image: full, area: null, isReady: true };
-  if (part && place) return { image: part.canvas, area: viewAreaOf(part.part, place.view, place.picture), isReady: covered };
-  return { image: null, area: null, isReady: false };
+  if (full) return { image: full, area: null, isReady: true, loading: false };
+  const loading = answer === 'asking' || whole.loading;
+  if (part && place) return { image: part.canvas, area: viewAreaOf(part.part, place.view, place.picture), isReady: covered, loading: !covered && loading };
+  return { image: null, area: null, isReady: false, loading };
 }
 
-function useWholePicture(url: string | null, path: string | null, wanted: boolean): HTMLImageElement | null {
+interface WholePicture {
+  image: HTMLImageElement | null;
+  /** Wanted, and neither in nor given up on. */
+  loading: boolean;
+}
+
+function useWholePicture(url: string | null, path: string | null, wanted: boolean): WholePicture {
   const [image, setImage] = useState<HTMLImageElement | null>(null);
+  // The inputs whose load ended without a picture.
+  const [failed, setFailed] = useState<{ url: string | null; path: string | null } | null>(null);
 
   useEffect(() => {
     if (!wanted) return;
     let current = true;
     let objectUrl: string | null = null;
     setImage(null);
+    setFailed(null);
 
     const fromUrl = async (): Promise<HTMLImageElement | null> => {
       if (!url) return null;
@@ -106,11 +120,13 @@ function useWholePicture(url: string | null, path: string | null, wanted: boolea
     };
 
     void (async () => {
-      if (!path && !url) return;
       const loaded = path ? await fromFile(path) : await fromUrl();
       if (!current) return;
       if (loaded) setImage(loaded);
-      else console.error('Quick edit background image failed to load.');
+      else {
+        if (path || url) console.error('Quick edit background image failed to load.');
+        setFailed({ url, path });
+      }
     })();
 
     return () => {
@@ -119,5 +135,6 @@ function useWholePicture(url: string | null, path: string | null, wanted: boolea
     };
   }, [url, path, wanted]);
 
-  return image;
+  const gaveUp = failed !== null && failed.url === url && failed.path === path;
+  return { image, loading: wanted && image === null && !gaveUp };
 }

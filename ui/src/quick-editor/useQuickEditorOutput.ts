@@ -27,6 +27,11 @@ export interface QuickEditorOutputInput {
   isReady: boolean;
   /** Not ready yet, but the pixels are on their way: a copy or save waits for them. */
   pixelsComing?: boolean;
+  /**
+   * Some picture is still on its way: the pixels, or the whole frozen picture read from its file
+   * when the pixels do not come. A waiting copy or save waits for that too.
+   */
+  pictureLoading?: boolean;
   onClose(options?: EditorCloseOptions): Promise<void> | void;
 }
 
@@ -38,6 +43,7 @@ export interface QuickEditorOutput {
 }
 
 export const NOT_READY_TO_SAVE = 'The screenshot is still loading. Please try saving again in a moment.';
+const BACKGROUND_NOT_READY = 'Quick edit screenshot background is not ready.';
 
 const saveIo: SaveIo = {
   getDownloadPath: async (fileName) => freePathIn(await readyDownloadFolder(), fileName, { join, exists }),
@@ -55,25 +61,28 @@ export function useQuickEditorOutput(input: QuickEditorOutputInput): QuickEditor
   const [saving, setSaving] = useState(false);
   // The flags as of now, for keys pressed before the next render.
   const busy = useRef({ copying: false, saving: false });
-  // A copy or save asked while the pixels are on their way goes on once they are in (or once
-  // they will not come).
+  // A copy or save asked while the pixels are on their way goes on once a picture is in (the
+  // pixels, or else the whole picture from its file), or once none will come.
   const waiting = useRef<Array<() => void>>([]);
-  const settled = input.isReady || !input.pixelsComing;
+  const settled = input.isReady || !(input.pixelsComing || input.pictureLoading);
   useLayoutEffect(() => {
     if (!settled) return;
     const waiters = waiting.current.splice(0);
     for (const resume of waiters) resume();
   }, [settled]);
-  const untilSettled = async () => {
+  /** Waits for the picture when it is on its way; true when it waited. */
+  const untilSettled = async (): Promise<boolean> => {
     const { isReady, pixelsComing } = latest.current;
-    if (!isReady && pixelsComing) await new Promise<void>((resume) => waiting.current.push(resume));
+    if (isReady || !pixelsComing) return false;
+    await new Promise<void>((resume) => waiting.current.push(resume));
+    return true;
   };
 
   const [operations] = useState(() => {
     const stage = (): QuickExportStage => {
       const current = latest.current.stageRef.current;
       if (!current) throw new Error('Quick edit canvas is not ready.');
-      if (!latest.current.isReady) throw new Error('Quick edit screenshot background is not ready.');
+      if (!latest.current.isReady) throw new Error(BACKGROUND_NOT_READY);
       return current;
     };
     const exportAnnotated = () => exportQuickAnnotateImage(stage(), exportRatio(), latest.current.annotations.length > 0);
@@ -88,9 +97,11 @@ export function useQuickEditorOutput(input: QuickEditorOutputInput): QuickEditor
     };
 
     async function copy(): Promise<void> {
-      await untilSettled();
+      const waited = await untilSettled();
       if (!latest.current.isReady) {
-        console.warn('Quick edit copy blocked until the screenshot background is ready.');
+        // A Copy taken while the picture was on its way, which never came, is a failed copy.
+        if (waited) showErrorBox(`Failed to copy screenshot: ${BACKGROUND_NOT_READY}`);
+        else console.warn('Quick edit copy blocked until the screenshot background is ready.');
         return;
       }
       if (busy.current.copying) return;
@@ -119,17 +130,28 @@ export function useQuickEditorOutput(input: QuickEditorOutputInput): QuickEditor
       busy.current.saving = true;
       setSaving(true);
       let savedPath: string | null = null;
+      let copied = false;
       try {
-        const bytes = dataUrlToBytes(await exportAnnotated());
+        const dataUrl = await exportAnnotated();
+        const bytes = dataUrlToBytes(dataUrl);
         const result = await saveExportedImage({ bytes, fileName: makeExportFileName('tarnscreenshot'), destination, io: saveIo });
         if (result.status === 'cancelled') return;
         savedPath = result.path;
+        // Every capture reaches the clipboard too; the main page leaves that to the editor.
+        await copyImageToClipboard({ dataUrl, pngBytes: bytes });
+        copied = true;
         await handOffToMainWindow(false);
         await latest.current.onClose();
       } catch (error) {
         console.error('Quick annotate save or handoff failed:', error);
         const message = failureMessage(error);
-        showErrorBox(savedPath !== null ? `Screenshot was saved to ${savedPath}, but the app handoff failed: ${message}` : `Failed to save screenshot: ${message}`);
+        showErrorBox(
+          savedPath === null
+            ? `Failed to save screenshot: ${message}`
+            : copied
+              ? `Screenshot was saved to ${savedPath}, but the app handoff failed: ${message}`
+              : `Screenshot was saved to ${savedPath}, but copying it to the clipboard failed: ${message}`,
+        );
       } finally {
         busy.current.saving = false;
         setSaving(false);

@@ -76,6 +76,33 @@ describe('the live clipboard copy', () => {
     expect(copy).toHaveBeenCalledTimes(1);
   });
 
+  it('copies a change made while the picture was not ready once it is, and only then', async () => {
+    const copy = vi.fn(async () => undefined);
+    const live = createLiveClipboard(copy);
+    // Built in standby, then given the selection before its picture first comes: that opens it.
+    live.observe('standby', false);
+    live.observe('400x300', false);
+    live.observe('400x300', true);
+    await vi.advanceTimersByTimeAsync(500);
+    expect(copy).not.toHaveBeenCalled();
+    // The frame leaves the handed pixels: the picture is read again meanwhile.
+    live.observe('440x300', false);
+    await vi.advanceTimersByTimeAsync(500);
+    expect(copy).not.toHaveBeenCalled();
+    live.observe('440x300', true);
+    await vi.advanceTimersByTimeAsync(80);
+    expect(copy).toHaveBeenCalledTimes(1);
+    // Back where the clipboard was last given it, the frame still needs a copy; unchanged, none.
+    live.observe('400x300', true);
+    live.observe('440x300', true);
+    await vi.advanceTimersByTimeAsync(500);
+    expect(copy).toHaveBeenCalledTimes(1);
+    live.observe('400x300', false);
+    live.observe('400x300', true);
+    await vi.advanceTimersByTimeAsync(80);
+    expect(copy).toHaveBeenCalledTimes(2);
+  });
+
   it('runs one follow-up for changes during a copy, and logs a failure', async () => {
     const consoleError = vi.spyOn(console, 'error').mockImplementation(() => undefined);
     let finish: () => void = () => undefined;

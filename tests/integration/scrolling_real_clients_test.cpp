@@ -59,32 +59,6 @@ class ScratchFolder {
     std::optional<std::string> old_;
 };
 
-Frame take(platform::Screen& screen, const platform::ScreenRect& rect) {
-    auto picture = screen.copy_rect(rect);
-    EXPECT_TRUE(picture.ok()) << picture.error();
-    return picture ? Frame{picture->width, picture->height, std::move(picture->rgba)} : Frame{};
-}
-
-// Waits until two takes of the rectangle agree: the client has drawn.
-Frame take_at_rest(platform::Screen& screen, const platform::ScreenRect& rect) {
-    Frame last = take(screen, rect);
-    wait_until([&] {
-        std::this_thread::sleep_for(100ms);
-        Frame next = take(screen, rect);
-        const bool same = next.rgba == last.rgba;
-        last = std::move(next);
-        return same;
-    });
-    return last;
-}
-
-bool rows_equal(const Frame& a, uint32_t a_row, const Frame& b, uint32_t b_row, uint32_t rows) {
-    if (a.width != b.width || a_row + rows > a.height || b_row + rows > b.height) return false;
-    const size_t stride = size_t{a.width} * 4;
-    return std::equal(a.rgba.begin() + a_row * stride, a.rgba.begin() + (a_row + rows) * stride,
-                      b.rgba.begin() + b_row * stride);
-}
-
 // The same, over the columns left of `columns` only.
 bool left_rows_equal(const Frame& a, uint32_t a_row, const Frame& b, uint32_t b_row, uint32_t rows,
                      uint32_t columns) {
@@ -122,82 +96,6 @@ std::string all_lines(const scrolling::testing::FakeScrollLog& log) {
     return all;
 }
 
-// What a terminal with a fixed-size bitmap font shows: the text in cells of kCellWidth x
-// kCellRows after an inner border. Lines are drawn from the glyphs of a screen whose text is
-// known, so a line's picture is exactly what the terminal draws for it.
-
-class TerminalFont {
-  public:
-    // `screen`: the terminal's own area showing `text`, one line per row from the top.
-    TerminalFont(const Frame& screen, const std::vector<std::string>& text) : screen_(screen) {
-        for (uint32_t row = 0; row < text.size(); ++row) {
-            for (uint32_t column = 0; column < kColumns; ++column) {
-                const char c = column < text[row].size() ? text[row][column] : ' ';
-                glyphs_.try_emplace(c, std::pair{row, column});
-            }
-        }
-    }
-
-    bool knows(const std::string& line) const {
-        for (char c : line) {
-            if (!glyphs_.contains(c)) return false;
-        }
-        return glyphs_.contains(' ');
-    }
-
-    // The rows of one line of text, as wide as the screen.
-    Frame line(const std::string& text) const {
-        const uint32_t width = screen_.width;
-        Frame picture{width, kCellRows, std::vector<uint8_t>(size_t{width} * kCellRows * 4)};
-        for (uint32_t y = 0; y < kCellRows; ++y) {
-            for (uint32_t x = 0; x < width; ++x) {
-                // Outside the cells the border: as it stands beside the first line.
-                uint32_t from_x = x, from_y = kBorder + y;
-                if (x >= kBorder && x < kBorder + kColumns * kCellWidth) {
-                    const uint32_t column = (x - kBorder) / kCellWidth;
-                    const char c = column < text.size() ? text[column] : ' ';
-                    const auto [row, glyph_column] = glyphs_.at(c);
-                    from_x = kBorder + glyph_column * kCellWidth + (x - kBorder) % kCellWidth;
-                    from_y = kBorder + row * kCellRows + y;
-                }
-                std::copy_n(&screen_.rgba[(size_t{from_y} * width + from_x) * 4], 4,
-                            &picture.rgba[(size_t{y} * width + x) * 4]);
-            }
-        }
-        return picture;
-    }
-
-  private:
-    Frame screen_;
-    std::map<char, std::pair<uint32_t, uint32_t>> glyphs_;
-};
-
-// The picture is the terminal's top border, the numbered lines `first` .. `last` in order, then
-// the rows below the last line as the terminal shows them at the end (`at_end`). Says where it
-// is not.
-std::string terminal_picture_mismatch(const Frame& picture, const Frame& at_start,
-                                      const Frame& at_end, const TerminalFont& font, uint32_t first,
-                                      uint32_t last) {
-    if (picture.width != at_start.width) return "the picture is another width";
-    if (!rows_equal(picture, 0, at_start, 0, kBorder)) return "the top border differs";
-    uint32_t y = kBorder;
-    for (uint32_t n = first; n <= last; ++n, y += kCellRows) {
-        if (!rows_equal(picture, y, font.line(numbered_line(n)), 0, kCellRows)) {
-            return "the picture's line " + std::to_string((y - kBorder) / kCellRows + 1) +
-                   " is not \"" + numbered_line(n) + "\"";
-        }
-    }
-    const uint32_t tail = at_end.height - (kBorder + (kRows - 1) * kCellRows);
-    if (picture.height != y + tail) {
-        return "the picture is " + std::to_string(picture.height) + " rows, not " +
-               std::to_string(y + tail);
-    }
-    if (!rows_equal(picture, y, at_end, at_end.height - tail, tail)) {
-        return "the rows below the last line differ";
-    }
-    return {};
-}
-
 struct Capture {
     std::optional<Result<scrolling::ScrollingCapturePayload>> payload;
     Frame picture;
@@ -231,7 +129,7 @@ TEST(ScrollingRealClients, ATerminalPagingANumberedLogComesOutLineByLine) {
     platform::x11::X11Screen screen;
     // The first screen, less's prompt at the bottom.
     Frame at_start;
-    ASSERT_TRUE(wait_until([&] {
+    ASSERT_TRUE(poll_until([&] {
         at_start = take_at_rest(screen, *rect);
         std::vector<std::string> text;
         for (uint32_t n = 1; n < kRows; ++n) text.push_back(numbered_line(n));
@@ -281,7 +179,7 @@ TEST(ScrollingRealClients, ATerminalsOwnScrollbackTurnedByTheWheelComesOutLineBy
     ASSERT_NE(display, nullptr);
     XTestFakeMotionEvent(display, -1, rect->x + 200, rect->y + 200, CurrentTime);
     Frame at_start;
-    const bool at_top = wait_until([&] {
+    const bool at_top = poll_until([&] {
         for (int i = 0; i < 40; ++i) {
             XTestFakeButtonEvent(display, 4, True, CurrentTime);
             XTestFakeButtonEvent(display, 4, False, CurrentTime);
@@ -357,7 +255,7 @@ TEST(ScrollingRealClients, AGtkListOfRowsThatDifferOnlyInANumberComesOutRowByRow
     XTestFakeButtonEvent(display, 1, True, CurrentTime);
     XTestFakeButtonEvent(display, 1, False, CurrentTime);
     XCloseDisplay(display);
-    EXPECT_TRUE(wait_until([&] { return take(screen, *rect).rgba != before_click.rgba; }, 5s))
+    EXPECT_TRUE(poll_until([&] { return take(screen, *rect).rgba != before_click.rgba; }, 5s))
         << "the click changed nothing";
     const Frame top = take_at_rest(screen, *rect);
     // The column header: the rows above the first item, which the list keeps in place; below

@@ -12,9 +12,10 @@
 #include "fake_scrolling_desktop.h"
 #include "platform/x11/x11_screen.h"
 #include "platform/x11/x11_window_lookup.h"
+#include "real_scroll_clients.h"
+// Xlib comes in with these: after every header of ours that names Status.
 #include "program_fixture.h"
 #include "program_probes.h"
-#include "real_scroll_clients.h"
 // Last: Xlib defines macros (Status, None) that clash with names of ours.
 #include "scrolling_document_window.h"
 
@@ -244,9 +245,18 @@ TEST(ProgramScrolling, ATerminalPagingANumberedLogComesOutLineByLine) {
                                    std::istreambuf_iterator<char>());
     auto decoded = base::decode_png(png);
     ASSERT_TRUE(decoded.ok()) << decoded.error();
-    const ClientPicture at_end = take_at_rest(screen, *rect);
-    EXPECT_EQ(terminal_picture_mismatch(decoded->image, at_start, at_end, font, 1, kLines), "")
-        << program.log();
+    // The main window took the focus once the capture was done: the terminal draws its cursor
+    // as it did during the capture once it has the focus back.
+    run_command("xdotool windowfocus --sync " + std::to_string(*window));
+    std::string mismatch;
+    poll_until(
+        [&] {
+            const ClientPicture at_end = take_at_rest(screen, *rect);
+            mismatch = terminal_picture_mismatch(decoded->image, at_start, at_end, font, 1, kLines);
+            return mismatch.empty();
+        },
+        10s);
+    EXPECT_EQ(mismatch, "") << program.log();
     EXPECT_EQ(program.log_count("[capture/scrolling] stop=end"), 1u) << program.log();
     std::filesystem::remove_all(folder);
 }

@@ -97,8 +97,11 @@ struct Terminal {
     // Its window, once shown; nothing when it did not start.
     std::optional<uint32_t> start(platform::x11::X11WindowLookup& windows) {
         if (!process.start().ok()) return std::nullopt;
-        const auto pid = child_named("xterm");
-        if (!pid) return std::nullopt;
+        // Named so once the child has become the terminal.
+        std::optional<pid_t> pid;
+        if (!poll_until([&] { return (pid = child_named("xterm")).has_value(); }, 10s)) {
+            return std::nullopt;
+        }
         return window_of_process(windows, *pid);
     }
 

@@ -1,22 +1,25 @@
-// A whole scrolling capture on the display, as the user meets it: a document viewer of our own
-// (a window that repaints at each Down Arrow), the real screen pictures and the real input. Prints
-// the wall time of capturing a 2,000-row document in a 1920x1080 window, and how much of it was
-// spent waiting, taking screen pictures and in the rest, over a few rounds. Run it on a display
-// of its own: scripts/with-display build/bench/bench_scroll_capture [ROUNDS] [WIDTH HEIGHT].
+// Whole scrolling captures of real clients on the display, as the user meets them: a terminal
+// paging a numbered log with less (the Down Arrow, one line a press) and a GTK list of numbered
+// rows (the wheel), each through the "scrolling_capture" command with the real screen pictures
+// and the real input. Prints, per round, the wall time, the frames and the time per frame, the
+// lines the picture holds, and how much of the time went to waits, to screen pictures and to
+// the rest; then the median time per frame of each client.
+// Run it on a display of its own: scripts/with-display build/bench/bench_scroll_capture [ROUNDS]
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <string>
 #include <thread>
 #include <vector>
 
 #include "fake_scroll_log.h"
-#include "fake_scrolling_desktop.h"
 #include "platform/x11/x11_input.h"
 #include "platform/x11/x11_screen.h"
-#include "scrolling/scroll_capture_loop.h"
-// Last: Xlib defines macros (Status, None) that clash with names of ours.
-#include "scrolling_document_window.h"
+#include "platform/x11/x11_window_lookup.h"
+#include "real_scroll_clients.h"
+#include "scrolling/scrolling_capture_command.h"
 
 namespace {
 
@@ -57,48 +60,82 @@ struct TimedScreen final : tarn::platform::Screen {
     }
 };
 
+// One capture of the window; its time per frame, or a negative number when it failed.
+double capture(const char* client, uint32_t window, uint32_t line_rows, int round) {
+    tarn::platform::x11::X11WindowLookup windows;
+    tarn::platform::x11::X11Screen x11_screen;
+    TimedScreen screen(x11_screen);
+    CountingSleeper sleeper;
+    tarn::scrolling::testing::FakeScrollLog log;
+    tarn::scrolling::ScrollCaptureDeps deps{tarn::platform::x11::X11Input::open, screen, sleeper,
+                                            log, &windows};
+    const auto rect = windows.client_rect(window);
+    if (!rect) {
+        std::printf("%s, round %d: no window\n", client, round);
+        return -1;
+    }
+    const auto start = Clock::now();
+    auto result = tarn::scrolling::scrolling_capture(
+        {rect->x, rect->y, rect->width, rect->height, window, std::nullopt}, deps);
+    const auto wall = Clock::now() - start;
+    if (!result) {
+        std::printf("%s, round %d: failed: %s\n", client, round, result.error().c_str());
+        return -1;
+    }
+    std::filesystem::remove(result->picture.path);
+    const double per_frame = ms(wall) / std::max(result->frames, 1u);
+    std::printf(
+        "%s, round %d: wall %7.1f ms, %2u frames, %6.1f ms a frame, %5u lines, stop=%s\n"
+        "    waits %7.1f ms, %3u screen pictures %6.1f ms, the rest %6.1f ms\n",
+        client, round, ms(wall), result->frames, per_frame, result->picture.height / line_rows,
+        tarn::scrolling::scroll_stop_code(result->stop), ms(sleeper.slept), screen.pictures,
+        ms(screen.spent), ms(wall - sleeper.slept - screen.spent));
+    std::fflush(stdout);
+    return per_frame;
+}
+
+double median(std::vector<double> values) {
+    if (values.empty()) return 0;
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
-    const unsigned kWidth = argc > 3 ? static_cast<unsigned>(std::atoi(argv[2])) : 1920;
-    const unsigned kHeight = argc > 3 ? static_cast<unsigned>(std::atoi(argv[3])) : 1080;
-    constexpr unsigned kRows = 2000;
-    const auto page = tarn::scrolling::testing::document_picture(kWidth, kRows);
-    std::vector<double> walls;
-    for (int round = 0; round < rounds; ++round) {
-        tarn::testing::ScrollingDocumentWindow viewer(page.rgba, kRows, 0, 0, kWidth, kHeight);
-        if (!viewer.ok()) {
-            std::fprintf(stderr, "no display\n");
+    using namespace tarn::testing;
+    const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
+    const auto folder = std::filesystem::temp_directory_path() / "tarn-scroll-bench";
+    std::filesystem::create_directories(folder);
+    // Longer than 50 frames hold: every round runs its whole frame limit.
+    write_numbered_log(folder / "log", 3000);
+
+    std::vector<double> terminal_frames, list_frames;
+    for (int round = 1; round <= rounds; ++round) {
+        Terminal terminal({"-e", "less", (folder / "log").string()});
+        tarn::platform::x11::X11WindowLookup windows;
+        const auto window = terminal.start(windows);
+        if (!window) {
+            std::fprintf(stderr, "no terminal (xterm) on the display\n");
             return 1;
         }
-        for (int i = 0; i < 500 && !viewer.painted(); ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        tarn::platform::x11::X11Screen x11_screen;
-        TimedScreen screen(x11_screen);
-        CountingSleeper sleeper;
-        tarn::scrolling::testing::FakeScrollLog log;
-        tarn::scrolling::ScrollCaptureDeps deps{tarn::platform::x11::X11Input::open, screen,
-                                                sleeper, log};
-        const auto start = Clock::now();
-        auto result = tarn::scrolling::start_scroll_capture(
-            tarn::scrolling::scrolling_capture_config(), 0, 0, kWidth, kHeight, 50, deps);
-        const auto wall = Clock::now() - start;
-        if (!result) {
-            std::printf("round %d: failed: %s\n", round + 1, result.error().c_str());
-            return 1;
-        }
-        walls.push_back(ms(wall));
-        std::printf(
-            "round %d: %u-row document, %ux%u window: wall %7.1f ms, %2u frames, %u rows, stop=%s\n"
-            "         waits %7.1f ms, %3u screen pictures %6.1f ms, the rest %6.1f ms\n",
-            round + 1, kRows, kWidth, kHeight, ms(wall), result->frames, result->height,
-            tarn::scrolling::scroll_stop_code(result->stop), ms(sleeper.slept), screen.pictures,
-            ms(screen.spent), ms(wall - sleeper.slept - screen.spent));
-        std::fflush(stdout);
+        // Until less has drawn its first screen.
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+        const double per_frame = capture("xterm + less, 3,000-line log", *window, kCellRows, round);
+        if (per_frame > 0) terminal_frames.push_back(per_frame);
     }
-    std::sort(walls.begin(), walls.end());
-    std::printf("scrolling capture of %u rows (%ux%u window), median of %d: %.0f ms\n", kRows,
-                kWidth, kHeight, rounds, walls[walls.size() / 2]);
+    for (int round = 1; round <= rounds; ++round) {
+        List list(2000, 900);
+        if (!list.start()) {
+            std::fprintf(stderr, "the list did not start\n");
+            return 1;
+        }
+        const double per_frame =
+            capture("GTK list, 2,000 rows", list.window, std::max(list.row_height, 1u), round);
+        if (per_frame > 0) list_frames.push_back(per_frame);
+    }
+    std::printf("median time a frame: xterm + less %.0f ms, GTK list %.0f ms\n",
+                median(terminal_frames), median(list_frames));
+    std::filesystem::remove_all(folder);
     return 0;
 }

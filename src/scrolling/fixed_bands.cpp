@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cstring>
 #include <optional>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
 
 namespace tarn::scrolling {
 namespace {
@@ -41,15 +44,94 @@ class RowComparer {
         return Span{first, end};
     }
 
+    // How rows moved between the frames: each row y of one frame stands again at y + distance
+    // in the other.
+    struct Move {
+        bool from_current = true;
+        int64_t distance = 0;
+    };
+
+    // Whether the given rows, which differ between the frames, are rows that moved: all of them
+    // stand again, exactly, the same distance away in the other frame. A list whose lines differ
+    // only in a number changes in a narrow box too, but its rows are found again a few lines up;
+    // a clock's new face is nowhere in the frame before.
+    std::optional<Move> moved(const std::vector<uint32_t>& rows) const {
+        if (rows.empty()) return std::nullopt;
+        for (const bool from_current : {true, false}) {
+            if (auto distance = found_again(from_current, rows))
+                return Move{from_current, *distance};
+        }
+        return std::nullopt;
+    }
+
+    // Whether row y of both frames is one colour from end to end: such a row tells nothing of
+    // where it came from.
+    bool flat(uint32_t y) const { return one_colour(previous_, y) && one_colour(current_, y); }
+
+    // Whether a row that changed between the frames could have moved: either frame's row, if it
+    // is not one colour, stands elsewhere in the other frame. A status line whose text was
+    // replaced (a pager's prompt) is nowhere else in either.
+    bool could_have_moved(uint32_t y) const {
+        for (const bool from_current : {true, false}) {
+            const Frame& from = from_current ? current_ : previous_;
+            const Frame& in = from_current ? previous_ : current_;
+            if (one_colour(from, y)) continue;
+            const std::string_view wanted = row(from, y);
+            for (uint32_t other = 0; other < current_.height; ++other) {
+                if (other != y && row(in, other) == wanted) return true;
+            }
+        }
+        return one_colour(current_, y) && one_colour(previous_, y);
+    }
+
+    // Whether row y stands again where the move puts it.
+    bool moved_with(const Move& move, uint32_t y) const {
+        const int64_t there = int64_t{y} + move.distance;
+        if (there < 0 || there >= current_.height) return false;
+        const Frame& from = move.from_current ? current_ : previous_;
+        const Frame& in = move.from_current ? previous_ : current_;
+        return row(in, static_cast<uint32_t>(there)) == row(from, y);
+    }
+
   private:
+    std::string_view row(const Frame& frame, uint32_t y) const {
+        return {reinterpret_cast<const char*>(frame.rgba.data()) + y * stride_, stride_};
+    }
+
+    bool one_colour(const Frame& frame, uint32_t y) const {
+        const std::string_view r = row(frame, y);
+        for (size_t x = 4; x < r.size(); x += 4) {
+            if (r.compare(x, 4, r.substr(0, 4)) != 0) return false;
+        }
+        return true;
+    }
+
+    // The distance (not 0) at which every row of one frame in `rows` stands again in the other.
+    std::optional<int64_t> found_again(bool from_current, const std::vector<uint32_t>& rows) const {
+        const Frame& from = from_current ? current_ : previous_;
+        const Frame& in = from_current ? previous_ : current_;
+        const std::string_view first = row(from, rows.front());
+        for (uint32_t y = 0; y < current_.height; ++y) {
+            if (y == rows.front() || row(in, y) != first) continue;
+            const Move move{from_current, int64_t{y} - rows.front()};
+            if (std::all_of(rows.begin(), rows.end(),
+                            [&](uint32_t r) { return moved_with(move, r); })) {
+                return move.distance;
+            }
+        }
+        return std::nullopt;
+    }
+
     const Frame& previous_;
     const Frame& current_;
     size_t stride_;
 };
 
 // Rows of the band that grows from one edge, row after row (`row(i)` is the i-th from that
-// edge, up to `most` rows): rows that are the same, and at most one small box of change
-// inside it that is followed by rows that are the same again.
+// edge, up to `most` rows): rows that are the same, and at most one box of change inside it
+// that is followed by rows that are the same again: a small one, or rows that cannot have
+// moved. Rows of the box that moved are
+// content, not a live element: the band ends before them.
 uint32_t band_rows(const RowComparer& rows, uint32_t most, uint32_t width, uint32_t height,
                    const auto& row) {
     const uint32_t box_width = std::max(width / kLiveBoxWidthDivisor, 1u);
@@ -58,6 +140,8 @@ uint32_t band_rows(const RowComparer& rows, uint32_t most, uint32_t width, uint3
     uint32_t band = 0;
     std::optional<Span> box;
     uint32_t box_start = 0;
+    // The changed rows, as indices from the edge.
+    std::vector<uint32_t> changed_rows;
     for (uint32_t i = 0; i < most; ++i) {
         const std::optional<Span> changed = rows.differing(row(i));
         if (!changed) {
@@ -71,7 +155,30 @@ uint32_t band_rows(const RowComparer& rows, uint32_t most, uint32_t width, uint3
             box->first = std::min(box->first, changed->first);
             box->end = std::max(box->end, changed->end);
         }
-        if (box->end - box->first > box_width || i - box_start + 1 > box_rows) break;
+        // A wide change is content, unless the row could not have moved: a bar whose text
+        // was replaced.
+        if ((box->end - box->first > box_width && rows.could_have_moved(row(i))) ||
+            i - box_start + 1 > box_rows) {
+            break;
+        }
+        changed_rows.push_back(i);
+    }
+    if (box && box_start < band) {
+        std::vector<uint32_t> in_band;
+        for (uint32_t i : changed_rows) {
+            if (i < band) in_band.push_back(row(i));
+        }
+        if (auto move = rows.moved(in_band)) {
+            // The rows alike in both frames just before the box moved with it when they stand
+            // again where the move puts them (rows of a line that the next line shares); a
+            // blank row could be either and stays with the band.
+            uint32_t start = box_start;
+            while (start > 0 && !rows.flat(row(start - 1)) &&
+                   rows.moved_with(*move, row(start - 1))) {
+                --start;
+            }
+            return start;
+        }
     }
     return band;
 }

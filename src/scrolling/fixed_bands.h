@@ -16,9 +16,11 @@ struct FixedBands {
 };
 
 // The runs of rows, from the top and from the bottom, that are the same in both frames but for
-// at most one small box each where a live element changed (a clock, a badge, a spinner).
-// Frames of different sizes have none. Equal frames, or frames that differ only in such a
-// box, are all fixed.
+// at most one box each where something changed in place: a small one (a clock, a badge, a
+// spinner), or rows found nowhere else in either frame (a status line whose text was replaced).
+// Rows that moved are never part of a band, however narrow their change (lines that differ only
+// in a number). Frames of different sizes have none. Equal frames, or frames that differ only in
+// such a box, are all fixed.
 FixedBands detect_fixed_bands(const Frame& previous, const Frame& current);
 
 }  // namespace tarn::scrolling

@@ -26,14 +26,24 @@ struct Fit {
     uint64_t agreeing = 0;
     uint64_t differing = 0;
     double score() const {
+        if (differing == 0) return 1.0;
         return static_cast<double>(agreeing) / static_cast<double>(agreeing + differing);
     }
 };
 
+enum class ShiftAgreement {
+    none,
+    // Every cell agrees, but too few of them have texture to count on their own: lines that
+    // differ only in a number leave a few narrow, flat cells. Such a shift counts when no other
+    // shift agrees as well.
+    exact_alone,
+    fits,
+};
+
 // Compares current row r with previous row r + shift over the whole overlap; gives up as soon as
 // the differing cells spread over too many columns or too large a share.
-bool try_shift(const RowSignatures& previous, const RowSignatures& current, uint32_t shift,
-               Fit& fit) {
+ShiftAgreement try_shift(const RowSignatures& previous, const RowSignatures& current,
+                         uint32_t shift, Fit& fit) {
     const uint32_t overlap = current.rows - shift;
     const uint32_t cells = current.cells_per_row;
     const auto most_differing =
@@ -58,11 +68,14 @@ bool try_shift(const RowSignatures& previous, const RowSignatures& current, uint
             differing_columns |= 1u << c;
             if (fit.differing > most_differing ||
                 std::popcount(differing_columns) > static_cast<int>(kMostDifferingCellColumns)) {
-                return false;
+                return ShiftAgreement::none;
             }
         }
     }
-    return fit.agreeing >= kLeastAgreeingCells && fit.score() >= 1.0 - kMostDifferingShare;
+    if (fit.agreeing >= kLeastAgreeingCells && fit.score() >= 1.0 - kMostDifferingShare) {
+        return ShiftAgreement::fits;
+    }
+    return fit.differing == 0 ? ShiftAgreement::exact_alone : ShiftAgreement::none;
 }
 
 }  // namespace
@@ -80,10 +93,23 @@ OverlapSearch find_overlap(const RowSignatures& previous, const RowSignatures& c
                                rows - least_overlap));
 
     std::vector<Fit> fits;
+    std::vector<Fit> exact_alone;
     for (uint32_t shift = 0; shift + least_overlap <= rows; ++shift) {
         Fit fit;
-        if (try_shift(previous, current, shift, fit)) fits.push_back(fit);
+        switch (try_shift(previous, current, shift, fit)) {
+            case ShiftAgreement::fits:
+                fits.push_back(fit);
+                break;
+            case ShiftAgreement::exact_alone:
+                exact_alone.push_back(fit);
+                break;
+            case ShiftAgreement::none:
+                break;
+        }
     }
+    // Without texture to go by, the rows agreeing exactly at one shift and at no other are the
+    // evidence; several such shifts say nothing.
+    if (fits.empty() && exact_alone.size() == 1) fits = exact_alone;
     for (const Fit& fit : fits) search.candidates.push_back({rows - fit.shift, fit.score()});
     std::stable_sort(
         search.candidates.begin(), search.candidates.end(),

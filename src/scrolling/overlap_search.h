@@ -32,9 +32,11 @@ struct OverlapSearch {
 // How far the content moved between two frames' scrolling rows (both `rows` high), tried at
 // every shift from 0 to the rows less the least overlap. A shift fits when its overlapping rows
 // are the same cell for cell, a small share of cells aside (an animated element); it needs
-// enough textured cells that agree to count. When several shifts fit equally well (repeated
-// content) the one nearest `expected_shift` wins, a shift measured on earlier passes; two
-// equally near, or several without a measured shift, are no answer and marked ambiguous.
+// enough textured cells that agree to count, or, with too little texture (lines that differ
+// only in a number), to be the one shift at which every cell agrees. When several shifts fit
+// equally well (repeated content) the one nearest `expected_shift` wins, a shift measured on
+// earlier passes; two equally near, or several without a measured shift, are no answer and marked
+// ambiguous.
 OverlapSearch find_overlap(const RowSignatures& previous, const RowSignatures& current,
                            std::optional<uint32_t> expected_shift, ScrollLog& log);
 

@@ -1,5 +1,7 @@
 #include "scrolling/scroll_stop.h"
 
+#include <string>
+
 #include "base/format.h"
 
 namespace tarn::scrolling {
@@ -30,7 +32,22 @@ const char* scroll_stop_code(ScrollStop stop) {
     return "end";
 }
 
-std::optional<std::string> scroll_stop_message(ScrollStop stop) {
+namespace {
+
+// 12848 as "12,848".
+std::string with_thousands(uint32_t value) {
+    const std::string digits = std::to_string(value);
+    std::string grouped;
+    for (size_t i = 0; i < digits.size(); ++i) {
+        if (i > 0 && (digits.size() - i) % 3 == 0) grouped += ',';
+        grouped += digits[i];
+    }
+    return grouped;
+}
+
+}  // namespace
+
+std::optional<std::string> scroll_stop_message(ScrollStop stop, const ScrollHeld& held) {
     const char* why = nullptr;
     switch (stop) {
         case ScrollStop::reached_end:
@@ -45,8 +62,12 @@ std::optional<std::string> scroll_stop_message(ScrollStop stop) {
             why = "the window's content repeats, so how far it scrolled could not be told";
             break;
         case ScrollStop::frame_limit:
-            why = "it reached the limit of frames per capture";
-            break;
+            // The rest of the document lies beyond the picture: say how far it got.
+            return fmt::format(
+                "Scrolling capture stopped early: it reached the limit of {} frames per capture. "
+                "The picture holds the first {} rows, from {} frames; the rest of the window's "
+                "content was not captured.",
+                held.frame_limit, with_thousands(held.rows), held.frames);
         case ScrollStop::height_limit:
             why = "the picture reached the height limit of 30000 rows";
             break;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -26,8 +27,15 @@ enum class ScrollStop {
 // The reason as the reply names it: "end", "stopped-moving", "no-overlap", ...
 const char* scroll_stop_code(ScrollStop stop);
 
+// How much a capture's picture holds, for its message.
+struct ScrollHeld {
+    uint32_t frames = 0;
+    uint32_t rows = 0;
+    uint32_t frame_limit = 0;
+};
+
 // What the user is told when the capture stopped before the document's end; nothing for a
 // capture that reached it.
-std::optional<std::string> scroll_stop_message(ScrollStop stop);
+std::optional<std::string> scroll_stop_message(ScrollStop stop, const ScrollHeld& held = {});
 
 }  // namespace tarn::scrolling

@@ -22,13 +22,14 @@ Result<ScrollingCapturePayload> scrolling_capture(const ScrollingCaptureRequest&
     if (!path) return std::move(path).take_error();
     return ScrollingCapturePayload{
         capture::CapturePathPayload{std::move(path).value(), result->width, result->height},
-        result->stop};
+        result->stop, result->frames};
 }
 
 base::OrderedJson scrolling_capture_json(const ScrollingCapturePayload& payload) {
     base::OrderedJson json = capture::capture_payload_json(payload.picture);
     json["stopReason"] = scroll_stop_code(payload.stop);
-    if (auto message = scroll_stop_message(payload.stop)) json["stopMessage"] = *message;
+    const ScrollHeld held{payload.frames, payload.picture.height, kScrollingCaptureMaxFrames};
+    if (auto message = scroll_stop_message(payload.stop, held)) json["stopMessage"] = *message;
     return json;
 }
 

@@ -28,6 +28,8 @@ struct ScrollingCaptureRequest {
 struct ScrollingCapturePayload {
     capture::CapturePathPayload picture;
     ScrollStop stop = ScrollStop::reached_end;
+    // Frames stitched into the picture.
+    uint32_t frames = 0;
 };
 
 // "scrolling_capture": one tall picture of the window, written as a "scroll" PNG in the

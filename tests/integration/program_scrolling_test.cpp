@@ -10,6 +10,10 @@
 #include "base/json.h"
 #include "base/png_codec.h"
 #include "fake_scrolling_desktop.h"
+#include "platform/x11/x11_screen.h"
+#include "platform/x11/x11_window_lookup.h"
+#include "real_scroll_clients.h"
+// Xlib comes in with these: after every header of ours that names Status.
 #include "program_fixture.h"
 #include "program_probes.h"
 // Last: Xlib defines macros (Status, None) that clash with names of ours.
@@ -168,6 +172,93 @@ TEST(ProgramScrolling, TheHotkeyAndAClickOnAWindowGiveItsWholeDocument) {
                 << "no message about the early end";
         }
     }
+}
+
+// A terminal paging a numbered log, captured as a user does it: every line once, in order, as
+// the terminal draws it.
+TEST(ProgramScrolling, ATerminalPagingANumberedLogComesOutLineByLine) {
+    constexpr uint32_t kLines = 400;
+    char folder_pattern[] = "/tmp/tarn-program-log-XXXXXX";
+    const std::filesystem::path folder = mkdtemp(folder_pattern);
+    write_numbered_log(folder / "f", kLines);
+    Terminal terminal({"-e", "less", (folder / "f").string()}, "+150+150");
+    platform::x11::X11WindowLookup windows;
+    const auto window = terminal.start(windows);
+    ASSERT_TRUE(window.has_value()) << "no terminal window";
+    const auto rect = windows.client_rect(*window);
+    ASSERT_TRUE(rect.has_value());
+    platform::x11::X11Screen screen;
+    std::vector<std::string> text;
+    for (uint32_t n = 1; n < kRows; ++n) text.push_back(numbered_line(n));
+    ClientPicture at_start;
+    ASSERT_TRUE(poll_until([&] {
+        at_start = take_at_rest(screen, *rect);
+        const TerminalFont font(at_start, text);
+        return font.knows(numbered_line(kLines)) &&
+               rows_equal(font.line(numbered_line(1)), 0, at_start, kBorder, kCellRows);
+    })) << "the terminal did not show the log";
+    const TerminalFont font(at_start, text);
+
+    Program program;
+    Desktop desktop;
+    program.write_settings(R"({"launchAtStartup": false, "autoSave": false})");
+    program.start();
+    Window main_window = 0;
+    ASSERT_TRUE(
+        wait_until([&] { return (main_window = desktop.find_mapped("Tarn Screenshot")) != 0; }));
+    ASSERT_TRUE(wait_until([&] { return desktop.colour_count(main_window) > 20; }, 20000));
+    ASSERT_TRUE(program.hotkeys_active()) << program.log();
+    ASSERT_TRUE(wait_until(
+        [&] {
+            desktop.press_combination({XK_Control_L, XK_Shift_L, XK_s});
+            return wait_until([&] { return desktop.find_mapped("Region Selection") != 0; }, 3000);
+        },
+        30000))
+        << "no overlay after the scrolling hotkey\n"
+        << program.log();
+    const int click_x = rect->x + static_cast<int>(rect->width / 2);
+    const int click_y = rect->y + static_cast<int>(rect->height / 2);
+    EXPECT_TRUE(wait_until(
+        [&] {
+            run_command("xdotool mousemove " + std::to_string(click_x) + " " +
+                        std::to_string(click_y) + " click 1");
+            return wait_until([&] { return desktop.find_mapped("Region Selection") == 0; }, 2000);
+        },
+        20000))
+        << "the overlays stayed\n"
+        << program.log();
+
+    base::Json entry;
+    EXPECT_TRUE(wait_until(
+        [&] {
+            entry = library_entry(program, "scrolling");
+            return !entry.is_null();
+        },
+        60000))
+        << "no scrolling capture in the library\n"
+        << program.log();
+    ASSERT_FALSE(entry.is_null());
+    std::ifstream png_file(program.library_manifest().parent_path().parent_path() /
+                               entry.value("imageRelativePath", std::string()),
+                           std::ios::binary);
+    const std::vector<uint8_t> png((std::istreambuf_iterator<char>(png_file)),
+                                   std::istreambuf_iterator<char>());
+    auto decoded = base::decode_png(png);
+    ASSERT_TRUE(decoded.ok()) << decoded.error();
+    // The main window took the focus once the capture was done: the terminal draws its cursor
+    // as it did during the capture once it has the focus back.
+    run_command("xdotool windowfocus --sync " + std::to_string(*window));
+    std::string mismatch;
+    poll_until(
+        [&] {
+            const ClientPicture at_end = take_at_rest(screen, *rect);
+            mismatch = terminal_picture_mismatch(decoded->image, at_start, at_end, font, 1, kLines);
+            return mismatch.empty();
+        },
+        10s);
+    EXPECT_EQ(mismatch, "") << program.log();
+    EXPECT_EQ(program.log_count("[capture/scrolling] stop=end"), 1u) << program.log();
+    std::filesystem::remove_all(folder);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "fake_scroll_log.h"
 #include "scrolling/fixed_bands.h"
 #include "scrolling/row_signatures.h"
+#include "test_documents.h"
 
 namespace tarn::scrolling {
 namespace {
@@ -64,6 +65,38 @@ TEST(FindOverlap, NoAnswerWithoutEvidence) {
     }
 }
 
+TEST(FindOverlap, LinesThatDifferOnlyInANumberAreFoundAtTheirShift) {
+    // A numbered log: the words are the same on every line, only the digits move.
+    const Frame page = testing::numbered_lines_section(640, 120, 90);
+    for (uint32_t shift : {13u, 26u, 7u, 130u, 390u}) {
+        for (const std::optional<uint32_t> expected : {std::optional<uint32_t>{}, {13u}}) {
+            SCOPED_TRACE(::testing::Message()
+                         << "shift " << shift << ", expected " << expected.value_or(0));
+            FakeScrollLog log;
+            const Frame previous = window_onto(page, 0, 600);
+            const Frame current = window_onto(page, shift, 600);
+            const auto columns = moving_columns(previous, current, 0, 600);
+            const OverlapSearch found =
+                find_overlap(row_signatures(previous, columns, 0, 600),
+                             row_signatures(current, columns, 0, 600), expected, log);
+            ASSERT_TRUE(found.found) << log.lines.back();
+            EXPECT_EQ(found.overlap, 600 - shift);
+        }
+    }
+}
+
+TEST(FindOverlap, LinesThatRepeatAgreeAtSeveralShiftsAndGiveNoAnswer) {
+    // Three numbered lines over and over: a shift of one line and one of four lines fit alike.
+    const Frame lines = testing::numbered_lines_section(640, 3, 1);
+    Frame page{640, 0, {}};
+    for (int i = 0; i < 20; ++i) page = testing::stack({page, lines});
+    FakeScrollLog log;
+    const OverlapSearch found =
+        search(window_onto(page, 0, 390), window_onto(page, 13, 390), 13, log);
+    EXPECT_FALSE(found.found);
+    EXPECT_EQ(log.lines.back().rfind("✗ No reliable overlap found", 0), 0u);
+}
+
 TEST(FindOverlap, ChangesSpreadOverManyColumnsAreNoFit) {
     const Frame page = noise_page(320, 600);
     const Frame previous = window_onto(page, 0, 200);
@@ -119,6 +152,34 @@ TEST(FixedBands, RowsThatStoodStillAtTheTopAndBottom) {
     EXPECT_EQ(detect_fixed_bands(framed(0), with_change(20, 0, 64)), (FixedBands{3, 3}));
     EXPECT_EQ(detect_fixed_bands(framed(0), with_change(0, 40, 50)), (FixedBands{100, 0}))
         << "nothing but the clock changed";
+}
+
+TEST(FixedBands, ListRowsThatDifferOnlyInANumberMoveAndAreNoBar) {
+    // The lines change only in their digits, a narrow box, and the rows between lines stay alike:
+    // yet each changed row stands again a line further up, so none of them is a bar.
+    const Frame list = testing::numbered_lines_section(640, 80, 7);
+    const Frame header = testing::bar_section(640, 20, 1);
+    const Frame status = testing::numbered_lines_section(640, 1, 3);
+    const auto framed = [&](uint32_t first_row) {
+        return testing::stack({header, window_onto(list, first_row, 260), status});
+    };
+    // A band keeps the blank rows beside it, which tell nothing of where they came from: the
+    // two blank rows that open every line, the one that closes it.
+    EXPECT_EQ(detect_fixed_bands(framed(0), framed(13)), (FixedBands{20 + 2, 13 + 1}));
+    EXPECT_EQ(detect_fixed_bands(framed(0), framed(65)), (FixedBands{20 + 2, 13 + 1}));
+    EXPECT_EQ(detect_fixed_bands(window_onto(list, 0, 300), window_onto(list, 26, 300)),
+              (FixedBands{2, 2}));
+    EXPECT_EQ(detect_fixed_bands(window_onto(list, 26, 300), window_onto(list, 0, 300)),
+              (FixedBands{2, 2}))
+        << "scrolled back up";
+
+    // A pager's prompt that the first key replaced across its width, under lines that moved:
+    // the prompt is nowhere else in either frame, so it is a bar still.
+    const auto prompted = [&](uint32_t first_row, uint32_t seed) {
+        return testing::stack(
+            {header, window_onto(list, first_row, 260), testing::bar_section(640, 13, seed)});
+    };
+    EXPECT_EQ(detect_fixed_bands(prompted(0, 3), prompted(13, 4)), (FixedBands{20 + 2, 13 + 1}));
 }
 
 }  // namespace

@@ -505,6 +505,23 @@ TEST_F(CommandTest, AnEarlyStopIsNamedToTheUser) {
               "reached. The picture holds what was captured until then.");
 }
 
+TEST_F(CommandTest, AStopAtTheFrameLimitSaysHowMuchThePictureHolds) {
+    // A first pass of one step, then 49 of ten steps of 40 rows: far from this document's end.
+    Rig rig(30000);
+    auto deps = rig.deps();
+    auto payload = scrolling_capture({100, 50, 800, 600, std::nullopt, std::nullopt}, deps);
+    ASSERT_TRUE(payload.ok()) << payload.error();
+    EXPECT_EQ(payload->stop, ScrollStop::frame_limit);
+    EXPECT_EQ(payload->frames, 50u);
+    EXPECT_EQ(payload->picture.height, 600u + 40 + 48 * 400);
+    const base::OrderedJson json = scrolling_capture_json(*payload);
+    EXPECT_EQ(json["stopReason"], "frame-limit");
+    EXPECT_EQ(json["stopMessage"],
+              "Scrolling capture stopped early: it reached the limit of 50 frames per capture. "
+              "The picture holds the first 19,840 rows, from 50 frames; the rest of the "
+              "window's content was not captured.");
+}
+
 TEST_F(CommandTest, AManagedWindowIsCapturedWithoutItsFrame) {
     // The page asks for the framed rectangle; the window's own area lies inside it.
     Rig rig(2200, {110, 80, 780, 560});

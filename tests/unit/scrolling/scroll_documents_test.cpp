@@ -122,6 +122,18 @@ const Case kDocuments[] = {
          v.animated_header = platform::ScreenRect{20, 4, 100, 22};
          return v;
      }},
+    // Only the digits tell one line from the next: a numbered log in a terminal, a list.
+    {"numbered lines, one line per Down Arrow",
+     [] { return viewer(numbered_lines_section(kWidth, 300), 300, 13); }},
+    {"numbered lines, a few lines per wheel notch",
+     [] { return viewer(numbered_lines_section(kWidth, 400, 995, 23), 320, 69); }},
+    {"numbered lines under a header, above a status line",
+     [] {
+         Viewer v = viewer(numbered_lines_section(kWidth, 240), 300, 13);
+         v.header = bar_section(kWidth, 24, 8);
+         v.footer = numbered_lines_section(kWidth, 1, 7);
+         return v;
+     }},
     {"an animated element",
      [] {
          Viewer v = viewer(text_section(kWidth, 1200, 23));

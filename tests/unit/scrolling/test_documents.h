@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <initializer_list>
+#include <string>
 #include <vector>
 
 #include "analysis_test_images.h"
@@ -33,6 +34,33 @@ inline Frame table_section(uint32_t width, uint32_t rows, uint32_t period) {
         if (in_row == 0 || x % 160 == 0) return Rgb{90, 90, 110};
         const uint8_t* p = &row.rgba[(size_t{in_row} * width + x) * 4];
         return Rgb{p[0], p[1], p[2]};
+    });
+}
+
+// Lines of text that differ only in a number, as a terminal shows a numbered log or a list
+// its items: every line `line_rows` high, the same words, then `first + i` in a small digit
+// face. Only a few columns tell one line from the next.
+inline Frame numbered_lines_section(uint32_t width, uint32_t lines, uint32_t first = 1,
+                                    uint32_t line_rows = 13) {
+    // 3 x 5 digits, each row of a digit three bits, the leftmost the highest.
+    static constexpr uint8_t kDigits[10][5] = {
+        {7, 5, 5, 5, 7}, {2, 6, 2, 2, 7}, {7, 1, 7, 4, 7}, {7, 1, 7, 1, 7}, {5, 5, 7, 1, 1},
+        {7, 4, 7, 1, 7}, {7, 4, 7, 5, 7}, {7, 1, 1, 1, 1}, {7, 5, 7, 5, 7}, {7, 5, 7, 1, 7}};
+    constexpr uint32_t kWordsEnd = 70, kNumberStart = 78, kScale = 2, kDigitWidth = 8;
+    return make_frame(width, lines * line_rows, [&](uint32_t x, uint32_t y) {
+        const Rgb paper{255, 255, 255}, ink{30, 30, 30};
+        const uint32_t line = y / line_rows, row = y % line_rows;
+        // The words: the same ink in every line.
+        if (x >= 4 && x < kWordsEnd && row >= 3 && row < 10) {
+            return noise_byte(x, row, 77) % 3 == 0 ? ink : paper;
+        }
+        if (x < kNumberStart || row < 2 || row >= 2 + 5 * kScale) return paper;
+        const std::string number = std::to_string(first + line);
+        const uint32_t digit = (x - kNumberStart) / kDigitWidth;
+        const uint32_t column = (x - kNumberStart) % kDigitWidth / kScale;
+        if (digit >= number.size() || column >= 3) return paper;
+        const uint8_t bits = kDigits[number[digit] - '0'][(row - 2) / kScale];
+        return (bits >> (2 - column)) & 1 ? ink : paper;
     });
 }
 

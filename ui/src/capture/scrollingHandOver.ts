@@ -1,6 +1,7 @@
 import { convertFileSrc, invoke } from '../bridge/index.ts';
 import { SCREENSHOT_CAPTURED_EVENT } from '../app/pageEvents.ts';
 import type { NewScreenshot } from '../app/screenshot.ts';
+import { captureIntakesSettled } from './captureIntakes.ts';
 import { capturePolicy } from './capturePolicy.ts';
 import { describeError } from './describeError.ts';
 import { showErrorBox } from './showErrorBox.ts';
@@ -75,8 +76,12 @@ export async function runScrollingHandOver(point: unknown): Promise<void> {
       originalFilePath: reply.path,
     };
     window.dispatchEvent(new CustomEvent(SCREENSHOT_CAPTURED_EVENT, { detail: screenshot }));
-    // A capture that ended before the document did is kept, and the user is told why it ended.
-    if (typeof reply.stopMessage === 'string' && reply.stopMessage !== '') showWarningBox(reply.stopMessage, 'Scrolling capture');
+    // A capture that ended before the document did is kept, and the user is told why it ended:
+    // once the picture is in the page, so that it stands behind the message, not an empty view.
+    if (typeof reply.stopMessage === 'string' && reply.stopMessage !== '') {
+      await captureIntakesSettled();
+      showWarningBox(reply.stopMessage, 'Scrolling capture');
+    }
   } catch (error) {
     console.error('Scrolling capture failed:', error);
     showErrorBox(`Scrolling capture failed: ${describeError(error)}`);

@@ -1,6 +1,7 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { pictureThumbnail } from '../../src/app/store/pictureThumbnail.ts';
 import { smallerThumbnail } from '../../src/library/thumbnailUpgrade.ts';
+import { useFakeHost } from '../bridge/useFakeHost.ts';
 
 // The canvases a thumbnail is drawn on, and a context that draws nothing.
 function drawnCanvases(encoded: string) {
@@ -37,5 +38,21 @@ describe('a thumbnail drawn in the page', () => {
     expect(await draw()).toBe('data:image/jpeg;base64,SMALL');
     expect(canvases).toHaveLength(1);
     expect([canvases[0]?.width, canvases[0]?.height]).toEqual([0, 0]);
+  });
+});
+
+describe('a thumbnail of a capture handed over as a file', () => {
+  const host = useFakeHost();
+
+  it('is drawn from the file, as a scrolling capture arrives', async () => {
+    const png = new Uint8Array([137, 80, 78, 71, 9]);
+    host().handle('fs.read_file', png);
+    drawnCanvases('data:image/jpeg;base64,TALL');
+    const thumbnail = await pictureThumbnail({ originalFilePath: '/tmp/tarn-screenshot-captures/scroll-1.png', dataUrl: 'asset://localhost/x', width: 800, height: 5000 } as never);
+    expect(thumbnail).toBe('data:image/jpeg;base64,TALL');
+    expect(host().calls.find((c) => c.command === 'fs.read_file')?.args).toMatchObject({ path: '/tmp/tarn-screenshot-captures/scroll-1.png' });
+    const [blob, options] = vi.mocked(createImageBitmap).mock.calls[0] as unknown as [Blob, ImageBitmapOptions];
+    expect(new Uint8Array(await blob.arrayBuffer())).toEqual(png);
+    expect(options).toMatchObject({ resizeWidth: 360, resizeHeight: 2250 });
   });
 });

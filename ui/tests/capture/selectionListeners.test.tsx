@@ -2,6 +2,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { act, cleanup, render } from '@testing-library/react';
 import { RegionSelectionListener } from '../../src/capture/RegionSelectionListener.tsx';
 import { ScrollTargetListener } from '../../src/capture/ScrollTargetListener.tsx';
+import { trackCaptureIntake } from '../../src/capture/captureIntakes.ts';
 import { useFakeHost } from '../bridge/useFakeHost.ts';
 import { advance, scriptCaptureHost } from './flowHarness.tsx';
 
@@ -79,6 +80,27 @@ describe('selection listeners', () => {
     const dialogs = host().calls.filter((c) => c.command === 'dialog.message').map((c) => c.args);
     expect(dialogs).toEqual(stopMessage ? [{ kind: 'warning', title: 'Scrolling capture', message: stopMessage }] : []);
     window.removeEventListener('screenshot-captured', received);
+  });
+
+  it('tells of an early end only once the picture has been taken in, so it stands behind the message', async () => {
+    host().handle('get_window_at_point', docs);
+    const stopMessage = 'Scrolling capture stopped early: it reached the limit of 50 frames per capture.';
+    host().handle('scrolling_capture', { path: '/tmp/tarn-screenshot-captures/scroll-3.png', width: 800, height: 30000, stopReason: 'frame-limit', stopMessage });
+    // The page takes the capture in after its clipboard copy, which takes a while.
+    let takenIn: () => void = () => undefined;
+    const intake = (() => void trackCaptureIntake(new Promise<void>((resolve) => (takenIn = resolve)))) as EventListener;
+    window.addEventListener('screenshot-captured', intake);
+    const dialogs = () => host().calls.filter((c) => c.command === 'dialog.message');
+    render(<ScrollTargetListener />);
+    await advance();
+    emit('scroll-window-clicked', { x: 300, y: 400 });
+    await advance(220);
+    await advance(100);
+    expect(dialogs()).toEqual([]);
+    takenIn();
+    await advance(100);
+    expect(dialogs().map((c) => c.args)).toEqual([{ kind: 'warning', title: 'Scrolling capture', message: stopMessage }]);
+    window.removeEventListener('screenshot-captured', intake);
   });
 
   it('retries the window lookup once, then shows the back end text', async () => {

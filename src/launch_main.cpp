@@ -49,6 +49,10 @@ int main(int argc, char** argv) {
         case tarn::app::InfoRequest::none:
             break;
     }
+    if (auto error = tarn::app::capture_mode_error(args, "tarn-screenshot")) {
+        std::fputs(error->c_str(), stderr);
+        return tarn::app::kUsageError;
+    }
     std::unique_ptr<linux_desktop::SingleInstance> instance;
     if (auto socket = linux_desktop::default_socket_path()) {
         auto acquired =

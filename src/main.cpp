@@ -62,6 +62,7 @@ int run_app(int argc, char** argv) {
 
     wiring::TrayFirst tray;
     wiring::HostWiring host(context);
+    host.tray_shown = [&tray] { return tray.shown(); };
     if (auto opened = host.open_main_window(); !opened) {
         return startup_failure("Failed to build the application: " + opened.error());
     }
@@ -134,7 +135,8 @@ int main(int argc, char** argv) {
     base::give_large_blocks_back();
     // Log lines reach a journal or a pipe as they happen, not when a buffer fills or at exit.
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
-    switch (app::info_request({argv, argv + argc})) {
+    const std::vector<std::string> args(argv, argv + argc);
+    switch (app::info_request(args)) {
         case app::InfoRequest::help:
             std::fputs(app::usage_text("tarn-screenshot").c_str(), stdout);
             return 0;
@@ -143,6 +145,10 @@ int main(int argc, char** argv) {
             return 0;
         case app::InfoRequest::none:
             break;
+    }
+    if (auto error = app::capture_mode_error(args, "tarn-screenshot")) {
+        std::fputs(error->c_str(), stderr);
+        return app::kUsageError;
     }
     return run_app(argc, argv);
 }

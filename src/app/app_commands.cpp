@@ -176,8 +176,13 @@ Reply AppCommands::take_initial_capture_mode() {
 }
 
 Reply AppCommands::close_main_window_to_background() {
-    hide_main_window(deps_.windows, "main window close");
+    put_main_window_away(deps_.windows, deps_.tray_shown);
     return reply_null();
+}
+
+Reply AppCommands::get_tray_status() {
+    const bool shown = !deps_.tray_shown || deps_.tray_shown();
+    return reply_json(base::Json{{"shown", shown}});
 }
 
 Reply AppCommands::start_macos_region_drag_tracking(const ScreenPoint&) {
@@ -196,6 +201,7 @@ void AppCommands::add_to(CommandBodies& bodies) {
     };
     bodies.take_initial_capture_mode = [this] { return take_initial_capture_mode(); };
     bodies.close_main_window_to_background = [this] { return close_main_window_to_background(); };
+    bodies.get_tray_status = [this] { return get_tray_status(); };
     bodies.start_macos_region_drag_tracking = [this](const ScreenPoint& p) {
         return start_macos_region_drag_tracking(p);
     };

@@ -32,6 +32,8 @@ class AppCommands {
         std::function<Result<std::filesystem::path>()> settings_file = settings_path;
         // Dates the name a damaged settings file is kept under.
         std::function<std::chrono::system_clock::time_point()> now = std::chrono::system_clock::now;
+        // Whether a tray host shows the icon now.
+        std::function<bool()> tray_shown = [] { return true; };
     };
 
     explicit AppCommands(Deps deps) : deps_(std::move(deps)) {}
@@ -45,7 +47,11 @@ class AppCommands {
     Reply set_aside_damaged_settings();
     void select_save_folder(std::function<void(Reply)> resolve);
     Reply take_initial_capture_mode();
+    // Hides the main window to the tray, or minimizes it where no tray shows the icon.
     Reply close_main_window_to_background();
+    // Whether a tray host shows the icon: {"shown": bool}, so Settings can say why closing
+    // minimizes the window instead of hiding it to the tray.
+    Reply get_tray_status();
     Reply start_macos_region_drag_tracking(const ScreenPoint& start);
 
     // Wires every body above into the router's table.

@@ -110,6 +110,8 @@ struct CommandBodies {
     std::function<Reply()> take_initial_capture_mode;
     std::function<Reply(const ScreenPoint&)> get_scroll_window_at_point;
     std::function<Reply()> close_main_window_to_background;
+    // Whether a tray host shows the icon.
+    std::function<Reply()> get_tray_status;
     std::function<Reply(const ScreenPoint& start)> start_macos_region_drag_tracking;
     std::function<Reply(bool paused)> set_overlay_hover_detection_paused;
     // While the main page records a shortcut, the global ones let its keys through. A pause is a

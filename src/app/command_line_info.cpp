@@ -13,12 +13,41 @@ InfoRequest info_request(const std::vector<std::string>& args) {
     return InfoRequest::none;
 }
 
-std::string usage_text(std::string_view program_name) {
+namespace {
+
+std::string capture_mode_list() {
     std::string modes;
     for (std::string_view mode : kCaptureModes) {
         if (!modes.empty()) modes += ", ";
         modes += mode;
     }
+    return modes;
+}
+
+}  // namespace
+
+std::optional<std::string> capture_mode_error(const std::vector<std::string>& args,
+                                              std::string_view program_name) {
+    constexpr std::string_view kPrefix = "--capture=";
+    for (size_t i = 1; i < args.size(); ++i) {
+        if (!args[i].starts_with(kPrefix)) continue;
+        const std::string_view word = std::string_view(args[i]).substr(kPrefix.size());
+        bool known = false;
+        for (std::string_view mode : kCaptureModes) known = known || word == mode;
+        if (known) continue;
+        std::string text(program_name);
+        text += ": unknown capture mode \"";
+        text += word;
+        text += "\"; use one of ";
+        text += capture_mode_list();
+        text += "\n";
+        return text;
+    }
+    return std::nullopt;
+}
+
+std::string usage_text(std::string_view program_name) {
+    const std::string modes = capture_mode_list();
     std::string text = "Usage: ";
     text += program_name;
     text +=

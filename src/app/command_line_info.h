@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -12,6 +13,14 @@ enum class InfoRequest { none, help, version };
 
 // The first of "--help" (or "-h") and "--version" among the arguments after the program's path.
 InfoRequest info_request(const std::vector<std::string>& args);
+
+// For the first "--capture=" argument whose word is no capture mode, the error that names it and
+// every mode, as one line for standard error; nothing when each such argument names a mode.
+std::optional<std::string> capture_mode_error(const std::vector<std::string>& args,
+                                              std::string_view program_name);
+
+// The exit code of a launch whose command line cannot be carried out.
+inline constexpr int kUsageError = 2;
 
 // The usage, naming every "--capture=" mode, for the program started as `program_name`.
 std::string usage_text(std::string_view program_name);

@@ -11,8 +11,8 @@ namespace tarn::app {
 namespace {
 
 // Propagates the first failing argument out of a command handler.
-#define TARN_TRY_ARG(var, expr)                              \
-    auto var##_result = (expr);                              \
+#define TARN_TRY_ARG(var, expr)                                     \
+    auto var##_result = (expr);                                     \
     if (!var##_result) return std::move(var##_result).take_error(); \
     auto var = std::move(var##_result).value()
 
@@ -46,8 +46,7 @@ Result<RegionArgs> region_args(const ArgReader& r) {
     return RegionArgs{x, y, width, height, copy};
 }
 
-Result<ScreenPoint> point_args(const ArgReader& r, std::string_view x_key,
-                               std::string_view y_key) {
+Result<ScreenPoint> point_args(const ArgReader& r, std::string_view x_key, std::string_view y_key) {
     TARN_TRY_ARG(x, r.i32(x_key));
     TARN_TRY_ARG(y, r.i32(y_key));
     return ScreenPoint{x, y};
@@ -78,7 +77,7 @@ Reply scrolling_capture(const CommandBodies& b, const ArgReader& r, const Invoca
 }
 
 // The command set, in the order pages and documentation list it.
-const std::array<Route, 40> kRoutes = {{
+const std::array<Route, 41> kRoutes = {{
     {"quit_app", false,
      [](const CommandBodies& b, const ArgReader&, const Invocation&) {
          return call("quit_app", b.quit_app);
@@ -222,8 +221,7 @@ const std::array<Route, 40> kRoutes = {{
      }},
     {"main_page_listening", false,
      [](const CommandBodies& b, const ArgReader&, const Invocation& inv) {
-         return call("main_page_listening", b.main_page_listening,
-                     CallingWindow{inv.window_label});
+         return call("main_page_listening", b.main_page_listening, CallingWindow{inv.window_label});
      }},
     {"main_page_ready_to_quit", false,
      [](const CommandBodies& b, const ArgReader&, const Invocation& inv) {
@@ -234,11 +232,13 @@ const std::array<Route, 40> kRoutes = {{
      [](const CommandBodies& b, const ArgReader&, const Invocation&) {
          return call("close_main_window_to_background", b.close_main_window_to_background);
      }},
+    {"get_tray_status", false,
+     [](const CommandBodies& b, const ArgReader&,
+        const Invocation&) { return call("get_tray_status", b.get_tray_status); }},
     {"start_macos_region_drag_tracking", false,
      [](const CommandBodies& b, const ArgReader& r, const Invocation&) -> Reply {
          TARN_TRY_ARG(start, point_args(r, "startX", "startY"));
-         return call("start_macos_region_drag_tracking", b.start_macos_region_drag_tracking,
-                     start);
+         return call("start_macos_region_drag_tracking", b.start_macos_region_drag_tracking, start);
      }},
     {"set_aside_damaged_settings", false,
      [](const CommandBodies& b, const ArgReader&, const Invocation& inv) -> Reply {
@@ -299,7 +299,9 @@ std::string command_not_found(std::string_view name) {
 CommandRouter::CommandRouter(CommandBodies bodies, host::TaskRuntime& runtime)
     : bodies_(std::move(bodies)), runtime_(runtime) {}
 
-bool CommandRouter::is_command(std::string_view name) { return find_route(name) != nullptr; }
+bool CommandRouter::is_command(std::string_view name) {
+    return find_route(name) != nullptr;
+}
 
 std::vector<std::string_view> CommandRouter::command_names() {
     std::vector<std::string_view> names;

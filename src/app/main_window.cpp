@@ -75,11 +75,25 @@ void hide_main_window_for_capture(host::Windows& windows, base::Sleeper& sleeper
     sleeper.sleep_for(std::chrono::milliseconds(160));
 }
 
+void put_main_window_away(host::Windows& windows, const TrayShown& tray_shown) {
+    if (!tray_shown || tray_shown()) {
+        hide_main_window(windows, "main window close");
+        return;
+    }
+    if (!windows.exists(main_label())) return;
+    std::fprintf(stderr, "[dock] no tray shows the icon: minimizing the main window\n");
+    if (auto minimized = windows.minimize(main_label()); !minimized) {
+        std::fprintf(stderr, "[dock] failed to minimize main window: %s\n",
+                     minimized.error().c_str());
+    }
+}
+
 bool on_close_requested(host::Windows& windows, const std::string& label,
-                        const std::function<bool()>& minimize_to_tray_enabled) {
+                        const std::function<bool()>& minimize_to_tray_enabled,
+                        const TrayShown& tray_shown) {
     if (label != main_label()) return false;
     if (!minimize_to_tray_enabled()) return false;
-    hide_main_window(windows, "main window close");
+    put_main_window_away(windows, tray_shown);
     return true;
 }
 

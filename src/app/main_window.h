@@ -36,9 +36,18 @@ void prepare_main_window_for_capture(host::Windows& windows, base::Sleeper& slee
 void hide_main_window_for_capture(host::Windows& windows, base::Sleeper& sleeper,
                                   const MainWindowOnScreen& on_screen = {});
 
-// The close request of a window. Returns true when the close is prevented: the main window goes
-// to the tray while minimize-to-tray is on.
+// Whether a tray host shows the program's icon now, so that a window hidden to the tray can be
+// brought back from it.
+using TrayShown = std::function<bool()>;
+
+// Puts the main window away while the program goes on: hides it to the tray when a tray shows
+// the icon; minimizes it where none does, as a hidden window could then never be found again.
+void put_main_window_away(host::Windows& windows, const TrayShown& tray_shown);
+
+// The close request of a window. Returns true when the close is prevented: the main window is
+// put away (put_main_window_away) while minimize-to-tray is on.
 bool on_close_requested(host::Windows& windows, const std::string& label,
-                        const std::function<bool()>& minimize_to_tray_enabled);
+                        const std::function<bool()>& minimize_to_tray_enabled,
+                        const TrayShown& tray_shown);
 
 }  // namespace tarn::app

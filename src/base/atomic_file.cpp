@@ -133,9 +133,19 @@ Result<bool> write_via_temporary(const fs::path& path, std::string_view bytes, m
 
 }  // namespace
 
-Status write_file_atomically(const fs::path& path, std::string_view bytes) {
-    mode_t mode = 0600;
-    bool keep_mode = false;
+namespace {
+
+// The mode to create a new file with, and whether to apply it exactly: 0666 without that leaves
+// the narrowing to the kernel, which applies the umask (or the folder's default ACL) at creation.
+std::pair<mode_t, bool> creation_mode(NewFile new_file) {
+    if (new_file == NewFile::umask_mode) return {0666, false};
+    return {0600, true};
+}
+
+}  // namespace
+
+Status write_file_atomically(const fs::path& path, std::string_view bytes, NewFile new_file) {
+    auto [mode, keep_mode] = creation_mode(new_file);
     if (struct stat st; ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
         mode = st.st_mode & 07777;
         keep_mode = true;
@@ -147,6 +157,12 @@ Status write_file_atomically(const fs::path& path, std::string_view bytes) {
 
 Result<bool> create_file_atomically(const fs::path& path, std::string_view bytes, unsigned mode) {
     return write_via_temporary(path, bytes, static_cast<mode_t>(mode), true, Commit::no_replace);
+}
+
+Result<bool> create_file_atomically(const fs::path& path, std::string_view bytes,
+                                    NewFile new_file) {
+    const auto [mode, keep_mode] = creation_mode(new_file);
+    return write_via_temporary(path, bytes, mode, keep_mode, Commit::no_replace);
 }
 
 Result<std::string> read_file(const fs::path& path, size_t max_bytes) {

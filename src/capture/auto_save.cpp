@@ -169,7 +169,7 @@ Result<std::string> write_save_file(std::string_view dir, std::string_view file_
                                      ? fmt::format("{}.{}", file_stem, extension)
                                      : fmt::format("{}-{}.{}", file_stem, attempt, extension);
         path = folder / name;
-        auto created = base::create_file_atomically(path, contents, 0644);
+        auto created = base::create_file_atomically(path, contents, base::NewFile::umask_mode);
         if (!created) return fail(fmt::format("Failed to write file: {}", created.error()));
         if (*created) break;
     }

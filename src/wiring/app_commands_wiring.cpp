@@ -25,7 +25,11 @@ AppCommandsWiring::AppCommandsWiring(HostWiring& host, ServicesWiring& services,
                                                             std::string(app::kLoginItemName),
                                                             program,
                                                             {std::string(app::kStartupArgument)}}),
-      commands(
-          {host.host, services.dialogs, autostart, [&host] { host.quit.request_quit(); }, args}) {}
+      commands({.windows = host.host,
+                .dialogs = services.dialogs,
+                .login_items = autostart,
+                .quit = [&host] { host.quit.request_quit(); },
+                .args = args,
+                .tray_shown = [&host] { return !host.tray_shown || host.tray_shown(); }}) {}
 
 }  // namespace tarn::wiring

@@ -63,7 +63,8 @@ HostWiring::HostWiring(const AppContext& context)
         if (on_main_page_load) on_main_page_load();
     });
     host.set_close_request_handler([this](const std::string& label) {
-        return app::on_close_requested(host, label, [] { return app::minimize_to_tray_enabled(); });
+        return app::on_close_requested(
+            host, label, [] { return app::minimize_to_tray_enabled(); }, tray_shown);
     });
 }
 

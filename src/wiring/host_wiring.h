@@ -6,6 +6,7 @@
 
 #include "app/command_bodies.h"
 #include "app/main_page_events.h"
+#include "app/main_window.h"
 #include "app/quit_coordinator.h"
 #include "base/result.h"
 #include "host/gtk/gtk_host.h"
@@ -33,6 +34,9 @@ struct HostWiring {
     // Waits for what the program has told a launcher it takes; set while second launches are
     // served.
     std::function<void()> settle_launches;
+    // Whether a tray host shows the icon now; closing puts the window away by it. Set once the
+    // tray exists; until then the icon counts as shown.
+    app::TrayShown tray_shown;
     // Every way of quitting lets the main page write out its library first.
     app::QuitCoordinator quit;
 };

@@ -17,6 +17,9 @@ class TrayFirst {
     // Why the icon could not go up, if it could not.
     Status attach(const app::TrayDeps& deps);
 
+    // Whether a tray host shows the icon now.
+    bool shown() const { return created_.ok() && tray_.shown(); }
+
   private:
     app::TrayHandlers handlers_;
     host::gtk::StatusNotifierTray tray_;

@@ -271,14 +271,18 @@ TEST_F(StatusNotifierTrayTest, TheIndicatorStandsInWhileNoWatcherOwnsTheName) {
     host::gtk::StatusNotifierTray tray;
     ASSERT_TRUE(tray.create(spec()));
     EXPECT_TRUE(pump_until([&] { return tray.showing_fallback(); }, 5000)) << "no watcher yet";
+    // Nor does a classic system tray run on this display: nothing shows the icon.
+    EXPECT_FALSE(tray.shown());
 
     auto panel = std::make_unique<StatusNotifierHost>();
     ASSERT_TRUE(panel->error().empty()) << panel->error();
     ASSERT_TRUE(wait_for_item(*panel)) << "the item never registered with the new watcher";
     EXPECT_TRUE(pump_until([&] { return !tray.showing_fallback(); }, 5000));
+    EXPECT_TRUE(tray.shown()) << "the panel's host shows the item";
 
     panel.reset();
     EXPECT_TRUE(pump_until([&] { return tray.showing_fallback(); }, 5000)) << "the watcher ended";
+    EXPECT_FALSE(tray.shown());
 }
 
 // A panel is there, yet our item does not reach it: the indicator must stand in, or a window

@@ -199,6 +199,29 @@ class Desktop {
         return found;
     }
 
+    // The ICCCM state of the client window titled `title`, mapped or not: NormalState,
+    // IconicState (minimized), or WithdrawnState when it has none (hidden); nullopt without such a
+    // window.
+    std::optional<long> wm_state(const std::string& title) {
+        std::optional<long> state;
+        const Atom wm_state_atom = XInternAtom(display_, "WM_STATE", False);
+        walk(DefaultRootWindow(display_), [&](Window window) {
+            if (state || window_title(window) != title) return;
+            Atom type;
+            int format;
+            unsigned long count, after;
+            unsigned char* data = nullptr;
+            state = WithdrawnState;
+            if (XGetWindowProperty(display_, window, wm_state_atom, 0, 2, False, wm_state_atom,
+                                   &type, &format, &count, &after, &data) == Success &&
+                data) {
+                if (format == 32 && count >= 1) state = reinterpret_cast<long*>(data)[0];
+                XFree(data);
+            }
+        });
+        return state;
+    }
+
     // Holds a combination (modifiers first, the main key last) on the root window with every
     // lock-key variant, as another program's hotkey would. Kept until this connection closes.
     bool grab_combination(const std::vector<KeySym>& keys) {
@@ -302,8 +325,7 @@ class Desktop {
         return wait_until(
             [&] {
                 if (viewable()) request_close(window);
-                return wait_until([&] { return !viewable(); }, 3000) &&
-                       !wait_until(viewable, 500);
+                return wait_until([&] { return !viewable(); }, 3000) && !wait_until(viewable, 500);
             },
             20000, 0);
     }

@@ -104,6 +104,38 @@ TEST(Program, HelpAndVersionAnswerWithoutStartingOrContactingTheProgram) {
     EXPECT_TRUE(wait_until([&] { return desktop.find_mapped(kTitle) != 0; }, 10000));
 }
 
+// An unknown capture mode is refused by the launch with the list of modes: nothing starts.
+TEST(Program, AnUnknownCaptureModeIsRefusedWithTheModes) {
+    Program program;
+    EXPECT_EQ(program.second_launch({"--capture=bogus"}), 2);
+    EXPECT_EQ(program.log(),
+              "tarn-screenshot: unknown capture mode \"bogus\"; use one of fullscreen, monitor, "
+              "region, window, scrolling\n");
+    EXPECT_TRUE(fs::is_empty(program.root() / "run"));
+}
+
+// With no panel and no system tray (openbox alone), a window hidden to the tray could never be
+// found again: closing minimizes it instead, and the program stays reachable.
+TEST(Program, WhereNoTrayShowsTheIconClosingMinimizesTheWindow) {
+    Program program;
+    Desktop desktop;
+    program.write_settings(R"({"minimizeToTray": true, "launchAtStartup": false})");
+    program.start();
+    Window window = 0;
+    ASSERT_TRUE(wait_until([&] { return (window = desktop.find_mapped(kTitle)) != 0; }));
+    desktop.request_close(window);
+    EXPECT_TRUE(wait_until([&] { return desktop.wm_state(kTitle) == IconicState; }, 10000))
+        << "the window was not minimized; its state is " << desktop.wm_state(kTitle).value_or(-1);
+    EXPECT_TRUE(program.running());
+    EXPECT_EQ(program.log_count("[dock] no tray shows the icon: minimizing the main window\n"), 1u)
+        << program.log();
+
+    // A second launch brings it back as from the tray.
+    EXPECT_EQ(program.second_launch({}), 0);
+    EXPECT_TRUE(wait_until([&] { return desktop.find_mapped(kTitle) != 0; }, 10000));
+    EXPECT_EQ(desktop.wm_state(kTitle), NormalState);
+}
+
 TEST(Program, ClosingGoesToTheTrayOrQuitsByTheSetting) {
     Program program;
     Desktop desktop;

@@ -50,6 +50,8 @@ class ProgramTray : public ::testing::Test {
         ASSERT_NE(window, 0u);
         desktop_.request_close(window);
         ASSERT_TRUE(wait_until([&] { return !window_shown(); }, 10000));
+        // With a panel that shows the icon, the window is hidden to the tray, not minimized.
+        EXPECT_EQ(desktop_.wm_state(kTitle), WithdrawnState);
     }
 
     StatusNotifierHost panel_;
@@ -124,7 +126,8 @@ TEST_F(ProgramTray, QuickCaptureReachesClipboardAndLibraryAndQuitEndsCleanly) {
     start({});
     ASSERT_TRUE(wait_until([&] { return window_shown(); }));
     // The page must be up to take the capture into the library: its first update check says so.
-    ASSERT_TRUE(wait_until([&] { return feed_.requests(kFeedPath) >= 1; }, 20000)) << program_.log();
+    ASSERT_TRUE(wait_until([&] { return feed_.requests(kFeedPath) >= 1; }, 20000))
+        << program_.log();
 
     choose("Quick Capture");
     EXPECT_TRUE(wait_until([&] { return library_entries(program_) >= 1; }, 20000))

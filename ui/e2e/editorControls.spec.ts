@@ -187,9 +187,9 @@ test('a download has the capture\'s pixel size with the annotation drawn at it, 
       corner: [...SHOT_RGB, 255],
     });
   }
-  // Each download took the next free name instead of replacing the one before.
+  // Each download is named as Save As names a file, and none replaced the one before.
   const paths = await page.evaluate(() => (window.__hostCalls ?? []).filter((c) => c.command === 'fs.write_file' && !String(c.args.path).includes('library')).map((c) => String(c.args.path)));
   expect(new Set(paths).size).toBe(3);
-  expect(paths[1]).toBe(paths[0]!.replace(/\.png$/, '-2.png'));
+  for (const path of paths) expect(path).toMatch(/\/tarnscreenshot_\d{4}-\d\d-\d\d_\d\d-\d\d-\d\d(-\d+)?\.png$/);
   expect(errors).toEqual([]);
 });

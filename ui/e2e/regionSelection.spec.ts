@@ -291,6 +291,37 @@ test('the text form keeps what was typed while the frame moves, and the next key
   expect(errors).toEqual([]);
 });
 
+test('while the text form is open every key goes to it, also keys typed fast where the field has no focus', async ({ browser }) => {
+  const { pages, errors } = await openPages(browser, [overlayHost(MONITORS[0]!)]);
+  const [page] = pages as [Page];
+  await ready(page);
+  await page.mouse.move(200, 150);
+  await page.mouse.down();
+  await page.mouse.move(600, 450, { steps: 8 });
+  await page.mouse.up();
+  const toolbar = page.getByRole('toolbar', { name: 'Quick edit' });
+  const textTool = toolbar.getByRole('button', { name: 'Text (T)' });
+  await textTool.click();
+  await page.mouse.click(300, 250);
+  const field = page.getByPlaceholder('Text');
+  await expect(field).toBeFocused();
+  await field.pressSequentially('Hello ');
+
+  // The field loses the focus while the user types on, fast: the page gets the keys.
+  const words = 'a rectangle, an ellipse and a line';
+  await field.evaluate((element) => (element as HTMLTextAreaElement).blur());
+  await page.keyboard.type(words, { delay: 8 });
+  await expect(field).toHaveValue(`Hello ${words}`);
+  await expect(textTool).toHaveAttribute('aria-pressed', 'true');
+
+  // A key on one of the form's own buttons is the form's too: it picks no tool.
+  await page.getByRole('form', { name: 'Text' }).getByRole('button', { name: 'Bold' }).focus();
+  await page.keyboard.type('r');
+  await expect(field).toHaveValue(`Hello ${words}`);
+  await expect(textTool).toHaveAttribute('aria-pressed', 'true');
+  expect(errors).toEqual([]);
+});
+
 test('the save button\'s arrow opens the save menu, and nothing is drawn over it', async ({ browser }) => {
   const { pages, errors } = await openPages(browser, [overlayHost(MONITORS[0]!)]);
   const [page] = pages as [Page];

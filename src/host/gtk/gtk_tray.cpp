@@ -1,10 +1,13 @@
 #include "host/gtk/gtk_tray.h"
 
 #include <fcntl.h>
+#include <gdk/gdkx.h>
 #include <gtk/gtk.h>
 #include <libayatana-appindicator/app-indicator.h>
 #include <sys/stat.h>
 #include <unistd.h>
+// Xlib's macro would hide our Status type.
+#undef Status
 
 #include <cerrno>
 #include <cstring>
@@ -90,6 +93,18 @@ Status GtkTray::create(TraySpec spec) {
     if (activate_target) app_indicator_set_secondary_activate_target(indicator_, activate_target);
     app_indicator_set_status(indicator_, APP_INDICATOR_STATUS_ACTIVE);
     return {};
+}
+
+bool GtkTray::classic_tray_present() {
+    GdkDisplay* display = gdk_display_get_default();
+    if (!display || !GDK_IS_X11_DISPLAY(display)) return false;
+    GdkScreen* screen = gdk_display_get_default_screen(display);
+    Display* xdisplay = GDK_DISPLAY_XDISPLAY(display);
+    // The tray manager owns this selection for as long as it runs (the system tray protocol).
+    const std::string name =
+        fmt::format("_NET_SYSTEM_TRAY_S{}", gdk_x11_screen_get_screen_number(screen));
+    const Atom selection = XInternAtom(xdisplay, name.c_str(), False);
+    return XGetSelectionOwner(xdisplay, selection) != None;
 }
 
 void GtkTray::set_shown(bool shown) {

@@ -27,6 +27,10 @@ class GtkTray final : public Tray {
     // A hidden indicator stays registered but tray hosts leave it out.
     void set_shown(bool shown);
 
+    // Whether a classic system tray runs on the default display, into which the indicator's
+    // own fall-back, a status icon, is embedded.
+    static bool classic_tray_present();
+
     // Where the icon was written; empty before create().
     const std::filesystem::path& icon_path() const { return icon_path_; }
 

@@ -31,7 +31,30 @@ bool watcher_running(GDBusConnection* connection) {
     return owned;
 }
 
+// Whether the watcher says a host (the part of a panel that draws the items) is registered with
+// it: a watcher may run with no panel to show what it holds.
+bool watcher_has_host(GDBusConnection* connection) {
+    GVariant* reply = g_dbus_connection_call_sync(
+        connection, kWatcherName, kWatcherPath, "org.freedesktop.DBus.Properties", "Get",
+        g_variant_new("(ss)", kWatcherName, "IsStatusNotifierHostRegistered"),
+        G_VARIANT_TYPE("(v)"), G_DBUS_CALL_FLAGS_NONE, 1000, nullptr, nullptr);
+    if (!reply) return false;
+    GVariant* value = nullptr;
+    g_variant_get(reply, "(v)", &value);
+    const bool registered =
+        g_variant_is_of_type(value, G_VARIANT_TYPE_BOOLEAN) && g_variant_get_boolean(value);
+    g_variant_unref(value);
+    g_variant_unref(reply);
+    return registered;
+}
+
 }  // namespace
+
+bool StatusNotifierTray::shown() const {
+    if (fallback_shown_) return GtkTray::classic_tray_present();
+    if (!item_ || !connection_) return false;
+    return watcher_has_host(connection_);
+}
 
 StatusNotifierTray::~StatusNotifierTray() {
     if (watch_) g_bus_unwatch_name(watch_);

@@ -28,6 +28,11 @@ class StatusNotifierTray final : public Tray {
     // Whether the indicator stands in for the item now.
     bool showing_fallback() const { return fallback_shown_; }
 
+    // Whether a tray host shows the icon now: a panel's status-notifier host has taken our item,
+    // or, while the indicator stands in, a classic system tray takes its icon. Asks the bus or
+    // the display; call on the main thread.
+    bool shown() const;
+
     struct Calls;
 
   private:

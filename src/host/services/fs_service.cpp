@@ -35,6 +35,16 @@ std::string cause_of(const std::string& error, std::string_view verb, const fs::
     return error.starts_with(prefix) ? error.substr(prefix.size()) : error;
 }
 
+// Whether the canonical `path` is `folder` or lies inside it, the folder taken as canonical too.
+bool lies_within(const fs::path& path, const fs::path& folder) {
+    if (folder.empty()) return false;
+    std::error_code ec;
+    const fs::path root = fs::weakly_canonical(folder, ec);
+    if (ec) return false;
+    auto [root_end, path_at] = std::mismatch(root.begin(), root.end(), path.begin(), path.end());
+    return root_end == root.end();
+}
+
 }  // namespace
 
 FsService::FsService(KnownFolders folders, const FileScope& scope)
@@ -165,9 +175,19 @@ Result<Json> FsService::write_bytes(const Json& args, std::string_view bytes) co
     return write_to(*t, bytes);
 }
 
+base::NewFile FsService::new_file_mode(const fs::path& canonical) const {
+    // The library and the capture files are the program's own; everything else a page writes
+    // (Download, Save As, the quick editor's Save) is a picture made for the user.
+    if (lies_within(canonical, folders_.app_local_data) ||
+        lies_within(canonical, folders_.temp_captures)) {
+        return base::NewFile::owner_only;
+    }
+    return base::NewFile::umask_mode;
+}
+
 Result<Json> FsService::write_to(const Target& target, std::string_view bytes) const {
     const auto* t = &target;
-    auto written = base::write_file_atomically(t->canonical, bytes);
+    auto written = base::write_file_atomically(t->canonical, bytes, new_file_mode(t->canonical));
     if (!written) {
         return failure("write file at", t->requested,
                        cause_of(written.error(), "Failed to write", t->canonical));

@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "base/atomic_file.h"
 #include "base/json.h"
 #include "base/result.h"
 #include "host/file_scope.h"
@@ -34,7 +35,8 @@ class FsService {
     Result<std::string> read_bytes(const base::Json& args) const;
     // -> {size, isFile, isDirectory, isSymlink, mtime (ms since the epoch)}; links are followed
     Result<base::Json> stat(const base::Json& args) const;
-    // {path, data: bytes, options?}; replaces the file atomically
+    // {path, data: bytes, options?}; replaces the file atomically. A new file in the application
+    // data or captures folder is the user's alone (0600); elsewhere it gets what the umask gives.
     Result<base::Json> write_file(const base::Json& args) const;
     // write_file with the bytes given beside the arguments {path, options?} rather than in them
     Result<base::Json> write_bytes(const base::Json& args, std::string_view bytes) const;
@@ -55,6 +57,7 @@ class FsService {
     // A target for write_file: its options are ones the write supports.
     Result<Target> write_target(const ServiceArgs& args) const;
     Result<base::Json> write_to(const Target& target, std::string_view bytes) const;
+    base::NewFile new_file_mode(const std::filesystem::path& canonical) const;
     // The entry a path names, not what it links to: its folder passes the scope check.
     Result<std::filesystem::path> entry_target(const std::filesystem::path& requested) const;
 

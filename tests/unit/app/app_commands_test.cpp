@@ -348,6 +348,30 @@ TEST_F(AppCommandsTest, SaveFolderAnswersWhenThePickerCloses) {
     }
 }
 
+// The title bar's close follows the same rule as the window's own: with no tray to come back
+// from, the window is minimized rather than hidden, and Settings can ask why.
+TEST_F(AppCommandsTest, WithoutATrayTheTitleBarsCloseMinimizes) {
+    windows.windows["main"] = {};
+    bool tray_shown = false;
+    AppCommands commands({.windows = windows,
+                          .dialogs = dialogs,
+                          .login_items = login_items,
+                          .quit = [] {},
+                          .args = {},
+                          .tray_shown = [&] { return tray_shown; }});
+    CommandBodies bodies;
+    commands.add_to(bodies);
+    EXPECT_EQ(*bodies.get_tray_status(), R"({"shown":false})");
+    EXPECT_EQ(*bodies.close_main_window_to_background(), "null");
+    EXPECT_EQ(windows.calls, std::vector<std::string>{"minimize main"});
+    EXPECT_TRUE(windows.windows["main"].visible);
+
+    tray_shown = true;
+    EXPECT_EQ(*bodies.get_tray_status(), R"({"shown":true})");
+    EXPECT_EQ(*bodies.close_main_window_to_background(), "null");
+    EXPECT_EQ(windows.calls, (std::vector<std::string>{"minimize main", "hide main"}));
+}
+
 TEST_F(AppCommandsTest, WindowAndQuitCommands) {
     windows.windows["main"] = {};
     windows.windows["overlay"] = {};
@@ -371,6 +395,7 @@ TEST_F(AppCommandsTest, WindowAndQuitCommands) {
 
     // Their lookups belong elsewhere.
     EXPECT_FALSE(bodies.get_window_at_point);
+    EXPECT_EQ(*bodies.get_tray_status(), R"({"shown":true})");
     EXPECT_FALSE(bodies.get_scroll_window_at_point);
 }
 

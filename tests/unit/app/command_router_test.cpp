@@ -18,10 +18,10 @@ struct Call {
 };
 
 class CommandRouterTest : public ::testing::Test {
-protected:
+  protected:
     // Runs what the command left on the task runtime unless told not to.
-    Call dispatch(CommandRouter& router, std::string name, Json args,
-                  std::string label = "main", bool run_tasks = true) {
+    Call dispatch(CommandRouter& router, std::string name, Json args, std::string label = "main",
+                  bool run_tasks = true) {
         Call call;
         Invocation inv;
         inv.command = std::move(name);
@@ -94,8 +94,9 @@ TEST_F(CommandRouterTest, KnowsEveryCommandOfThePages) {
                            "main_page_ready_to_quit",
                            "set_aside_damaged_settings",
                            "set_global_shortcuts_paused",
-                           "get_global_shortcut_failures"};
-    EXPECT_EQ(std::size(names), 40u);
+                           "get_global_shortcut_failures",
+                           "get_tray_status"};
+    EXPECT_EQ(std::size(names), 41u);
     for (const char* name : names) EXPECT_TRUE(CommandRouter::is_command(name)) << name;
     EXPECT_EQ(CommandRouter::command_names().size(), std::size(names));
 }
@@ -195,8 +196,7 @@ TEST_F(CommandRouterTest, RejectsBadArgumentsWithTheFramedText) {
         {"capture_monitor", R"({"monitorId": -1})",
          "invalid args `monitorId` for command `capture_monitor`: invalid value: integer `-1`, "
          "expected u64"},
-        {"auto_save_image",
-         R"({"dir": "/tmp", "fileStem": "a", "format": "png", "quality": 256})",
+        {"auto_save_image", R"({"dir": "/tmp", "fileStem": "a", "format": "png", "quality": 256})",
          "invalid args `quality` for command `auto_save_image`: invalid value: integer `256`, "
          "expected u8"},
         {"auto_save_image",
@@ -298,7 +298,10 @@ TEST_F(CommandRouterTest, AcceptedEdgeValuesReachTheBody) {
 
     // width 0 is the body's concern; undeclared keys are ignored.
     dispatch(router, "capture_region",
-             {{"x", -2147483648LL}, {"y", 7}, {"width", 0}, {"height", 4294967295LL},
+             {{"x", -2147483648LL},
+              {"y", 7},
+              {"width", 0},
+              {"height", 4294967295LL},
               {"windowId", "ignored"}});
     ASSERT_TRUE(region);
     EXPECT_EQ(region->x, -2147483648LL);
@@ -306,21 +309,23 @@ TEST_F(CommandRouterTest, AcceptedEdgeValuesReachTheBody) {
     EXPECT_EQ(region->height, 4294967295u);
 
     auto saved = dispatch(router, "auto_save_image",
-                          {{"sourcePath", nullptr}, {"bytes", nullptr}, {"dir", "/d"},
-                           {"fileStem", "s"}, {"format", "png"}, {"quality", 255}});
+                          {{"sourcePath", nullptr},
+                           {"bytes", nullptr},
+                           {"dir", "/d"},
+                           {"fileStem", "s"},
+                           {"format", "png"},
+                           {"quality", 255}});
     ASSERT_TRUE(save);
     EXPECT_FALSE(save->source_path);
     EXPECT_FALSE(save->bytes);
     EXPECT_EQ(save->quality, 255);
     EXPECT_EQ(**saved.reply, "\"/tmp/a.png\"");
 
-    for (const Json& args : {Json{{"x", 0}, {"y", 0}, {"width", 1}, {"height", 1}},
-                             Json{{"x", 0}, {"y", 0}, {"width", 1}, {"height", 1},
-                                  {"windowId", nullptr}},
-                             Json{{"x", 0}, {"y", 0}, {"width", 1}, {"height", 1},
-                                  {"windowId", 4294967295LL}},
-                             Json{{"x", 0}, {"y", 0}, {"width", 1}, {"height", 1},
-                                  {"clickX", -5}, {"clickY", 7}}}) {
+    for (const Json& args :
+         {Json{{"x", 0}, {"y", 0}, {"width", 1}, {"height", 1}},
+          Json{{"x", 0}, {"y", 0}, {"width", 1}, {"height", 1}, {"windowId", nullptr}},
+          Json{{"x", 0}, {"y", 0}, {"width", 1}, {"height", 1}, {"windowId", 4294967295LL}},
+          Json{{"x", 0}, {"y", 0}, {"width", 1}, {"height", 1}, {"clickX", -5}, {"clickY", 7}}}) {
         dispatch(router, "scrolling_capture", args);
     }
     ASSERT_EQ(window_ids.size(), 4u);

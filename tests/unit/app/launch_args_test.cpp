@@ -63,6 +63,29 @@ TEST(LaunchArgs, HelpAndVersionAreAskedByTheirOwnArguments) {
     }
 }
 
+TEST(LaunchArgs, AnUnknownCaptureModeIsAnErrorThatListsTheModes) {
+    const std::string modes = "; use one of fullscreen, monitor, region, window, scrolling\n";
+    struct Case {
+        Args args;
+        std::optional<std::string> error;
+    };
+    const Case cases[] = {
+        {{"tarn", "--capture=bogus"}, "tarn-screenshot: unknown capture mode \"bogus\"" + modes},
+        {{"tarn", "--capture="}, "tarn-screenshot: unknown capture mode \"\"" + modes},
+        {{"tarn", "--capture=Region"}, "tarn-screenshot: unknown capture mode \"Region\"" + modes},
+        {{"tarn", "--capture=region", "--capture=x"},
+         "tarn-screenshot: unknown capture mode \"x\"" + modes},
+        {{"tarn", "--capture=region"}, std::nullopt},
+        {{"tarn", "--startup", "--capture=scrolling"}, std::nullopt},
+        {{"tarn"}, std::nullopt},
+        {{"--capture=bogus"}, std::nullopt},  // the program's own path asks nothing
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(capture_mode_error(c.args, "tarn-screenshot"), c.error)
+            << ::testing::PrintToString(c.args);
+    }
+}
+
 TEST(LaunchArgs, TheUsageNamesEveryCaptureModeTheProgramTakes) {
     const std::string usage = usage_text("tarn-screenshot");
     EXPECT_EQ(usage.rfind("Usage: tarn-screenshot [OPTION]\n", 0), 0u) << usage;

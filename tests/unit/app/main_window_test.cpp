@@ -79,13 +79,39 @@ TEST(MainWindow, CloseGoesToTheTrayOnlyForMainWithTheSettingOn) {
     fakes::FakeWindows windows;
     windows.windows["main"] = State{};
     windows.windows["overlay"] = State{};
-    EXPECT_TRUE(on_close_requested(windows, "main", [] { return true; }));
+    const auto tray = [] { return true; };
+    EXPECT_TRUE(on_close_requested(
+        windows, "main", [] { return true; }, tray));
     EXPECT_FALSE(windows.windows["main"].visible);
-    EXPECT_FALSE(on_close_requested(windows, "overlay", [] { return true; }));
+    EXPECT_FALSE(on_close_requested(
+        windows, "overlay", [] { return true; }, tray));
     EXPECT_TRUE(windows.windows["overlay"].visible);
     windows.windows["main"].visible = true;
-    EXPECT_FALSE(on_close_requested(windows, "main", [] { return false; }));
+    EXPECT_FALSE(on_close_requested(
+        windows, "main", [] { return false; }, tray));
     EXPECT_TRUE(windows.windows["main"].visible);
+}
+
+// Hidden with no tray to bring it back from, the window would be lost while the program runs on.
+TEST(MainWindow, WhereNoTrayShowsTheIconCloseMinimizesInstead) {
+    fakes::FakeWindows windows;
+    windows.windows["main"] = State{};
+    bool tray_shown = false;
+    const auto tray = [&] { return tray_shown; };
+    EXPECT_TRUE(on_close_requested(
+        windows, "main", [] { return true; }, tray));
+    EXPECT_TRUE(windows.windows["main"].visible);
+    EXPECT_TRUE(windows.windows["main"].minimized);
+    EXPECT_EQ(windows.calls, std::vector<std::string>{"minimize main"});
+
+    // The tray is asked at each close: a panel started since then takes the window.
+    windows.windows["main"] = State{};
+    windows.calls.clear();
+    tray_shown = true;
+    EXPECT_TRUE(on_close_requested(
+        windows, "main", [] { return true; }, tray));
+    EXPECT_FALSE(windows.windows["main"].visible);
+    EXPECT_FALSE(windows.windows["main"].minimized);
 }
 
 TEST(MainWindow, ShowRestoresAHiddenMinimizedWindowInOneCall) {

@@ -2,6 +2,7 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -149,6 +150,19 @@ TEST_F(AutoSaveTest, SavesWithinOneSecondKeepEveryPictureWithoutLeftovers) {
     EXPECT_THAT(files_in(out_), testing::ElementsAre("tarnscreenshot_2026-03-07_09-05-02-2.png",
                                                      "tarnscreenshot_2026-03-07_09-05-02-3.png",
                                                      "tarnscreenshot_2026-03-07_09-05-02.png"));
+}
+
+TEST_F(AutoSaveTest, ASavedPictureGetsTheModeTheUmaskGives) {
+    for (const auto& [umask, expected] : {std::pair<mode_t, mode_t>{022, 0644}, {077, 0600}}) {
+        fs::remove_all(out_);
+        const mode_t old_umask = ::umask(umask);
+        auto saved = save(request(png_));
+        ::umask(old_umask);
+        ASSERT_TRUE(saved.ok()) << saved.error();
+        struct stat st {};
+        ASSERT_EQ(::stat(saved->c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, expected) << "umask " << std::oct << umask;
+    }
 }
 
 TEST_F(AutoSaveTest, CreatesMissingParentFolders) {

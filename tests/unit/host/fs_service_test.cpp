@@ -240,6 +240,47 @@ TEST_F(FsServiceTest, WriteThenReadGivesTheSameBytes) {
     expect_value("read_file", {{"path", in_downloads("empty")}}, bytes_of(""));
 }
 
+// A picture written for the user (Download, Save As, the quick editor's Save) gets the mode the
+// umask gives; the library and the capture files stay the user's alone; a file that exists keeps
+// its mode.
+TEST_F(FsServiceTest, NewFilesForTheUserGetTheUmaskModeAndTheProgramsOwnStayPrivate) {
+    const fs::path chosen = tmp_.mkdir("elsewhere") / "chosen.png";
+    scope_.allow_file(chosen);
+    const fs::path kept = tmp_.put("home/Downloads/kept.png", "old");
+    ASSERT_EQ(::chmod(kept.c_str(), 0640), 0);
+    struct Case {
+        fs::path path;
+        mode_t under_022;
+        mode_t under_077;
+    };
+    const std::vector<Case> cases = {
+        {downloads() / "download.png", 0644, 0600},
+        {chosen, 0644, 0600},
+        {folders_.app_local_data / "library/images/shot.png", 0600, 0600},
+        {folders_.temp_captures / "capture.png", 0600, 0600},
+        {kept, 0640, 0640},
+    };
+    const auto mode_of = [](const fs::path& path) {
+        struct stat st {};
+        EXPECT_EQ(::stat(path.c_str(), &st), 0) << path;
+        return st.st_mode & 07777;
+    };
+    fs::create_directories(folders_.app_local_data / "library/images");
+    for (const mode_t umask : {mode_t{022}, mode_t{077}}) {
+        for (const Case& c : cases) {
+            if (c.path != kept) fs::remove(c.path);
+            const mode_t old_umask = ::umask(umask);
+            const auto written =
+                call("write_file", {{"path", c.path.string()}, {"data", bytes_of("picture")}});
+            ::umask(old_umask);
+            ASSERT_TRUE(written.ok()) << c.path << ": " << written.error();
+            EXPECT_EQ(contents(c.path), "picture");
+            EXPECT_EQ(mode_of(c.path), umask == 022 ? c.under_022 : c.under_077)
+                << c.path << " under umask " << std::oct << umask;
+        }
+    }
+}
+
 TEST_F(FsServiceTest, WriteThroughAnInsideLinkReplacesItsTarget) {
     expect_value("write_file", {{"path", in_downloads("link")}, {"data", bytes_of("beta")}},
                  nullptr);
@@ -486,8 +527,9 @@ TEST_F(FsServiceTest, RenameNeitherMovesAScopeFolderNorTakesAPathWithANul) {
     const std::string pictures = nested.pictures.string();
     const auto refused = service.rename({{"path", pictures}, {"newPath", in_downloads("moved")}});
     ASSERT_FALSE(refused.ok());
-    EXPECT_EQ(refused.error(), "failed to rename path: " + pictures +
-                                   " with error: a folder of the file-access scope cannot be moved");
+    EXPECT_EQ(refused.error(),
+              "failed to rename path: " + pictures +
+                  " with error: a folder of the file-access scope cannot be moved");
     EXPECT_TRUE(fs::is_directory(nested.pictures));
 
     fs::remove(nested.pictures);
@@ -496,7 +538,8 @@ TEST_F(FsServiceTest, RenameNeitherMovesAScopeFolderNorTakesAPathWithANul) {
     EXPECT_FALSE(fs::exists(fs::symlink_status(nested.pictures)));
 
     for (const char* key : {"path", "newPath"}) {
-        Json args = {{"path", "a.txt"}, {"newPath", "b.txt"}, {"options", {{"baseDir", "Download"}}}};
+        Json args = {
+            {"path", "a.txt"}, {"newPath", "b.txt"}, {"options", {{"baseDir", "Download"}}}};
         args[key] = "a.txt\0../../x"s;
         const auto result = fs_.rename(args);
         ASSERT_FALSE(result.ok()) << key;

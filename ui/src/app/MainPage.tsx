@@ -7,6 +7,7 @@ import { TitleBar } from './titleBar/TitleBar.tsx';
 import { LibraryFlushingUpdateBanner } from './LibraryFlushingUpdateBanner.tsx';
 import { LibrarySaveBanner } from '../library/LibrarySaveBanner.tsx';
 import { AutoSaveBanner } from '../capture/AutoSaveBanner.tsx';
+import { DownloadNoticeBanner } from '../editor/DownloadNoticeBanner.tsx';
 
 /** The main window: title bar, update and library banners and the views, in one column filling the window. */
 export function MainPage() {
@@ -19,6 +20,7 @@ export function MainPage() {
         <LibraryFlushingUpdateBanner library={library} />
         <LibrarySaveBanner />
         <AutoSaveBanner />
+        <DownloadNoticeBanner />
         <MainViewRouter />
       </div>
     </AppProvider>

@@ -14,20 +14,6 @@ export function ensureFileExtension(name: string, extension: string): string {
   return name.toLowerCase().endsWith(`.${extension.toLowerCase()}`) ? name : `${name}.${extension}`;
 }
 
-// Separators and control characters; ":" reads as "-" too, as the capture names' times hold it.
-const UNSAFE_CHARACTERS = /[/\\:\u0000-\u001f\u007f]/g;
-
-/**
- * A screenshot's name as one file-name component: a window title in it must not pick a folder
- * ("/", ".."), nor carry control characters. Empty when nothing usable is left.
- */
-export function safeFileNameStem(name: string): string {
-  if (name.trim() === '') return '';
-  const cleaned = name.replace(UNSAFE_CHARACTERS, '-');
-  // "." and ".." name folders, and a name of dots alone is no picture's name.
-  return /^\.*$/.test(cleaned) ? '' : cleaned;
-}
-
 /** The longest file name, in UTF-8 bytes, that the usual Linux filesystems take. */
 export const MAX_FILE_NAME_BYTES = 255;
 
@@ -46,15 +32,6 @@ export function fitFileName(stem: string, ending: string): string {
     kept += character;
   }
   return kept + ending;
-}
-
-/** The file name Download proposes for a screenshot: its cleaned name, else a dated one. */
-export function downloadFileName(name: string, extension: string, now?: Date): string {
-  const stem = safeFileNameStem(name);
-  if (stem === '') return makeExportFileName('tarnscreenshot', extension, now);
-  const named = ensureFileExtension(stem, extension);
-  const ending = named.slice(named.length - extension.length - 1);
-  return fitFileName(named.slice(0, named.length - ending.length), ending);
 }
 
 /** "name.png", else "name-2.png", "name-3.png" …: the first that `isTaken` does not report. */

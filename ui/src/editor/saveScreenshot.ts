@@ -1,6 +1,6 @@
 import { ask, downloadDir, exists, join, save, writeFile } from '../bridge/index.ts';
 import { fileFailureCause, readyDownloadFolder, SAVE_DIALOG_TITLE } from './downloadFolder.ts';
-import { downloadFileName, makeExportFileName, nextFreeFileName, savedFileTarget } from './exportFileName.ts';
+import { makeExportFileName, nextFreeFileName, savedFileTarget } from './exportFileName.ts';
 import { exportFormatOf, loadExportFormat } from './exportFormat.ts';
 import { exportImageBytes, type ExportedScreenshot } from './exportImageBytes.ts';
 import type { ExportStage } from './stageExport.ts';
@@ -50,16 +50,17 @@ export async function saveScreenshotAs(stage: ExportStage, screenshot: ExportedS
 let downloads: Promise<unknown> = Promise.resolve();
 
 /**
- * Download: written into the Downloads folder without a dialog, under the screenshot's name made
- * one safe file name, or the next free one ("name-2.png", …) so no other file is replaced.
+ * Download: written into the Downloads folder without a dialog, under the name Save As proposes
+ * ("tarnscreenshot_" and the date and time), or the next free one ("…-2.png", …) so no other file
+ * is replaced. Answers where it went.
  */
-export function downloadScreenshot(stage: ExportStage, name: string, screenshot: ExportedScreenshot): Promise<string> {
+export function downloadScreenshot(stage: ExportStage, screenshot: ExportedScreenshot): Promise<string> {
   const run = downloads.then(async () => {
     try {
       const format = await loadExportFormat();
       const bytes = await exportImageBytes(stage, screenshot, format);
       const folder = await readyDownloadFolder();
-      const fileName = await nextFreeFileName(downloadFileName(name, format.format), async (candidate) =>
+      const fileName = await nextFreeFileName(makeExportFileName('tarnscreenshot', format.format), async (candidate) =>
         exists(await join(folder, candidate)),
       );
       const path = await join(folder, fileName);

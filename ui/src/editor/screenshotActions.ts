@@ -12,6 +12,8 @@ export interface ScreenshotActionDeps {
   annotations: Annotation[];
   stageRef: StageRef | null;
   showMessage(text: string): void;
+  /** Tells where a Download went. */
+  showDownloaded(path: string): void;
   ask(message: string, options: { title: string; kind: 'warning' }): Promise<boolean>;
   deleteScreenshot(id: string): void;
 }
@@ -73,8 +75,9 @@ export async function downloadActiveScreenshot(deps: ScreenshotActionDeps): Prom
     return;
   }
   try {
-    await downloadScreenshot(stage, shot.name, withCurrentAnnotations(shot, deps.annotations));
+    const path = await downloadScreenshot(stage, withCurrentAnnotations(shot, deps.annotations));
     console.log('Screenshot downloaded');
+    deps.showDownloaded(path);
   } catch (error) {
     deps.showMessage(`Failed to download screenshot: ${describeError(error)}`);
   }

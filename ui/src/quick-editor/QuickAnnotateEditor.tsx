@@ -230,13 +230,14 @@ export function QuickAnnotateEditor({
     return () => window.removeEventListener('keydown', onKey, true);
   }, [isTextFormOpen]);
 
-  const keys = useRef({ output, history, hotkeys, isReady: looksReady, setTool, standby });
+  const keys = useRef({ output, history, hotkeys, isReady: looksReady, setTool, standby, isTextFormOpen });
   useLayoutEffect(() => {
-    keys.current = { output, history, hotkeys, isReady: looksReady, setTool, standby };
+    keys.current = { output, history, hotkeys, isReady: looksReady, setTool, standby, isTextFormOpen };
   });
   useEffect(() => {
     const onKey = (event: KeyboardEvent) => {
-      if (keys.current.standby || isTypingTarget(event.target)) return;
+      // The open text form takes every key (it moves a stray one into its field).
+      if (keys.current.standby || keys.current.isTextFormOpen || isTypingTarget(event.target)) return;
       const { output: out, history: h, hotkeys: captureHotkeys, isReady: ready, setTool: pick } = keys.current;
       if (isCopyShortcut(event)) {
         event.preventDefault();

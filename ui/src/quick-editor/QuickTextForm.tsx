@@ -64,6 +64,20 @@ export function QuickTextForm({ form, view, onChange, onApply, onCancel }: Quick
   }, []);
 
   const { ref: formRef, place } = useKeptInWindow<HTMLFormElement>(placeTextForm(form.screenX, form.screenY, view), view, quickToolbarBox);
+
+  // While the form is open every key is the form's: one that reaches the page elsewhere (the
+  // field had not taken the focus yet, or something took it away) goes on into the field, and
+  // the editor's own keys leave it alone. Escape stays the editor's: it closes the form.
+  useEffect(() => {
+    const onKey = (event: KeyboardEvent) => {
+      const box = formRef.current;
+      if (event.key === 'Escape' || !box || (event.target instanceof Node && box.contains(event.target))) return;
+      field.current?.focus();
+    };
+    window.addEventListener('keydown', onKey, true);
+    return () => window.removeEventListener('keydown', onKey, true);
+  }, [formRef]);
+
   const toggles: { label: string; on: boolean; Icon: LucideIcon; flip(): void }[] = [
     { label: 'Bold', on: fields.bold, Icon: Bold, flip: () => set({ bold: !fields.bold }) },
     { label: 'Italic', on: fields.italic, Icon: Italic, flip: () => set({ italic: !fields.italic }) },

@@ -3,7 +3,7 @@ import { SettingsSection } from './SettingsSection.tsx';
 import { SettingsToggle } from './SettingsToggle.tsx';
 import { isWindowsPlatform } from './platform.ts';
 import { imageFormatOptions } from './settingsTabs.ts';
-import type { SettingsPanelModel } from './useSettingsPanel.ts';
+import { autoSaveLacksFolder, type SettingsPanelModel } from './useSettingsPanel.ts';
 
 const card = 'flex flex-col gap-2 rounded-xl border border-surface-border bg-white px-4 py-3';
 const label = 'text-sm font-semibold text-text';
@@ -39,7 +39,7 @@ export function CaptureTab({ model }: { model: SettingsPanelModel }) {
           checked={settings.autoSave}
           onChange={(value) => update('autoSave', value)}
         />
-        {settings.autoSave && settings.savePath === '' && (
+        {autoSaveLacksFolder(settings) && (
           <p className="m-0 text-xs font-semibold text-error">Choose a save folder above to enable auto-save.</p>
         )}
       </SettingsSection>

@@ -1,6 +1,6 @@
 import { SettingsSection } from './SettingsSection.tsx';
 import { SettingsToggle } from './SettingsToggle.tsx';
-import type { InstalledVersion, SettingsPanelModel } from './useSettingsPanel.ts';
+import { NO_TRAY_TEXT, type InstalledVersion, type SettingsPanelModel } from './useSettingsPanel.ts';
 
 function versionText(version: InstalledVersion): string {
   if (version.kind === 'known') return `v${version.version}`;
@@ -8,7 +8,7 @@ function versionText(version: InstalledVersion): string {
 }
 
 export function GeneralTab({ model }: { model: SettingsPanelModel }) {
-  const { settings, update, installedVersion, copying, diagnosticsStatus, copyDiagnostics } = model;
+  const { settings, update, installedVersion, copying, diagnosticsStatus, copyDiagnostics, trayShown } = model;
   return (
     <>
       <SettingsSection title="Application">
@@ -24,6 +24,11 @@ export function GeneralTab({ model }: { model: SettingsPanelModel }) {
           checked={settings.minimizeToTray}
           onChange={(value) => update('minimizeToTray', value)}
         />
+        {settings.minimizeToTray && trayShown === false && (
+          <p role="note" className="m-0 text-xs font-semibold text-text-secondary">
+            {NO_TRAY_TEXT}
+          </p>
+        )}
       </SettingsSection>
       <SettingsSection title="About Tarn Screenshot">
         <div className="flex items-center justify-between rounded-xl border border-surface-border bg-white px-4 py-3">

@@ -1,3 +1,4 @@
+import { CircleAlert, CircleCheck } from 'lucide-react';
 import { captureModeOrder } from './captureMode.ts';
 import { HotkeyEditor } from './HotkeyEditor.tsx';
 import { SettingsSection } from './SettingsSection.tsx';
@@ -26,11 +27,17 @@ export function HotkeysTab({ model }: { model: SettingsPanelModel }) {
           startup.
         </p>
         {registration.text && (
+          // Success reads as the panel's other successes do: a green mark, never the accent red.
           <p
             role="status"
-            className={`m-0 text-xs font-semibold ${registration.state === 'error' ? 'text-error' : 'text-accent'}`}
+            className={`m-0 flex items-start gap-1.5 text-xs font-semibold ${registration.state === 'error' ? 'text-error' : 'text-secondary'}`}
           >
-            {registration.text}
+            {registration.state === 'error' ? (
+              <CircleAlert size={14} aria-hidden className="shrink-0" />
+            ) : (
+              <CircleCheck size={14} aria-hidden className="shrink-0 text-success" />
+            )}
+            <span className="min-w-0">{registration.text}</span>
           </p>
         )}
         <button

@@ -5,7 +5,7 @@ import type { CaptureMode } from './captureMode.ts';
 import { recordDiagnosticEvent } from './diagnostics.ts';
 import { isLaunchAtLoginError } from './saveErrors.ts';
 import { failedRegistrationText, parseShortcutFailures, type ShortcutFailure } from './shortcutFailures.ts';
-import { useBanner } from './useBanner.ts';
+import { useBanner, type BannerTone } from './useBanner.ts';
 import { SETTINGS_SAVED_EVENT } from './useCaptureHotkeys.ts';
 
 export type SettingsLoadState = 'loading' | 'loaded' | 'failed';
@@ -22,6 +22,20 @@ const BANNER_MS = 3000;
 export const LOAD_FAILED_TEXT = 'Failed to load settings. Saving is turned off so your settings file is not overwritten.';
 export const DIAGNOSTICS_COPIED_TEXT = 'Diagnostics copied. You can review the text before sharing it with support.';
 export const DIAGNOSTICS_FAILED_TEXT = 'Unable to copy diagnostics. Please try again.';
+export const SAVED_TEXT = 'Settings saved successfully!';
+export const SAVED_AUTO_SAVE_OFF_TEXT = 'Settings saved. Auto-save stays off until you choose a save folder.';
+export const NO_TRAY_TEXT =
+  'No system tray on this desktop shows the Tarn Screenshot icon, so closing the window minimizes it instead of hiding it.';
+
+/** Auto-save is asked for but has no folder to save into, so no capture is saved automatically. */
+export const autoSaveLacksFolder = (settings: AppSettings): boolean => settings.autoSave && settings.savePath.trim() === '';
+
+/** What a save says once the file holds the settings. */
+interface SavedNotice {
+  text: string;
+  tone: BannerTone;
+  clearAfterMs?: number;
+}
 
 /** The settings panel's local copy of the settings and every action on it. */
 export function useSettingsPanel() {
@@ -35,6 +49,8 @@ export function useSettingsPanel() {
   const [copying, setCopying] = useState(false);
   const [shortcutFailures, setShortcutFailures] = useState<ShortcutFailure[]>([]);
   const [resetNotice, setResetNotice] = useState('');
+  // Null until the back end has said whether a tray shows the icon.
+  const [trayShown, setTrayShown] = useState<boolean | null>(null);
 
   // What the back end could not bind, read after every registration and when the panel opens.
   const loadShortcutFailures = useCallback(async (): Promise<ShortcutFailure[]> => {
@@ -69,6 +85,13 @@ export function useSettingsPanel() {
       },
     );
     void loadShortcutFailures();
+    invoke<unknown>('get_tray_status').then(
+      (status) => {
+        const trayIconShown = (status as { shown?: unknown } | null)?.shown;
+        if (shown && typeof trayIconShown === 'boolean') setTrayShown(trayIconShown);
+      },
+      (error: unknown) => console.warn('Failed to read whether a tray shows the icon:', error),
+    );
     return () => {
       shown = false;
     };
@@ -101,7 +124,7 @@ export function useSettingsPanel() {
 
   // Writes `copy` as the settings file, then re-registers the hotkeys and tells the page.
   // Answers whether the file now holds it.
-  const writeSettings = async (copy: AppSettings, savedText?: string, clearAfterMs?: number): Promise<boolean> => {
+  const writeSettings = async (copy: AppSettings, saved?: SavedNotice): Promise<boolean> => {
     let loginError: string | undefined;
     try {
       await invoke('save_settings', { settings: copy });
@@ -118,7 +141,7 @@ export function useSettingsPanel() {
     await registerShortcuts('Settings saved, but shortcuts could not be registered');
     window.dispatchEvent(new Event(SETTINGS_SAVED_EVENT));
     if (loginError !== undefined) banner.show(`Settings saved, but launch at login could not be updated: ${loginError}`);
-    else if (savedText !== undefined) banner.show(savedText, clearAfterMs, 'success');
+    else if (saved !== undefined) banner.show(saved.text, saved.clearAfterMs, saved.tone);
     return true;
   };
 
@@ -129,7 +152,14 @@ export function useSettingsPanel() {
     banner.clear();
     setRegistration({ state: 'idle', text: '' });
     try {
-      await writeSettings(settings, 'Settings saved successfully!', BANNER_MS);
+      // Saving with auto-save on and no folder is allowed, but must not read as if captures
+      // were now being saved.
+      await writeSettings(
+        settings,
+        autoSaveLacksFolder(settings)
+          ? { text: SAVED_AUTO_SAVE_OFF_TEXT, tone: 'problem' }
+          : { text: SAVED_TEXT, tone: 'success', clearAfterMs: BANNER_MS },
+      );
     } finally {
       setSaving(false);
     }
@@ -204,6 +234,7 @@ export function useSettingsPanel() {
     bannerTone: banner.tone,
     loadFailed: loadState === 'failed',
     resetNotice,
+    trayShown,
     registration,
     shortcutFailures,
     installedVersion,

@@ -51,6 +51,7 @@ describe('screenshot actions', () => {
     annotations: [],
     stageRef: stage(),
     showMessage: vi.fn(),
+    showDownloaded: vi.fn(),
     ask: vi.fn(async () => true),
     deleteScreenshot: vi.fn(),
     ...extra,
@@ -114,6 +115,26 @@ describe('screenshot actions', () => {
     await saveActiveScreenshot(d);
     expect(d.showMessage).toHaveBeenCalledWith('Failed to save screenshot: read-only file system');
     expect(error).toHaveBeenCalledWith('Failed to save file:', 'read-only file system');
+  });
+
+  it('Download tells where the file went, and only a failure shows a message', async () => {
+    host().handle('path.resolve_directory', '/home/u/Downloads');
+    host().handle('path.join', ({ paths }: Record<string, unknown>) => (paths as string[]).join('/'));
+    host().handle('fs.mkdir', null);
+    host().handle('fs.exists', false);
+    host().handle('fs.write_file', null);
+    const d = deps({ annotations: [rect] });
+    await downloadActiveScreenshot(d);
+    expect(d.showDownloaded).toHaveBeenCalledWith(expect.stringMatching(/^\/home\/u\/Downloads\/tarnscreenshot_\d{4}-\d\d-\d\d_\d\d-\d\d-\d\d\.png$/));
+    expect(d.showMessage).not.toHaveBeenCalled();
+
+    host().handle('fs.write_file', () => {
+      throw 'failed to write file at path: /home/u/Downloads/x.png with error: No space left on device';
+    });
+    const failing = deps({ annotations: [rect] });
+    await downloadActiveScreenshot(failing);
+    expect(failing.showDownloaded).not.toHaveBeenCalled();
+    expect(failing.showMessage).toHaveBeenCalledWith(expect.stringMatching(/^Failed to download screenshot: Could not write .*: No space left on device$/));
   });
 
   it('Delete asks first and removes only on yes', async () => {

@@ -1,5 +1,5 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { downloadFileName, ensureFileExtension, makeExportFileName, MAX_FILE_NAME_BYTES, nextFreeFileName, safeFileNameStem, savedFileTarget } from '../../src/editor/exportFileName.ts';
+import { ensureFileExtension, fitFileName, makeExportFileName, MAX_FILE_NAME_BYTES, nextFreeFileName, savedFileTarget } from '../../src/editor/exportFileName.ts';
 import { exportImageBytes } from '../../src/editor/exportImageBytes.ts';
 import { downloadScreenshot, saveScreenshotAs } from '../../src/editor/saveScreenshot.ts';
 import { exportCaptureImage, type ExportArea, type ExportStage, type StageRenderOptions } from '../../src/editor/stageExport.ts';
@@ -37,33 +37,17 @@ describe('file names', () => {
     expect(ensureFileExtension(name, extension)).toBe(expected);
   });
 
-  it.each([
-    ['colons of the time of day', 'Screenshot 10:04:05', 'Screenshot 10-04-05.png'],
-    ['a window title with a slash', 'Scroll a/b - 10:04', 'Scroll a-b - 10-04.png'],
-    ['a title that climbs folders', '../../etc/passwd', '..-..-etc-passwd.png'],
-    ['a back slash', 'a\\b', 'a-b.png'],
-    ['control characters', 'tab\there\nnewline\u0000nul\u007f', 'tab-here-newline-nul-.png'],
-    ['two dots alone', '..', 'tarnscreenshot_2026-03-07_09-05-02.png'],
-    ['one dot alone', '.', 'tarnscreenshot_2026-03-07_09-05-02.png'],
-    ['an empty name', '', 'tarnscreenshot_2026-03-07_09-05-02.png'],
-    ['white space only', '  \t ', 'tarnscreenshot_2026-03-07_09-05-02.png'],
-    ['a name that already has the extension', 'Shot.PNG', 'Shot.PNG'],
-  ])('Download names %s', (_name, name, expected) => {
-    expect(downloadFileName(name, 'png', new Date(2026, 2, 7, 9, 5, 2))).toBe(expected);
-    expect(safeFileNameStem(name)).not.toMatch(/[/\\\u0000-\u001f]/);
-  });
-
   const bytes = (text: string) => new TextEncoder().encode(text).length;
   it.each([
-    ['exactly at the limit', 'a'.repeat(251), 'png', 'a'.repeat(251) + '.png'],
-    ['one byte over', 'a'.repeat(252), 'png', 'a'.repeat(251) + '.png'],
-    ['a long window title', 'Scroll ' + 'Title '.repeat(60), 'webp', ('Scroll ' + 'Title '.repeat(60)).slice(0, 250) + '.webp'],
+    ['exactly at the limit', 'a'.repeat(251), '.png', 'a'.repeat(251) + '.png'],
+    ['one byte over', 'a'.repeat(252), '.png', 'a'.repeat(251) + '.png'],
+    ['a long name', 'Scroll ' + 'Title '.repeat(60), '.webp', ('Scroll ' + 'Title '.repeat(60)).slice(0, 250) + '.webp'],
     // "é" is two bytes: 125 of them and the extension make 254, a 126th would make 256.
-    ['two-byte characters at the cut', 'é'.repeat(200), 'png', 'é'.repeat(125) + '.png'],
-    ['a four-byte character at the cut', 'a'.repeat(249) + '😀', 'png', 'a'.repeat(249) + '.png'],
-    ['its own extension kept', 'b'.repeat(300) + '.PNG', 'png', 'b'.repeat(251) + '.PNG'],
-  ])('Download shortens a name %s to fit one file name, keeping the extension', (_case, name, extension, expected) => {
-    const fileName = downloadFileName(name, extension);
+    ['two-byte characters at the cut', 'é'.repeat(200), '.png', 'é'.repeat(125) + '.png'],
+    ['a four-byte character at the cut', 'a'.repeat(249) + '😀', '.png', 'a'.repeat(249) + '.png'],
+    ['its ending kept', 'b'.repeat(300), '.PNG', 'b'.repeat(251) + '.PNG'],
+  ])('shortens a name %s to fit one file name, keeping its ending', (_case, stem, ending, expected) => {
+    const fileName = fitFileName(stem, ending);
     expect(fileName).toBe(expected);
     expect(bytes(fileName)).toBeLessThanOrEqual(MAX_FILE_NAME_BYTES);
   });
@@ -137,6 +121,9 @@ describe('saving', () => {
   const settings = (imageFormat: string, imageQuality = 80) => host().handle('get_settings', { imageFormat, imageQuality });
 
   beforeEach(() => {
+    // Only the clock is fixed, so the dated names are known.
+    vi.useFakeTimers({ toFake: ['Date'] });
+    vi.setSystemTime(new Date(2026, 2, 7, 9, 5, 2));
     error = vi.spyOn(console, 'error').mockImplementation(() => undefined);
     host().handle('path.resolve_directory', ({ directory }: Record<string, unknown>) => (directory === 'Download' ? '/home/u/Downloads' : '/run/u'));
     host().handle('path.join', ({ paths }: Record<string, unknown>) => (paths as string[]).join('/'));
@@ -160,20 +147,20 @@ describe('saving', () => {
   it('Download into a home without a Downloads folder makes the folder and writes the picture there', async () => {
     const folders = freshHome();
     const { stage } = fakeStage({ x: 0, y: 0, width: 1920, height: 1080 });
-    await expect(downloadScreenshot(stage, 'Shot', annotated)).resolves.toBe('/home/u/Downloads/Shot.png');
+    await expect(downloadScreenshot(stage, annotated)).resolves.toBe('/home/u/Downloads/tarnscreenshot_2026-03-07_09-05-02.png');
     expect(folders.has('/home/u/Downloads')).toBe(true);
     expect(host().calls.find((c) => c.command === 'fs.mkdir')?.args).toEqual({ path: '/home/u/Downloads', options: { recursive: true } });
-    expect(written()).toEqual([['/home/u/Downloads/Shot.png', [0, 1, 2]]]);
+    expect(written()).toEqual([['/home/u/Downloads/tarnscreenshot_2026-03-07_09-05-02.png', [0, 1, 2]]]);
   });
 
   it.each([
     ['the folder cannot be made', 'fs.mkdir', 'failed to create directory at path: /home/u/Downloads with error: Permission denied', 'Could not create the Downloads folder /home/u/Downloads: Permission denied'],
-    ['the file cannot be written', 'fs.write_file', 'failed to write file at path: /home/u/Downloads/Shot.png with error: No space left on device', 'Could not write /home/u/Downloads/Shot.png: No space left on device'],
+    ['the file cannot be written', 'fs.write_file', 'failed to write file at path: /home/u/Downloads/tarnscreenshot_2026-03-07_09-05-02.png with error: No space left on device', 'Could not write /home/u/Downloads/tarnscreenshot_2026-03-07_09-05-02.png: No space left on device'],
   ])('Download says in plain words what could not be written when %s', async (_case, command, failure, message) => {
     host().handle(command, () => {
       throw failure;
     });
-    await expect(downloadScreenshot(fakeStage({ x: 0, y: 0, width: 1, height: 1 }).stage, 'Shot', annotated)).rejects.toThrow(message);
+    await expect(downloadScreenshot(fakeStage({ x: 0, y: 0, width: 1, height: 1 }).stage, annotated)).rejects.toThrow(message);
   });
 
   it('Save As on a home without a Downloads folder makes it first, so the titled dialog opens there', async () => {
@@ -235,7 +222,21 @@ describe('saving', () => {
     expect(host().calls.find((c) => c.command === 'dialog.ask')?.args).toMatchObject({ message: 'A file named "y.png" already exists. Do you want to replace it?', title: 'Save Screenshot' });
     expect(written()).toEqual(files);
   });
-  afterEach(() => error.mockRestore());
+  afterEach(() => {
+    error.mockRestore();
+    vi.useRealTimers();
+  });
+
+  it('Download names the file as Save As proposes it, whatever the screenshot is called', async () => {
+    host().handle('dialog.save', null);
+    const { stage } = fakeStage({ x: 0, y: 0, width: 1920, height: 1080 });
+    await saveScreenshotAs(stage, annotated);
+    const proposed = host().calls.find((c) => c.command === 'dialog.save')?.args.defaultPath;
+    expect(proposed).toBe('/home/u/Downloads/tarnscreenshot_2026-03-07_09-05-02.png');
+    for (const name of ['Screenshot 12:01:59 PM', 'Scroll a/b - ../../etc', '']) {
+      await expect(downloadScreenshot(stage, { ...annotated, name })).resolves.toBe(proposed);
+    }
+  });
 
   it('writes an unannotated PNG as the capture\'s own bytes, whatever the zoom', async () => {
     const { stage, renders } = fakeStage({ x: 0, y: 0, width: 10, height: 10 });
@@ -250,33 +251,33 @@ describe('saving', () => {
     host().handle('fs.read_file', new Uint8Array([82, 73, 70, 70]));
     host().handle('fs.remove', null);
     const { stage, renders } = fakeStage({ x: 0, y: 0, width: 960, height: 540 });
-    await downloadScreenshot(stage, 'Shot', annotated);
+    await downloadScreenshot(stage, annotated);
     expect(renders[0]?.mimeType).toBe('image/webp');
     const encode = host().calls.find((c) => c.command === 'auto_save_image')?.args;
     expect(encode).toMatchObject({ dir: '/run/u/tarn-screenshot-captures', format: 'webp', quality: 80, bytes: new Uint8Array([0, 1, 2]) });
-    expect(written()).toEqual([['/home/u/Downloads/Shot.webp', [82, 73, 70, 70]]]);
+    expect(written()).toEqual([['/home/u/Downloads/tarnscreenshot_2026-03-07_09-05-02.webp', [82, 73, 70, 70]]]);
     expect(host().calls.some((c) => c.command === 'fs.remove')).toBe(true);
   });
 
   it('keeps the canvas\'s bytes when they are in the asked format', async () => {
     settings('jpg', 55.5);
     const { stage, renders } = fakeStage({ x: 0, y: 0, width: 1920, height: 1080 }, 'data:image/jpeg;base64,AAEC');
-    await downloadScreenshot(stage, 'Shot', picture);
+    await downloadScreenshot(stage, picture);
     expect(renders[0]).toMatchObject({ mimeType: 'image/jpeg', quality: 0.555 });
-    expect(written()).toEqual([['/home/u/Downloads/Shot.jpg', [0, 1, 2]]]);
+    expect(written()).toEqual([['/home/u/Downloads/tarnscreenshot_2026-03-07_09-05-02.jpg', [0, 1, 2]]]);
   });
 
   it('Download takes the next free name and never replaces another file, also for two at once', async () => {
-    const files = new Set(['/home/u/Downloads/Screenshot 10-04-05.png']);
+    const files = new Set(['/home/u/Downloads/tarnscreenshot_2026-03-07_09-05-02.png']);
     host().handle('fs.exists', ({ path }: Record<string, unknown>) => files.has(String(path)));
     host().handle('fs.write_file', ({ path }: Record<string, unknown>) => void files.add(String(path)));
     const { stage } = fakeStage({ x: 0, y: 0, width: 1920, height: 1080 });
-    const paths = await Promise.all([downloadScreenshot(stage, picture.name, annotated), downloadScreenshot(stage, picture.name, annotated)]);
-    expect(paths).toEqual(['/home/u/Downloads/Screenshot 10-04-05-2.png', '/home/u/Downloads/Screenshot 10-04-05-3.png']);
+    const paths = await Promise.all([downloadScreenshot(stage, annotated), downloadScreenshot(stage, annotated)]);
+    expect(paths).toEqual(['/home/u/Downloads/tarnscreenshot_2026-03-07_09-05-02-2.png', '/home/u/Downloads/tarnscreenshot_2026-03-07_09-05-02-3.png']);
   });
 
   it('Download fails with the export\'s message while no picture is shown, writing nothing', async () => {
-    await expect(downloadScreenshot(fakeStage(null).stage, 'Shot', annotated)).rejects.toThrow('Screenshot image is not ready yet.');
+    await expect(downloadScreenshot(fakeStage(null).stage, annotated)).rejects.toThrow('Screenshot image is not ready yet.');
     expect(written()).toEqual([]);
     expect(error).toHaveBeenCalledWith('Failed to download:', expect.any(Error));
   });

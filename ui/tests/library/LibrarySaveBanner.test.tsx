@@ -90,6 +90,28 @@ describe('library save banner', () => {
     else expect(manifestIds()).toEqual(manifest);
   });
 
+  // The picture of a capture is in the folder before the manifest names it. A manifest the disk
+  // refused leaves it there, so it is kept for the next save, which comes by itself: the entry is
+  // listed once the disk takes the manifest again, with no change needed to start a write.
+  it('after a refused manifest the picture is kept and listed by a save that comes by itself', async () => {
+    vi.useFakeTimers({ shouldAdvanceTime: true });
+    try {
+      failing.add('library/manifest.json');
+      const { result } = renderMain();
+      await waitFor(() => expect(result.current.libraryLoaded).toBe(true));
+      act(() => result.current.addScreenshot(shot('new')));
+      expect((await screen.findByRole('alert')).textContent).toBe(`${banner(NO_SPACE('library/manifest.json'))}Dismiss`);
+      expect(fs.names()).toContain('library/images/new.png');
+
+      failing.clear();
+      await act(() => vi.advanceTimersByTimeAsync(30_000));
+      await waitFor(() => expect(manifestIds()).toEqual(['new']));
+      await waitFor(() => expect(screen.queryByRole('alert')).toBeNull());
+    } finally {
+      vi.useRealTimers();
+    }
+  });
+
   it('shows nothing while writes succeed, clears itself after one, and can be dismissed', async () => {
     const { result } = renderMain();
     await waitFor(() => expect(result.current.libraryLoaded).toBe(true));

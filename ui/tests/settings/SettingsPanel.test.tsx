@@ -9,6 +9,14 @@ const save = () => screen.getByRole('button', { name: /^Sav/ });
 const banner = () => screen.queryByText(/^(Settings saved|Failed to)/);
 const openTab = (name: string) => fireEvent.click(screen.getByRole('tab', { name }));
 const switchOf = (name: string) => screen.getByRole('switch', { name });
+/** How the hotkey registration line reads: a success (a green mark, no red), an error (red), or neither. */
+const registrationLook = (text: string) => {
+  const line = screen.getByText(text).closest('p') as HTMLElement;
+  const red = /\btext-(accent|error)\b/.test(line.className);
+  const mark = line.querySelector('svg.text-success') !== null;
+  if (red) return mark ? 'mixed' : 'error';
+  return mark ? 'success' : 'plain';
+};
 
 describe('SettingsPanel', () => {
   const host = useFakeHost();
@@ -29,6 +37,7 @@ describe('SettingsPanel', () => {
       ['record_diagnostic_event', null],
       ['clipboard.write_text', null],
       ['get_global_shortcut_failures', []],
+      ['get_tray_status', { shown: true }],
     ] as const) {
       host().handle(command, reply);
     }
@@ -179,7 +188,7 @@ describe('SettingsPanel', () => {
     fireEvent.click(screen.getByRole('button', { name: 'Sync System Hotkeys' }));
     await settle();
     expect(screen.queryByText(summary)).toBeNull();
-    expect(screen.getByText('One shortcut could not be registered. It is marked below with the reason.').className).toContain('text-error');
+    expect(registrationLook('One shortcut could not be registered. It is marked below with the reason.')).toBe('error');
     expect(failed(windowCapture)).toEqual([]);
 
     host().handle('register_global_shortcuts', () => Promise.reject(`No global shortcuts are active. Errors: fullscreen (printscreen): ${held.error}`));
@@ -191,7 +200,7 @@ describe('SettingsPanel', () => {
     host().handle('get_global_shortcut_failures', []);
     fireEvent.click(screen.getByRole('button', { name: 'Sync System Hotkeys' }));
     await settle();
-    expect(screen.getByText('Active global shortcuts: 8').className).toContain('text-accent');
+    expect(registrationLook('Active global shortcuts: 8')).toBe('success');
     expect(failed(allScreens)).toEqual([]);
   });
 
@@ -223,7 +232,7 @@ describe('SettingsPanel', () => {
     expect(savedEvents).toBe(1);
     expect(banner()?.textContent).toBe('Settings saved successfully!');
     openTab('Hotkeys');
-    expect(screen.getByText('Active global shortcuts: 8').className).toContain('text-accent');
+    expect(registrationLook('Active global shortcuts: 8')).toBe('success');
   });
 
   it.each<[string, string, string, boolean]>([
@@ -257,12 +266,12 @@ describe('SettingsPanel', () => {
     expect(banner()?.textContent).toBe('Settings saved successfully!');
     expect(savedEvents).toBe(1);
     openTab('Hotkeys');
-    expect(screen.getByText('No global shortcuts are active. Errors: busy').className).toContain('text-error');
+    expect(registrationLook('No global shortcuts are active. Errors: busy')).toBe('error');
 
     host().handle('register_global_shortcuts', 'Active global shortcuts: 2');
     fireEvent.click(screen.getByRole('button', { name: 'Sync System Hotkeys' }));
     await settle();
-    expect(screen.getByText('Active global shortcuts: 2').className).toContain('text-accent');
+    expect(registrationLook('Active global shortcuts: 2')).toBe('success');
     expect(calls('save_settings')).toHaveLength(1);
   });
 
@@ -283,6 +292,42 @@ describe('SettingsPanel', () => {
     await step(1);
     expect(banner()).toBeNull();
     expect(consoleSpies[0]).toHaveBeenCalledWith('Failed to select folder:', 'No folder selected');
+  });
+
+  it('a save with auto-save on and no folder says that auto-save stays off, until the banner is replaced', async () => {
+    await renderPanel();
+    openTab('Capture');
+    fireEvent.click(switchOf('Auto-save screenshots'));
+    fireEvent.click(save());
+    await settle();
+    expect(calls('save_settings')).toHaveLength(1);
+    expect(banner()?.textContent).toBe('Settings saved. Auto-save stays off until you choose a save folder.');
+    expect(screen.queryByText('Settings saved successfully!')).toBeNull();
+    // It is no success, and it stays until the next save says otherwise.
+    expect(screen.getByRole('status').querySelector('svg.text-success')).toBeNull();
+    await act(() => new Promise((done) => setTimeout(done, 3100)));
+    expect(banner()?.textContent).toBe('Settings saved. Auto-save stays off until you choose a save folder.');
+
+    host().handle('select_save_folder', '/home/me/Pictures');
+    fireEvent.click(screen.getByRole('button', { name: 'Browse' }));
+    await settle();
+    fireEvent.click(save());
+    await settle();
+    expect(banner()?.textContent).toBe('Settings saved successfully!');
+  });
+
+  it.each<[string, unknown, boolean]>([
+    ['no tray shows the icon', { shown: false }, true],
+    ['a tray shows the icon', { shown: true }, false],
+    ['the answer is unreadable', null, false],
+  ])('says why closing minimizes when %s', async (_name, status, noted) => {
+    host().handle('get_tray_status', status);
+    await renderPanel();
+    const note = 'No system tray on this desktop shows the Tarn Screenshot icon, so closing the window minimizes it instead of hiding it.';
+    expect(screen.queryByText(note) !== null).toBe(noted);
+    // Only while minimize to tray is on: otherwise closing quits.
+    fireEvent.click(switchOf('Minimize to system tray'));
+    expect(screen.queryByText(note)).toBeNull();
   });
 
   it('Browse puts the chosen folder in place and warns about auto-save without one', async () => {

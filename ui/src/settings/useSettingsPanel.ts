@@ -1,6 +1,6 @@
 import { useCallback, useEffect, useState } from 'react';
 import { getVersion, invoke, writeText } from '../bridge/index.ts';
-import { defaultAppSettings, normalizeSettings, type AppSettings } from './appSettings.ts';
+import { defaultAppSettings, mistypedSettingKeys, normalizeSettings, type AppSettings } from './appSettings.ts';
 import type { CaptureMode } from './captureMode.ts';
 import { recordDiagnosticEvent } from './diagnostics.ts';
 import { isLaunchAtLoginError } from './saveErrors.ts';
@@ -35,6 +35,8 @@ export function useSettingsPanel() {
   const [copying, setCopying] = useState(false);
   const [shortcutFailures, setShortcutFailures] = useState<ShortcutFailure[]>([]);
   const [resetNotice, setResetNotice] = useState('');
+  // Keys whose stored values were of the wrong type and stand at their defaults until a save.
+  const [mistypedKeys, setMistypedKeys] = useState<string[]>([]);
 
   // What the back end could not bind, read after every registration and when the panel opens.
   const loadShortcutFailures = useCallback(async (): Promise<ShortcutFailure[]> => {
@@ -54,6 +56,7 @@ export function useSettingsPanel() {
       (raw) => {
         if (!shown) return;
         setSettings(normalizeSettings(raw ?? {}));
+        setMistypedKeys(mistypedSettingKeys(raw));
         setLoadState('loaded');
       },
       (error: unknown) => {
@@ -129,7 +132,8 @@ export function useSettingsPanel() {
     banner.clear();
     setRegistration({ state: 'idle', text: '' });
     try {
-      await writeSettings(settings, 'Settings saved successfully!', BANNER_MS);
+      // The file now holds every key with a value of its type.
+      if (await writeSettings(settings, 'Settings saved successfully!', BANNER_MS)) setMistypedKeys([]);
     } finally {
       setSaving(false);
     }
@@ -204,6 +208,7 @@ export function useSettingsPanel() {
     bannerTone: banner.tone,
     loadFailed: loadState === 'failed',
     resetNotice,
+    mistypedKeys,
     registration,
     shortcutFailures,
     installedVersion,

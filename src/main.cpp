@@ -98,7 +98,7 @@ int run_app(int argc, char** argv) {
     app_commands.commands.add_to(bodies);
     wiring::CommandWiring commands(std::move(bodies), runtime, context, services, host,
                                    freed_memory);
-    wiring::WebProcessWiring web_process(host, diagnostics, selection);
+    wiring::WebProcessWiring web_process(host, diagnostics, selection, services.dialogs);
 
     wiring::sweep_leftover_captures(context.folders.temp_captures);
     wiring::StartupWiring startup(tray, host, runtime, shortcuts, capture, freed_memory, scrolling,
@@ -113,11 +113,14 @@ int run_app(int argc, char** argv) {
 
     host.on_main_page_load = nullptr;
     launches.stop();
+    // A download under way would hold its worker, and so the quit, for as long as it lasts.
+    updater.http.stop_all();
     // Tasks also use units built after the runtime; they end before any of them goes. Their
     // waits for the stopped loop are given up, so none is left blocked.
     scrolling.runner.finish();
     selection.hover_detection.stop();
     runtime.finish();
+    services.file_work.finish();
     selection.native_selector.finish();
     diagnostics.state->mark_clean_exit();
 

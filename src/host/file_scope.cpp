@@ -1,6 +1,13 @@
 #include "host/file_scope.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
 #include <optional>
 #include <string>
 #include <system_error>
@@ -13,36 +20,107 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// A handle on a folder, closed when it goes.
+class FolderHandle {
+  public:
+    explicit FolderHandle(int fd = -1) : fd_(fd) {}
+    FolderHandle(const FolderHandle&) = delete;
+    FolderHandle& operator=(const FolderHandle&) = delete;
+    ~FolderHandle() { reset(-1); }
+    void reset(int fd) {
+        if (fd_ >= 0) ::close(fd_);
+        fd_ = fd;
+    }
+    int get() const { return fd_; }
+    bool ok() const { return fd_ >= 0; }
+
+  private:
+    int fd_;
+};
+
+int open_folder_at(int parent, const char* name) {
+    return ::openat(parent, name, O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+}
+
+// The parts of a path's text between its slashes, empty ones left out.
+std::vector<std::string_view> parts_of(std::string_view text) {
+    std::vector<std::string_view> parts;
+    size_t at = 0;
+    while (at < text.size()) {
+        const size_t slash = std::min(text.find('/', at), text.size());
+        if (slash > at) parts.push_back(text.substr(at, slash - at));
+        at = slash + 1;
+    }
+    return parts;
+}
+
 // The canonical form of an absolute path that need not exist: the longest prefix that exists is
-// resolved by the OS (symbolic links, "." and ".."), the rest is appended without "." and empty
-// components. Empty when the rest holds "..", when it starts with a dangling symbolic link, or
-// when the prefix cannot be resolved for another reason than a missing entry.
+// resolved as the OS would (symbolic links, "." and ".."), the rest is appended without "." and
+// empty components. Empty when the rest holds "..", when it starts with a dangling symbolic link,
+// when a part follows an entry that is not a folder, or when an entry cannot be looked at for
+// another reason than being missing. Each part is looked up from a handle on the folder reached
+// so far, so the work grows with the path's length, not with its square.
 std::optional<fs::path> canonical_form(const fs::path& path) {
     if (!path.is_absolute()) return std::nullopt;
-    const std::vector<fs::path> parts(path.begin(), path.end());
-    for (size_t keep = parts.size(); keep > 0; --keep) {
-        fs::path prefix;
-        for (size_t i = 0; i < keep; ++i) prefix /= parts[i];
-        std::error_code ec;
-        fs::path resolved = fs::canonical(prefix, ec);
-        if (ec) {
-            if (ec != std::errc::no_such_file_or_directory) return std::nullopt;
+    const std::string_view text = path.native();
+    const std::vector<std::string_view> parts = parts_of(text);
+    // Kept as text: appending to a path object parses it again each time.
+    std::string resolved;
+    const auto append = [&](std::string_view name) {
+        resolved += '/';
+        resolved += name;
+    };
+    FolderHandle folder(::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (!folder.ok()) return std::nullopt;
+    bool is_folder = true;
+    for (size_t i = 0; i < parts.size(); ++i) {
+        if (!is_folder) return std::nullopt;  // as the OS answers: not a directory
+        const std::string name(parts[i]);
+        if (name == ".") continue;
+        if (name == "..") {
+            // The folder reached is canonical: its ".." is its parent.
+            resolved.erase(std::min(resolved.rfind('/'), resolved.size()));
+            folder.reset(open_folder_at(folder.get(), ".."));
+            if (!folder.ok()) return std::nullopt;
             continue;
         }
-        if (keep < parts.size()) {
-            // The first missing component may still be an entry: a link to nowhere, which a
-            // later write or mkdir would follow.
-            const fs::file_status first = fs::symlink_status(resolved / parts[keep], ec);
-            if (!ec && fs::exists(first)) return std::nullopt;
+        struct stat entry {};
+        if (::fstatat(folder.get(), name.c_str(), &entry, AT_SYMLINK_NOFOLLOW) != 0) {
+            if (errno != ENOENT) return std::nullopt;
+            // Missing from here on: nothing left to resolve, so no ".." may follow.
+            for (size_t rest = i; rest < parts.size(); ++rest) {
+                if (parts[rest] == "..") return std::nullopt;
+                if (parts[rest] != ".") append(parts[rest]);
+            }
+            return fs::path(std::move(resolved));
         }
-        for (size_t i = keep; i < parts.size(); ++i) {
-            if (parts[i] == "..") return std::nullopt;
-            if (parts[i].empty() || parts[i] == ".") continue;
-            resolved /= parts[i];
+        if (S_ISLNK(entry.st_mode)) {
+            // A link is resolved whole; one that leads nowhere (or in a loop) is refused, as a
+            // later write or mkdir would follow it.
+            const std::string link = resolved + "/" + name;
+            char* target = ::realpath(link.c_str(), nullptr);
+            if (target == nullptr) return std::nullopt;
+            resolved = std::string_view(target) == "/" ? "" : target;
+            std::free(target);
+            struct stat followed {};
+            if (::stat(link.c_str(), &followed) != 0) return std::nullopt;
+            is_folder = S_ISDIR(followed.st_mode);
+            if (is_folder) {
+                folder.reset(::open(link.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+                if (!folder.ok()) return std::nullopt;
+            }
+            continue;
         }
-        return resolved;
+        append(name);
+        is_folder = S_ISDIR(entry.st_mode);
+        if (is_folder) {
+            folder.reset(open_folder_at(folder.get(), name.c_str()));
+            if (!folder.ok()) return std::nullopt;
+        }
     }
-    return std::nullopt;  // not reached: "/" always resolves
+    // "file/" names a folder that is not there.
+    if (!is_folder && text.ends_with('/')) return std::nullopt;
+    return fs::path(resolved.empty() ? std::string("/") : std::move(resolved));
 }
 
 // Both canonical. Whole components: "/home/u/Downloads2" is not inside "/home/u/Downloads".
@@ -78,6 +156,7 @@ std::vector<fs::path> FileScope::live_roots() const {
 
 Result<fs::path> FileScope::check(const fs::path& path) const {
     if (auto clean = check_no_nul(path.native()); !clean) return std::move(clean).take_error();
+    if (auto fits = check_path_limits(path.native()); !fits) return std::move(fits).take_error();
     const auto forbidden = [&] { return fail(fmt::format("forbidden path: {}", path.string())); };
     const std::optional<fs::path> resolved = canonical_form(path);
     if (!resolved) return forbidden();
@@ -141,6 +220,31 @@ Status check_no_nul(std::string_view path) {
         }
     }
     return fail(fmt::format("path {} must not contain a NUL character", shown));
+}
+
+static_assert(kMaxPathBytes == PATH_MAX - 1 && kMaxNameBytes == NAME_MAX);
+
+Status check_path_limits(std::string_view path) {
+    // Shown cut short: the text may be megabytes long. The cut stays between characters.
+    const auto shown = [&] {
+        constexpr size_t kShown = 64;
+        if (path.size() <= kShown) return std::string(path);
+        size_t cut = kShown;
+        while (cut > 0 && (static_cast<unsigned char>(path[cut]) & 0xC0) == 0x80) --cut;
+        return std::string(path.substr(0, cut)) + "\u2026";
+    };
+    if (path.size() > kMaxPathBytes) {
+        return fail(fmt::format("path {} is {} bytes long, more than the {} the system allows",
+                                shown(), path.size(), kMaxPathBytes));
+    }
+    for (const std::string_view part : parts_of(path)) {
+        if (part.size() > kMaxNameBytes) {
+            return fail(
+                fmt::format("path {} has a part of {} bytes, more than the {} the system allows",
+                            shown(), part.size(), kMaxNameBytes));
+        }
+    }
+    return {};
 }
 
 }  // namespace tarn::host

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
 #include <mutex>
 #include <string_view>
@@ -31,7 +32,8 @@ class FileScope {
     // The canonical form of an absolute `path` when it lies inside (or is) a root or is an
     // allowed file; otherwise "forbidden path: {path}". The path need not exist, but the part
     // that does not exist may not contain "..", and a dangling symbolic link is refused. A path
-    // with a NUL character is refused as check_no_nul says.
+    // with a NUL character is refused as check_no_nul says, one beyond the system's limits as
+    // check_path_limits says; neither touches the disk.
     Result<std::filesystem::path> check(const std::filesystem::path& path) const;
 
     // Whether a canonical path (as check answered it) is a root or holds one, a root not made
@@ -58,6 +60,17 @@ class FileScope {
 // Downloads, Pictures, Desktop, the captures folder, the application data folder and
 // ~/TarnScreenshot; none of them may be or hold the home folder.
 FileScope default_file_scope(const KnownFolders& folders);
+
+// The longest path and the longest part of a path the system takes, in bytes (PATH_MAX less the
+// closing NUL, and NAME_MAX).
+inline constexpr size_t kMaxPathBytes = 4095;
+inline constexpr size_t kMaxNameBytes = 255;
+
+// A path text longer than the system takes, or with a part longer than a name may be, names no
+// file: "path {path} is {n} bytes long, more than the 4095 the system allows" or "path {path} has
+// a part of {n} bytes, more than the 255 the system allows", the path cut short after 64 bytes.
+// Answered from the text alone, before anything looks at the disk.
+Status check_path_limits(std::string_view path);
 
 // A path text from a page with a NUL character would be cut short there by every system call,
 // naming another file: "path {path} must not contain a NUL character", the NUL shown as "\0".

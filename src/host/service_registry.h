@@ -7,6 +7,7 @@
 
 #include "base/json.h"
 #include "base/result.h"
+#include "host/task_runtime.h"
 
 namespace tarn::host {
 
@@ -25,12 +26,15 @@ using SyncServiceHandler = std::function<Result<base::Json>(const ServiceCall&)>
 
 // The host's service commands by name ("<service>.<command>").
 class ServiceRegistry {
-public:
+  public:
     void add(std::string name, ServiceHandler handler);
     void add_sync(std::string name, SyncServiceHandler handler);
+    // add_sync for a handler whose work grows with what it is given (a path, a file): it runs
+    // on `runtime`, so the calling thread (the main loop) goes on meanwhile.
+    void add_on(TaskRuntime& runtime, std::string name, SyncServiceHandler handler);
     const ServiceHandler* find(std::string_view name) const;
 
-private:
+  private:
     std::map<std::string, ServiceHandler, std::less<>> handlers_;
 };
 

@@ -40,7 +40,10 @@ struct ChannelRequest {
 };
 
 using CallHandler = std::function<void(PageCall)>;
-using ChannelHandler = std::function<SchemeResponse(const ChannelRequest&)>;
+// Answers a byte-channel request through `respond`, callable from any thread, once: a request's
+// work grows with the file it carries, so it need not be done on the main loop.
+using ChannelHandler =
+    std::function<void(ChannelRequest request, std::function<void(SchemeResponse)> respond)>;
 using SchemeHandler = std::function<Result<SchemeResponse>(const std::string& uri)>;
 // Returns true to keep the window open (for example when it goes to the tray instead).
 using CloseRequestHandler = std::function<bool(const std::string& label)>;

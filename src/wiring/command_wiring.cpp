@@ -22,8 +22,15 @@ CommandWiring::CommandWiring(app::CommandBodies bodies, host::TaskRuntime& runti
       assets({context.folders.temp_captures, context.folders.app_local_data / "library"}),
       byte_channel(context.access, services.fs, app::page_origin()) {
     host.host.set_asset_handler([this](const std::string& uri) { return assets.serve(uri); });
+    // Behind the file service's other calls, in the order the pages made them.
     host.host.set_channel_handler(
-        [this](const host::ChannelRequest& request) { return byte_channel.serve(request); });
+        [this, &services](host::ChannelRequest request,
+                          std::function<void(host::SchemeResponse)> respond) {
+            services.file_work.spawn(
+                [this, request = std::move(request), respond = std::move(respond)] {
+                    respond(byte_channel.serve(request));
+                });
+        });
     host.host.set_call_handler(
         [this](host::PageCall call) { dispatcher.dispatch(std::move(call)); });
 }

@@ -26,7 +26,7 @@ ServicesWiring::ServicesWiring(const AppContext& context, HostWiring& host)
     // What an overlay page hands to the main page (its capture, its cancel) waits for it as well.
     host::services::register_event_service(registry, host.main_page_events);
     host::services::register_window_service(registry, host.host);
-    host::services::register_file_services(registry, fs, path);
+    host::services::register_file_services(registry, fs, path, file_work);
     host::services::register_app_services(
         registry,
         {std::string(app::kProductName), std::string(app::kVersion), std::string(app::kIdentifier)},

@@ -9,6 +9,7 @@
 #include "host/services/fs_service.h"
 #include "host/services/path_service.h"
 #include "host/services/resource_table.h"
+#include "host/task_runtime.h"
 #include "wiring/app_context.h"
 #include "wiring/host_wiring.h"
 
@@ -25,6 +26,9 @@ struct ServicesWiring {
     host::FileScope file_scope;
     host::services::FsService fs;
     host::services::PathService path;
+    // The file and path commands and the byte channel, one at a time and off the main loop.
+    // Finished before the units they use go (see main).
+    host::ThreadPoolRuntime file_work{1};
     bool restart_requested = false;
     host::gtk::GtkClipboardService clipboard;
     host::services::ResourceTable resources;

@@ -4,6 +4,7 @@
 
 #include "app/app_config.h"
 #include "base/format.h"
+#include "host/updater/staged_package.h"
 #include "host/updater/updater_service.h"
 
 namespace tarn::wiring {
@@ -23,7 +24,10 @@ host::updater::UpdaterSettings updater_settings(const Result<std::filesystem::pa
 
 UpdaterWiring::UpdaterWiring(const Result<std::filesystem::path>& program_file)
     : http(fmt::format("{}/{}", app::kProductName, app::kVersion)),
-      updater(updater_settings(program_file), http) {}
+      updater(updater_settings(program_file), http) {
+    // What a download killed with the program left beside it.
+    if (program_file) host::updater::remove_stale_packages(*program_file);
+}
 
 void UpdaterWiring::register_service(ServicesWiring& services, host::TaskRuntime& runtime,
                                      HostWiring& host) {

@@ -1,15 +1,20 @@
 // The host as the program wires it: the real embedded pages, the permission record, the services
 // and the command router, driven by a script injected into the real page.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <optional>
+#include <thread>
 
 #include "app/app_config.h"
 #include "app/command_router.h"
@@ -33,7 +38,7 @@ namespace {
 namespace fs = std::filesystem;
 
 class AppHost {
-public:
+  public:
     explicit AppHost(std::string script, fs::path root)
         : root_(std::move(root)),
           gtk_host_(options(std::move(script))),
@@ -54,12 +59,15 @@ public:
           }) {
         host::services::register_event_service(services_, gtk_host_);
         host::services::register_window_service(services_, gtk_host_);
-        host::services::register_file_services(services_, fs_, path_);
+        host::services::register_file_services(services_, fs_, path_, file_work_);
         gtk_host_.set_page_handler([this](const std::string& uri) { return pages_.serve(uri); });
         gtk_host_.set_asset_handler([this](const std::string& uri) { return assets_.serve(uri); });
-        gtk_host_.set_channel_handler([this](const host::ChannelRequest& request) {
+        gtk_host_.set_channel_handler([this](host::ChannelRequest request,
+                                             std::function<void(host::SchemeResponse)> respond) {
             ++channel_requests;
-            return channel_.serve(request);
+            file_work_.spawn([this, request = std::move(request), respond = std::move(respond)] {
+                respond(channel_.serve(request));
+            });
         });
         gtk_host_.set_call_handler([this](host::PageCall call) {
             if (call.command == "test_report") {
@@ -96,10 +104,12 @@ public:
     std::function<void(const base::Json&)> on_report;
     int channel_requests = 0;
 
-private:
+  private:
     static host::gtk::HostOptions options(std::string script) {
         host::gtk::HostOptions options;
         options.extra_user_script = std::move(script);
+        // The program's own extensions, as it loads them.
+        options.web_extensions_directory = TARN_WEB_EXTENSIONS_DIR;
         return options;
     }
     static host::KnownFolders folders_under(const fs::path& root) {
@@ -110,7 +120,8 @@ private:
         folders.desktop = root / "home/Desktop";
         folders.temp_captures = root / "run/tarn-screenshot-captures";
         folders.app_local_data = root / "home/.local/share/com.tarn.screenshot";
-        for (const auto* folder : {&folders.downloads, &folders.temp_captures, &folders.app_local_data}) {
+        for (const auto* folder :
+             {&folders.downloads, &folders.temp_captures, &folders.app_local_data}) {
             fs::create_directories(*folder);
         }
         return folders;
@@ -137,6 +148,8 @@ private:
     host::ByteChannel channel_{access_, fs_, "tarn://localhost"};
     host::CallDispatcher dispatcher_;
     std::vector<base::Json> reports_;
+    // Last: its tasks use the units above.
+    host::ThreadPoolRuntime file_work_{1};
 };
 
 // Runs `body` (an async function body using `tarn` = window.__TARN__) once the real page loaded.
@@ -149,7 +162,7 @@ std::string page_script(const std::string& body) {
 }
 
 class AppHostTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         char pattern[] = "/tmp/tarn-apphost-XXXXXX";
         root = mkdtemp(pattern);
@@ -172,7 +185,8 @@ TEST_F(AppHostTest, MainWindowLoadsTheEmbeddedPageWithItsSecurityPolicy) {
           unknown: await attempt('capture_screens', {}),
           unavailable: await attempt('get_windows', {}),
         });
-    )JS"), root);
+    )JS"),
+                root);
     app.open("main");
     const auto& reports = app.wait_for_reports(1);
     ASSERT_EQ(reports.size(), 1u) << "the page never reported";
@@ -215,7 +229,8 @@ TEST_F(AppHostTest, ServiceCommandsFollowThePermissionRecordAndTheFileScope) {
           symlink: await attempt('fs.read_file', { path: downloads + '/link.txt' }),
           documents: await attempt('fs.read_file', { path: downloads + '/../Documents/notes.txt' }),
         });
-    )JS"), root);
+    )JS"),
+                root);
     fs::create_directories(root / "home/Documents");
     std::ofstream(root / "home/secret.txt") << "secret";
     std::ofstream(root / "home/Documents/notes.txt") << "notes";
@@ -231,11 +246,13 @@ TEST_F(AppHostTest, ServiceCommandsFollowThePermissionRecordAndTheFileScope) {
         EXPECT_EQ(r["hide"]["error"], "Command window.hide not allowed by ACL");
         EXPECT_EQ(r["show"]["ok"], nullptr);
         EXPECT_EQ(r["settings"]["ok"], (base::Json{{"autoSave", true}}));
-        EXPECT_EQ(r["manifest"]["ok"], (base::Json{{"$tarnBytes", "W10="}})) << r["manifest"].dump();
+        EXPECT_EQ(r["manifest"]["ok"], (base::Json{{"$tarnBytes", "W10="}}))
+            << r["manifest"].dump();
         EXPECT_EQ(r["inside"]["ok"], false);
         EXPECT_EQ(r["bigBack"], true);
-        std::ifstream big(root / ("home/.local/share/com.tarn.screenshot/probe/big-" + label + ".bin"),
-                          std::ios::binary);
+        std::ifstream big(
+            root / ("home/.local/share/com.tarn.screenshot/probe/big-" + label + ".bin"),
+            std::ios::binary);
         const std::string bytes{std::istreambuf_iterator<char>(big), {}};
         ASSERT_EQ(bytes.size(), size_t{3 * 1024 * 1024 + 5});
         for (size_t i = 0; i < bytes.size(); ++i) {
@@ -251,12 +268,102 @@ TEST_F(AppHostTest, ServiceCommandsFollowThePermissionRecordAndTheFileScope) {
     EXPECT_GE(app.channel_requests, 2 * 6);
 }
 
+// File work grows with its input (a path of any length, a file that never ends), so it runs
+// beside the main loop: while a read waits on a pipe nobody writes yet, the page's other calls
+// are answered; and a path far beyond the system's limits is refused from its text alone.
+TEST_F(AppHostTest, FileCallsRunBesideTheMainLoopAndAHugePathIsRefusedAtOnce) {
+    AppHost app(page_script(R"JS(
+        const local = { baseDir: 'AppLocalData' };
+        const huge = 'library/' + 'a/'.repeat(100000);
+        const refused = {
+          exists: await attempt('fs.exists', { path: huge, options: local }),
+          read: await attempt('fs.read_file', { path: huge, options: local }),
+          join: await attempt('path.join', { paths: ['library', 'a/'.repeat(100000)] }),
+        };
+        const blocked = attempt('fs.read_file', { path: 'probe/pipe', options: local });
+        report({ refused, settings: await attempt('get_settings', {}) });
+        const read = await blocked;
+        report({ read: read.ok ? new TextDecoder().decode(read.ok) : read });
+    )JS"),
+                root);
+    const fs::path pipe = app.folders().app_local_data / "probe/pipe";
+    fs::create_directories(pipe.parent_path());
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    // Writes to the pipe once the page's other calls were answered and a reader waits on it;
+    // after a guard's time it no longer waits for the answers (the main loop would then be the
+    // reader, blocked, and nothing else could answer).
+    std::atomic<bool> may_write{false};
+    std::atomic<bool> wrote_on_time{false};
+    std::atomic<bool> stop{false};
+    std::thread writer([&] {
+        const auto guard = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (!stop) {
+            const bool late = std::chrono::steady_clock::now() > guard;
+            const int fd =
+                may_write || late ? ::open(pipe.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC) : -1;
+            if (fd < 0) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                continue;
+            }
+            wrote_on_time = !late;
+            if (::write(fd, "hi", 2) != 2) ADD_FAILURE() << "could not write the pipe";
+            ::close(fd);
+            return;
+        }
+    });
+    app.open("main");
+    const auto& first = app.wait_for_reports(1);
+    ASSERT_EQ(first.size(), 1u) << "the page never reported";
+    const auto& r = first[0];
+    ASSERT_FALSE(r.contains("scriptError")) << r["scriptError"];
+    // Answered while the file service waited on the pipe: the main loop was free.
+    EXPECT_EQ(r["settings"]["ok"], (base::Json{{"autoSave", true}}));
+    // The first 64 bytes of the path, then an ellipsis.
+    std::string shown = "library/";
+    for (int i = 0; i < 28; ++i) shown += "a/";
+    shown += "\u2026";
+    const std::string too_long =
+        "path " + shown + " is 200008 bytes long, more than the 4095 the system allows";
+    for (const char* call : {"exists", "read", "join"}) {
+        EXPECT_EQ(r["refused"][call]["error"], too_long) << call;
+    }
+
+    may_write = true;
+    const auto& second = app.wait_for_reports(2, 90000);
+    stop = true;
+    writer.join();
+    ASSERT_EQ(second.size(), 2u);
+    EXPECT_TRUE(wrote_on_time) << "the main loop answered only once the pipe was written";
+    EXPECT_EQ(second[1]["read"], "hi") << second[1].dump();
+}
+
+// The host knows the origin of a view's top-level page, not which frame posted a message: a
+// frame inside a page, whatever its origin, finds no handler to post to; the page itself does.
+TEST_F(AppHostTest, AFrameInsideAPageHasNoWayToTheHost) {
+    AppHost app(page_script(R"JS(
+        const frame = document.createElement('iframe');
+        frame.src = '/index.html';
+        await new Promise((done) => { frame.onload = done; document.body.appendChild(frame); });
+        const handlers = (w) => typeof (w.webkit && w.webkit.messageHandlers && w.webkit.messageHandlers.tarn);
+        report({ page: handlers(window), frame: handlers(frame.contentWindow), settings: await attempt('get_settings', {}) });
+    )JS"),
+                root);
+    app.open("main");
+    const auto& reports = app.wait_for_reports(1);
+    ASSERT_EQ(reports.size(), 1u) << "the page never reported";
+    ASSERT_FALSE(reports[0].contains("scriptError")) << reports[0]["scriptError"];
+    EXPECT_EQ(reports[0]["page"], "object");
+    EXPECT_EQ(reports[0]["frame"], "undefined");
+    EXPECT_EQ(reports[0]["settings"]["ok"], (base::Json{{"autoSave", true}}));
+}
+
 // Each renewed page runs again in its own window, the first window's too, while the other's
 // page lives on beside it.
 TEST_F(AppHostTest, RenewedPagesRunAgainInTheirOwnWindows) {
     AppHost app(page_script(R"JS(
         report({ label: tarn.label, settings: await attempt('get_settings', {}) });
-    )JS"), root);
+    )JS"),
+                root);
     for (const char* label : {"main", "overlay-1"}) app.open(label);
     ASSERT_EQ(app.wait_for_reports(2).size(), 2u);
     for (const char* label : {"main", "overlay-1", "main"}) {
@@ -276,7 +383,8 @@ TEST_F(AppHostTest, WindowWithoutAGrantIsRefusedServicesButKeepsAppCommands) {
           listen: await attempt('event.listen', { event: 'shortcut-triggered' }),
           settings: await attempt('get_settings', {}),
         });
-    )JS"), root);
+    )JS"),
+                root);
     app.open("popup");
     const auto& reports = app.wait_for_reports(1);
     ASSERT_EQ(reports.size(), 1u);
@@ -286,11 +394,11 @@ TEST_F(AppHostTest, WindowWithoutAGrantIsRefusedServicesButKeepsAppCommands) {
 
 // A 1x1 PNG picture.
 const unsigned char kPixelPng[] = {
-    0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a, 0x00, 0x00, 0x00, 0x0d, 0x49, 0x48, 0x44,
-    0x52, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x01, 0x08, 0x06, 0x00, 0x00, 0x00, 0x1f,
-    0x15, 0xc4, 0x89, 0x00, 0x00, 0x00, 0x0d, 0x49, 0x44, 0x41, 0x54, 0x78, 0x9c, 0x63, 0xf8,
-    0xcf, 0xc0, 0xf0, 0x1f, 0x00, 0x05, 0x00, 0x01, 0xff, 0x89, 0x99, 0x3d, 0x1d, 0x00, 0x00,
-    0x00, 0x00, 0x49, 0x45, 0x4e, 0x44, 0xae, 0x42, 0x60, 0x82};
+    0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a, 0x00, 0x00, 0x00, 0x0d, 0x49, 0x48,
+    0x44, 0x52, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x01, 0x08, 0x06, 0x00, 0x00,
+    0x00, 0x1f, 0x15, 0xc4, 0x89, 0x00, 0x00, 0x00, 0x0d, 0x49, 0x44, 0x41, 0x54, 0x78,
+    0x9c, 0x63, 0xf8, 0xcf, 0xc0, 0xf0, 0x1f, 0x00, 0x05, 0x00, 0x01, 0xff, 0x89, 0x99,
+    0x3d, 0x1d, 0x00, 0x00, 0x00, 0x00, 0x49, 0x45, 0x4e, 0x44, 0xae, 0x42, 0x60, 0x82};
 
 TEST_F(AppHostTest, AssetUrlsShowOnlyPicturesOfOurOwnFolders) {
     const fs::path captures = root / "run/tarn-screenshot-captures";
@@ -305,10 +413,17 @@ TEST_F(AppHostTest, AssetUrlsShowOnlyPicturesOfOurOwnFolders) {
         "const load = (path) => new Promise((done) => { const img = new Image(); "
         "img.onload = () => done(img.naturalWidth); img.onerror = () => done('refused'); "
         "img.src = 'asset://localhost/' + encodeURIComponent(path); }); "
-        "report({ inside: await load('" + (captures / "region one.png").string() + "'), "
-        "outside: await load('" + (home / "outside.png").string() + "'), "
-        "escape: await load('" + (captures / "../../home/outside.png").string() + "'), "
-        "link: await load('" + (captures / "link.png").string() + "') });");
+        "report({ inside: await load('" +
+        (captures / "region one.png").string() +
+        "'), "
+        "outside: await load('" +
+        (home / "outside.png").string() +
+        "'), "
+        "escape: await load('" +
+        (captures / "../../home/outside.png").string() +
+        "'), "
+        "link: await load('" +
+        (captures / "link.png").string() + "') });");
     AppHost app(script, root);
     app.open("main");
     const auto& reports = app.wait_for_reports(1);
@@ -343,7 +458,8 @@ TEST_F(AppHostTest, SecondLaunchHandsOverItsCaptureRequestOrShowsTheMainWindow) 
         await tarn.invoke('event.listen', { event: 'shortcut-triggered' });
         tarn.addListener('shortcut-triggered', (e) => report({ event: e.event, mode: e.payload }));
         report({ ready: true });
-    )JS"), root);
+    )JS"),
+                root);
     const fs::path runtime_dir = root / "run";
     auto instance = platform::linux_desktop::SingleInstance::acquire(
         runtime_dir / "com.tarn.screenshot.sock", {{"tarn"}, "/"});

@@ -3,6 +3,7 @@
 // held by the page that died.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <fstream>
@@ -66,6 +67,49 @@ base::Json last_run(const Program& program) {
     auto counters = base::parse_json(text);
     if (!counters || !(*counters)["runs"].is_array() || (*counters)["runs"].empty()) return nullptr;
     return (*counters)["runs"].back();
+}
+
+// Whether the web process has loaded the program's web-process extensions, which it does once
+// it is connected to the program.
+bool extensions_loaded(pid_t process) {
+    std::ifstream maps("/proc/" + std::to_string(process) + "/maps");
+    const std::string text((std::istreambuf_iterator<char>(maps)),
+                           std::istreambuf_iterator<char>());
+    return text.find("/web-extensions/libtarn-") != std::string::npos;
+}
+
+// How many viewable windows of the display carry `title` as their name.
+size_t mapped_windows_titled(Display* display, const std::string& title) {
+    const Atom utf8 = XInternAtom(display, "UTF8_STRING", False);
+    const Atom name = XInternAtom(display, "_NET_WM_NAME", False);
+    size_t count = 0;
+    std::vector<Window> pending{DefaultRootWindow(display)};
+    while (!pending.empty()) {
+        const Window window = pending.back();
+        pending.pop_back();
+        Atom type;
+        int format;
+        unsigned long length, after;
+        unsigned char* data = nullptr;
+        if (XGetWindowProperty(display, window, name, 0, 1024, False, utf8, &type, &format, &length,
+                               &after, &data) == Success &&
+            data) {
+            XWindowAttributes attributes;
+            if (std::string(reinterpret_cast<char*>(data), length) == title &&
+                XGetWindowAttributes(display, window, &attributes) &&
+                attributes.map_state == IsViewable) {
+                ++count;
+            }
+            XFree(data);
+        }
+        Window root, parent, *children = nullptr;
+        unsigned n = 0;
+        if (XQueryTree(display, window, &root, &parent, &children, &n)) {
+            pending.insert(pending.end(), children, children + n);
+            if (children) XFree(children);
+        }
+    }
+    return count;
 }
 
 // Kills the program's one web process; false when there is not exactly one.
@@ -166,6 +210,64 @@ TEST(ProgramWebProcess, ASelectionWhoseWebProcessDiedEndsAndTheNextOneWorks) {
     ASSERT_EQ(program.wait_exit(20000), 0) << program.log();
     EXPECT_EQ(program.log_count("[quit] the main page did not answer"), 0u) << program.log();
     EXPECT_EQ(last_run(program)["errors"]["web_process_terminated"], 1);
+}
+
+// A web process that keeps dying right after each renewal: the program paces its attempts,
+// stops after a few in a row and says so once, and goes on capturing to the clipboard.
+TEST(ProgramWebProcess, AWebProcessThatKeepsDyingIsGivenUpOnceAndCapturesGoOn) {
+    constexpr const char* kBox = "Window stopped working";
+    Program program;
+    Desktop desktop;
+    ASSERT_TRUE(desktop.display());
+    program.write_settings(R"({"launchAtStartup": false, "autoSave": false})");
+    const pid_t pid = program.start();
+    ASSERT_TRUE(program.hotkeys_active()) << program.log();
+    Window window = 0;
+    ASSERT_TRUE(wait_until([&] { return (window = desktop.find_mapped(kTitle)) != 0; }));
+
+    std::vector<pid_t> gone;
+    for (size_t loss = 1; loss <= 5; ++loss) {
+        SCOPED_TRACE(loss);
+        // Killed as soon as the renewed process has loaded the program's extensions: well
+        // within a second of its start on an idle machine, and never before the engine has
+        // finished launching it (a process that dies in the engine's launch handshake ends the
+        // whole program inside the engine, whatever the program does).
+        pid_t fresh = 0;
+        ASSERT_TRUE(wait_until([&] {
+            const auto now = web_processes_of(pid);
+            if (now.size() != 1 || std::find(gone.begin(), gone.end(), now[0]) != gone.end())
+                return false;
+            fresh = now[0];
+            return extensions_loaded(fresh);
+        })) << program.log();
+        std::vector<pid_t> killed;
+        ASSERT_TRUE(kill_web_process(pid, killed));
+        gone.push_back(killed[0]);
+        ASSERT_TRUE(wait_until([&] { return program.log_count(kLost) == loss; })) << program.log();
+    }
+
+    Window box = 0;
+    ASSERT_TRUE(wait_until([&] { return (box = desktop.find_mapped(kBox)) != 0; }))
+        << program.log();
+    EXPECT_EQ(program.log_count("[webview] the pages' web process ended 5 times in a row; the "
+                                "pages stay closed"),
+              1u)
+        << program.log();
+    ASSERT_TRUE(program.running());
+    // No renewal comes any more.
+    EXPECT_FALSE(wait_until([&] { return !web_processes_of(pid).empty(); }, 3000));
+
+    // A hotkey's capture still reaches the clipboard, and no second box comes with it.
+    const size_t copied = program.log_count(kCopied);
+    desktop.press_combination({XK_Control_L, XK_Shift_L, XK_f});
+    EXPECT_TRUE(wait_until([&] { return program.log_count(kCopied) > copied; })) << program.log();
+    EXPECT_TRUE(clipboard_holds_png());
+    EXPECT_EQ(mapped_windows_titled(desktop.display(), kBox), 1u);
+    EXPECT_TRUE(program.running());
+
+    program.send_signal(SIGTERM);
+    ASSERT_EQ(program.wait_exit(20000), 0) << program.log();
+    EXPECT_EQ(last_run(program)["errors"]["web_process_terminated"], 5);
 }
 
 }  // namespace

@@ -62,9 +62,14 @@ class GtkHost final : public Windows, public OverlaySurfaces, public Events, pub
     void set_unmanaged_escape_handler(UnmanagedEscapeHandler handler) {
         escape_handler_ = std::move(handler);
     }
+    // With a handler set, the views whose process ended stay without a page until the handler
+    // (or whoever it asks) calls renew_gone_views; without one, they are renewed at once.
     void set_web_process_gone_handler(WebProcessGoneHandler handler) {
         web_process_gone_handler_ = std::move(handler);
     }
+    // Gives every view whose web process ended a new one, with its page loaded anew; on the
+    // main thread, not inside the signal that told of the loss.
+    void renew_gone_views();
 
     // The icon of every window of the process that sets none, dialogs included; on the main
     // thread. Fails on a picture whose buffer does not match its size.
@@ -148,8 +153,6 @@ class GtkHost final : public Windows, public OverlaySurfaces, public Events, pub
     void on_message(View* view, const std::string& text, void* reply, void* js_context);
     void forget(GtkWidget* window);
     void on_web_process_gone(const std::string& reason);
-    // Gives every view whose web process ended a new one, with its page loaded anew.
-    void recover_views();
 
     HostOptions options_;
     std::string display_name_;

@@ -69,14 +69,24 @@ void GtkHostCallbacks::on_channel_request(WebKitURISchemeRequest* request, gpoin
     for (const auto& [label, view] : host->views_) {
         if (view->web_view != web_view) continue;
         read->window_label = label;
-        const char* uri = webkit_web_view_get_uri(web_view);
-        read->from_own_origin = uri && std::string(uri).rfind(host->page_origin() + "/", 0) == 0;
+        // The origin of the frame that made the request, as the engine states it (a page cannot
+        // set this header): a frame of another origin inside one of our pages is not ours.
+        SoupMessageHeaders* headers = webkit_uri_scheme_request_get_http_headers(request);
+        const char* origin = headers ? soup_message_headers_get_one(headers, "Origin") : nullptr;
+        read->from_own_origin = origin && origin == host->page_origin();
     }
     if (!host->channel_handler_ || read->window_label.empty()) {
         finish_with(request, fail("no handler for this request"));
         return;
     }
-    finish_with(request, host->channel_handler_(*read));
+    // Finished on the main loop, as WebKit requires, once the handler has answered.
+    g_object_ref(request);
+    host->channel_handler_(std::move(read).value(), [host, request](SchemeResponse response) {
+        host->run_on_main([request, response = std::move(response)] {
+            finish_with(request, response);
+            g_object_unref(request);
+        });
+    });
 }
 
 }  // namespace tarn::host::gtk

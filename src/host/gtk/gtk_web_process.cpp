@@ -32,12 +32,15 @@ void GtkHost::on_web_process_gone(const std::string& reason) {
             gtk_widget_queue_draw(view->window);
         }
     }
-    if (web_process_gone_handler_) web_process_gone_handler_(reason);
+    if (web_process_gone_handler_) {
+        web_process_gone_handler_(reason);
+        return;
+    }
     // Not inside the signal: the view that reports it cannot be destroyed there.
-    run_on_main([this] { recover_views(); });
+    run_on_main([this] { renew_gone_views(); });
 }
 
-void GtkHost::recover_views() {
+void GtkHost::renew_gone_views() {
     for (auto& [label, view] : views_) {
         // Renewed meanwhile, by a session's end for instance.
         if (!view->process_gone) continue;

@@ -33,6 +33,7 @@ Result<fs::path> base_directory(const KnownFolders& folders, std::string_view na
 Result<fs::path> resolve_page_path(const KnownFolders& folders, std::string_view path,
                                    const std::optional<std::string>& base_dir) {
     if (auto clean = check_no_nul(path); !clean) return std::move(clean).take_error();
+    if (auto fits = check_path_limits(path); !fits) return std::move(fits).take_error();
     if (!base_dir) return fs::path(path);
     auto folder = base_directory(folders, *base_dir);
     if (!folder) return std::move(folder).take_error();
@@ -71,6 +72,7 @@ Result<base::Json> PathService::join(const base::Json& args) const {
         if (!joined.empty()) joined += '/';
         joined += part;
     }
+    if (auto fits = check_path_limits(joined); !fits) return std::move(fits).take_error();
     const std::string normal = fs::path(joined).lexically_normal().string();
     return base::Json(normal.empty() ? std::string(".") : normal);
 }

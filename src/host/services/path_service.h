@@ -17,7 +17,8 @@ Result<std::filesystem::path> base_directory(const KnownFolders& folders, std::s
 
 // A page's path: `path` as given when no base directory is named, else `path` below the base
 // directory's folder, where it must be relative and free of "..". A NUL character is refused
-// (check_no_nul). The result is not yet checked against any scope.
+// (check_no_nul), and so is a text beyond the system's limits (check_path_limits). The result is
+// not yet checked against any scope.
 Result<std::filesystem::path> resolve_page_path(const KnownFolders& folders, std::string_view path,
                                                 const std::optional<std::string>& base_dir);
 

@@ -3,6 +3,7 @@
 #include <libsoup/soup.h>
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "base/format.h"
@@ -12,6 +13,7 @@ namespace tarn::host::updater {
 namespace {
 
 constexpr size_t kChunkBytes = 64 * 1024;
+constexpr const char* kStoppedText = "stopped: the program is quitting";
 
 struct ObjectUnref {
     void operator()(gpointer object) const { g_object_unref(object); }
@@ -56,17 +58,32 @@ struct Pending {
     }
 };
 
-// Shared by the deadline timer and the redirect check: either may end the request.
+// Shared by the timers and the redirect check: any may end the request.
 struct Abort {
     GCancellable* cancellable = nullptr;
     bool timed_out = false;
     std::string refused;
+    // The rate check: bytes of the body so far, and as of the last check.
+    uint64_t received = 0;
+    uint64_t received_at_last_check = 0;
+    uint64_t least_bytes = 0;
+    bool too_slow = false;
 
     static gboolean on_deadline(gpointer data) {
         auto* abort = static_cast<Abort*>(data);
         abort->timed_out = true;
         g_cancellable_cancel(abort->cancellable);
         return G_SOURCE_REMOVE;
+    }
+    static gboolean on_rate_check(gpointer data) {
+        auto* abort = static_cast<Abort*>(data);
+        if (abort->received - abort->received_at_last_check < abort->least_bytes) {
+            abort->too_slow = true;
+            g_cancellable_cancel(abort->cancellable);
+            return G_SOURCE_REMOVE;
+        }
+        abort->received_at_last_check = abort->received;
+        return G_SOURCE_CONTINUE;
     }
     // A redirect must not lead from https to plain http (or anywhere else refused).
     static void on_restarted(SoupMessage* message, gpointer data) {
@@ -86,14 +103,40 @@ std::string take_message(GError* error) {
     return text;
 }
 
+// A timer on the request's own context, gone with it.
+class Timer {
+  public:
+    Timer(GMainContext* context, std::chrono::milliseconds interval, GSourceFunc fn, gpointer data)
+        : source_(g_timeout_source_new(static_cast<guint>(interval.count()))) {
+        g_source_set_callback(source_, fn, data, nullptr);
+        g_source_attach(source_, context);
+    }
+    ~Timer() {
+        g_source_destroy(source_);
+        g_source_unref(source_);
+    }
+    Timer(const Timer&) = delete;
+    Timer& operator=(const Timer&) = delete;
+
+  private:
+    GSource* source_;
+};
+
 }  // namespace
 
 SoupHttpClient::SoupHttpClient(std::string user_agent, std::chrono::seconds stall_timeout)
     : user_agent_(std::move(user_agent)), stall_timeout_(stall_timeout) {}
 
-Status SoupHttpClient::get(const std::string& url,
-                           std::optional<std::chrono::milliseconds> deadline, BodySink& sink) {
+void SoupHttpClient::stop_all() {
+    std::lock_guard lock(mutex_);
+    stopped_ = true;
+    // Cancelling is safe from any thread; each request wakes on its own context and ends.
+    for (GCancellable* running : running_) g_cancellable_cancel(running);
+}
+
+Status SoupHttpClient::get(const std::string& url, const TransferLimits& limits, BodySink& sink) {
     if (auto allowed = check_update_url(url); !allowed) return allowed;
+    const std::optional<std::chrono::milliseconds> deadline = limits.deadline;
 
     PrivateContext context;
     Owned<SoupSession> session(
@@ -105,22 +148,33 @@ Status SoupHttpClient::get(const std::string& url,
     Owned<SoupMessage> message(soup_message_new("GET", url.c_str()));
     if (!message) return fail(fmt::format("\"{}\" is not a valid URL", url));
     Owned<GCancellable> cancellable(g_cancellable_new());
+    {
+        std::lock_guard lock(mutex_);
+        if (stopped_) return fail(kStoppedText);
+        running_.insert(cancellable.get());
+    }
     Abort abort;
     abort.cancellable = cancellable.get();
+    abort.least_bytes = limits.least_bytes;
     g_signal_connect(message.get(), "restarted", G_CALLBACK(Abort::on_restarted), &abort);
 
-    GSource* timer = nullptr;
-    if (deadline) {
-        timer = g_timeout_source_new(static_cast<guint>(deadline->count()));
-        g_source_set_callback(timer, Abort::on_deadline, &abort, nullptr);
-        g_source_attach(timer, context.get());
-    }
+    std::optional<Timer> deadline_timer;
+    if (deadline) deadline_timer.emplace(context.get(), *deadline, Abort::on_deadline, &abort);
+    std::optional<Timer> rate_timer;
+    bool body_begun = false;
 
     auto outcome = [&]() -> Status {
         auto failure = [&](GError* error) -> Status {
             std::string cause = take_message(error);
+            if (stopped()) return fail(kStoppedText);
             if (abort.timed_out) {
-                return fail(fmt::format("no answer within {} ms", deadline->count()));
+                const auto ms = deadline->count();
+                return fail(body_begun ? fmt::format("not complete within {} ms", ms)
+                                       : fmt::format("no answer within {} ms", ms));
+            }
+            if (abort.too_slow) {
+                return fail(fmt::format("fewer than {} bytes arrived in {} ms", limits.least_bytes,
+                                        limits.window.count()));
             }
             if (!abort.refused.empty()) return fail(abort.refused);
             return fail(cause);
@@ -145,35 +199,52 @@ Status SoupHttpClient::get(const std::string& url,
             length = static_cast<uint64_t>(soup_message_headers_get_content_length(headers));
         }
         if (auto accepted = sink.started(length); !accepted) return accepted;
+        body_begun = true;
+        if (limits.least_bytes > 0 && limits.window.count() > 0) {
+            rate_timer.emplace(context.get(), limits.window, Abort::on_rate_check, &abort);
+        }
 
+        // The sink gets whole buffers, as before; each read counts for the rate as it comes.
         std::vector<uint8_t> buffer(kChunkBytes);
         while (true) {
-            Pending read;
-            g_input_stream_read_all_async(stream.get(), buffer.data(), buffer.size(),
-                                          G_PRIORITY_DEFAULT, cancellable.get(), Pending::ready,
-                                          &read);
-            read.wait(context.get());
-            gsize count = 0;
-            if (!g_input_stream_read_all_finish(stream.get(), read.result, &count, &error)) {
-                return failure(error);
+            size_t filled = 0;
+            bool ended = false;
+            while (filled < buffer.size() && !ended) {
+                Pending read;
+                g_input_stream_read_async(stream.get(), buffer.data() + filled,
+                                          buffer.size() - filled, G_PRIORITY_DEFAULT,
+                                          cancellable.get(), Pending::ready, &read);
+                read.wait(context.get());
+                const gssize count = g_input_stream_read_finish(stream.get(), read.result, &error);
+                if (count < 0) return failure(error);
+                filled += static_cast<size_t>(count);
+                abort.received += static_cast<uint64_t>(count);
+                ended = count == 0;
             }
-            if (count > 0) {
-                if (auto taken = sink.chunk({buffer.data(), count}); !taken) return taken;
+            if (filled > 0) {
+                if (auto taken = sink.chunk({buffer.data(), filled}); !taken) return taken;
             }
-            if (count < buffer.size()) return {};
+            if (ended) return {};
         }
     }();
 
-    if (timer != nullptr) {
-        g_source_destroy(timer);
-        g_source_unref(timer);
-    }
+    deadline_timer.reset();
+    rate_timer.reset();
     if (!outcome) {
         g_cancellable_cancel(cancellable.get());
         soup_session_abort(session.get());
     }
     g_signal_handlers_disconnect_by_data(message.get(), &abort);
+    {
+        std::lock_guard lock(mutex_);
+        running_.erase(cancellable.get());
+    }
     return outcome;
+}
+
+bool SoupHttpClient::stopped() {
+    std::lock_guard lock(mutex_);
+    return stopped_;
 }
 
 }  // namespace tarn::host::updater

@@ -1,9 +1,13 @@
 #pragma once
 
 #include <chrono>
+#include <mutex>
+#include <set>
 #include <string>
 
 #include "host/updater/http_client.h"
+
+typedef struct _GCancellable GCancellable;
 
 namespace tarn::host::updater {
 
@@ -14,12 +18,17 @@ class SoupHttpClient final : public HttpClient {
     explicit SoupHttpClient(std::string user_agent,
                             std::chrono::seconds stall_timeout = std::chrono::seconds(60));
 
-    Status get(const std::string& url, std::optional<std::chrono::milliseconds> deadline,
-               BodySink& sink) override;
+    Status get(const std::string& url, const TransferLimits& limits, BodySink& sink) override;
+    void stop_all() override;
 
   private:
+    bool stopped();
+
     std::string user_agent_;
     std::chrono::seconds stall_timeout_;
+    std::mutex mutex_;
+    bool stopped_ = false;
+    std::set<GCancellable*> running_;
 };
 
 }  // namespace tarn::host::updater

@@ -1,9 +1,12 @@
 #include "host/updater/staged_package.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <functional>
@@ -44,6 +47,32 @@ Result<std::filesystem::path> running_program() {
     return path;
 }
 
+size_t remove_stale_packages(const std::filesystem::path& program) {
+    std::error_code error;
+    const auto target = std::filesystem::canonical(program, error);
+    if (error) return 0;
+    const std::string prefix = "." + target.filename().string() + ".update-";
+    const auto is_staged_name = [&](const std::string& name) {
+        if (!name.starts_with(prefix) || name.size() != prefix.size() + 6) return false;
+        return std::all_of(name.begin() + static_cast<long>(prefix.size()), name.end(),
+                           [](char c) { return std::isalnum(static_cast<unsigned char>(c)); });
+    };
+    size_t removed = 0;
+    std::filesystem::directory_iterator entries(target.parent_path(), error);
+    for (; !error && entries != std::filesystem::directory_iterator(); entries.increment(error)) {
+        const std::string name = entries->path().filename().string();
+        if (!is_staged_name(name) || !entries->is_regular_file(error)) continue;
+        const int fd = ::open(entries->path().c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0) continue;
+        // A download under way holds its lock; a file nobody holds was left by a killed run.
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::unlink(entries->path().c_str()) == 0) {
+            ++removed;
+        }
+        ::close(fd);
+    }
+    return removed;
+}
+
 Result<StagedPackage> StagedPackage::create_beside(const std::filesystem::path& program) {
     std::error_code error;
     // The rename must replace the file itself, not a link that points at it.
@@ -59,6 +88,8 @@ Result<StagedPackage> StagedPackage::create_beside(const std::filesystem::path& 
         return fail(
             fmt::format("cannot write the update beside {}: {}", target.string(), errno_text()));
     }
+    // Held while the file is ours: remove_stale_packages leaves a locked file alone.
+    (void)::flock(fd, LOCK_EX | LOCK_NB);
     return StagedPackage(fd, pattern, target);
 }
 

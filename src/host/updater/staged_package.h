@@ -14,6 +14,11 @@ namespace tarn::host::updater {
 // been replaced the link names a deleted file.
 Result<std::filesystem::path> running_program();
 
+// Removes the temporary files that downloads beside `program` left when the program was killed
+// before it could remove them (".{name}.update-XXXXXX"); a download under way holds a lock on
+// its file and keeps it. Answers how many went.
+size_t remove_stale_packages(const std::filesystem::path& program);
+
 // A downloaded program, held in a temporary file in the installed program's own folder so that
 // installing it is one atomic rename on the same file system. Unless installed, the temporary is
 // removed when this object ends.

@@ -65,7 +65,7 @@ Updater::Updater(UpdaterSettings settings, HttpClient& http)
 
 Result<std::optional<Update>> Updater::check(std::chrono::milliseconds timeout) const {
     TextSink feed(kMaxFeedBytes);
-    if (auto fetched = http_.get(settings_.endpoint, timeout, feed); !fetched) {
+    if (auto fetched = http_.get(settings_.endpoint, {.deadline = timeout}, feed); !fetched) {
         return framed("could not fetch the update feed", fetched.error());
     }
     auto manifest = parse_manifest(feed.text);
@@ -94,7 +94,10 @@ Status Updater::download_and_install(const Update& update, InstallProgress& prog
     auto staged = StagedPackage::create_beside(settings_.program);
     if (!staged) return std::move(staged).take_error();
     PackageSink sink(*staged, settings_.max_package_bytes, progress);
-    if (auto fetched = http_.get(update.package.url, std::nullopt, sink); !fetched) {
+    const TransferLimits limits{.deadline = settings_.download_deadline,
+                                .least_bytes = settings_.download_least_bytes,
+                                .window = settings_.download_rate_window};
+    if (auto fetched = http_.get(update.package.url, limits, sink); !fetched) {
         return framed("could not download the update", fetched.error());
     }
     if (auto complete = sink.finish(); !complete) return complete;

@@ -24,6 +24,12 @@ struct UpdaterSettings {
     std::filesystem::path program;
     std::string platform = std::string(current_platform());
     uint64_t max_package_bytes = kDefaultMaxPackageBytes;
+    // A package download ends with an error once it has taken this long, or when fewer than
+    // `download_least_bytes` arrive in a `download_rate_window`: the install, and a quit
+    // waiting for its worker, must not hang on a server that trickles.
+    std::chrono::milliseconds download_deadline{std::chrono::minutes(20)};
+    uint64_t download_least_bytes = 16 * 1024;
+    std::chrono::milliseconds download_rate_window{std::chrono::seconds(30)};
 };
 
 // What an installation reports while it downloads.

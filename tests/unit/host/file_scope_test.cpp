@@ -134,6 +134,74 @@ TEST_F(FileScopeTest, AllowFileAdmitsExactlyThatFile) {
     expect_forbidden(picked / "below");
 }
 
+TEST_F(FileScopeTest, RefusesAPartAfterAFile) {
+    tmp_.put("Downloads/a.png", "png");
+    for (const char* tail : {"a.png/", "a.png/.", "a.png/..", "a.png/x", "a.png/../a.png"}) {
+        expect_forbidden(tmp_.path() / "Downloads" / tail);
+    }
+}
+
+TEST_F(FileScopeTest, ResolvesEveryPartOfADeepTree) {
+    // 400 folders deep, with a link half-way down that leads back up inside the root.
+    std::string deep = "Downloads";
+    for (int i = 0; i < 400; ++i) deep += i == 200 ? "/m" : "/d";
+    const fs::path bottom = tmp_.put(deep + "/shot.png", "png");
+    const fs::path middle = tmp_.path() / deep.substr(0, deep.find("/m"));
+    fs::create_directory_symlink(middle / "m", middle / "back");
+    const std::string below_middle = deep.substr(deep.find("/m") + 2);
+    const auto through_link =
+        scope_.check(middle.string() + "/back" + below_middle + "/./shot.png");
+    ASSERT_TRUE(through_link.ok()) << through_link.error();
+    EXPECT_EQ(*through_link, bottom);
+    const auto up_and_down =
+        scope_.check(bottom.parent_path().string() + "/../d/../../d/d/shot.png");
+    ASSERT_TRUE(up_and_down.ok()) << up_and_down.error();
+    EXPECT_EQ(*up_and_down, bottom);
+    const auto missing = scope_.check(bottom.parent_path() / "new/shot.png");
+    ASSERT_TRUE(missing.ok()) << missing.error();
+    EXPECT_EQ(*missing, bottom.parent_path() / "new/shot.png");
+}
+
+TEST_F(FileScopeTest, RefusesPathsBeyondTheSystemsLimitsFromTheirTextAlone) {
+    // The first part below the root is a link to itself: a look at the disk would answer
+    // "forbidden path", so the limit's text shows that the path was judged before any look.
+    fs::create_symlink("loop", tmp_.path() / "Downloads/loop");
+    const std::string loop = (tmp_.path() / "Downloads/loop").string();
+    const auto shown = [](const std::string& path) { return path.substr(0, 64) + "\u2026"; };
+    std::string many_parts = loop;
+    for (int i = 0; i < 100'000; ++i) many_parts += "/a";
+    const std::string too_long = loop + "/" + std::string(4095 - loop.size(), 'n');
+    const std::string long_name = loop + "/" + std::string(256, 'n') + "/a.png";
+    const struct {
+        std::string path;
+        std::string error;
+    } cases[] = {
+        {many_parts, "path " + shown(many_parts) + " is " + std::to_string(many_parts.size()) +
+                         " bytes long, more than the 4095 the system allows"},
+        {too_long, "path " + shown(too_long) + " is 4096 bytes long, more than the 4095 the " +
+                       "system allows"},
+        {long_name, "path " + shown(long_name) +
+                        " has a part of 256 bytes, more than the 255 the system allows"},
+    };
+    for (const auto& c : cases) {
+        const auto result = scope_.check(c.path);
+        ASSERT_FALSE(result.ok()) << c.path.size();
+        EXPECT_EQ(result.error(), c.error);
+    }
+
+    // At the limits a path is judged on what the disk holds: here an ordinary missing file.
+    const std::string downloads = (tmp_.path() / "Downloads").string();
+    std::string longest = downloads;
+    while (longest.size() + 2 <= 4095) longest += "/a";
+    longest.resize(4095, 'a');
+    for (const std::string& path :
+         {longest, downloads + "/" + std::string(255, 'n') + "/" + std::string(255, 'm')}) {
+        const auto result = scope_.check(path);
+        ASSERT_TRUE(result.ok()) << result.error();
+        EXPECT_EQ(result->string(), path);
+    }
+}
+
 TEST(DefaultFileScopeTest, CoversTheKnownFoldersAndTarnScreenshotInHome) {
     testing::TempFolder tmp;
     const KnownFolders folders{

@@ -87,13 +87,25 @@ void LoopbackServer::answer(int connection) {
         fmt::format("HTTP/1.1 {} Status\r\nContent-Length: {}\r\nConnection: close\r\n",
                     route.status, route.announced_length.value_or(route.body.size()));
     if (!route.location.empty()) response += fmt::format("Location: {}\r\n", route.location);
-    response += "\r\n" + route.body;
-    for (size_t sent = 0; sent < response.size();) {
+    response += "\r\n";
+    if (route.trickle.count() == 0) response += route.body;
+    if (!send_all(connection, response)) return;
+    for (const char byte : route.trickle.count() > 0 ? route.body : std::string()) {
+        std::unique_lock wait(mutex_);
+        if (stopping_.wait_for(wait, route.trickle, [this] { return stop_; })) return;
+        wait.unlock();
+        if (!send_all(connection, std::string(1, byte))) return;
+    }
+}
+
+bool LoopbackServer::send_all(int connection, const std::string& bytes) {
+    for (size_t sent = 0; sent < bytes.size();) {
         const ssize_t count =
-            ::send(connection, response.data() + sent, response.size() - sent, MSG_NOSIGNAL);
-        if (count <= 0) return;
+            ::send(connection, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
+        if (count <= 0) return false;
         sent += static_cast<size_t>(count);
     }
+    return true;
 }
 
 }  // namespace tarn::host::updater::testing

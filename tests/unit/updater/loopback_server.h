@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <condition_variable>
 #include <map>
 #include <mutex>
@@ -18,6 +19,8 @@ struct Route {
     std::optional<size_t> announced_length;
     std::string location;  // sent as a Location header when set
     bool hang = false;     // accept and never answer
+    // Sends the body one byte per interval after the headers, when set.
+    std::chrono::milliseconds trickle{0};
 
     static Route answer(int status, std::string body) {
         Route route;
@@ -34,6 +37,11 @@ struct Route {
     static Route redirect(std::string location) {
         Route route = answer(302, "");
         route.location = std::move(location);
+        return route;
+    }
+    static Route trickling(std::string body, std::chrono::milliseconds per_byte) {
+        Route route = ok(std::move(body));
+        route.trickle = per_byte;
         return route;
     }
     static Route hanging() {
@@ -60,6 +68,7 @@ class LoopbackServer {
   private:
     void serve();
     void answer(int connection);
+    static bool send_all(int connection, const std::string& bytes);
 
     int listener_ = -1;
     int port_ = 0;

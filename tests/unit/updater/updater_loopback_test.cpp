@@ -1,10 +1,12 @@
 // The updater end to end over loopback HTTP: feed, download, signature check, replacement of a
 // stand-in program file, through the service commands the pages call.
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <memory>
 #include <sstream>
 #include <vector>
@@ -13,9 +15,11 @@
 #include "base/format.h"
 #include "fakes/fake_host.h"
 #include "fakes/fake_task_runtime.h"
+#include "host/task_runtime.h"
 #include "host/temp_folder.h"
 #include "host/updater/minisign_signer.h"
 #include "host/updater/soup_http_client.h"
+#include "host/updater/staged_package.h"
 #include "host/updater/updater.h"
 #include "host/updater/updater_service.h"
 #include "loopback_server.h"
@@ -58,13 +62,16 @@ class UpdaterLoopback : public ::testing::Test {
     void SetUp() override {
         program_ = folder_.put("tarn-screenshot", kOldProgram);
         std::filesystem::permissions(program_, std::filesystem::perms::owner_all);
-        UpdaterSettings settings;
-        settings.endpoint = server_.url("/latest.json");
-        settings.public_key = minisign::encode_public_key(key_.public_key());
-        settings.current_version = "0.1.37";
-        settings.program = program_;
-        settings.platform = "linux-x86_64";
-        updater_ = std::make_unique<Updater>(settings, http_);
+        settings_.endpoint = server_.url("/latest.json");
+        settings_.public_key = minisign::encode_public_key(key_.public_key());
+        settings_.current_version = "0.1.37";
+        settings_.program = program_;
+        settings_.platform = "linux-x86_64";
+        make_updater();
+    }
+
+    void make_updater() {
+        updater_ = std::make_unique<Updater>(settings_, http_);
         register_updater_service(
             registry_, *updater_, runtime_, events_, resources_,
             [this](const std::filesystem::path& path) { restarts_.push_back(path); });
@@ -132,6 +139,7 @@ class UpdaterLoopback : public ::testing::Test {
     LoopbackServer server_;
     const minisign::SecretKey key_ = minisign::generate_secret_key();
     SoupHttpClient http_{"tarn-updater-test"};
+    UpdaterSettings settings_;
     std::unique_ptr<Updater> updater_;
     fakes::FakeTaskRuntime runtime_;
     fakes::FakeEvents events_;
@@ -292,6 +300,100 @@ TEST_F(UpdaterLoopback, InstallNeedsAnUpdateResourceAndRunsOneAtATime) {
     ASSERT_EQ(replies.size(), 2u);
     EXPECT_TRUE(replies[1].ok()) << replies[1].error();
     EXPECT_EQ(program_text(), package);
+}
+
+class NoProgress final : public InstallProgress {
+  public:
+    void started(std::optional<uint64_t>) override {}
+    void received(uint64_t) override {}
+    void finished() override {}
+};
+
+TEST_F(UpdaterLoopback, ATricklingDownloadIsCutOffAndLeavesNothing) {
+    using namespace std::chrono_literals;
+    const std::string package = package_bytes();
+    // About 50 bytes a second: it never stalls, and would take more than an hour.
+    publish("0.1.38", Route::trickling(package, 20ms), sign(package));
+    const struct {
+        const char* name;
+        uint64_t least_bytes;
+        std::chrono::milliseconds window;
+        std::chrono::milliseconds deadline;
+        const char* error;
+    } cases[] = {
+        {"below the least rate", 1024, 300ms, 600s,
+         "could not download the update: fewer than 1024 bytes arrived in 300 ms"},
+        {"past the deadline", 0, 0ms, 400ms,
+         "could not download the update: not complete within 400 ms"},
+    };
+    for (const auto& c : cases) {
+        settings_.download_least_bytes = c.least_bytes;
+        settings_.download_rate_window = c.window;
+        settings_.download_deadline = c.deadline;
+        make_updater();
+        auto offered = check();
+        ASSERT_TRUE(offered.ok() && offered->is_object()) << c.name;
+        auto installed =
+            call("updater.download_and_install", {{"rid", (*offered)["rid"].get<uint32_t>()}});
+        ASSERT_FALSE(installed.ok()) << c.name;
+        EXPECT_EQ(installed.error(), c.error) << c.name;
+        expect_program_untouched(c.name);
+    }
+}
+
+// As the program quits: the download's worker ends, so joining it does not wait for the server.
+TEST_F(UpdaterLoopback, StoppingEndsADownloadUnderWayAndRefusesLaterRequests) {
+    using namespace std::chrono_literals;
+    const std::string package = package_bytes();
+    publish("0.1.38", Route::trickling(package, 20ms), sign(package));
+    auto update = updater_->check(10s);
+    ASSERT_TRUE(update.ok() && update->has_value());
+
+    std::optional<Status> installed;
+    NoProgress progress;
+    ThreadPoolRuntime worker(1);
+    worker.spawn([&] { installed = updater_->download_and_install(**update, progress); });
+    // A guard only: the request arrives long before.
+    for (int i = 0; i < 2000 && server_.requests("/package") == 0; ++i) {
+        std::this_thread::sleep_for(10ms);
+    }
+    ASSERT_EQ(server_.requests("/package"), 1u);
+
+    http_.stop_all();
+    auto joined = std::async(std::launch::async, [&] { worker.finish(); });
+    ASSERT_EQ(joined.wait_for(60s), std::future_status::ready) << "the download never ended";
+    ASSERT_TRUE(installed.has_value());
+    ASSERT_FALSE(installed->ok());
+    EXPECT_EQ(installed->error(),
+              "could not download the update: stopped: the program is quitting");
+    expect_program_untouched("stopped");
+
+    auto later = check();
+    ASSERT_FALSE(later.ok());
+    EXPECT_EQ(later.error(), "could not fetch the update feed: stopped: the program is quitting");
+}
+
+TEST_F(UpdaterLoopback, StalePackagesBesideTheProgramGoAndOneUnderWayStays) {
+    const auto stale = folder_.put(".tarn-screenshot.update-Ab12Cd", "half a program");
+    const auto other_stale = folder_.put(".tarn-screenshot.update-zzzzzz", "");
+    const std::vector<std::string> kept_names = {
+        ".tarn-screenshot.update-Ab12C",  // not a name mkostemp makes
+        ".other-program.update-Ab12Cd",   // another program's
+        "tarn-screenshot.update-Ab12Cd",  // not hidden
+        ".tarn-screenshot.update-Ab12C-",
+    };
+    for (const auto& name : kept_names) folder_.put(name, "x");
+    auto under_way = StagedPackage::create_beside(program_);
+    ASSERT_TRUE(under_way.ok()) << under_way.error();
+
+    EXPECT_EQ(remove_stale_packages(program_), 2u);
+    EXPECT_FALSE(std::filesystem::exists(stale));
+    EXPECT_FALSE(std::filesystem::exists(other_stale));
+    EXPECT_TRUE(std::filesystem::exists(under_way->path()));
+    EXPECT_TRUE(std::filesystem::exists(program_));
+    for (const auto& name : kept_names) {
+        EXPECT_TRUE(std::filesystem::exists(folder_.path() / name)) << name;
+    }
 }
 
 }  // namespace

@@ -4,6 +4,7 @@ import { CaptureTab } from './CaptureTab.tsx';
 import { GeneralTab } from './GeneralTab.tsx';
 import { HotkeysTab } from './HotkeysTab.tsx';
 import { settingsTabs, type SettingsTabId } from './settingsTabs.ts';
+import { mistypedSettingsText } from './appSettings.ts';
 import { LOAD_FAILED_TEXT, useSettingsPanel } from './useSettingsPanel.ts';
 
 export interface SettingsPanelProps {
@@ -70,6 +71,14 @@ export function SettingsPanel({ onClose }: SettingsPanelProps) {
         >
           <CircleCheck size={14} aria-hidden className="shrink-0 text-success" />
           {model.resetNotice}
+        </div>
+      )}
+      {!model.loadFailed && model.mistypedKeys.length > 0 && (
+        <div
+          role="alert"
+          className="flex h-14 leading-[18px] shrink-0 items-center gap-4 border-b border-accent/20 bg-accent-ultra-light px-6 py-2 text-[13px] font-semibold [overflow-wrap:anywhere] text-accent"
+        >
+          <span>{mistypedSettingsText(model.mistypedKeys)}</span>
         </div>
       )}
       {model.loadFailed && (

@@ -76,6 +76,47 @@ export function normalizeSettings(raw: unknown): AppSettings {
   };
 }
 
+const captureModes = ['fullscreen', 'monitor', 'region', 'window', 'scrolling'] as const;
+
+function holdsHotkeyLists(value: unknown): boolean {
+  if (typeof value !== 'object' || value === null || Array.isArray(value)) return false;
+  const lists = value as Stored;
+  return captureModes.every((mode) => {
+    const list = lists[mode];
+    return list === undefined || (Array.isArray(list) && list.every((binding) => typeof binding === 'string'));
+  });
+}
+
+const expectedTypes: ReadonlyArray<readonly [keyof AppSettings, (value: unknown) => boolean]> = [
+  // The empty values stand for no lists at all, as hotkeysFromSettings reads them.
+  ['captureHotkeys', (value) => value === null || value === false || value === 0 || value === '' || holdsHotkeyLists(value)],
+  ['minimizeToTray', (value) => typeof value === 'boolean'],
+  ['launchAtStartup', (value) => typeof value === 'boolean'],
+  ['savePath', (value) => typeof value === 'string'],
+  ['autoSave', (value) => typeof value === 'boolean'],
+  ['imageFormat', (value) => value === 'png' || value === 'jpg' || value === 'webp'],
+  ['imageQuality', (value) => typeof value === 'number' && Number.isFinite(value)],
+  ['captureDelay', (value) => typeof value === 'number' && Number.isFinite(value)],
+  ['windowsElementDetectionEnabled', (value) => typeof value === 'boolean'],
+];
+
+/**
+ * The keys of "get_settings"'s answer whose values normalizeSettings had to replace with their
+ * defaults, in the order of `AppSettings`; a missing key is no fault. An answer that is no object
+ * at all holds no settings, and every key counts.
+ */
+export function mistypedSettingKeys(raw: unknown): Array<keyof AppSettings> {
+  if (raw === null || raw === undefined) return [];
+  if (typeof raw !== 'object' || Array.isArray(raw)) return expectedTypes.map(([key]) => key);
+  const stored = raw as Stored;
+  return expectedTypes.filter(([key, fits]) => stored[key] !== undefined && !fits(stored[key])).map(([key]) => key);
+}
+
+/** The notice for settings that were read but hold values of the wrong type. */
+export function mistypedSettingsText(keys: readonly string[]): string {
+  return `Some settings in your settings file have values of the wrong type, so their defaults are used: ${keys.join(', ')}. Saving replaces them.`;
+}
+
 /** Reads the settings afresh; never fails (the defaults stand in for a failed read). */
 export async function loadCaptureSettings(): Promise<CaptureSettings> {
   let stored: Stored;

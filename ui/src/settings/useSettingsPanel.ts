@@ -1,6 +1,6 @@
 import { useCallback, useEffect, useState } from 'react';
 import { getVersion, invoke, writeText } from '../bridge/index.ts';
-import { defaultAppSettings, normalizeSettings, type AppSettings } from './appSettings.ts';
+import { defaultAppSettings, mistypedSettingKeys, normalizeSettings, type AppSettings } from './appSettings.ts';
 import type { CaptureMode } from './captureMode.ts';
 import { recordDiagnosticEvent } from './diagnostics.ts';
 import { isLaunchAtLoginError } from './saveErrors.ts';
@@ -51,6 +51,8 @@ export function useSettingsPanel() {
   const [resetNotice, setResetNotice] = useState('');
   // Null until the back end has said whether a tray shows the icon.
   const [trayShown, setTrayShown] = useState<boolean | null>(null);
+  // Keys whose stored values were of the wrong type and stand at their defaults until a save.
+  const [mistypedKeys, setMistypedKeys] = useState<string[]>([]);
 
   // What the back end could not bind, read after every registration and when the panel opens.
   const loadShortcutFailures = useCallback(async (): Promise<ShortcutFailure[]> => {
@@ -70,6 +72,7 @@ export function useSettingsPanel() {
       (raw) => {
         if (!shown) return;
         setSettings(normalizeSettings(raw ?? {}));
+        setMistypedKeys(mistypedSettingKeys(raw));
         setLoadState('loaded');
       },
       (error: unknown) => {
@@ -153,13 +156,14 @@ export function useSettingsPanel() {
     setRegistration({ state: 'idle', text: '' });
     try {
       // Saving with auto-save on and no folder is allowed, but must not read as if captures
-      // were now being saved.
-      await writeSettings(
+      // were now being saved. The file then holds every key with a value of its type.
+      const saved = await writeSettings(
         settings,
         autoSaveLacksFolder(settings)
           ? { text: SAVED_AUTO_SAVE_OFF_TEXT, tone: 'problem' }
           : { text: SAVED_TEXT, tone: 'success', clearAfterMs: BANNER_MS },
       );
+      if (saved) setMistypedKeys([]);
     } finally {
       setSaving(false);
     }
@@ -235,6 +239,7 @@ export function useSettingsPanel() {
     loadFailed: loadState === 'failed',
     resetNotice,
     trayShown,
+    mistypedKeys,
     registration,
     shortcutFailures,
     installedVersion,

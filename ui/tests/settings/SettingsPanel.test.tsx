@@ -126,6 +126,21 @@ describe('SettingsPanel', () => {
     expect(calls('save_settings')).toEqual([]);
   });
 
+  it('names the values of the wrong type, keeps their defaults, and saving replaces them', async () => {
+    host().handle('get_settings', { minimizeToTray: 'no', imageQuality: '80', launchAtStartup: false });
+    await renderPanel();
+    expect(screen.getByRole('alert').textContent).toBe(
+      'Some settings in your settings file have values of the wrong type, so their defaults are used: minimizeToTray, imageQuality. Saving replaces them.',
+    );
+    expect(switchOf('Minimize to system tray').getAttribute('aria-checked')).toBe('true');
+    expect(switchOf('Open at login').getAttribute('aria-checked')).toBe('false');
+    expect(screen.queryByRole('button', { name: 'Reset to defaults' })).toBeNull();
+    fireEvent.click(save());
+    await settle();
+    expect(calls('save_settings').map((c) => c.args)).toEqual([{ settings: { ...defaultAppSettings(), launchAtStartup: false } }]);
+    expect(screen.queryByRole('alert')).toBeNull();
+  });
+
   it('resets a damaged file to the defaults, keeping it under another name and saying where', async () => {
     host().handle('get_settings', () => Promise.reject('Failed to parse settings: EOF'));
     host().handle('set_aside_damaged_settings', '/home/me/.config/Tarn Screenshot/settings.damaged-2026-12-15-234506.json');

@@ -4,6 +4,7 @@ import {
   defaultCaptureSettings,
   exportQuality,
   loadCaptureSettings,
+  mistypedSettingKeys,
   normalizeSettings,
 } from '../../src/settings/appSettings.ts';
 import { defaultCaptureHotkeys } from '../../src/settings/hotkeys.ts';
@@ -28,6 +29,32 @@ describe('normalizeSettings', () => {
     expect(Object.keys(normalizeSettings({ hotkeyRegion: 'ctrl+a', theme: 'dark' })).sort()).toEqual(
       Object.keys(defaultAppSettings()).sort(),
     );
+  });
+});
+
+describe('mistypedSettingKeys', () => {
+  it.each<[string, unknown, string[]]>([
+    ['no file', {}, []],
+    ['a missing answer', null, []],
+    ['values of their types', { minimizeToTray: false, savePath: '/s', imageFormat: 'jpg', imageQuality: 80, captureHotkeys: { region: ['ctrl+a'] } }, []],
+    ['unknown keys are no fault', { theme: 'dark', hotkeyRegion: 'ctrl+a' }, []],
+    [
+      'each mistyped value, in the order of the settings',
+      { windowsElementDetectionEnabled: 'true', minimizeToTray: 'no', launchAtStartup: 1, savePath: 7, imageQuality: '80', captureDelay: null, autoSave: true },
+      ['minimizeToTray', 'launchAtStartup', 'savePath', 'imageQuality', 'captureDelay', 'windowsElementDetectionEnabled'],
+    ],
+    ['a format that is none of the three', { imageFormat: 'jpeg' }, ['imageFormat']],
+    ['hotkey lists that are not lists of texts', { captureHotkeys: { region: 'ctrl+a' } }, ['captureHotkeys']],
+    ['a hotkey list holding a number', { captureHotkeys: { window: ['ctrl+w', 5] } }, ['captureHotkeys']],
+    ['hotkeys as an array', { captureHotkeys: [] }, ['captureHotkeys']],
+    ['the empty hotkey values that stand for none', { captureHotkeys: null }, []],
+  ])('%s', (_name, raw, expected) => {
+    expect(mistypedSettingKeys(raw)).toEqual(expected);
+  });
+
+  it('counts every key of an answer that is no object', () => {
+    expect(mistypedSettingKeys([1, 2])).toEqual(Object.keys(defaultAppSettings()));
+    expect(mistypedSettingKeys(5)).toHaveLength(9);
   });
 });
 

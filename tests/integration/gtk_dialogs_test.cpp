@@ -317,6 +317,14 @@ TEST_F(GtkDialogsTest, ADialogOfAnOverlayShowsAboveItTakesTheKeysAndGivesThemBac
         EXPECT_TRUE(gtk_window_get_modal(dialog));
         EXPECT_GT(stacking_place(x_window(GTK_WIDGET(dialog))), stacking_place(x_window(overlay_)))
             << "the dialog is under the overlay";
+        // No window manager keeps it on the screen: it lies wholly on the overlay.
+        int x = 0, y = 0;
+        gdk_window_get_origin(gtk_widget_get_window(GTK_WIDGET(dialog)), &x, &y);
+        const int width = gdk_window_get_width(gtk_widget_get_window(GTK_WIDGET(dialog)));
+        const int height = gdk_window_get_height(gtk_widget_get_window(GTK_WIDGET(dialog)));
+        EXPECT_TRUE(x >= 0 && y >= 0 && x + width <= 1000 && y + height <= 700)
+            << "the dialog at " << x << ", " << y << " size " << width << " x " << height
+            << " leaves the overlay";
         if (c.save) {
             // Typed over the offered name, the dialog answers what was typed.
             press("ctrl+a");

@@ -502,6 +502,37 @@ TEST_F(ProgramRegionCapture, AFailedStartSaysWhyAndAnOpenMessageBoxLeavesTheNext
     EXPECT_EQ(library_entries(program_), 0u);
 }
 
+// The frame widened by its right edge's handle past the pixels the overlay handed over: the
+// picture is read again from its file, and the clipboard then holds the wider region, exactly.
+TEST_F(ProgramRegionCapture, AFrameWidenedInTheQuickEditorPutsTheWiderRegionOnTheClipboard) {
+    Display* display = screen_.display();
+    const Atom clipboard = XInternAtom(display, "CLIPBOARD", False);
+    run_command("printf other | xclip -selection clipboard -i >/dev/null 2>&1");
+    Window placeholder = 0;
+    ASSERT_TRUE(
+        wait_until([&] { return (placeholder = XGetSelectionOwner(display, clipboard)) != 0; }));
+
+    ASSERT_TRUE(begin_selection());
+    desktop_->drag(2400, 300, 2800, 600);
+    ASSERT_TRUE(wait_until([&] { return ready_save_pill(display, kMonitorWidth).has_value(); }))
+        << "no quick editor\n"
+        << program_.log();
+    // 400 x 300 becomes 440 x 300: the handle sits on the middle of the right edge.
+    desktop_->drag(2800, 450, 2840, 450);
+    const ScreenRect wider{2400, 300, 440, 300};
+    std::string last = "nothing read";
+    EXPECT_TRUE(wait_until([&] {
+        if (XGetSelectionOwner(display, clipboard) == placeholder) return false;
+        auto copied = clipboard_png();
+        last = copied ? mismatch(*copied, wider, TwoMonitorDisplay::pattern) : copied.error();
+        return last.empty();
+    })) << "the clipboard does not hold the wider region: "
+        << last;
+    desktop_->press_combination({XK_Escape});
+    expect_selection_ended();
+    EXPECT_EQ(library_entries(program_), 0u);
+}
+
 // The overlay window on the monitor whose left edge is `monitor_left`.
 Window overlay_at(Display* display, int monitor_left) {
     for (const auto& [window, geometry] : overlays(display)) {

@@ -5,6 +5,7 @@
 #include <gtk/gtk.h>
 #undef Status
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -66,6 +67,15 @@ void belong_to(GtkWidget* dialog, GtkWindow* parent) {
     gtk_window_set_transient_for(GTK_WINDOW(dialog), parent);
     gtk_window_set_modal(GTK_WINDOW(dialog), TRUE);
     if (!is_unmanaged(parent)) return;
+    // No window manager keeps it on the screen: it stays inside the overlay, a margin from its
+    // edges.
+    int width = 0;
+    int height = 0;
+    gtk_window_get_size(parent, &width, &height);
+    GdkGeometry limits{};
+    limits.max_width = std::max(width - 48, 200);
+    limits.max_height = std::max(height - 48, 150);
+    gtk_window_set_geometry_hints(GTK_WINDOW(dialog), nullptr, &limits, GDK_HINT_MAX_SIZE);
     gtk_window_set_position(GTK_WINDOW(dialog), GTK_WIN_POS_CENTER_ON_PARENT);
     g_signal_connect(dialog, "map-event", G_CALLBACK(on_unmanaged_dialog_mapped), nullptr);
 }

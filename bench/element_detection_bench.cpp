@@ -53,7 +53,6 @@ int run(int widgets) {
             return accessibility.elements_at_point(
                 target, element_detection::kHoverAccessibilityTimeout, false);
         },
-        static_cast<uint32_t>(getpid()),
         {}};
 
     // A named button, the text area and grid buttons, in turn, as a moving pointer meets them.
@@ -104,7 +103,6 @@ int run(int widgets) {
             -> Result<std::vector<element_detection::ElementCandidate>> {
             return std::vector<element_detection::ElementCandidate>{};
         },
-        static_cast<uint32_t>(getpid()),
         {}};
     for (int i = 0; i < kQueries; ++i) {
         const auto& [x, y] = points[i % points.size()];

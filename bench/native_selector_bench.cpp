@@ -92,8 +92,7 @@ int main() {
     platform::x11::X11Screen screen;
     platform::x11::X11WindowLookup windows;
     // The window manager's windows alone: what element detection adds is its own figure.
-    element_detection::DetectedCandidates candidates(windows, {}, static_cast<uint32_t>(getpid()),
-                                                     {});
+    element_detection::DetectedCandidates candidates(windows, {}, {});
     base::SystemClock clock;
     auto monitors = screen.monitors();
     std::printf("screen %ux%u, %zu monitor(s)\n", width, height, monitors ? monitors->size() : 0);

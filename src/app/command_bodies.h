@@ -114,6 +114,10 @@ struct CommandBodies {
     std::function<Reply()> get_tray_status;
     std::function<Reply(const ScreenPoint& start)> start_macos_region_drag_tracking;
     std::function<Reply(bool paused)> set_overlay_hover_detection_paused;
+    // The quick editor's Copy of the session `session` names (the open one when none) has begun
+    // handing its picture over, or has failed.
+    std::function<Reply(std::optional<uint64_t> session, bool handing_over)>
+        set_overlay_copy_handing_over;
     // While the main page records a shortcut, the global ones let its keys through. A pause is a
     // lease: it ends by itself unless renewed, so a page that goes away cannot keep it.
     std::function<Reply(bool paused)> set_global_shortcuts_paused;

@@ -259,6 +259,13 @@ const std::array<Route, 41> kRoutes = {{
      [](const CommandBodies& b, const ArgReader&, const Invocation&) {
          return call("get_global_shortcut_failures", b.get_global_shortcut_failures);
      }},
+    {"set_overlay_copy_handing_over", false,
+     [](const CommandBodies& b, const ArgReader& r, const Invocation&) -> Reply {
+         TARN_TRY_ARG(session, r.optional_u64("sessionId"));
+         TARN_TRY_ARG(handing_over, r.boolean("handingOver"));
+         return call("set_overlay_copy_handing_over", b.set_overlay_copy_handing_over, session,
+                     handing_over);
+     }},
     {"set_overlay_hover_detection_paused", false,
      [](const CommandBodies& b, const ArgReader& r, const Invocation&) -> Reply {
          TARN_TRY_ARG(paused, r.boolean("paused"));

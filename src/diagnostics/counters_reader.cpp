@@ -15,9 +15,13 @@ namespace {
 
 using base::Json;
 
+// How deep a run's errors map lies: the document, its runs, the run, the map.
+constexpr size_t kErrorsMapDepth = 4;
+
 // Builds a document like the library's own parser would, but refuses a key that its object
 // already holds, where the library would silently keep the last value, and nesting deeper than
-// any other outside JSON may go.
+// any other outside JSON may go. Only a run's errors map may repeat a key; its last value counts.
+// No other valid object lies that deep, so the depth alone names the map.
 class StrictDomBuilder {
   public:
     bool null() { return add(Json(nullptr)); }
@@ -34,7 +38,7 @@ class StrictDomBuilder {
     }
     bool start_object(std::size_t) { return open(Json::object()); }
     bool key(Json::string_t& key) {
-        if (stack_.back()->contains(key)) {
+        if (stack_.size() != kErrorsMapDepth && stack_.back()->contains(key)) {
             error_ = fmt::format("duplicate key \"{}\"", key);
             return false;
         }

@@ -38,7 +38,8 @@ void write_group(const SnapDebug& debug, const std::vector<ElementCandidate>& gr
 }
 
 // Another window's pixels at the point: a visible window above the root that holds it and is
-// not ours. The hit test has already said so when it found the window.
+// not one of our selection surfaces, which show the screen beneath them. The hit test has
+// already said so when it found the window.
 bool covered_at_point(const ElementDetectionDeps& deps, const WindowInfo& info, uint32_t root,
                       int32_t x, int32_t y) {
     if (info.from_hit_test) return false;
@@ -48,7 +49,7 @@ bool covered_at_point(const ElementDetectionDeps& deps, const WindowInfo& info, 
         if (window == root || window == info.target_window) return false;
         auto facts = deps.lookup.facts(window);
         if (!facts || !facts->visible || !holds(facts->rect, x, y)) continue;
-        if (deps.own_process_id != 0 && facts->process_id == deps.own_process_id) continue;
+        if (is_ignored_window(facts->title, facts->class_name)) continue;
         return true;
     }
     return false;
@@ -60,7 +61,7 @@ std::vector<ElementCandidate> child_window_group(const ElementDetectionDeps& dep
     std::vector<ElementCandidate> group;
     if (info.hit_window != root) {
         if (auto hit = deps.lookup.facts(info.hit_window)) {
-            if (auto candidate = child_window_candidate(*hit, x, y, deps.own_process_id)) {
+            if (auto candidate = child_window_candidate(*hit, x, y)) {
                 group.push_back(std::move(*candidate));
             }
         }
@@ -75,7 +76,7 @@ std::vector<ElementCandidate> child_window_group(const ElementDetectionDeps& dep
             window.rect.y, static_cast<int32_t>(window.rect.width),
             static_cast<int32_t>(window.rect.height),
             is_ignored_window(window.title, window.class_name)));
-        auto candidate = child_window_candidate(window, x, y, deps.own_process_id);
+        auto candidate = child_window_candidate(window, x, y);
         if (!candidate) continue;
         const bool listed = std::any_of(enumerated.begin(), enumerated.end(),
                                         [&](const auto& c) { return c.same_rect(*candidate); });
@@ -95,12 +96,10 @@ std::vector<ElementCandidate> child_window_group(const ElementDetectionDeps& dep
 }  // namespace
 
 std::optional<ElementCandidate> child_window_candidate(const platform::WindowFacts& window,
-                                                       int32_t x, int32_t y,
-                                                       uint32_t own_process_id) {
+                                                       int32_t x, int32_t y) {
     if (window.id == 0 || !holds(window.rect, x, y)) return std::nullopt;
     if (window.rect.width < 6 || window.rect.height < 6) return std::nullopt;
     if (is_ignored_window(window.title, window.class_name)) return std::nullopt;
-    if (own_process_id != 0 && window.process_id == own_process_id) return std::nullopt;
     return ElementCandidate{child_label(window.title, window.class_name),
                             "ChildWindow",
                             window.rect.x,
@@ -128,7 +127,7 @@ Result<std::vector<ElementCandidate>> detect_elements_at_point(const ElementDete
         debug.write(
             fmt::format("[snap/windows] element detection at screen coordinates: ({}, {})", x, y));
     }
-    auto found = top_level_window_at_point(deps.lookup, x, y, debug, deps.own_process_id);
+    auto found = top_level_window_at_point(deps.lookup, x, y, debug);
     if (!found) return std::move(found).take_error();
     const WindowInfo& info = *found;
 

@@ -23,16 +23,13 @@ struct ElementDetectionDeps {
     platform::WindowLookup& lookup;
     platform::ChildWindows& children;
     AccessibleElementsQuery accessible_elements;
-    // Our own windows are never candidates.
-    uint32_t own_process_id = 0;
     SnapDebug debug;
 };
 
 // A child window that holds the point (right and bottom edges outside), is at least 6 pixels
-// each way and is neither ignored nor ours.
+// each way and is not ignored.
 std::optional<ElementCandidate> child_window_candidate(const platform::WindowFacts& window,
-                                                       int32_t x, int32_t y,
-                                                       uint32_t own_process_id);
+                                                       int32_t x, int32_t y);
 
 // Stable by area, smallest first, then adjacent equal rectangles merged into the first.
 void sort_and_merge_group(std::vector<ElementCandidate>& group);

@@ -38,18 +38,18 @@ std::string handle_text(uint32_t window) {
     return fmt::format("HWND(0x{:x})", window);
 }
 
-// A target must be neither ignored by its texts, nor part of the shell, nor one of ours.
-bool passed_over(const WindowInfo& info, uint32_t own_process_id) {
-    return info.shell || is_ignored_window(info.title, info.class_name) ||
-           (own_process_id != 0 && info.process_id == own_process_id);
+// A target must be neither ignored by its texts nor part of the shell. Our other windows count
+// like anyone's: the frozen picture shows them, so a click on them means them.
+bool passed_over(const WindowInfo& info) {
+    return info.shell || is_ignored_window(info.title, info.class_name);
 }
 
-std::string candidate_line(const char* which, const WindowInfo& info, uint32_t own_process_id) {
+std::string candidate_line(const char* which, const WindowInfo& info) {
     return fmt::format(
         "[snap/windows] raw {} candidate: pid={} class='{}' title='{}' rect=({}, {}) {}x{} "
         "ignored={}",
         which, info.process_id, info.class_name, info.title, info.left, info.top, info.width(),
-        info.height(), passed_over(info, own_process_id));
+        info.height(), passed_over(info));
 }
 
 }  // namespace
@@ -93,7 +93,7 @@ std::string describe_window(platform::WindowLookup& lookup, uint32_t window) {
 }
 
 Result<WindowInfo> top_level_window_at_point(platform::WindowLookup& lookup, int32_t x, int32_t y,
-                                             const SnapDebug& debug, uint32_t own_process_id) {
+                                             const SnapDebug& debug) {
     // A failed hit test counts as no hit: the enumeration still decides.
     auto hit_test = lookup.window_at(x, y);
     const uint32_t hit = hit_test && *hit_test ? **hit_test : 0;
@@ -106,16 +106,16 @@ Result<WindowInfo> top_level_window_at_point(platform::WindowLookup& lookup, int
 
     if (auto exact = read_window_info(lookup, hit)) {
         exact->from_hit_test = true;
-        if (debug.on()) debug.write(candidate_line("exact", *exact, own_process_id));
-        if (!passed_over(*exact, own_process_id)) return std::move(*exact);
+        if (debug.on()) debug.write(candidate_line("exact", *exact));
+        if (!passed_over(*exact)) return std::move(*exact);
     }
     if (hit) {
         const uint32_t root = lookup.root_of(hit).value_or(hit);
         if (auto top = read_window_info(lookup, root)) {
             top->hit_window = hit;
             top->from_hit_test = true;
-            if (debug.on()) debug.write(candidate_line("root", *top, own_process_id));
-            if (!passed_over(*top, own_process_id)) return std::move(*top);
+            if (debug.on()) debug.write(candidate_line("root", *top));
+            if (!passed_over(*top)) return std::move(*top);
         }
     }
 
@@ -134,8 +134,8 @@ Result<WindowInfo> top_level_window_at_point(platform::WindowLookup& lookup, int
         lines.push_back(fmt::format(
             "candidate hwnd={} pid={} class='{}' title='{}' rect=({}, {}) {}x{} ignored={}",
             handle_text(window), info->process_id, info->class_name, info->title, info->left,
-            info->top, info->width(), info->height(), passed_over(*info, own_process_id)));
-        if (info->process_id == 0 || passed_over(*info, own_process_id)) continue;
+            info->top, info->width(), info->height(), passed_over(*info)));
+        if (info->process_id == 0 || passed_over(*info)) continue;
         found = std::move(info);
         break;
     }

@@ -40,11 +40,11 @@ std::optional<WindowInfo> read_window_info(platform::WindowLookup& lookup, uint3
 // One line for debug output: "hwnd=HWND(0x…) pid=… class='…' title='…'".
 std::string describe_window(platform::WindowLookup& lookup, uint32_t window);
 
-// The window under the point that is not ours and not the shell's: the hit window, else its
-// top-level window, else the topmost visible window holding the point. Windows of
-// `own_process_id` (when not 0) are passed over like ignored ones. Failure:
+// The window under the point that is neither one of our selection surfaces nor the shell's: the
+// hit window, else its top-level window, else the topmost visible window holding the point. Our
+// main window and dialogs are targets like any other window. Failure:
 // "No non-overlay top-level window found under cursor at ({}, {})".
 Result<WindowInfo> top_level_window_at_point(platform::WindowLookup& lookup, int32_t x, int32_t y,
-                                             const SnapDebug& debug, uint32_t own_process_id = 0);
+                                             const SnapDebug& debug);
 
 }  // namespace tarn::element_detection

@@ -43,7 +43,7 @@ base::Json window_at_point_json(const capture::CapturableWindow& window) {
 }
 
 Result<base::Json> get_window_at_point(const WindowAtPointDeps& deps, int32_t x, int32_t y) {
-    auto found = top_level_window_at_point(deps.lookup, x, y, deps.debug, deps.own_process_id);
+    auto found = top_level_window_at_point(deps.lookup, x, y, deps.debug);
 
     if (found) {
         deps.err_line(

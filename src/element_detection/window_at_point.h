@@ -23,8 +23,6 @@ struct WindowAtPointDeps {
     SnapDebug debug;
     // Lines written whatever the debug switch says.
     LogLine err_line;
-    // Our own windows are never the answer; 0 takes every process.
-    uint32_t own_process_id = 0;
 };
 
 // The entries that hold the point (right and bottom edges outside) and whose title counts.
@@ -41,7 +39,7 @@ base::Json window_at_point_json(const capture::CapturableWindow& window);
 // capturable window, through the window manager first and the window list after. Failures:
 // "Failed to enumerate windows: {}", "No window found at this position. You may have clicked on
 // the desktop or outside all windows." The overlays keep taking pointer input: the lookup
-// passes over our own windows by their process.
+// passes over them by their title, and takes the main window when it lies under the point.
 Result<base::Json> get_window_at_point(const WindowAtPointDeps& deps, int32_t x, int32_t y);
 
 }  // namespace tarn::element_detection

@@ -18,9 +18,8 @@ int32_t to_i32(int64_t value) {
 
 std::optional<SelectorCandidate> window_candidate_at_point(platform::WindowLookup& lookup,
                                                            int32_t x, int32_t y,
-                                                           const SnapDebug& debug,
-                                                           uint32_t own_process_id) {
-    auto window = top_level_window_at_point(lookup, x, y, debug, own_process_id);
+                                                           const SnapDebug& debug) {
+    auto window = top_level_window_at_point(lookup, x, y, debug);
     if (!window) return std::nullopt;
     std::string text =
         base::trim_unicode_whitespace(window->title.empty() ? window->class_name : window->title);
@@ -41,7 +40,7 @@ std::optional<SelectorCandidate> window_candidate_at_point(platform::WindowLooku
 }
 
 std::optional<SelectorCandidate> DetectedCandidates::window_at(int32_t x, int32_t y) {
-    return window_candidate_at_point(lookup_, x, y, debug_, own_process_id_);
+    return window_candidate_at_point(lookup_, x, y, debug_);
 }
 
 std::optional<SelectorCandidate> DetectedCandidates::best_element_at(int32_t x, int32_t y,

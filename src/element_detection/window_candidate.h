@@ -12,23 +12,17 @@ namespace tarn::element_detection {
 
 // The top-level window under the point as a candidate: kind "Window", label "{text}  {w} x {h}"
 // with the title (else the class name) trimmed, "Selection" when nothing remains. Nothing when
-// no window is found, when the window is one of `own_process_id`'s, or when the skip list
-// leaves it out.
+// no window is found or when the skip list leaves it out.
 std::optional<SelectorCandidate> window_candidate_at_point(platform::WindowLookup& lookup,
                                                            int32_t x, int32_t y,
-                                                           const SnapDebug& debug,
-                                                           uint32_t own_process_id);
+                                                           const SnapDebug& debug);
 
 // What the selector snaps to: the window manager's windows, and the best of what element
-// detection finds at the point. The program's own windows are never offered.
+// detection finds at the point; the program's main window among them, as the screen shows it.
 class DetectedCandidates final : public SelectorCandidates {
   public:
-    DetectedCandidates(platform::WindowLookup& lookup, DetectElements detect,
-                       uint32_t own_process_id, SnapDebug debug)
-        : lookup_(lookup),
-          detect_(std::move(detect)),
-          own_process_id_(own_process_id),
-          debug_(std::move(debug)) {}
+    DetectedCandidates(platform::WindowLookup& lookup, DetectElements detect, SnapDebug debug)
+        : lookup_(lookup), detect_(std::move(detect)), debug_(std::move(debug)) {}
 
     std::optional<SelectorCandidate> window_at(int32_t x, int32_t y) override;
     std::optional<SelectorCandidate> best_element_at(int32_t x, int32_t y, int64_t screen_width,
@@ -37,7 +31,6 @@ class DetectedCandidates final : public SelectorCandidates {
   private:
     platform::WindowLookup& lookup_;
     DetectElements detect_;
-    uint32_t own_process_id_;
     SnapDebug debug_;
 };
 

@@ -50,6 +50,8 @@ class Windows {
     virtual Status minimize(const std::string& label) = 0;
     virtual Status set_focus(const std::string& label) = 0;
     virtual Status toggle_maximize(const std::string& label) = 0;
+    // Begins moving the window with the pointer while the press on its page that asked for it is
+    // still held; after that press has been released it does nothing.
     virtual Status start_dragging(const std::string& label) = 0;
     virtual bool is_maximized(const std::string& label) = 0;
     virtual Status close(const std::string& label) = 0;

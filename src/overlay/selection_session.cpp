@@ -8,6 +8,7 @@
 #include "overlay/overlay_pictures.h"
 #include "overlay/overlay_screenshot.h"
 #include "overlay/session_end.h"
+#include "overlay/waiting_start.h"
 
 namespace tarn::overlay {
 namespace {
@@ -130,14 +131,6 @@ namespace {
 
 // Reserves the session in the same hold of its lock as the duplicate check, so of two starts at
 // once only one goes on. Answers the new session's number, or nothing for a duplicate.
-bool session_pages_ready(SelectionState& state) {
-    auto session = state.session.lock();
-    if (!session || !(*session)->has_value()) return false;
-    const SelectorSession& record = ***session;
-    return !record.expected_labels.empty() &&
-           record.ready_labels.size() >= record.expected_labels.size();
-}
-
 Result<std::optional<uint64_t>> reserve_session(SelectionState& state, const std::string& mode) {
     auto session = state.session.lock();
     if (!session) return fail(lock_error_text());
@@ -343,18 +336,16 @@ Status open_region_overlay(const SessionDeps& deps, bool scrolling) {
     auto reserved = reserve_session(deps.state, mode);
     if (!reserved) return std::move(reserved).take_error();
     if (!*reserved) {
-        // A second press while the session starts is the same request (a bouncing key); one
-        // while its pages take gestures may be the next capture, pressed as this one hands over.
-        if (scrolling || !session_pages_ready(deps.state)) {
+        // Only the next capture pressed as a Copy hands this one over waits for it.
+        if (!scrolling && keep_waiting_start(deps.state, std::chrono::steady_clock::now())) {
             deps.err_line(
-                "[selector/start] ignoring duplicate selector start while a session is already "
-                "active");
+                "[selector/start] a session is still active; this region start is taken if it "
+                "ends within the next moments");
             return {};
         }
-        remember_waiting_start(deps.state, std::chrono::steady_clock::now());
         deps.err_line(
-            "[selector/start] a session is still active; this region start is taken if it ends "
-            "within the next moments");
+            "[selector/start] ignoring duplicate selector start while a session is already "
+            "active");
         return {};
     }
     const uint64_t session_number = **reserved;

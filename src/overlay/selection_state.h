@@ -52,6 +52,8 @@ struct SelectorSession {
     uint64_t session_number = 0;
     bool hover_started = false;
     bool published = false;
+    // The quick editor's Copy is handing the session's picture over.
+    bool copy_handing_over = false;
 };
 
 // The process-wide state of selection sessions. Lock order, for whoever needs several at once:
@@ -67,8 +69,8 @@ struct SelectionState {
     // Set once an overlay page has asked for the elements where its pointer rests: from then on
     // the pages ask for themselves, and the hover loop stops searching beside them.
     std::atomic<bool> pages_ask_on_hover{false};
-    // When a region start came while a session was still active (its hand-over under way, say):
-    // taken by the end of that session if it comes soon after.
+    // When a region start came while a session's Copy handed its picture over: taken by the end
+    // of that session if it comes soon after.
     base::PoisonableMutex<std::optional<std::chrono::steady_clock::time_point>> waiting_start;
 };
 

@@ -157,18 +157,6 @@ Status close_selector_session(SelectionState& state, std::optional<uint64_t> ses
     return end();
 }
 
-void remember_waiting_start(SelectionState& state, std::chrono::steady_clock::time_point now) {
-    if (auto waiting = state.waiting_start.lock()) **waiting = now;
-}
-
-bool take_waiting_start(SelectionState& state, std::chrono::steady_clock::time_point now) {
-    auto waiting = state.waiting_start.lock();
-    if (!waiting || !(*waiting)->has_value()) return false;
-    const auto asked = ***waiting;
-    (*waiting)->reset();
-    return now >= asked && now - asked <= kWaitingStartWindow;
-}
-
 Result<bool> claim_session_publish(SelectionState& state) {
     auto session = state.session.lock();
     if (!session) return fail(lock_error_text());

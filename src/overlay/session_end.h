@@ -54,18 +54,6 @@ Status end_selector_session(SelectionState& state, host::Windows& windows,
 Status close_selector_session(SelectionState& state, std::optional<uint64_t> session,
                               const std::function<Status()>& end, const LogLine& err_line);
 
-// How long before a session's end a region start that came during it is still taken: a press
-// right after a quick-editor Copy, while the picture is handed over, but not one the user made
-// long before and has forgotten.
-inline constexpr std::chrono::milliseconds kWaitingStartWindow{1500};
-
-// Remembers a region start refused because a session was active at `now`.
-void remember_waiting_start(SelectionState& state, std::chrono::steady_clock::time_point now);
-
-// True, once, when a start was remembered at most kWaitingStartWindow before `now`; the caller
-// starts it, the session having ended. Forgets any remembered start.
-bool take_waiting_start(SelectionState& state, std::chrono::steady_clock::time_point now);
-
 // True once per session: the first to ask may hand the session's region over.
 Result<bool> claim_session_publish(SelectionState& state);
 

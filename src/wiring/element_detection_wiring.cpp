@@ -1,7 +1,5 @@
 #include "wiring/element_detection_wiring.h"
 
-#include <unistd.h>
-
 #include "app/app_commands.h"
 #include "app/tray_menu.h"
 #include "element_detection/detect_elements.h"
@@ -12,9 +10,8 @@ namespace tarn::wiring {
 ElementDetectionWiring::ElementDetectionWiring(CaptureWiring& capture,
                                                overlay::SelectionState& selection_state,
                                                const std::filesystem::path& program)
-    : own_process_id(static_cast<uint32_t>(getpid())),
-      window_at_point_deps{window_lookup, capture.context, element_detection::stderr_snap_debug(),
-                           app::write_stderr_line, own_process_id},
+    : window_at_point_deps{window_lookup, capture.context, element_detection::stderr_snap_debug(),
+                           app::write_stderr_line},
       accessibility_helper(program.parent_path() / "tarn-accessibility-helper"),
       accessibility(accessibility_helper),
       click_elements_deps{selection_state.hover_detection_paused,
@@ -23,7 +20,7 @@ ElementDetectionWiring::ElementDetectionWiring(CaptureWiring& capture,
                           detect_with_timeout(element_detection::kHoverAccessibilityTimeout)},
       selector_candidates(window_lookup,
                           detect_with_timeout(element_detection::kClickAccessibilityTimeout),
-                          own_process_id, element_detection::stderr_snap_debug()),
+                          element_detection::stderr_snap_debug()),
       selection_state(selection_state) {}
 
 element_detection::DetectAtPoint ElementDetectionWiring::detect_with_timeout(
@@ -35,7 +32,7 @@ element_detection::DetectAtPoint ElementDetectionWiring::detect_with_timeout(
             [this, timeout, debug](const element_detection::AccessibleTarget& target) {
                 return accessibility.elements_at_point(target, timeout, debug.on());
             },
-            own_process_id, debug};
+            debug};
         return element_detection::detect_elements_at_point(detection, x, y);
     };
 }

@@ -30,14 +30,12 @@ struct ElementDetectionWiring {
     void add_to(app::CommandBodies& bodies);
 
     platform::x11::X11WindowLookup window_lookup;
-    // Our own windows are never what the user points at.
-    const uint32_t own_process_id;
     const element_detection::WindowAtPointDeps window_at_point_deps;
     platform::linux_desktop::SpawnedHelper accessibility_helper;
     element_detection::AccessibilityClient accessibility;
     const element_detection::ElementsAtPointDeps click_elements_deps;
     const element_detection::ElementsAtPointDeps hover_elements_deps;
-    // The native selector's: never finds the program's own windows under its pointer.
+    // The native selector's.
     element_detection::DetectedCandidates selector_candidates;
     overlay::SelectionState& selection_state;
 };

@@ -14,16 +14,11 @@
 #include "overlay/overlay_region_pixels.h"
 #include "overlay/overlay_screenshot.h"
 #include "overlay/session_end.h"
+#include "overlay/waiting_start.h"
 #include "platform/x11/x11_selector_window.h"
 #include "wiring/replies.h"
 
 namespace tarn::wiring {
-namespace {
-
-// How long after a session ends a region start that waited for it begins.
-constexpr std::chrono::milliseconds kWaitingStartDelay{300};
-
-}  // namespace
 
 SelectionWiring::SelectionWiring(overlay::SelectionState& state, HostWiring& host,
                                  CaptureWiring& capture, ElementDetectionWiring& detection,
@@ -91,21 +86,18 @@ app::Reply SelectionWiring::start_region_selection() {
 Status SelectionWiring::end_session() {
     Status ended =
         overlay::end_selector_session(state_, host_.host, host_.host, app::write_stderr_line);
-    // A region key pressed while this session handed its picture over. Started a moment later:
-    // the other overlay pages of the ended session close it too, and one that could not name its
-    // session would end the new one instead.
-    if (overlay::take_waiting_start(state_, std::chrono::steady_clock::now())) {
-        host_.host.run_on_main_after(kWaitingStartDelay, [this] {
-            app::write_stderr_line("[selector/start] starting the region start that waited");
-            runtime_.spawn([this] {
-                if (auto started = start_region_selection(); !started) {
-                    app::write_stderr_line(
-                        fmt::format("[selector/start] the region start that waited failed: {}",
-                                    started.error()));
-                }
-            });
-        });
-    }
+    overlay::begin_waiting_start(
+        state_, std::chrono::steady_clock::now(),
+        [this](std::chrono::milliseconds delay, std::function<void()> fn) {
+            // Off the main loop, as the region key's own start runs.
+            host_.host.run_on_main_after(delay, [this, fn = std::move(fn)] { runtime_.spawn(fn); });
+        },
+        [this]() -> Status {
+            app::Reply started = start_region_selection();
+            if (!started) return std::move(started).take_error();
+            return {};
+        },
+        app::write_stderr_line);
     return ended;
 }
 
@@ -157,6 +149,10 @@ void SelectionWiring::add_to(app::CommandBodies& bodies) {
     bodies.close_overlay_windows = [this](std::optional<uint64_t> session) {
         return null_or_error(overlay::close_selector_session(
             state_, session, [this] { return end_session(); }, app::write_stderr_line));
+    };
+    bodies.set_overlay_copy_handing_over = [this](std::optional<uint64_t> session,
+                                                  bool handing_over) {
+        return null_or_error(overlay::set_overlay_copy_handing_over(state_, session, handing_over));
     };
     bodies.set_overlay_hover_detection_paused = [this](bool paused) -> app::Reply {
         overlay::set_overlay_hover_detection_paused(state_, host_.host, paused,

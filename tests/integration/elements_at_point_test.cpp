@@ -42,7 +42,6 @@ struct Rig {
             [this](const element_detection::AccessibleTarget& target) {
                 return client.elements_at_point(target, 2s, false);
             },
-            static_cast<uint32_t>(getpid()),
             {}};
         const element_detection::ElementsAtPointDeps deps{
             paused, [&](int32_t px, int32_t py) {
@@ -111,12 +110,11 @@ TEST(ElementsAtPointOnX11, AnswersTheWindowThenTheControlUnderThePoint) {
             << answer->dump();
     }
 
-    // One of our own windows over the button (as an overlay is): the answer is what lies
-    // beneath it.
+    // An overlay of ours over the button: the answer is what lies beneath it.
     const auto& beta = layout.controls[1];
     const int32_t beta_x = client->x + beta.x;
     const int32_t beta_y = client->y + beta.y;
-    display.create({.title = "Tarn overlay",
+    display.create({.title = "Region Selection",
                     .colour = {10, 10, 10},
                     .x = beta_x - 50,
                     .y = beta_y - 50,

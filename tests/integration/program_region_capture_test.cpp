@@ -473,6 +473,46 @@ TEST_F(ProgramRegionCapture, TheHotkeyRightAfterACopyStartsTheNextSelection) {
     expect_selection_ended();
 }
 
+// The hotkey pressed again while a selection is open starts nothing, then or later: an Escape a
+// moment after leaves no overlay behind, and none comes back by itself.
+TEST_F(ProgramRegionCapture, TheHotkeyDuringASelectionIsIgnoredAndNothingReopensAfterEscape) {
+    Display* display = screen_.display();
+    for (bool editor_open : {false, true}) {
+        SCOPED_TRACE(editor_open ? "with the quick editor open" : "before any drag");
+        ASSERT_TRUE(begin_selection());
+        if (editor_open) {
+            desktop_->drag(2400, 300, 2900, 600);
+            ASSERT_TRUE(wait_until([&] {
+                return ready_save_pill(display, kMonitorWidth).has_value();
+            })) << "no quick editor\n"
+                << program_.log();
+        }
+        // The program has taken the second press, whatever it made of it.
+        const auto answered = [&] {
+            return program_.log_count("ignoring duplicate selector start") +
+                   program_.log_count("this region start is taken if it ends");
+        };
+        const size_t before = answered();
+        desktop_->press_combination({XK_Control_L, XK_Shift_L, XK_a});
+        ASSERT_TRUE(wait_until([&] { return answered() > before; }, 10000)) << program_.log();
+        desktop_->press_combination({XK_Escape});
+        expect_selection_ended();
+        // A start kept for later would bring the overlays back 300 ms after the end.
+        EXPECT_FALSE(wait_until([&] { return !overlays(display).empty(); }, 2000))
+            << "a selection opened by itself\n"
+            << program_.log();
+        EXPECT_EQ(program_.log_count("starting the region start that waited"), 0u);
+        expect_selection_ended();
+        Window main_window = 0;
+        ASSERT_TRUE(wait_until([&] {
+            return (main_window = desktop_->find_mapped("Tarn Screenshot")) != 0;
+        })) << "the main window stayed away\n"
+            << program_.log();
+        ASSERT_TRUE(desktop_->close_once_restored(main_window));
+        ASSERT_TRUE(wait_until([&] { return desktop_->find_mapped("Tarn Screenshot") == 0; }));
+    }
+}
+
 // A captures folder that cannot be made stops the hotkey with a message box that says so; with
 // the box still open, the next selection takes a drag and Escape.
 TEST_F(ProgramRegionCapture, AFailedStartSaysWhyAndAnOpenMessageBoxLeavesTheNextSelectionWorking) {

@@ -261,5 +261,53 @@ TEST(ProgramScrolling, ATerminalPagingANumberedLogComesOutLineByLine) {
     std::filesystem::remove_all(folder);
 }
 
+// The main window, in front when the scrolling key is pressed, stays in the frozen picture: a
+// click on it there picks the main window, as the picture shows it, not the window behind it.
+TEST(ProgramScrolling, AClickOnTheMainWindowInThePicturePicksTheMainWindow) {
+    Program program;
+    Desktop desktop;
+    program.write_settings(R"({"launchAtStartup": false, "autoSave": false})");
+    // Behind the main window, where the click would land were the main window looked through.
+    ScrollingDocumentWindow behind(scrolling::testing::document_picture(1800, 1500).rgba, 1500, 40,
+                                   40, 1800, 1000, "Document behind", {});
+    ASSERT_TRUE(behind.ok());
+    const pid_t pid = program.start();
+    Window main_window = 0;
+    ASSERT_TRUE(
+        wait_until([&] { return (main_window = desktop.find_mapped("Tarn Screenshot")) != 0; }));
+    ASSERT_TRUE(wait_until([&] { return desktop.colour_count(main_window) > 20; }, 20000));
+    ASSERT_TRUE(program.hotkeys_active()) << program.log();
+    // In front and focused, so the capture keeps it on the screen.
+    ASSERT_TRUE(wait_until([&] { return desktop.active_window() == main_window; }, 10000));
+    const auto placed = desktop.screen_geometry(main_window);
+    ASSERT_TRUE(placed);
+    const int x = (*placed)[0] + (*placed)[2] / 2;
+    const int y = (*placed)[1] + (*placed)[3] / 2;
+    ASSERT_TRUE(wait_until(
+        [&] {
+            desktop.press_combination({XK_Control_L, XK_Shift_L, XK_s});
+            return wait_until([&] { return desktop.find_mapped("Region Selection") != 0; }, 3000);
+        },
+        30000))
+        << "no overlay after the scrolling hotkey\n"
+        << program.log();
+    EXPECT_GE(program.log_count("keeping main window visible"), 1u) << program.log();
+    const std::string picked = "[snap/windows] get_window_at_point -> pid=" + std::to_string(pid);
+    EXPECT_TRUE(wait_until(
+        [&] {
+            run_command("xdotool mousemove " + std::to_string(x) + " " + std::to_string(y) +
+                        " click 1");
+            return wait_until(
+                [&] { return program.log_count("[snap/windows] get_window_at_point ->") > 0; },
+                2000);
+        },
+        20000))
+        << "the click picked nothing\n"
+        << program.log();
+    EXPECT_EQ(program.log_count(picked), 1u) << program.log();
+    EXPECT_EQ(program.log_count("title='Tarn Screenshot'"), 1u) << program.log();
+    EXPECT_EQ(program.log_count("title='Document behind'"), 0u) << program.log();
+}
+
 }  // namespace
 }  // namespace tarn::testing

@@ -9,6 +9,7 @@
 #include "host/x11/x11_global_shortcuts.h"
 #include "loop_pump.h"
 #include "platform/x11/xlib.h"
+#include "shortcuts/parse_shortcut.h"
 
 namespace tarn::testing {
 namespace {
@@ -112,6 +113,26 @@ TEST_F(X11ShortcutsTest, TheCombinationWorksWithCapsLockAndNumLockOn) {
     pump_until_deliveries(2);
     xdotool({"key", "Caps_Lock", "key", "Num_Lock"});
     EXPECT_THAT(deliveries, ElementsAre(kPressedOnMain, kReleasedOnMain));
+}
+
+// The texts the settings page stores for the Windows key and for "+", parsed as the hotkey
+// registration parses them, take the keys a user presses for them.
+TEST_F(X11ShortcutsTest, SuperAndPlusBindingsAsStoredTakeTheirKeys) {
+    std::vector<std::string> fired;
+    const char* const texts[] = {"super+s", "shift+super+s", "ctrl+shift+plus", "ctrl+alt+="};
+    for (const char* text : texts) {
+        auto parsed = shortcuts::parse_shortcut(text);
+        ASSERT_TRUE(parsed) << text << ": " << parsed.error();
+        ASSERT_TRUE(shortcuts.register_shortcut(*parsed, [&fired, text](const host::Shortcut&,
+                                                                        host::KeyState state) {
+            if (state == host::KeyState::pressed) fired.emplace_back(text);
+        })) << text;
+    }
+    // "+" is the shifted "=" key on this keyboard.
+    xdotool({"key", "super+s", "key", "shift+super+s", "key", "ctrl+shift+equal", "key",
+             "ctrl+alt+equal"});
+    ASSERT_TRUE(pump_until([&] { return fired.size() >= 4; })) << fired.size();
+    EXPECT_THAT(fired, ElementsAre("super+s", "shift+super+s", "ctrl+shift+plus", "ctrl+alt+="));
 }
 
 TEST_F(X11ShortcutsTest, ACombinationHeldByAnotherClientIsRefusedUntilReleased) {

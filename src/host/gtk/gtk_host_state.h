@@ -52,6 +52,16 @@ struct GtkHost::View {
     std::optional<std::pair<int, int>> hidden_at;
     // Where the last press was, while hover titles wait for the pointer to leave that spot.
     std::optional<std::pair<double, double>> titles_paused_at;
+    // The page's last button press, which a move of the window begins from.
+    struct Press {
+        guint button = 0;
+        guint32 time = 0;
+        double x_root = 0;
+        double y_root = 0;
+        // The second or third press of a double or triple click.
+        bool repeated = false;
+    };
+    std::optional<Press> last_press;
 };
 
 constexpr const char* kMessageHandler = "tarn";
@@ -99,6 +109,7 @@ struct GtkHostCallbacks {
                                      WebKitPolicyDecisionType type, gpointer data);
     static GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction*, gpointer);
     static gboolean on_press_pause_titles(GtkWidget*, GdkEventButton* event, gpointer data);
+    static gboolean on_press_keep(GtkWidget*, GdkEventButton* event, gpointer data);
     static gboolean on_motion_resume_titles(GtkWidget*, GdkEventMotion* event, gpointer data);
     static gboolean on_leave_resume_titles(GtkWidget*, GdkEvent*, gpointer data);
     static gboolean on_query_tooltip(GtkWidget* web_view, gint, gint, gboolean, GtkTooltip*,

@@ -54,6 +54,18 @@ gboolean GtkHostCallbacks::on_press_pause_titles(GtkWidget*, GdkEventButton* eve
     return FALSE;
 }
 
+gboolean GtkHostCallbacks::on_press_keep(GtkWidget*, GdkEventButton* event, gpointer data) {
+    auto* view = static_cast<GtkHost::View*>(data);
+    if (event->type == GDK_BUTTON_PRESS) {
+        view->last_press =
+            GtkHost::View::Press{event->button, event->time, event->x_root, event->y_root};
+    } else if (view->last_press) {
+        // GDK follows the plain press of a double or triple click with one that says so.
+        view->last_press->repeated = true;
+    }
+    return FALSE;
+}
+
 gboolean GtkHostCallbacks::on_motion_resume_titles(GtkWidget*, GdkEventMotion* event,
                                                    gpointer data) {
     auto* view = static_cast<GtkHost::View*>(data);
@@ -180,6 +192,8 @@ void GtkHost::add_web_view(View* view) {
                      nullptr);
     g_signal_connect(view->web_view, "button-press-event",
                      G_CALLBACK(GtkHostCallbacks::on_press_pause_titles), view);
+    g_signal_connect(view->web_view, "button-press-event",
+                     G_CALLBACK(GtkHostCallbacks::on_press_keep), view);
     g_signal_connect(view->web_view, "motion-notify-event",
                      G_CALLBACK(GtkHostCallbacks::on_motion_resume_titles), view);
     g_signal_connect(view->web_view, "leave-notify-event",

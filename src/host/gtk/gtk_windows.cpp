@@ -295,13 +295,26 @@ Status GtkHost::start_dragging(const std::string& label) {
     }
     View* view = find(label);
     if (!view) return no_window(label);
-    GdkDisplay* display = gdk_display_get_default();
-    GdkSeat* seat = gdk_display_get_default_seat(display);
-    GdkDevice* pointer = gdk_seat_get_pointer(seat);
-    gint x = 0;
-    gint y = 0;
-    gdk_device_get_position(pointer, nullptr, &x, &y);
-    gtk_window_begin_move_drag(GTK_WINDOW(view->window), 1, x, y, GDK_CURRENT_TIME);
+    // The page asks on its press, but the button may be up again by the time the request comes (a
+    // tap, a quick click): a move begun then would follow the pointer until the next click, and
+    // would take the second click of a double click. So only a press still held moves the
+    // window, from where and when it was pressed; the second press of a double click, which the
+    // page answers by toggling the size, moves nothing.
+    GdkWindow* window = gtk_widget_get_window(view->window);
+    if (!view->last_press || view->last_press->repeated || !window) return {};
+    const View::Press press = *view->last_press;
+    GdkDisplay* display = gdk_window_get_display(window);
+    GdkDevice* pointer = gdk_seat_get_pointer(gdk_display_get_default_seat(display));
+    GdkModifierType held = static_cast<GdkModifierType>(0);
+    // Asks the display server, which knows of a release not yet read from it.
+    gdk_device_get_state(pointer, window, nullptr, &held);
+    const guint button_mask = press.button >= 1 && press.button <= 5
+                                  ? static_cast<guint>(GDK_BUTTON1_MASK) << (press.button - 1)
+                                  : 0;
+    if ((held & button_mask) == 0) return {};
+    gtk_window_begin_move_drag(GTK_WINDOW(view->window), static_cast<gint>(press.button),
+                               static_cast<gint>(press.x_root), static_cast<gint>(press.y_root),
+                               press.time);
     return {};
 }
 

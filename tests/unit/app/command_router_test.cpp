@@ -90,13 +90,14 @@ TEST_F(CommandRouterTest, KnowsEveryCommandOfThePages) {
                            "close_main_window_to_background",
                            "start_macos_region_drag_tracking",
                            "set_overlay_hover_detection_paused",
+                           "set_overlay_copy_handing_over",
                            "main_page_listening",
                            "main_page_ready_to_quit",
                            "set_aside_damaged_settings",
                            "set_global_shortcuts_paused",
                            "get_global_shortcut_failures",
                            "get_tray_status"};
-    EXPECT_EQ(std::size(names), 41u);
+    EXPECT_EQ(std::size(names), 42u);
     for (const char* name : names) EXPECT_TRUE(CommandRouter::is_command(name)) << name;
     EXPECT_EQ(CommandRouter::command_names().size(), std::size(names));
 }

@@ -184,13 +184,15 @@ TEST(CaptureRegionToApp, EachStepThatFailsStopsWhereItShould) {
          {"claim", "frozen", "end", "compose"},
          1,
          true},
+        // Once the session has ended every outcome brings the main window back: the overlays
+        // are gone, and nothing else of the program would be on the screen.
         {"the region lies on no frozen picture",
          [](Rig&) {},
          {4000, 10, 4, 4, false},
          "Region lies outside all monitor bounds",
          {"claim", "frozen", "end"},
          0,
-         false},
+         true},
         // No frozen pictures; the screen copy and its fall-back, the monitor pictures, both fail.
         {"the capture fails",
          [](Rig& r) {
@@ -202,14 +204,14 @@ TEST(CaptureRegionToApp, EachStepThatFailsStopsWhereItShould) {
          "Failed to capture monitor left: gone",
          {"claim", "frozen", "end", "capture"},
          0,
-         false},
+         true},
         {"the event cannot be sent",
          [](Rig& r) { r.events.fail_with = "closed"; },
          ok,
          "Failed to publish captured region: closed",
          {"claim", "frozen", "end", "compose"},
          1,
-         false},
+         true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -65,15 +66,14 @@ INSTANTIATE_TEST_SUITE_P(
                  document(run_text("startedUnixSeconds",
                                    R"("startedUnixSeconds":18446744073709551615)")),
                  nullptr},
-        // Repeated keys, wherever they are.
+        // Repeated keys of the document and its runs (an errors map's are read below).
         ReadCase{"duplicate_document_key", R"({"schemaVersion":1,"runs":[],"schemaVersion":1})",
                  R"(duplicate key "schemaVersion")"},
         ReadCase{"duplicate_run_key", document(run_text("arch", R"("arch":"x86_64","arch":"x86")")),
                  R"(duplicate key "arch")"},
-        ReadCase{
-            "duplicate_errors_key",
-            document(run_text("errors", R"("errors":{"capture_failed":1,"capture_failed":2})")),
-            R"(duplicate key "capture_failed")"},
+        ReadCase{"duplicate_run_key_errors",
+                 document(run_text("errors", R"("errors":{},"errors":{"capture_failed":1})")),
+                 R"(duplicate key "errors")"},
         ReadCase{"duplicate_by_escape", R"({"runs":[],"r\u0075ns":[],"schemaVersion":1})",
                  R"(duplicate key "runs")"},
         // Keys outside the records, or missing.
@@ -126,6 +126,28 @@ INSTANTIATE_TEST_SUITE_P(
                                    R"("startedUnixSeconds":18446744073709551616)")),
                  "runs[0].startedUnixSeconds: expected an unsigned integer"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A kind counted twice in one run's errors map is no reason to set the file aside: the last count
+// stands, in either written form, and the other kinds keep theirs.
+TEST(CountersReaderErrorsMapTest, ARepeatedKindKeepsItsLastCount) {
+    const std::string texts[] = {
+        document(run_text(
+            "errors", R"("errors":{"capture_failed":1,"clipboard_failed":4,"capture_failed":9})")),
+        R"([1,[["1.2.3","linux","x86_64",5,true,null,)"
+        R"({"capture_failed":1,"clipboard_failed":4,"capture_f\u0061iled":9}]]])",
+        // An earlier value that would not do is replaced before it is read.
+        document(run_text(
+            "errors", R"("errors":{"capture_failed":-1,"clipboard_failed":4,"capture_failed":9})")),
+    };
+    for (const std::string& text : texts) {
+        auto record = parse_counters(text);
+        ASSERT_TRUE(record) << text << ": " << record.error();
+        ASSERT_EQ(record->runs.size(), 1u);
+        const std::map<EventKind, uint32_t> expected = {{EventKind::capture_failed, 9},
+                                                        {EventKind::clipboard_failed, 4}};
+        EXPECT_EQ(record->runs[0].errors, expected) << text;
+    }
+}
 
 // Syntax errors carry the parser's own message, so only the kind of failure is fixed here.
 TEST(CountersReaderSyntaxTest, RejectsAnythingButOneJsonDocument) {

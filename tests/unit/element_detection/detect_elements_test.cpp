@@ -32,6 +32,7 @@ class FakeChildWindows final : public platform::ChildWindows {
     std::map<uint32_t, std::vector<platform::WindowFacts>> children;
 };
 
+// The process of the program's own windows.
 constexpr uint32_t kOwnPid = 77;
 
 struct Rig {
@@ -42,7 +43,6 @@ struct Rig {
                 targets.push_back(target);
                 return accessible;
             },
-            kOwnPid,
             SnapDebug{[] { return true; }, [this](const std::string& l) { lines.push_back(l); }}};
     }
     Result<std::vector<ElementCandidate>> detect(int32_t x, int32_t y) {
@@ -116,19 +116,28 @@ TEST(DetectElementsAtPoint, ALateOrFailedAccessibilityAnswerLeavesTheWindowAndCh
                                     "took longer than 80 ms, falling back to window only"));
 }
 
-TEST(DetectElementsAtPoint, OurOwnWindowsAreNeverCandidates) {
+// The overlay shows the screen beneath it, our main window included: the overlay is looked
+// through, and the main window and its child windows are candidates like anyone's.
+TEST(DetectElementsAtPoint, ThroughOurOverlayToWhatItShowsOurMainWindowIncluded) {
     Rig rig;
     rig.lookup.add(7, "Editor", {0, 0, 800, 600});
-    // Our overlay above it, whatever its title says.
-    rig.lookup.add(9, "Tarn overlay", {0, 0, 1920, 1080}).process_id = kOwnPid;
+    rig.lookup.add(8, "Tarn Screenshot", {0, 0, 400, 300}).process_id = kOwnPid;
+    rig.lookup.add(9, "Region Selection", {0, 0, 1920, 1080}).process_id = kOwnPid;
     rig.lookup.hit = 9;
-    rig.children.add(7, 20, {10, 10, 100, 100}, "Our view").process_id = kOwnPid;
+    rig.children.add(8, 20, {10, 10, 100, 100}, "Our view").process_id = kOwnPid;
     auto found = rig.detect(50, 50);
     ASSERT_TRUE(found.ok()) << found.error();
-    // Beneath the overlay, and not covered by it: its child windows and elements count.
+    // Not covered by the overlay: its child windows and elements count.
+    ASSERT_EQ(found->size(), 2u);
+    EXPECT_EQ((*found)[0].label, "Tarn Screenshot");
+    EXPECT_EQ((*found)[1].label, "Our view");
+    ASSERT_EQ(rig.targets.size(), 1u);
+
+    found = rig.detect(500, 400);
+    ASSERT_TRUE(found.ok()) << found.error();
+    ASSERT_EQ(found->size(), 1u);
     EXPECT_EQ(found->front().label, "Editor");
-    EXPECT_EQ(found->size(), 1u);
-    EXPECT_EQ(rig.targets.size(), 1u);
+    EXPECT_EQ(rig.targets.size(), 2u);
 }
 
 TEST(DetectElementsAtPoint, AWindowCoveredAtThePointComesAlone) {

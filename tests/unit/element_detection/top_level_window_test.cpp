@@ -42,7 +42,7 @@ TEST(IsIgnoredWindow, TitlesAndClassesOfOurSurfacesAndTheShell) {
     }
 }
 
-TEST(TopLevelWindowAtPoint, TheHitWindowCountsUnlessOursOrTheShells) {
+TEST(TopLevelWindowAtPoint, TheHitWindowCountsUnlessAnOverlayOrTheShells) {
     FakeWindowLookup lookup;
     lookup.add(1, "Document", {0, 0, 800, 600});
     lookup.add(2, "Region Selection", {0, 0, 1920, 1080});
@@ -67,6 +67,28 @@ TEST(TopLevelWindowAtPoint, TheHitWindowCountsUnlessOursOrTheShells) {
     found = top_level_window_at_point(lookup, 100, 100, debug.debug());
     ASSERT_FALSE(found.ok());
     EXPECT_EQ(found.error(), "No non-overlay top-level window found under cursor at (100, 100)");
+}
+
+// The frozen picture shows the program's main window where it was: a click there means it, though
+// the overlay above it is of the same process.
+TEST(TopLevelWindowAtPoint, OurMainWindowBeneathTheOverlayIsATarget) {
+    FakeWindowLookup lookup;
+    lookup.add(1, "Document", {0, 0, 1920, 1080});
+    lookup.add(2, "Tarn Screenshot", {200, 100, 1100, 720}).process_id = 4242;
+    lookup.add(3, "Region Selection", {0, 0, 1920, 1080}).process_id = 4242;
+    DebugLines debug;
+    const std::pair<std::optional<uint32_t>, uint32_t> hits[] = {{3u, 2u}, {2u, 2u}, {{}, 2u}};
+    for (const auto& [hit, target] : hits) {
+        lookup.hit = hit;
+        auto found = top_level_window_at_point(lookup, 300, 200, debug.debug());
+        ASSERT_TRUE(found.ok()) << found.error();
+        EXPECT_EQ(found->target_window, target);
+        EXPECT_EQ(found->title, "Tarn Screenshot");
+    }
+    lookup.hit = 3;
+    auto beside = top_level_window_at_point(lookup, 100, 200, debug.debug());
+    ASSERT_TRUE(beside.ok()) << beside.error();
+    EXPECT_EQ(beside->target_window, 1u);
 }
 
 TEST(TopLevelWindowAtPoint, ARootCandidateKeepsItsHitWindow) {

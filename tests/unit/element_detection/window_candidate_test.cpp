@@ -24,7 +24,7 @@ TEST(WindowCandidateAtPoint, TheLabelIsTheTitleElseTheClassAndTheSize) {
         FakeWindowLookup lookup;
         lookup.add(1, c.title, {-100, 20, 800, 600}, c.class_name);
         lookup.hit = 1;
-        auto candidate = window_candidate_at_point(lookup, 0, 100, SnapDebug{}, 0);
+        auto candidate = window_candidate_at_point(lookup, 0, 100, SnapDebug{});
         ASSERT_TRUE(candidate) << c.title;
         EXPECT_EQ(candidate->label, c.label);
         EXPECT_EQ(candidate->kind, "Window");
@@ -34,20 +34,23 @@ TEST(WindowCandidateAtPoint, TheLabelIsTheTitleElseTheClassAndTheSize) {
         EXPECT_EQ(candidate->w, 800u);
     }
     FakeWindowLookup empty;
-    EXPECT_FALSE(window_candidate_at_point(empty, 0, 0, SnapDebug{}, 0));
+    EXPECT_FALSE(window_candidate_at_point(empty, 0, 0, SnapDebug{}));
     // The skip list leaves the shell's surfaces out.
     FakeWindowLookup shell;
     shell.add(1, "Taskbar", {0, 1040, 1920, 40});
     shell.hit = 1;
-    EXPECT_FALSE(window_candidate_at_point(shell, 10, 1050, SnapDebug{}, 0));
+    EXPECT_FALSE(window_candidate_at_point(shell, 10, 1050, SnapDebug{}));
 }
 
-TEST(DetectedCandidates, NeverTheProgramsOwnWindowsAndTheBestDetectedElement) {
+// The selector looks through its own window at what the screen shows: the program's main window
+// is a window like any other there.
+TEST(DetectedCandidates, ThroughTheSelectorToWhatTheScreenShowsAndTheBestDetectedElement) {
     constexpr uint32_t kOurs = 4242;
     FakeWindowLookup lookup;
     lookup.add(1, "Document", {0, 0, 1000, 800});
     lookup.add(2, "Tarn Screenshot", {100, 100, 600, 400}).process_id = kOurs;
-    lookup.add(3, "Tarn Native Region Selector", {0, 0, 1920, 1080}, "selector").process_id = kOurs;
+    lookup.add(3, "Tarn Native Region Selector", {0, 0, 1920, 1080}, "TarnNativeRegionSelector")
+        .process_id = kOurs;
     std::vector<std::pair<int32_t, int32_t>> detected;
     DetectedCandidates candidates(
         lookup,
@@ -55,18 +58,20 @@ TEST(DetectedCandidates, NeverTheProgramsOwnWindowsAndTheBestDetectedElement) {
             detected.emplace_back(x, y);
             return std::vector<ElementCandidate>{{" Save ", "Button", 150, 150, 80, 24}};
         },
-        kOurs, SnapDebug{});
-    // The hit test lands on the selector or the main window; the document beneath is found.
-    for (uint32_t hit : {3u, 2u}) {
-        lookup.hit = hit;
-        auto candidate = candidates.window_at(200, 200);
-        ASSERT_TRUE(candidate);
-        EXPECT_EQ(candidate->window_id, 1u);
-        // Without knowing its own process the program finds itself.
-        auto unfiltered = window_candidate_at_point(lookup, 200, 200, SnapDebug{}, 0);
-        ASSERT_TRUE(unfiltered);
-        EXPECT_NE(unfiltered->window_id, 1u);
+        SnapDebug{});
+    // The hit test lands on the selector, over the main window or over the document.
+    const std::pair<int32_t, uint32_t> cases[] = {{200, 2u}, {50, 1u}};
+    for (const auto& [x, found] : cases) {
+        lookup.hit = 3;
+        auto candidate = candidates.window_at(x, 200);
+        ASSERT_TRUE(candidate) << x;
+        EXPECT_EQ(candidate->window_id, found) << x;
     }
+    lookup.hit = 2;
+    auto candidate = candidates.window_at(200, 200);
+    ASSERT_TRUE(candidate);
+    EXPECT_EQ(candidate->window_id, 2u);
+    EXPECT_EQ(candidate->label, "Tarn Screenshot  600 x 400");
     auto element = candidates.best_element_at(160, 155, 1920, 1080);
     ASSERT_TRUE(element);
     EXPECT_EQ(element->label, "Save  80 x 24");

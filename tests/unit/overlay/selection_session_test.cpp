@@ -15,6 +15,7 @@
 #include "fakes/fake_host.h"
 #include "overlay/overlay_screenshot.h"
 #include "overlay/session_end.h"
+#include "overlay/waiting_start.h"
 #include "strict_bmp.h"
 
 namespace tarn::overlay {
@@ -344,33 +345,153 @@ TEST(RegionSession, APageCoversItsWindowOnlyForTheSessionOpen) {
               "refused for overlay");
 }
 
-// A start while the session's pages take gestures is taken by that session's end when it comes
-// soon after, once; one while the session starts (a bouncing key) is not.
-TEST(RegionSession, AStartDuringAReadySessionWaitsForItsEnd) {
-    Rig rig;
-    NoHoverDetection no_hover;
+// The main loop's later work, run when the test says so.
+struct LaterWork {
+    RunLater run_later() {
+        return [this](std::chrono::milliseconds delay, std::function<void()> fn) {
+            delays.push_back(delay);
+            queued.push_back(std::move(fn));
+        };
+    }
+    void run_all() {
+        auto due = std::move(queued);
+        queued.clear();
+        for (auto& fn : due) fn();
+    }
+    std::vector<std::chrono::milliseconds> delays;
+    std::vector<std::function<void()>> queued;
+};
+
+// A region start during a session is ignored, with one exception: pressed while the quick
+// editor's Copy hands the picture over, it begins once the session has ended soon after. An
+// Escape, a close or a scrolling session's end never brings a refused start back.
+TEST(RegionSession, OnlyAStartDuringACopyHandOverWaitsForTheSessionsEnd) {
+    using std::chrono::milliseconds;
     const auto enabled = [] { return false; };
-    ASSERT_TRUE(open_region_overlay(rig.deps(), false).ok());
-    ASSERT_TRUE(open_region_overlay(rig.deps(), false).ok());
-    EXPECT_FALSE(take_waiting_start(rig.state, std::chrono::steady_clock::now()));
+    struct Case {
+        const char* name;
+        bool scrolling_session;
+        // Marks made before the second start: {handing over, for the open session}.
+        std::vector<std::pair<bool, bool>> marks;
+        bool scrolling_start;
+        milliseconds ended_after;
+        bool kept;
+        bool begins;
+    };
+    const Case cases[] = {
+        {"an Escape after a second press", false, {}, false, milliseconds(200), false, false},
+        {"a Copy handing over", false, {{true, true}}, false, milliseconds(200), true, true},
+        {"the end just inside the window",
+         false,
+         {{true, true}},
+         false,
+         kWaitingStartWindow,
+         true,
+         true},
+        {"the end too late",
+         false,
+         {{true, true}},
+         false,
+         kWaitingStartWindow + milliseconds(1),
+         true,
+         false},
+        {"a Copy that failed",
+         false,
+         {{true, true}, {false, true}},
+         false,
+         milliseconds(200),
+         false,
+         false},
+        {"a mark for another session",
+         false,
+         {{true, false}},
+         false,
+         milliseconds(200),
+         false,
+         false},
+        {"a scrolling start during a Copy",
+         false,
+         {{true, true}},
+         true,
+         milliseconds(200),
+         false,
+         false},
+        {"a scrolling session, which has no Copy",
+         true,
+         {{true, true}},
+         false,
+         milliseconds(200),
+         false,
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Rig rig;
+        NoHoverDetection no_hover;
+        LaterWork later;
+        ASSERT_TRUE(open_region_overlay(rig.deps(), c.scrolling_session).ok());
+        ASSERT_TRUE(
+            overlay_window_ready(rig.state, "overlay", rig.surfaces, enabled, no_hover, {}).ok());
+        ASSERT_TRUE(
+            overlay_window_ready(rig.state, "overlay-1", rig.surfaces, enabled, no_hover, {}).ok());
+        const uint64_t number = rig.state.session_counter;
+        for (const auto& [handing_over, ours] : c.marks) {
+            ASSERT_TRUE(
+                set_overlay_copy_handing_over(rig.state, ours ? number : number + 1, handing_over)
+                    .ok());
+        }
+        const auto pressed = std::chrono::steady_clock::now();
+        ASSERT_TRUE(open_region_overlay(rig.deps(), c.scrolling_start).ok());
+        EXPECT_EQ(rig.state.session_counter, number) << "a second session began";
+        EXPECT_EQ(rig.lines.back(),
+                  c.kept ? "[selector/start] a session is still active; this region start is "
+                           "taken if it ends within the next moments"
+                         : "[selector/start] ignoring duplicate selector start while a session "
+                           "is already active");
 
-    ASSERT_TRUE(
-        overlay_window_ready(rig.state, "overlay", rig.surfaces, enabled, no_hover, {}).ok());
-    ASSERT_TRUE(
-        overlay_window_ready(rig.state, "overlay-1", rig.surfaces, enabled, no_hover, {}).ok());
-    const uint64_t number = rig.state.session_counter;
-    const auto asked = std::chrono::steady_clock::now();
-    ASSERT_TRUE(open_region_overlay(rig.deps(), false).ok());
-    EXPECT_EQ(rig.state.session_counter, number);
-    EXPECT_THAT(rig.lines, Contains("[selector/start] a session is still active; this region "
-                                    "start is taken if it ends within the next moments"));
-    EXPECT_TRUE(take_waiting_start(rig.state, asked + kWaitingStartWindow));
-    EXPECT_FALSE(take_waiting_start(rig.state, asked + kWaitingStartWindow));
+        ASSERT_TRUE(
+            end_selector_session(rig.state, rig.windows, rig.surfaces, [](const std::string&) {
+            }).ok());
+        int starts = 0;
+        std::vector<std::string> lines;
+        const auto begin = [&] {
+            begin_waiting_start(
+                rig.state, pressed + c.ended_after, later.run_later(),
+                [&]() -> Status {
+                    ++starts;
+                    return fail("no monitors");
+                },
+                [&](const std::string& line) { lines.push_back(line); });
+        };
+        begin();
+        later.run_all();
+        EXPECT_EQ(starts, c.begins ? 1 : 0);
+        if (c.begins) {
+            EXPECT_EQ(later.delays, (std::vector<milliseconds>{kWaitingStartDelay}));
+            EXPECT_EQ(lines, (std::vector<std::string>{
+                                 "[selector/start] starting the region start that waited",
+                                 "[selector/start] the region start that waited failed: no "
+                                 "monitors"}));
+        }
+        // Begun once at most, whatever ends next.
+        begin();
+        later.run_all();
+        EXPECT_EQ(starts, c.begins ? 1 : 0);
+    }
+}
 
+// The mark belongs to its session: the next one starts without it.
+TEST(RegionSession, ACopyMarkEndsWithItsSession) {
+    Rig rig;
+    ASSERT_TRUE(set_overlay_copy_handing_over(rig.state, std::nullopt, true).ok())
+        << "no session is open: nothing to mark";
     ASSERT_TRUE(open_region_overlay(rig.deps(), false).ok());
-    EXPECT_FALSE(take_waiting_start(
-        rig.state,
-        std::chrono::steady_clock::now() + kWaitingStartWindow + std::chrono::milliseconds(100)));
+    ASSERT_TRUE(set_overlay_copy_handing_over(rig.state, std::nullopt, true).ok());
+    EXPECT_TRUE((*rig.state.session.lock())->value().copy_handing_over);
+    ASSERT_TRUE(
+        end_selector_session(rig.state, rig.windows, rig.surfaces, [](const std::string&) {}).ok());
+    ASSERT_TRUE(open_region_overlay(rig.deps(), false).ok());
+    EXPECT_FALSE((*rig.state.session.lock())->value().copy_handing_over);
 }
 
 TEST(RegionSession, HoverDetectionWaitsForEveryExpectedOverlay) {
@@ -435,7 +556,8 @@ TEST(RegionSession, APageReadyBeforeItsWindowShowsTakesTheInputOnceShown) {
     ASSERT_TRUE(open_region_overlay(rig.deps(), false).ok());
     ASSERT_EQ(rig.visible_overlays().size(), 2u);
     ASSERT_FALSE(shown_at_release["overlay-1"].empty());
-    EXPECT_TRUE(shown_at_release["overlay-1"].back()) << "its input was last let go before the show";
+    EXPECT_TRUE(shown_at_release["overlay-1"].back())
+        << "its input was last let go before the show";
     // A page that has not reported keeps its window's input held.
     EXPECT_EQ(rig.surfaces.released.count("overlay"), 0u);
 }

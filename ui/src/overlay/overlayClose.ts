@@ -53,6 +53,19 @@ export async function closeFromEditor(options?: EditorCloseOptions): Promise<voi
   }
 }
 
+/**
+ * Tells the back end that the quick editor's Copy hands the picture over (true), or has failed
+ * and the editor stays open (false): a region key pressed meanwhile is the next capture, begun
+ * once this selection has closed; at any other time such a press is ignored. Never rejects.
+ */
+export async function tellCopyHandingOver(handingOver: boolean): Promise<void> {
+  try {
+    await invoke('set_overlay_copy_handing_over', { ...overlaySessionArgs(), handingOver });
+  } catch (error) {
+    console.error('Failed to tell the copy hand-over:', error);
+  }
+}
+
 /** Hands the clicked point to the main page, which finds the window there and scrolls it. */
 export async function sendScrollTarget(point: ScreenPoint): Promise<void> {
   await emit(SCROLL_WINDOW_CLICKED_EVENT, { x: point.x, y: point.y });

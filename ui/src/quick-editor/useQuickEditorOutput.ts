@@ -4,7 +4,7 @@ import { showErrorBox } from '../capture/showErrorBox.ts';
 import { copyImageToClipboard, dataUrlToBytes } from '../editor/clipboardImage.ts';
 import { readyDownloadFolder, SAVE_DIALOG_TITLE } from '../editor/downloadFolder.ts';
 import type { Annotation } from '../editor/types.ts';
-import type { EditorCloseOptions } from '../overlay/overlayClose.ts';
+import { tellCopyHandingOver, type EditorCloseOptions } from '../overlay/overlayClose.ts';
 import type { Rect } from '../overlay/overlayGeometry.ts';
 import { clipboardSignature, createLiveClipboard } from './liveClipboard.ts';
 import {
@@ -107,12 +107,15 @@ export function useQuickEditorOutput(input: QuickEditorOutputInput): QuickEditor
       if (busy.current.copying) return;
       busy.current.copying = true;
       setCopying(true);
+      // Told first, so a region key pressed right after the click finds it.
+      void tellCopyHandingOver(true);
       try {
         await writeClipboard();
         await handOffToMainWindow(true);
         await latest.current.onClose({ stayInBackground: true });
       } catch (error) {
         console.error('Quick annotate copy failed:', error);
+        void tellCopyHandingOver(false);
         showErrorBox(`Failed to copy screenshot: ${failureMessage(error)}`);
       } finally {
         busy.current.copying = false;

@@ -1,5 +1,5 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { cancelSelection, closeFromEditor, closeOverlays } from '../../src/overlay/overlayClose.ts';
+import { cancelSelection, closeFromEditor, closeOverlays, tellCopyHandingOver } from '../../src/overlay/overlayClose.ts';
 import { useFakeHost } from '../bridge/useFakeHost.ts';
 
 const refuse = (error: string) => () => {
@@ -77,5 +77,14 @@ describe('closing the overlays', () => {
   ])('the quick editor close %s', async (_name, options, payload) => {
     await closeFromEditor(options);
     expect(sent()).toEqual([['region-cancelled', payload], ['close_overlay_windows']]);
+  });
+
+  it.each([true, false])('tells the back end the copy hand-over %s, and only logs a refusal', async (handingOver) => {
+    host().handle('set_overlay_copy_handing_over', null);
+    await tellCopyHandingOver(handingOver);
+    expect(host().calls.map((c) => [c.command, c.args])).toEqual([['set_overlay_copy_handing_over', { handingOver }]]);
+    host().handle('set_overlay_copy_handing_over', refuse('Lock error: poisoned'));
+    await expect(tellCopyHandingOver(handingOver)).resolves.toBeUndefined();
+    expect(consoleError.mock.calls).toEqual([['Failed to tell the copy hand-over:', 'Lock error: poisoned']]);
   });
 });

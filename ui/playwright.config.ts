@@ -8,6 +8,10 @@ export default defineConfig({
   globalSetup: './e2e/global-setup.ts',
   forbidOnly: !!process.env.CI,
   retries: 0,
+  // Guards against a hang, long enough for a machine whose every core is taken three times over;
+  // each wait itself ends as soon as its condition holds.
+  timeout: 120_000,
+  expect: { timeout: 20_000 },
   reporter: 'list',
   use: {
     browserName: 'chromium',

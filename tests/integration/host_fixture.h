@@ -58,6 +58,9 @@ public:
         return report_;
     }
 
+    // The script of the pages loaded from now on, for windows the test makes itself.
+    void serve_script(std::string script) { script_ = std::move(script); }
+
     host::gtk::GtkHost& host() { return host_; }
     std::function<void(host::PageCall)> on_call;
     std::map<std::string, std::string> extra_files;

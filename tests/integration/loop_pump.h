@@ -13,8 +13,9 @@
 
 namespace tarn::testing {
 
-// Iterates the default main context until `done` holds; false when the guard ran out first.
-inline bool pump_until(const std::function<bool()>& done, guint guard_ms = 20000) {
+// Iterates the default main context until `done` holds; false when the guard ran out first. The
+// guard only stops a hang: it leaves room for a machine whose every core is taken three times over.
+inline bool pump_until(const std::function<bool()>& done, guint guard_ms = 60000) {
     bool expired = false;
     const guint guard = g_timeout_add(
         guard_ms,

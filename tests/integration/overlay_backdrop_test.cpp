@@ -2,6 +2,7 @@
 // while its page has not even reported: the page has nothing to draw for it.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 
@@ -27,6 +28,77 @@ int tinted(int picture, int colour, int alpha) {
     const int premultiplied =
         static_cast<int>(colour / 255.0 * (alpha / 255.0) * 65535.0 + 0.5) >> 8;
     return premultiplied + times(picture, 255 - alpha);
+}
+
+// Whether the screen's top-left corner shows `picture` under the overlay's dim, pixel for pixel;
+// else how many pixels differ in `wrong`, and the first of them in `first_wrong`.
+bool shows_dimmed(Display* display, const base::RgbaImage& picture, int& wrong,
+                  std::string& first_wrong) {
+    const host::WindowSpec::Tint dim = overlay::kOverlayDim;
+    XImage* shot = XGetImage(display, DefaultRootWindow(display), 0, 0, picture.width,
+                             picture.height, AllPlanes, ZPixmap);
+    if (!shot) return false;
+    wrong = 0;
+    first_wrong.clear();
+    for (uint32_t y = 0; y < picture.height; ++y) {
+        for (uint32_t x = 0; x < picture.width; ++x) {
+            const uint8_t* p = picture.rgba.data() + (size_t{y} * picture.width + x) * 4;
+            const unsigned long want =
+                (static_cast<unsigned long>(tinted(p[0], dim.red, dim.alpha)) << 16) |
+                (static_cast<unsigned long>(tinted(p[1], dim.green, dim.alpha)) << 8) |
+                static_cast<unsigned long>(tinted(p[2], dim.blue, dim.alpha));
+            const unsigned long got = XGetPixel(shot, int(x), int(y)) & 0xFFFFFF;
+            if (got != want && wrong++ == 0) {
+                first_wrong = fmt::format("at {}, {}: {:06x}, not {:06x}", x, y, got, want);
+            }
+        }
+    }
+    XDestroyImage(shot);
+    return wrong == 0;
+}
+
+TEST(OverlayBackdrop, APageWithAColourOfItsOwnLeavesThePictureShowing) {
+    HostFixture fixture;
+    host::gtk::GtkHost& host = fixture.host();
+    constexpr uint32_t kWidth = 64, kHeight = 2;
+    auto picture = std::make_shared<base::RgbaImage>();
+    picture->width = kWidth;
+    picture->height = kHeight;
+    picture->rgba.resize(size_t{kWidth} * kHeight * 4);
+    for (size_t i = 0; i < picture->rgba.size(); ++i)
+        picture->rgba[i] = i % 4 == 3 ? 255 : static_cast<uint8_t>(i * 5);
+    // The pages' own style colours the document until their script has made it see-through; this
+    // page never does, and says when a frame with its colour has been painted.
+    fixture.serve_script(R"JS(
+        document.documentElement.style.background = '#f7f8fa';
+        addEventListener('DOMContentLoaded', () => {
+          document.body.style.background = '#f7f8fa';
+          requestAnimationFrame(() => setTimeout(() => window.__TARN__.invoke('painted'), 0));
+        });
+    )JS");
+    bool painted = false;
+    fixture.on_call = [&](host::PageCall call) {
+        painted = painted || call.command == "painted";
+        call.reply(std::string("null"));
+    };
+    host::WindowSpec spec = overlay::overlay_window_spec("overlay");
+    ASSERT_TRUE(host.create(spec));
+    ASSERT_TRUE(host.place("overlay", 0, 0, kWidth, kHeight));
+    ASSERT_TRUE(host.set_backdrop("overlay", picture));
+    ASSERT_TRUE(host.show("overlay"));
+    ASSERT_TRUE(pump_until([&] { return painted; }, 120000)) << "the page never painted";
+    Display* display = GDK_DISPLAY_XDISPLAY(gdk_display_get_default());
+    int wrong = -1;
+    std::string first_wrong;
+    // The page's frame reaches the window a moment after the page has painted it: watched a while.
+    bool always = true;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    while (std::chrono::steady_clock::now() < until && always) {
+        pump_until([] { return false; }, 50);
+        always = shows_dimmed(display, *picture, wrong, first_wrong);
+    }
+    EXPECT_TRUE(always) << wrong << " pixels differ, first " << first_wrong;
+    (void)host.destroy("overlay");
 }
 
 TEST(OverlayBackdrop, ThePictureIsShownDimmedBeforeThePageHasReported) {
@@ -152,7 +224,9 @@ TEST(OverlayBackdrop, APictureReplacedWhileItIsPaintedEndsNothing) {
         }),
         &rounds);
     gtk_widget_queue_draw(window);
-    EXPECT_TRUE(pump_until([&] { return rounds.done >= 200; }, 60000)) << rounds.done;
+    // Each round uploads two pictures of 4 MB: the guard leaves room for a machine whose every core
+    // is taken three times over.
+    EXPECT_TRUE(pump_until([&] { return rounds.done >= 200; }, 240000)) << rounds.done;
     g_signal_handler_disconnect(clock, after_paint);
     EXPECT_FALSE(rounds.failed);
     // Errors reach the program after the requests that caused them: a round trip brings them in.

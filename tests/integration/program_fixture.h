@@ -30,8 +30,9 @@ namespace tarn::testing {
 
 namespace fs = std::filesystem;
 
-// Polls `done` every `poll_ms` until it holds or the time is up.
-inline bool wait_until(const std::function<bool()>& done, int timeout_ms = 20000,
+// Polls `done` every `poll_ms` until it holds or the time is up. The time only stops a hang: it
+// leaves room for a machine whose every core is taken three times over.
+inline bool wait_until(const std::function<bool()>& done, int timeout_ms = 60000,
                        int poll_ms = 20) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
     while (std::chrono::steady_clock::now() < deadline) {
@@ -156,7 +157,7 @@ class Program {
     }
 
     // Whether the program has registered its global shortcuts, so a key press now reaches it.
-    bool hotkeys_active(int timeout_ms = 30000) const {
+    bool hotkeys_active(int timeout_ms = 60000) const {
         return wait_until([this] { return log_count("Active global shortcuts: ") > 0; },
                           timeout_ms);
     }

@@ -21,6 +21,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// How long a step may take before the test calls it lost: room for a machine whose every core is
+// taken three times over. Each wait ends as soon as its condition holds.
+constexpr int kGuard = 60000;
+
 using Geometry = OverlayGeometry;
 
 // A dock along the top of the left monitor that claims its strip of the work area.
@@ -114,7 +118,7 @@ TEST(ProgramRegion, TheHotkeyFreezesEachMonitorUnderItsOverlayAndEscapeLeavesNot
                 desktop.press_combination({XK_Control_L, XK_Shift_L, XK_a});
                 return wait_until([&] { return (shown = overlays(display)).size() == 2; }, 3000);
             },
-            30000))
+            2 * kGuard))
             << program.log();
         // Exactly on each monitor, the panel's strip included, and out of the window manager's
         // hands; mapped after the panel, so above it.
@@ -136,7 +140,7 @@ TEST(ProgramRegion, TheHotkeyFreezesEachMonitorUnderItsOverlayAndEscapeLeavesNot
                                                              return name.starts_with(".");
                                                          });
             },
-            10000));
+            kGuard));
         for (const std::string& name : files) {
             const fs::path path = program.root() / "run/tarn-screenshot-captures" / name;
             EXPECT_EQ(fs::status(path).permissions(),
@@ -160,16 +164,16 @@ TEST(ProgramRegion, TheHotkeyFreezesEachMonitorUnderItsOverlayAndEscapeLeavesNot
                         << name << " differs at " << x << ", " << y;
                 }
             }
-            EXPECT_TRUE(wait_until([&] { return shows(display, left, *frozen); }, 10000))
+            EXPECT_TRUE(wait_until([&] { return shows(display, left, *frozen); }, kGuard))
                 << name << " is not shown";
         }
 
         XDestroyImage(desk);
         desktop.press_combination({XK_Escape});
-        EXPECT_TRUE(wait_until([&] { return overlays(display).empty(); }, 10000))
+        EXPECT_TRUE(wait_until([&] { return overlays(display).empty(); }, kGuard))
             << "the overlays stayed\n"
             << program.log();
-        EXPECT_TRUE(wait_until([&] { return capture_files(program).empty(); }, 5000))
+        EXPECT_TRUE(wait_until([&] { return capture_files(program).empty(); }, kGuard))
             << "files left behind";
         // The cancel brings the main window back; to the tray with it, so the next session's
         // pictures again hold the desktop alone.

@@ -36,15 +36,25 @@ TEST(ProgramSettings, ARecordedGlobalCombinationReachesThePageInsteadOfCapturing
     ASSERT_TRUE(program.hotkeys_active()) << program.log();
     Display* display = desktop.display();
     const auto [x, y] = screen_origin(display, window);
-    const auto shows = [&](int at_x, int at_y, unsigned long colour) {
-        return wait_until([&] {
-            WindowPixels pixels(display, window);
-            return pixels.ok() && pixels.at(at_x, at_y) == colour;
-        });
+    const auto shows = [&](int at_x, int at_y, unsigned long colour, int timeout_ms = 60000) {
+        return wait_until(
+            [&] {
+                WindowPixels pixels(display, window);
+                return pixels.ok() && pixels.at(at_x, at_y) == colour;
+            },
+            timeout_ms);
     };
 
-    click_at(display, x + kSettingsButtonX, y + kSettingsButtonY);
-    ASSERT_TRUE(shows(kTabX, kGeneralTabY, kSecondary)) << "the settings view did not open";
+    // The window maps before its page is drawn, and a click on a page not drawn yet reaches no
+    // button: on a busy machine that takes a while. Clicked until the view is there; the button
+    // only opens the view, so a second click keeps it open.
+    ASSERT_TRUE(wait_until(
+        [&] {
+            click_at(display, x + kSettingsButtonX, y + kSettingsButtonY);
+            return shows(kTabX, kGeneralTabY, kSecondary, 5000);
+        },
+        120000))
+        << "the settings view did not open";
     click_at(display, x + kTabX, y + kHotkeysTabY);
     ASSERT_TRUE(shows(kTabX, kHotkeysTabY, kSecondary)) << "the Hotkeys tab did not open";
     click_at(display, x + kAddAllScreensX, y + kAddAllScreensY);

@@ -1,5 +1,5 @@
 import { expect, test, type Locator, type Page } from '@playwright/test';
-import { deliverCapture, openMainPage, picture } from './mainPageHost.ts';
+import { deliverCapture, expectShown, openMainPage, picture } from './mainPageHost.ts';
 import { openPages, ready } from './overlayPages.ts';
 import { solidPngBase64 } from './pngFixture.ts';
 
@@ -125,7 +125,10 @@ test.describe('the main page at 1200 × 800', () => {
     ['Text Box (X)', [[320, 140], [420, 200]]],
   ] as const) {
     test(`the text form of ${toolName} opens inside the window with its buttons in sight`, async ({ page }) => {
-      await deliverCapture(page, picture(900, 700, [188, 32, 38, 255]));
+      const shot = picture(900, 700, [188, 32, 38, 255]);
+      await deliverCapture(page, shot);
+      // The drag is made with the bare pointer, which waits for nothing: the stage first holds the picture.
+      await expectShown(page, shot);
       await page.getByRole('toolbar', { name: 'Editor' }).getByRole('button', { name: toolName }).click();
       const [[x0, y0], [x1, y1]] = drag;
       await page.mouse.move(x0, y0);

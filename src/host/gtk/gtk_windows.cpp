@@ -64,6 +64,15 @@ Status GtkHost::create(const WindowSpec& spec) {
         webkit_user_content_manager_add_script(view->content, extra);
         webkit_user_script_unref(extra);
     }
+    if (spec.transparent) {
+        // See-through from the page's first paint on: the pages' own style gives the document a
+        // colour until their script has run, which would cover the window's picture meanwhile.
+        WebKitUserStyleSheet* clear = webkit_user_style_sheet_new(
+            "html, body { background: transparent !important; }",
+            WEBKIT_USER_CONTENT_INJECT_TOP_FRAME, WEBKIT_USER_STYLE_LEVEL_USER, nullptr, nullptr);
+        webkit_user_content_manager_add_style_sheet(view->content, clear);
+        webkit_user_style_sheet_unref(clear);
+    }
     webkit_user_content_manager_register_script_message_handler_with_reply(
         view->content, kMessageHandler, nullptr);
     g_signal_connect(view->content, "script-message-with-reply-received::tarn",

@@ -7,6 +7,7 @@ import { backgroundCss } from './overlayBackground.ts';
 import type { EarlyPointerInput, HeldInput } from './earlyPointerInput.ts';
 import { cancelSelection, closeFromEditor, sendScrollTarget } from './overlayClose.ts';
 import { elementClickSnap, type ClickSnapContext } from './elementSnap.ts';
+import { FrozenPicture } from './FrozenPicture.tsx';
 import { overlayGeometry, toScreenPoint } from './overlayGeometry.ts';
 import { instructionFor } from './overlayTexts.ts';
 import { OverlayScene } from './OverlayScene.tsx';
@@ -123,13 +124,15 @@ export function OverlayPage({ earlyInput }: OverlayPageProps = {}) {
   }, [earlyInput, isReady, modeKnown]);
 
   // The page draws the frozen picture and its dim itself, once it has the picture; until then
-  // the window shows its own copy, dimmed.
-  const pageDrawsPicture = usePagePicture(background);
+  // the window shows its own copy, dimmed. A picture the window shows too goes into a canvas,
+  // which has it in the very frame that first shows the page's dim.
+  const picture = usePagePicture(background);
 
   return (
     <OverlayScene
-      background={backgroundCss(pageDrawsPicture ? background.url : null)}
-      showDimLayer={pageDrawsPicture}
+      background={backgroundCss(picture.draws && picture.image === null ? background.url : null)}
+      picture={picture.image && <FrozenPicture image={picture.image} />}
+      showDimLayer={picture.draws}
       instruction={instructionFor(mode, elementDetection)}
       isDragging={gestures.isDragging}
       region={gestures.region}

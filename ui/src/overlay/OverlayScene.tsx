@@ -19,6 +19,8 @@ type SceneMouseHandler = (event: MouseEvent<HTMLDivElement>) => void;
 export interface OverlaySceneProps {
   /** A CSS background for the whole layer: the frozen screenshot, or "transparent". */
   background: string;
+  /** The frozen screenshot drawn beneath everything else, where it is not the background. */
+  picture?: ReactNode;
   /** The page dims what lies outside the selection; off where the window dims its own picture. */
   showDimLayer: boolean;
   instruction: string;
@@ -60,6 +62,7 @@ export function OverlayScene(props: OverlaySceneProps) {
       onMouseUp={props.onMouseUp}
       onContextMenu={props.onContextMenu}
     >
+      {props.picture}
       {props.showDimLayer && !hasArea(region) && (
         <div data-testid="overlay-dim" style={{ ...fullScreen, background: DIM, pointerEvents: 'none' }} />
       )}

@@ -155,9 +155,23 @@ describe('OverlayPage', () => {
       // The window dims its own copy from its first frame on: the page adds no dim before it has the picture.
       expect(screen.queryByTestId('overlay-dim')).toBeNull();
       expect(scene().style.background).toBe('transparent');
+      // jsdom draws no canvas: what is drawn into it is kept, with whether the dim was up by then.
+      const drawn: { src: string; x: number; y: number; dimUp: boolean }[] = [];
+      const getContext = vi.spyOn(HTMLCanvasElement.prototype, 'getContext').mockImplementation(
+        () =>
+          ({
+            drawImage: (image: HTMLImageElement, x: number, y: number) =>
+              drawn.push({ src: image.src, x, y, dimUp: screen.queryByTestId('overlay-dim') !== null }),
+          }) as unknown as CanvasRenderingContext2D,
+      );
+      onTestFinished(() => getContext.mockRestore());
       answer.resolve({ imagePath: '/tmp/tarn-screenshot-captures/overlay-3-overlay.bmp', nativeBackground: true });
       await advance();
-      expect(backgroundImage()).toContain('overlay-3-overlay.bmp');
+      // Into a canvas of its own, in the commit that puts up the dim: a CSS background of a large
+      // picture may be painted frames after the dim, which would show the dim over nothing.
+      expect(drawn).toEqual([{ src: expect.stringContaining('overlay-3-overlay.bmp'), x: 0, y: 0, dimUp: true }]);
+      expect(screen.getByTestId('overlay-picture').style.width).toBe('100%');
+      expect(scene().style.background).toBe('transparent');
       expect(screen.getByTestId('overlay-dim')).toBeDefined();
       expect(countOf(host(), 'get_overlay_screenshot')).toBe(1);
     });

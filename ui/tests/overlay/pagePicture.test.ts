@@ -2,8 +2,9 @@ import { act, cleanup, renderHook } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import type { OverlayBackground } from '../../src/overlay/overlayBackground.ts';
 import { rememberOverlaySession } from '../../src/overlay/overlaySession.ts';
-import { usePagePicture, type PagePictureDeps } from '../../src/overlay/pagePicture.ts';
+import { usePagePicture, type DecodedPicture, type PagePictureDeps } from '../../src/overlay/pagePicture.ts';
 
+const IMAGE = { naturalWidth: 1920, naturalHeight: 1080 } as DecodedPicture;
 const NATIVE: OverlayBackground = { url: 'asset://localhost/overlay-4-overlay.bmp', path: '/tmp/overlay-4-overlay.bmp', native: true };
 
 describe('the frozen picture the overlay page draws itself', () => {
@@ -26,7 +27,8 @@ describe('the frozen picture the overlay page draws itself', () => {
     paints = [];
     reports = [];
     deps = {
-      decode: (url) => new Promise<void>((resolve, reject) => decodes.push({ url, done: resolve, failed: () => reject(new Error('broken')) })),
+      decode: (url) =>
+        new Promise<DecodedPicture>((resolve, reject) => decodes.push({ url, done: () => resolve(IMAGE), failed: () => reject(new Error('broken')) })),
       afterPaint: (run) => {
         const p = { run, cancelled: false };
         paints.push(p);
@@ -42,13 +44,13 @@ describe('the frozen picture the overlay page draws itself', () => {
     vi.restoreAllMocks();
   });
 
-  it('draws the picture its window shows once decoded, and reports it after the next frame, naming the session', async () => {
+  it('draws the picture its window shows once decoded, from the decoded picture, and reports it after the next frame, naming the session', async () => {
     const { result } = renderHook(() => usePagePicture(NATIVE, deps));
-    expect(result.current).toBe(false);
+    expect(result.current).toEqual({ draws: false, image: null });
     expect(decodes.map((d) => d.url)).toEqual([NATIVE.url]);
     decodes[0]!.done();
     await flush();
-    expect(result.current).toBe(true);
+    expect(result.current).toEqual({ draws: true, image: IMAGE });
     expect(reports).toEqual([]);
     await paint();
     expect(reports).toEqual([{ sessionId: 4 }]);
@@ -56,7 +58,7 @@ describe('the frozen picture the overlay page draws itself', () => {
 
   it('draws a picture its window does not show at once', () => {
     const { result } = renderHook(() => usePagePicture({ ...NATIVE, native: false }, deps));
-    expect(result.current).toBe(true);
+    expect(result.current).toEqual({ draws: true, image: null });
     expect(decodes).toEqual([]);
   });
 

@@ -76,10 +76,11 @@ void hide_main_window_for_capture(host::Windows& windows, base::Sleeper& sleeper
 }
 
 bool on_close_requested(host::Windows& windows, const std::string& label,
-                        const std::function<bool()>& minimize_to_tray_enabled) {
+                        const std::function<bool()>& minimize_to_tray_enabled,
+                        const std::function<void()>& request_quit) {
     if (label != main_label()) return false;
-    if (!minimize_to_tray_enabled()) return false;
     hide_main_window(windows, "main window close");
+    if (!minimize_to_tray_enabled()) request_quit();
     return true;
 }
 

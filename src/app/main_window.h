@@ -37,8 +37,10 @@ void hide_main_window_for_capture(host::Windows& windows, base::Sleeper& sleeper
                                   const MainWindowOnScreen& on_screen = {});
 
 // The close request of a window. Returns true when the close is prevented: the main window goes
-// to the tray while minimize-to-tray is on.
+// to the tray while minimize-to-tray is on; else it is hidden and the program ends through
+// `request_quit`, the one road out, which lets the page save first.
 bool on_close_requested(host::Windows& windows, const std::string& label,
-                        const std::function<bool()>& minimize_to_tray_enabled);
+                        const std::function<bool()>& minimize_to_tray_enabled,
+                        const std::function<void()>& request_quit);
 
 }  // namespace tarn::app

@@ -63,8 +63,12 @@ HostWiring::HostWiring(const AppContext& context)
         if (on_main_page_load) on_main_page_load();
     });
     host.set_close_request_handler([this](const std::string& label) {
-        return app::on_close_requested(host, label, [] { return app::minimize_to_tray_enabled(); });
+        return app::on_close_requested(
+            host, label, [] { return app::minimize_to_tray_enabled(); },
+            [this] { quit.request_quit(); });
     });
+    // Only windows kept ready for a selection are left: nothing is there to answer any more.
+    host.set_all_windows_gone_handler([this] { quit.main_window_gone(); });
 }
 
 Status HostWiring::open_main_window() {

@@ -75,17 +75,25 @@ TEST(MainWindow, AHiddenWindowIsWaitedForUntilTheServerHasItOffTheScreen) {
               (std::vector<milliseconds>{milliseconds(10), milliseconds(10), milliseconds(160)}));
 }
 
-TEST(MainWindow, CloseGoesToTheTrayOnlyForMainWithTheSettingOn) {
+TEST(MainWindow, CloseGoesToTheTrayWithTheSettingOnAndOtherwiseAsksTheQuitRoad) {
     fakes::FakeWindows windows;
     windows.windows["main"] = State{};
     windows.windows["overlay"] = State{};
-    EXPECT_TRUE(on_close_requested(windows, "main", [] { return true; }));
+    int quits = 0;
+    const auto request_quit = [&] { ++quits; };
+    EXPECT_TRUE(on_close_requested(windows, "main", [] { return true; }, request_quit));
     EXPECT_FALSE(windows.windows["main"].visible);
-    EXPECT_FALSE(on_close_requested(windows, "overlay", [] { return true; }));
+    EXPECT_EQ(quits, 0);
+    EXPECT_FALSE(on_close_requested(windows, "overlay", [] { return true; }, request_quit));
+    EXPECT_FALSE(on_close_requested(windows, "overlay", [] { return false; }, request_quit));
     EXPECT_TRUE(windows.windows["overlay"].visible);
+    EXPECT_EQ(quits, 0);
+    // With the setting off the window is not destroyed at once: the quit road ends the program
+    // once the page has saved what it holds.
     windows.windows["main"].visible = true;
-    EXPECT_FALSE(on_close_requested(windows, "main", [] { return false; }));
-    EXPECT_TRUE(windows.windows["main"].visible);
+    EXPECT_TRUE(on_close_requested(windows, "main", [] { return false; }, request_quit));
+    EXPECT_FALSE(windows.windows["main"].visible);
+    EXPECT_EQ(quits, 1);
 }
 
 TEST(MainWindow, ShowRestoresAHiddenMinimizedWindowInOneCall) {

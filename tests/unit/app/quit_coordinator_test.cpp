@@ -49,6 +49,23 @@ TEST_F(QuitCoordinatorTest, AListeningPageIsAskedOnceAndItsAnswerQuits) {
     EXPECT_TRUE(err.empty());
 }
 
+// The main window destroyed leaves no page to ask: the program ends on the same road at once,
+// also while a quit waits for the page.
+TEST_F(QuitCoordinatorTest, AMainWindowGoneEndsItAtOnce) {
+    coordinator.main_window_gone();
+    EXPECT_EQ(quits, 1);
+    EXPECT_TRUE(page.emitted.empty());
+
+    QuitCoordinator waiting{{page_events, main_thread, [this] { ++quits; },
+                             [this](const std::string& line) { err.push_back(line); }, 3000ms}};
+    waiting.request_quit();
+    EXPECT_EQ(page.emitted, kAsked);
+    waiting.main_window_gone();
+    EXPECT_EQ(quits, 2);
+    main_thread.advance(3000ms);
+    EXPECT_EQ(quits, 2);
+}
+
 TEST_F(QuitCoordinatorTest, APageThatNeverAnswersIsGivenUpAtTheLimit) {
     ASSERT_TRUE(page_events.page_listening());
     coordinator.request_quit();

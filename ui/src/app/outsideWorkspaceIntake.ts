@@ -4,6 +4,7 @@ import { annotationsFromCapture, defaultCanvasSize } from '../editor/placement.t
 import type { Annotation } from '../editor/types.ts';
 import { showErrorBox } from '../capture/showErrorBox.ts';
 import { captureDataBytes, isPictureSize, looksLikePicture, pngObjectUrl, screenshotName } from './captureData.ts';
+import { readIntakeRecord } from './intakeRecord.ts';
 import type { CapturePage, NewScreenshot } from './screenshot.ts';
 
 export interface OutsideWorkspaceIntakeDeps {
@@ -27,10 +28,14 @@ export function acceptOutsideWorkspaceCapture(payload: unknown, source: string, 
     return;
   }
   const now = new Date();
+  // Kept in the library's intake by the back end: the entry is the one its record makes.
+  const kept = readIntakeRecord(p.intake);
   const base = {
-    id: crypto.randomUUID(),
-    name: screenshotName(now),
-    timestamp: now.getTime(),
+    id: kept?.id ?? crypto.randomUUID(),
+    name: kept?.name ?? screenshotName(now),
+    timestamp: kept?.timestamp ?? now.getTime(),
+    ...(kept?.captureMode !== undefined && { captureMode: kept.captureMode }),
+    ...(kept?.capturePlatform !== undefined && { capturePlatform: kept.capturePlatform }),
     width,
     height,
     // The quick editor's hand-off carries its annotations; dropping them here would lose the user's work.

@@ -111,7 +111,7 @@ TEST(CaptureScreen, KeepsEachCaptureInTheIntakeBeforeTheClipboardIsOfferedIt) {
     const int64_t now_ms = std::chrono::duration_cast<std::chrono::milliseconds>(
                                platform.clock.wall_now().time_since_epoch())
                                .count();
-    const auto check = [&](const Reply& reply, const std::string& mode) {
+    const auto check = [&](const Reply& reply, const std::string& mode, int width, int height) {
         ASSERT_TRUE(reply) << reply.error();
         auto answer = base::parse_json(*reply);
         ASSERT_TRUE(answer);
@@ -120,8 +120,8 @@ TEST(CaptureScreen, KeepsEachCaptureInTheIntakeBeforeTheClipboardIsOfferedIt) {
         const std::string id = record.value("id", "");
         EXPECT_EQ(id.size(), 36u);
         EXPECT_EQ(record["timestamp"], now_ms);
-        EXPECT_EQ(record["width"], 64);
-        EXPECT_EQ(record["height"], 32);
+        EXPECT_EQ(record["width"], width);
+        EXPECT_EQ(record["height"], height);
         EXPECT_EQ(record["captureMode"], mode);
         // At the offer the record stood beside the very picture offered.
         ASSERT_EQ(clipboard.kept.size(), 2u);
@@ -136,9 +136,9 @@ TEST(CaptureScreen, KeepsEachCaptureInTheIntakeBeforeTheClipboardIsOfferedIt) {
     };
     for (const char* mode : {"fullscreen", "monitor"}) {
         SCOPED_TRACE(mode);
-        check(commands.capture_screen({mode, true, false}), mode);
+        check(commands.capture_screen({mode, true, false}), mode, 64, 32);
     }
-    check(commands.capture_region({0, 0, 8, 8, true}), "region");
+    check(commands.capture_region({0, 0, 8, 4, true}), "region", 8, 4);
     std::filesystem::remove_all(root);
 }
 

@@ -55,15 +55,17 @@ TEST_F(QuitCoordinatorTest, AMainWindowGoneEndsItAtOnce) {
     coordinator.main_window_gone();
     EXPECT_EQ(quits, 1);
     EXPECT_TRUE(page.emitted.empty());
+}
 
-    QuitCoordinator waiting{{page_events, main_thread, [this] { ++quits; },
-                             [this](const std::string& line) { err.push_back(line); }, 3000ms}};
-    waiting.request_quit();
+TEST_F(QuitCoordinatorTest, AMainWindowGoneEndsTheWaitForItsPage) {
+    ASSERT_TRUE(page_events.page_listening());
+    coordinator.request_quit();
     EXPECT_EQ(page.emitted, kAsked);
-    waiting.main_window_gone();
-    EXPECT_EQ(quits, 2);
+    EXPECT_EQ(quits, 0);
+    coordinator.main_window_gone();
+    EXPECT_EQ(quits, 1);
     main_thread.advance(3000ms);
-    EXPECT_EQ(quits, 2);
+    EXPECT_EQ(quits, 1);
 }
 
 TEST_F(QuitCoordinatorTest, APageThatNeverAnswersIsGivenUpAtTheLimit) {

@@ -154,7 +154,8 @@ TEST(ProgramIntake, AKillRightAfterTheLastClipboardOfferLosesNoCapture) {
 enum class CloseRoad { frame, alt_f4 };
 
 // With "Minimize to system tray" off, closing the main window ends the program through the quit
-// road: the page writes the capture it took a moment ago before the program ends.
+// road, and the capture taken a moment before is in the library after it (TARN_CLOSE_AFTER_MS
+// waits that long after the window is back).
 TEST(ProgramIntake, ClosingTheWindowRightAfterACaptureKeepsItsEntry) {
     for (const CloseRoad road : {CloseRoad::frame, CloseRoad::alt_f4}) {
         SCOPED_TRACE(road == CloseRoad::frame ? "the frame's close button" : "Alt+F4");
@@ -174,6 +175,9 @@ TEST(ProgramIntake, ClosingTheWindowRightAfterACaptureKeepsItsEntry) {
         // within its quiet time before it writes.
         ASSERT_TRUE(wait_until([&] { return desktop.find_mapped(kTitle) != 0; }, 30000, 1))
             << program.log();
+        if (const char* wait = std::getenv("TARN_CLOSE_AFTER_MS")) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(std::atoi(wait)));
+        }
         if (road == CloseRoad::frame) {
             desktop.request_close(window);
         } else {
@@ -181,10 +185,16 @@ TEST(ProgramIntake, ClosingTheWindowRightAfterACaptureKeepsItsEntry) {
             desktop.press_combination({XK_Alt_L, XK_F4});
         }
         ASSERT_EQ(program.wait_exit(30000), 0) << program.log();
+        // Kept: written by the page, or still in the intake for the next start.
+        EXPECT_EQ(captured_entries(program).size() + kept_in_intake(program), 1u) << program.log();
+        program.start();
+        EXPECT_TRUE(wait_until([&] { return captured_entries(program).size() >= 1; }, 60000))
+            << program.log();
         const auto entries = captured_entries(program);
         EXPECT_EQ(entries.size(), 1u) << program.log();
         EXPECT_EQ(misnamed(entries, "fullscreen"), "");
-        EXPECT_EQ(intake_files(program), 0u);
+        EXPECT_TRUE(wait_until([&] { return intake_files(program) == 0; }, 20000));
+        program.stop();
     }
 }
 

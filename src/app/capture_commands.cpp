@@ -132,8 +132,8 @@ void CaptureCommands::keep_in_intake(capture::CaptureDataPayload& payload,
     if (!deps_.intake) return;
     auto kept = deps_.intake->keep(payload.png, payload.width, payload.height, capture_mode);
     if (!kept) {
-        err_line(fmt::format("[capture/intake] the capture is not kept before the page takes it: {}",
-                             kept.error()));
+        err_line(fmt::format(
+            "[capture/intake] the capture is not kept before the page takes it: {}", kept.error()));
         return;
     }
     payload.intake = std::move(kept).value();

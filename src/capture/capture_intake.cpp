@@ -42,9 +42,9 @@ Result<IntakeRecord> CaptureIntake::keep(std::span<const uint8_t> png, uint32_t 
     }
     IntakeRecord record;
     record.id = base::uuid_v4();
-    record.timestamp_ms = std::chrono::duration_cast<std::chrono::milliseconds>(
-                              clock_.wall_now().time_since_epoch())
-                              .count();
+    record.timestamp_ms =
+        std::chrono::duration_cast<std::chrono::milliseconds>(clock_.wall_now().time_since_epoch())
+            .count();
     record.width = width;
     record.height = height;
     record.capture_mode = std::string(capture_mode);
@@ -53,10 +53,12 @@ Result<IntakeRecord> CaptureIntake::keep(std::span<const uint8_t> png, uint32_t 
     auto written = base::create_file_atomically(
         picture, {reinterpret_cast<const char*>(png.data()), png.size()}, 0600);
     if (!written) return std::move(written).take_error();
-    if (!*written) return fail(fmt::format("Failed to write {}: the name is taken", picture.string()));
+    if (!*written)
+        return fail(fmt::format("Failed to write {}: the name is taken", picture.string()));
     const std::string text = intake_record_json(record).dump(
         -1, ' ', false, base::OrderedJson::error_handler_t::replace);
-    auto recorded = base::create_file_atomically(folder_ / intake_record_name(record.id), text, 0600);
+    auto recorded =
+        base::create_file_atomically(folder_ / intake_record_name(record.id), text, 0600);
     if (!recorded || !*recorded) {
         fs::remove(picture, error);
         if (!recorded) return std::move(recorded).take_error();

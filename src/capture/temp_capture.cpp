@@ -118,8 +118,8 @@ Result<fs::path> write_private_file_streamed(
     if (produced && write_error == 0 && file.close() != 0) write_error = errno;
     // Never over a file that appeared meanwhile.
     if (produced && write_error == 0 &&
-        ::renameat2(dir.get(), part_name.c_str(), dir.get(), file_name.c_str(),
-                    RENAME_NOREPLACE) != 0) {
+        ::renameat2(dir.get(), part_name.c_str(), dir.get(), file_name.c_str(), RENAME_NOREPLACE) !=
+            0) {
         write_error = errno;
     }
     if (!produced || write_error != 0) {
@@ -243,8 +243,9 @@ size_t remove_leftover_temp_captures(const fs::path& folder, const fs::path& lib
             if (ignored) return false;
             if (!pictures) pictures = pictures_by_size(library_images);
             const auto [from, to] = pictures->equal_range(size);
-            return std::any_of(from, to,
-                               [&](const auto& picture) { return same_bytes(item.path(), picture.second); });
+            return std::any_of(from, to, [&](const auto& picture) {
+                return same_bytes(item.path(), picture.second);
+            });
         }();
         // A link is removed itself, never what it points at.
         if (proven && fs::remove(item.path(), ignored)) ++removed;

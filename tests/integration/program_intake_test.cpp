@@ -56,7 +56,8 @@ void seed_library(const Program& program, int count) {
                         {"annotations", base::OrderedJson::array()},
                         {"imageRelativePath", "library/images/" + id + ".png"}});
     }
-    std::ofstream(program.library_manifest()) << base::OrderedJson{{"version", 1}, {"screenshots", list}}.dump(2);
+    std::ofstream(program.library_manifest())
+        << base::OrderedJson{{"version", 1}, {"screenshots", list}}.dump(2);
 }
 
 struct Entry {
@@ -67,10 +68,12 @@ struct Entry {
 
 std::vector<Entry> manifest_entries(const Program& program) {
     std::ifstream file(program.library_manifest());
-    const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    const std::string text((std::istreambuf_iterator<char>(file)),
+                           std::istreambuf_iterator<char>());
     auto manifest = base::parse_json(text);
     std::vector<Entry> entries;
-    if (!manifest || !manifest->is_object() || !(*manifest)["screenshots"].is_array()) return entries;
+    if (!manifest || !manifest->is_object() || !(*manifest)["screenshots"].is_array())
+        return entries;
     for (const auto& item : (*manifest)["screenshots"]) {
         Entry entry;
         entry.id = item.value("id", "");
@@ -128,9 +131,12 @@ TEST(ProgramIntake, AKillRightAfterTheLastClipboardOfferLosesNoCapture) {
     for (int i = 0; i < captures; ++i) {
         const auto pressed = std::chrono::steady_clock::now();
         desktop.press_combination({XK_Control_L, XK_Shift_L, XK_f});
-        ASSERT_TRUE(wait_until([&] { return program.log_count(kCopied) >= size_t(i + 1); }, 30000, 1))
-            << "capture " << i << "\n" << program.log();
-        if (i + 1 < captures) std::this_thread::sleep_until(pressed + std::chrono::milliseconds(1200));
+        ASSERT_TRUE(
+            wait_until([&] { return program.log_count(kCopied) >= size_t(i + 1); }, 30000, 1))
+            << "capture " << i << "\n"
+            << program.log();
+        if (i + 1 < captures)
+            std::this_thread::sleep_until(pressed + std::chrono::milliseconds(1200));
     }
     program.send_signal(SIGKILL);
     ASSERT_TRUE(program.wait_exit(10000));
@@ -139,16 +145,19 @@ TEST(ProgramIntake, AKillRightAfterTheLastClipboardOfferLosesNoCapture) {
 
     program.start();
     EXPECT_TRUE(wait_until([&] { return captured_entries(program).size() >= offered; }, 60000))
-        << captured_entries(program).size() << " of " << offered << "\n" << program.log();
+        << captured_entries(program).size() << " of " << offered << "\n"
+        << program.log();
     const auto entries = captured_entries(program);
     EXPECT_EQ(entries.size(), offered);
     EXPECT_EQ(misnamed(entries, "fullscreen"), "");
     EXPECT_EQ(manifest_entries(program).size(), offered + size_t(seeded));
     // Once the manifest holds them, nothing of them is left in the intake.
-    EXPECT_TRUE(wait_until([&] { return intake_files(program) == 0; }, 20000)) << intake_files(program);
-    std::printf("[figure] %d captures, %d saved before: %zu offered on the clipboard, %zu in the "
-                "manifest at the kill, %zu after the restart\n",
-                captures, seeded, offered, saved_before, entries.size());
+    EXPECT_TRUE(wait_until([&] { return intake_files(program) == 0; }, 20000))
+        << intake_files(program);
+    std::printf(
+        "[figure] %d captures, %d saved before: %zu offered on the clipboard, %zu in the "
+        "manifest at the kill, %zu after the restart\n",
+        captures, seeded, offered, saved_before, entries.size());
 }
 
 enum class CloseRoad { frame, alt_f4 };

@@ -2,13 +2,13 @@
 
 #include <gdk-pixbuf/gdk-pixbuf.h>
 
-#include <cstdio>
-#include <functional>
-#include <optional>
-#include <fstream>
 #include <array>
+#include <cstdio>
+#include <fstream>
+#include <functional>
 #include <iterator>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 
@@ -49,8 +49,8 @@ inline size_t library_entries(const Program& program) {
 // names the first pixel that differs from `expected`, or what could not be read.
 inline std::string first_entry_mismatch(
     const Program& program,
-    const std::function<std::array<uint8_t, 3>(unsigned x, unsigned y)>& expected,
-    unsigned width, unsigned height) {
+    const std::function<std::array<uint8_t, 3>(unsigned x, unsigned y)>& expected, unsigned width,
+    unsigned height) {
     std::ifstream file(program.library_manifest());
     const std::string text((std::istreambuf_iterator<char>(file)),
                            std::istreambuf_iterator<char>());

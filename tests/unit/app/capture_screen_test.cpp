@@ -35,7 +35,9 @@ TEST(CaptureScreen, WaitsOnlyForAMainWindowThatWasOnTheScreen) {
     };
     const std::vector<Case> cases = {
         {"visible and focused", State{true, false, true, false}, 0, {milliseconds(160)}},
-        {"visible behind another program", State{true, false, false, false}, 2,
+        {"visible behind another program",
+         State{true, false, false, false},
+         2,
          {milliseconds(10), milliseconds(10), milliseconds(160)}},
         {"in the tray", State{false, false, false, false}, 0, {}},
         {"minimized", State{true, true, false, false}, 0, {}},
@@ -51,8 +53,14 @@ TEST(CaptureScreen, WaitsOnlyForAMainWindowThatWasOnTheScreen) {
         NullClipboard clipboard;
         base::FakeSleeper sleeper;
         int asked = 0;
-        CaptureCommands commands{{platform.context, windows, clipboard, sleeper, platform.clock, {},
-                                  [&] { return asked++ < c.polls_on_screen; }, {}}};
+        CaptureCommands commands{{platform.context,
+                                  windows,
+                                  clipboard,
+                                  sleeper,
+                                  platform.clock,
+                                  {},
+                                  [&] { return asked++ < c.polls_on_screen; },
+                                  {}}};
         for (const char* mode : {"fullscreen", "monitor"}) {
             SCOPED_TRACE(mode);
             sleeper.sleeps.clear();
@@ -106,8 +114,8 @@ TEST(CaptureScreen, KeepsEachCaptureInTheIntakeBeforeTheClipboardIsOfferedIt) {
     IntakeWatchingClipboard clipboard(intake_folder);
     base::FakeSleeper sleeper;
     capture::CaptureIntake intake(intake_folder, platform.clock);
-    CaptureCommands commands{{platform.context, windows, clipboard, sleeper, platform.clock, {},
-                              {}, {}, {}, &intake}};
+    CaptureCommands commands{
+        {platform.context, windows, clipboard, sleeper, platform.clock, {}, {}, {}, {}, &intake}};
     const int64_t now_ms = std::chrono::duration_cast<std::chrono::milliseconds>(
                                platform.clock.wall_now().time_since_epoch())
                                .count();

@@ -81,17 +81,21 @@ TEST(MainWindow, CloseGoesToTheTrayWithTheSettingOnAndOtherwiseAsksTheQuitRoad) 
     windows.windows["overlay"] = State{};
     int quits = 0;
     const auto request_quit = [&] { ++quits; };
-    EXPECT_TRUE(on_close_requested(windows, "main", [] { return true; }, request_quit));
+    EXPECT_TRUE(on_close_requested(
+        windows, "main", [] { return true; }, request_quit));
     EXPECT_FALSE(windows.windows["main"].visible);
     EXPECT_EQ(quits, 0);
-    EXPECT_FALSE(on_close_requested(windows, "overlay", [] { return true; }, request_quit));
-    EXPECT_FALSE(on_close_requested(windows, "overlay", [] { return false; }, request_quit));
+    EXPECT_FALSE(on_close_requested(
+        windows, "overlay", [] { return true; }, request_quit));
+    EXPECT_FALSE(on_close_requested(
+        windows, "overlay", [] { return false; }, request_quit));
     EXPECT_TRUE(windows.windows["overlay"].visible);
     EXPECT_EQ(quits, 0);
     // With the setting off the window is not destroyed at once: the quit road ends the program
     // once the page has saved what it holds.
     windows.windows["main"].visible = true;
-    EXPECT_TRUE(on_close_requested(windows, "main", [] { return false; }, request_quit));
+    EXPECT_TRUE(on_close_requested(
+        windows, "main", [] { return false; }, request_quit));
     EXPECT_FALSE(windows.windows["main"].visible);
     EXPECT_EQ(quits, 1);
 }

@@ -21,8 +21,7 @@ class QuitCoordinatorTest : public ::testing::Test {
     int quits = 0;
     std::vector<std::string> err;
     QuitCoordinator coordinator{{page_events, main_thread, [this] { ++quits; },
-                                 [this](const std::string& line) { err.push_back(line); },
-                                 3000ms}};
+                                 [this](const std::string& line) { err.push_back(line); }, 3000ms}};
 };
 
 TEST_F(QuitCoordinatorTest, AListeningPageIsAskedOnceAndItsAnswerQuits) {

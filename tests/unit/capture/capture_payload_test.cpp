@@ -36,7 +36,8 @@ TEST(CapturePayloadJson, EmptyPageListIsLeftOutRatherThanWrittenEmpty) {
 TEST(CapturePayloadJson, DataIsTheWholeFileAsBase64) {
     std::vector<uint8_t> bytes(1000);
     for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<uint8_t>(i * 31);
-    const auto json = capture_payload_json(CaptureDataPayload{bytes, 1, 1, std::nullopt, std::nullopt});
+    const auto json =
+        capture_payload_json(CaptureDataPayload{bytes, 1, 1, std::nullopt, std::nullopt});
     auto decoded = base::base64::decode(json["data"]["$tarnBytes"].get<std::string>());
     ASSERT_TRUE(decoded.ok());
     EXPECT_EQ(*decoded, bytes);
@@ -68,7 +69,8 @@ TEST(CapturePayloadJson, InvalidUtf8IsReplacedInsteadOfFailing) {
     EXPECT_EQ(path_text(bad_path), "/run/user/1000/\xEF\xBF\xBD\xEF\xBF\xBD.png");
     EXPECT_EQ(path_text("/tmp/ok ü.png"), "/tmp/ok ü.png");
     EXPECT_NO_THROW({
-        const std::string text = capture_payload_text(CapturePathPayload{bad_path, 1, 1, std::nullopt});
+        const std::string text =
+            capture_payload_text(CapturePathPayload{bad_path, 1, 1, std::nullopt});
         EXPECT_THAT(text, testing::HasSubstr("\xEF\xBF\xBD"));
     });
 }

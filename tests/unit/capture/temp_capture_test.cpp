@@ -145,14 +145,13 @@ TEST_F(TempCaptureTest, AStreamedFileAppearsUnderItsNameOnlyWhole) {
     const fs::path part_path = folder / partial_file_name("overlay-5-overlay.bmp");
     const std::vector<uint8_t> half(1000, 7);
     bool seen_part_only = false;
-    auto written = write_private_file_streamed(folder, "overlay-5-overlay.bmp",
-                                               [&](const ByteSink& sink) -> Status {
-                                                   (void)sink(half);
-                                                   seen_part_only = !fs::exists(final_path) &&
-                                                                    fs::exists(part_path);
-                                                   (void)sink(half);
-                                                   return {};
-                                               });
+    auto written = write_private_file_streamed(
+        folder, "overlay-5-overlay.bmp", [&](const ByteSink& sink) -> Status {
+            (void)sink(half);
+            seen_part_only = !fs::exists(final_path) && fs::exists(part_path);
+            (void)sink(half);
+            return {};
+        });
     ASSERT_TRUE(written.ok()) << written.error();
     EXPECT_TRUE(seen_part_only);
     EXPECT_EQ(fs::file_size(final_path), 2000u);

@@ -100,7 +100,8 @@ int run_app(int argc, char** argv) {
                                    freed_memory);
     wiring::WebProcessWiring web_process(host, diagnostics, selection, services.dialogs);
 
-    wiring::sweep_leftover_captures(context.folders.temp_captures);
+    wiring::sweep_leftover_captures(context.folders.temp_captures,
+                                    context.folders.app_local_data / "library" / "images");
     wiring::StartupWiring startup(tray, host, runtime, shortcuts, capture, freed_memory, scrolling,
                                   app_commands, diagnostics);
     if (auto ready = startup.run_setup(host.host, args); !ready) {
@@ -110,6 +111,7 @@ int run_app(int argc, char** argv) {
 
     host.host.run_on_main([&diagnostics] { diagnostics.state->mark_native_ready(); });
     host.host.run();
+    services.clipboard.hand_over_at_quit();
 
     host.on_main_page_load = nullptr;
     launches.stop();

@@ -82,6 +82,7 @@ Reply CaptureCommands::capture_screen(const CaptureScreenArgs& args) {
         show_main_window(deps_.windows);
         return std::move(payload).take_error();
     }
+    keep_in_intake(*payload, args.mode);
     if (args.copy_to_cb) {
         out_line("[DEBUG/capture] Triggering copy_to_clipboard");
         if (auto copied = capture::write_clipboard_png(deps_.clipboard, payload->png); !copied) {
@@ -117,12 +118,25 @@ Reply CaptureCommands::capture_region_png(const RegionArgs& args) {
 Reply CaptureCommands::region_png_of(capture::RawCapture picture, bool copy_to_cb) {
     auto payload = capture::to_data_payload(std::move(picture), capture::kUnfilteredCapturePng);
     if (!payload) return std::move(payload).take_error();
+    keep_in_intake(*payload, "region");
     if (copy_to_cb) {
         if (auto copied = capture::write_clipboard_png(deps_.clipboard, payload->png); !copied) {
             err_line(fmt::format("[capture/region] clipboard copy failed: {}", copied.error()));
         }
     }
     return payload_reply(*payload);
+}
+
+void CaptureCommands::keep_in_intake(capture::CaptureDataPayload& payload,
+                                     std::string_view capture_mode) {
+    if (!deps_.intake) return;
+    auto kept = deps_.intake->keep(payload.png, payload.width, payload.height, capture_mode);
+    if (!kept) {
+        err_line(fmt::format(
+            "[capture/intake] the capture is not kept before the page takes it: {}", kept.error()));
+        return;
+    }
+    payload.intake = std::move(kept).value();
 }
 
 Reply CaptureCommands::capture_window(uint32_t window_id) {

@@ -9,6 +9,8 @@
 #include "app/settings_file.h"
 #include "base/clock.h"
 #include "capture/capture_context.h"
+#include "capture/capture_intake.h"
+#include "capture/capture_payload.h"
 #include "capture/raw_capture.h"
 #include "host/clipboard.h"
 #include "host/windows.h"
@@ -32,6 +34,8 @@ class CaptureCommands {
         std::function<std::vector<std::filesystem::path>()> save_folders;
         // The automatic-save settings, read at each capture; none: the page saves.
         std::function<AutoSaveSettings()> auto_save_settings = {};
+        // Where each capture is kept before the clipboard or a page sees it; none: not kept.
+        capture::CaptureIntake* intake = nullptr;
     };
 
     explicit CaptureCommands(Deps deps) : deps_(std::move(deps)) {}
@@ -51,6 +55,10 @@ class CaptureCommands {
 
     // Wires every body above into the router's table.
     void add_to(CommandBodies& bodies);
+
+    // Keeps the capture in the library's intake and notes it in the payload; a failure is told
+    // and the capture goes on as before, to the clipboard and the page.
+    void keep_in_intake(capture::CaptureDataPayload& payload, std::string_view capture_mode);
 
   private:
     Deps deps_;

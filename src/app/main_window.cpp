@@ -90,10 +90,14 @@ void put_main_window_away(host::Windows& windows, const TrayShown& tray_shown) {
 
 bool on_close_requested(host::Windows& windows, const std::string& label,
                         const std::function<bool()>& minimize_to_tray_enabled,
-                        const TrayShown& tray_shown) {
+                        const TrayShown& tray_shown, const std::function<void()>& request_quit) {
     if (label != main_label()) return false;
-    if (!minimize_to_tray_enabled()) return false;
-    put_main_window_away(windows, tray_shown);
+    if (minimize_to_tray_enabled()) {
+        put_main_window_away(windows, tray_shown);
+        return true;
+    }
+    hide_main_window(windows, "main window close");
+    request_quit();
     return true;
 }
 

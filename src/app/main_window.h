@@ -45,9 +45,10 @@ using TrayShown = std::function<bool()>;
 void put_main_window_away(host::Windows& windows, const TrayShown& tray_shown);
 
 // The close request of a window. Returns true when the close is prevented: the main window is
-// put away (put_main_window_away) while minimize-to-tray is on.
+// put away (put_main_window_away) while minimize-to-tray is on; else it is hidden and the program
+// ends through `request_quit`, the one road out, which lets the page save first.
 bool on_close_requested(host::Windows& windows, const std::string& label,
                         const std::function<bool()>& minimize_to_tray_enabled,
-                        const TrayShown& tray_shown);
+                        const TrayShown& tray_shown, const std::function<void()>& request_quit);
 
 }  // namespace tarn::app

@@ -34,6 +34,10 @@ void QuitCoordinator::page_gone() {
     });
 }
 
+void QuitCoordinator::main_window_gone() {
+    on_main([this] { finish(); });
+}
+
 void QuitCoordinator::on_main(std::function<void()> fn) {
     if (deps_.main_thread.is_main_thread()) {
         fn();

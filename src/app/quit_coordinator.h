@@ -40,6 +40,8 @@ class QuitCoordinator {
     Status page_ready_to_quit(const std::string& window_label);
     // The main page is gone with its web process: a wait for its answer ends at once.
     void page_gone();
+    // The main window itself is gone: no page is left to ask, the program ends now.
+    void main_window_gone();
 
   private:
     enum class State { running, waiting_for_page, quitting };

@@ -26,6 +26,7 @@ base::OrderedJson capture_payload_json(const CaptureDataPayload& payload) {
         for (const auto& page : *payload.pages) pages.push_back(capture_page_json(page));
         json["pages"] = std::move(pages);
     }
+    if (payload.intake) json["intake"] = intake_record_json(*payload.intake);
     return json;
 }
 
@@ -34,6 +35,7 @@ base::OrderedJson capture_payload_json(const CapturePathPayload& payload) {
     json["path"] = payload.path;
     json["width"] = payload.width;
     json["height"] = payload.height;
+    if (payload.intake) json["intake"] = intake_record_json(*payload.intake);
     return json;
 }
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/json.h"
+#include "capture/capture_intake.h"
 #include "capture/raw_capture.h"
 
 namespace tarn::capture {
@@ -19,6 +20,8 @@ struct CaptureDataPayload {
     uint32_t width = 0;
     uint32_t height = 0;
     std::optional<std::vector<CapturePage>> pages;
+    // Where the capture was kept in the library's intake, when it was.
+    std::optional<IntakeRecord> intake;
 };
 
 // A capture named by a PNG file in the temporary captures folder.
@@ -26,6 +29,7 @@ struct CapturePathPayload {
     std::string path;
     uint32_t width = 0;
     uint32_t height = 0;
+    std::optional<IntakeRecord> intake;
 };
 
 using CapturePayload = std::variant<CaptureDataPayload, CapturePathPayload>;
@@ -33,13 +37,13 @@ using CapturePayload = std::variant<CaptureDataPayload, CapturePathPayload>;
 // {"x","y","width","height"}
 base::OrderedJson capture_page_json(const CapturePage& page);
 
-// {"data","width","height"[,"pages"]}. Inside our host bytes never cross as a JSON array of
-// numbers (seconds per MiB in the web view): "data" is {"$tarnBytes": "<base64 of the PNG>"},
+// {"data","width","height"[,"pages"][,"intake"]}. Inside our host bytes never cross as a JSON array
+// of numbers (seconds per MiB in the web view): "data" is {"$tarnBytes": "<base64 of the PNG>"},
 // which the pages' bridge hands to the page as a Uint8Array, the form the pages read.
-// "pages" is left out when the capture has none.
+// "pages" is left out when the capture has none; "intake", the intake record, when there is none.
 base::OrderedJson capture_payload_json(const CaptureDataPayload& payload);
 
-// {"path","width","height"}
+// {"path","width","height"[,"intake"]}
 base::OrderedJson capture_payload_json(const CapturePathPayload& payload);
 
 base::OrderedJson capture_payload_json(const CapturePayload& payload);

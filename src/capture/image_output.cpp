@@ -19,7 +19,7 @@ Result<CaptureDataPayload> to_data_payload(RawCapture capture, const base::PngOp
     auto png = base::encode_png({capture.rgba, capture.width, capture.height}, options);
     if (!png) return fail(fmt::format("Failed to encode PNG: {}", png.error()));
     return CaptureDataPayload{std::move(*png), capture.width, capture.height,
-                              std::move(capture.pages)};
+                              std::move(capture.pages), std::nullopt};
 }
 
 Result<CaptureDataPayload> encode_capture_png(RawCapture capture, std::string_view word,

@@ -4,9 +4,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <map>
+#include <optional>
 #include <system_error>
 #include <utility>
 
@@ -113,8 +118,8 @@ Result<fs::path> write_private_file_streamed(
     if (produced && write_error == 0 && file.close() != 0) write_error = errno;
     // Never over a file that appeared meanwhile.
     if (produced && write_error == 0 &&
-        ::renameat2(dir.get(), part_name.c_str(), dir.get(), file_name.c_str(),
-                    RENAME_NOREPLACE) != 0) {
+        ::renameat2(dir.get(), part_name.c_str(), dir.get(), file_name.c_str(), RENAME_NOREPLACE) !=
+            0) {
         write_error = errno;
     }
     if (!produced || write_error != 0) {
@@ -188,14 +193,62 @@ bool is_temp_capture_name(std::string_view name) {
     return false;
 }
 
-size_t remove_leftover_temp_captures(const fs::path& folder) {
+namespace {
+
+bool same_bytes(const fs::path& a, const fs::path& b) {
+    std::ifstream first(a, std::ios::binary);
+    std::ifstream second(b, std::ios::binary);
+    if (!first || !second) return false;
+    std::array<char, 65536> left{};
+    std::array<char, 65536> right{};
+    while (true) {
+        first.read(left.data(), left.size());
+        second.read(right.data(), right.size());
+        const std::streamsize got = first.gcount();
+        if (got != second.gcount()) return false;
+        if (got == 0) return first.eof() && second.eof();
+        if (!std::equal(left.data(), left.data() + got, right.data())) return false;
+    }
+}
+
+// The library's pictures by size, so a leftover is compared only with those of its own size.
+std::multimap<uintmax_t, fs::path> pictures_by_size(const fs::path& images) {
+    std::multimap<uintmax_t, fs::path> pictures;
+    std::error_code error;
+    for (const auto& item : fs::directory_iterator(images, error)) {
+        std::error_code ignored;
+        if (!item.is_regular_file(ignored) || item.is_symlink(ignored)) continue;
+        const uintmax_t size = item.file_size(ignored);
+        if (!ignored) pictures.emplace(size, item.path());
+    }
+    return pictures;
+}
+
+}  // namespace
+
+size_t remove_leftover_temp_captures(const fs::path& folder, const fs::path& library_images) {
     size_t removed = 0;
     std::error_code error;
+    std::optional<std::multimap<uintmax_t, fs::path>> pictures;
     for (const auto& item : fs::directory_iterator(folder, error)) {
-        if (!is_temp_capture_name(item.path().filename().string())) continue;
-        // A link is removed itself, never what it points at.
+        const std::string name = item.path().filename().string();
+        if (!is_temp_capture_name(name)) continue;
         std::error_code ignored;
-        if (fs::remove(item.path(), ignored)) ++removed;
+        const bool proven = [&] {
+            if (!is_whole_capture_name(name) || name.starts_with("export-")) return true;
+            // We never write through links: one here is no capture of ours.
+            if (item.is_symlink(ignored)) return true;
+            if (!item.is_regular_file(ignored)) return false;
+            const uintmax_t size = item.file_size(ignored);
+            if (ignored) return false;
+            if (!pictures) pictures = pictures_by_size(library_images);
+            const auto [from, to] = pictures->equal_range(size);
+            return std::any_of(from, to, [&](const auto& picture) {
+                return same_bytes(item.path(), picture.second);
+            });
+        }();
+        // A link is removed itself, never what it points at.
+        if (proven && fs::remove(item.path(), ignored)) ++removed;
     }
     return removed;
 }

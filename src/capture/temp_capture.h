@@ -53,8 +53,13 @@ Result<std::string> write_temp_capture(std::string_view prefix, std::span<const 
 // encode the editor left ("export-{uuid}.{ext}"), or either under its hidden name mid-write.
 bool is_temp_capture_name(std::string_view name);
 
-// Removes the capture files an earlier run left in `folder` (the folder is in memory, and every
-// file kept there takes from it), never following a link. Answers how many went.
-size_t remove_leftover_temp_captures(const std::filesystem::path& folder);
+// Removes what an earlier run left in `folder` (the folder is in memory, and every file kept there
+// takes from it) that is proven not to be the only copy of a capture: files under their hidden
+// name mid-write, the editor's scratch encodes ("export-…", read back and removed by the page
+// that asked for them), and captures ("native-selector-…", "scroll-…") whose very bytes are a
+// picture of `library_images`. Any other capture stays for the page to take in. A link is
+// removed itself, never followed. Answers how many went.
+size_t remove_leftover_temp_captures(const std::filesystem::path& folder,
+                                     const std::filesystem::path& library_images);
 
 }  // namespace tarn::capture

@@ -105,7 +105,9 @@ void NativeSelectorRunner::deliver(const SelectorCandidate& chosen,
     } else {
         deps_.err_line(fmt::format("[selector/native] persisted_capture_for_emit={}ms",
                                    whole_ms(deps_.clock.now() - emit_started)));
-        const capture::CapturePathPayload event{*path, payload->width, payload->height};
+        if (deps_.keep_in_intake) deps_.keep_in_intake(*payload);
+        const capture::CapturePathPayload event{*path, payload->width, payload->height,
+                                                payload->intake};
         if (auto sent = deps_.events.emit_json("native-screenshot-captured",
                                                capture::capture_payload_text(event));
             !sent) {

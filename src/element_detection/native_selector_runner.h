@@ -10,6 +10,7 @@
 
 #include "base/clock.h"
 #include "base/result.h"
+#include "capture/capture_payload.h"
 #include "element_detection/native_selector.h"
 #include "host/events.h"
 #include "host/windows.h"
@@ -28,6 +29,9 @@ struct NativeSelectorRunnerDeps {
     std::function<void(const std::string&)> err_line;
     // Shows the user why a chosen capture was lost (its file could not be written).
     std::function<void(const std::string&)> tell_user = nullptr;
+    // Keeps the capture in the library's intake and notes it in the payload, before the page
+    // hears of it; none: not kept.
+    std::function<void(capture::CaptureDataPayload&)> keep_in_intake = nullptr;
 };
 
 // Runs the native selector, at most one at a time, on a thread of its own, and hands the

@@ -21,7 +21,8 @@ Result<ScrollingCapturePayload> scrolling_capture(const ScrollingCaptureRequest&
     auto path = capture::write_temp_capture("scroll", result->png);
     if (!path) return std::move(path).take_error();
     return ScrollingCapturePayload{
-        capture::CapturePathPayload{std::move(path).value(), result->width, result->height},
+        capture::CapturePathPayload{std::move(path).value(), result->width, result->height,
+                                    std::nullopt},
         result->stop, result->frames};
 }
 

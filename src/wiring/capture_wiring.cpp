@@ -20,6 +20,7 @@ CaptureWiring::CaptureWiring(const AppContext& app_context, HostWiring& host,
           auto connection = platform::x11::Connection::open("");
           return connection && platform::x11::x11_shown_on_screen(connection->display(), *window);
       }),
+      intake(app_context.folders.app_local_data / "library" / capture::kIntakeFolderName, clock),
       commands({context,
                 host.host,
                 services.clipboard,
@@ -36,7 +37,8 @@ CaptureWiring::CaptureWiring(const AppContext& app_context, HostWiring& host,
                     folders.push_back(app_context.folders.temp_captures);
                     return folders;
                 },
-                [] { return app::load_auto_save_settings(); }}) {}
+                [] { return app::load_auto_save_settings(); },
+                &intake}) {}
 
 app::Reply CaptureWiring::capture_screen(
     const app::CaptureScreenArgs& args, platform::linux_desktop::FreedMemoryRelease& freed_memory) {

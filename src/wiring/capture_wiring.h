@@ -5,6 +5,7 @@
 #include "app/main_window.h"
 #include "base/clock.h"
 #include "capture/capture_context.h"
+#include "capture/capture_intake.h"
 #include "platform/linux/freed_memory.h"
 #include "platform/x11/x11_screen.h"
 #include "platform/x11/x11_window_system.h"
@@ -30,6 +31,8 @@ struct CaptureWiring {
     const capture::CaptureContext context;
     // What the server shows of the main window, asked over a connection of its own.
     const app::MainWindowOnScreen main_window_on_screen;
+    // "library/intake" of the application's local data folder.
+    capture::CaptureIntake intake;
     app::CaptureCommands commands;
 };
 

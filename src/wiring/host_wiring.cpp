@@ -64,8 +64,11 @@ HostWiring::HostWiring(const AppContext& context)
     });
     host.set_close_request_handler([this](const std::string& label) {
         return app::on_close_requested(
-            host, label, [] { return app::minimize_to_tray_enabled(); }, tray_shown);
+            host, label, [] { return app::minimize_to_tray_enabled(); }, tray_shown,
+            [this] { quit.request_quit(); });
     });
+    // Only windows kept ready for a selection are left: nothing is there to answer any more.
+    host.set_all_windows_gone_handler([this] { quit.main_window_gone(); });
 }
 
 Status HostWiring::open_main_window() {

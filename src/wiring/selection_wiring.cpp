@@ -43,7 +43,10 @@ SelectionWiring::SelectionWiring(overlay::SelectionState& state, HostWiring& hos
                        [](std::span<const uint8_t> png) {
                            return capture::write_temp_capture("native-selector", png);
                        },
-                       capture.clock, app::write_stderr_line, std::move(tell_region_failure)}),
+                       capture.clock, app::write_stderr_line, std::move(tell_region_failure),
+                       [&capture](capture::CaptureDataPayload& payload) {
+                           capture.commands.keep_in_intake(payload, "region");
+                       }}),
       state_(state),
       host_(host),
       capture_(capture),

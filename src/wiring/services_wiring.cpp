@@ -35,7 +35,8 @@ ServicesWiring::ServicesWiring(const AppContext& context, HostWiring& host)
 
 void ServicesWiring::restart() {
     restart_requested = true;
-    host_.host.quit();
+    // Through the one road out, so the page saves what it holds first.
+    host_.quit.request_quit();
 }
 
 }  // namespace tarn::wiring

@@ -9,11 +9,13 @@
 
 namespace tarn::wiring {
 
-void sweep_leftover_captures(const std::filesystem::path& temp_captures) {
+void sweep_leftover_captures(const std::filesystem::path& temp_captures,
+                             const std::filesystem::path& library_images) {
     if (temp_captures.empty()) return;
     overlay::remove_leftover_overlay_bmps(temp_captures);
-    // The library keeps its own copies.
-    if (const size_t removed = capture::remove_leftover_temp_captures(temp_captures)) {
+    // Only what the library holds already, or what was never whole.
+    if (const size_t removed =
+            capture::remove_leftover_temp_captures(temp_captures, library_images)) {
         std::fprintf(stderr, "[startup] removed %zu leftover capture files\n", removed);
     }
 }

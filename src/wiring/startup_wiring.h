@@ -24,7 +24,8 @@ namespace tarn::wiring {
 
 // Frozen pictures of the screen and capture files an earlier run could not delete, gone before a
 // session can make new ones: the folder is in memory and fills up otherwise.
-void sweep_leftover_captures(const std::filesystem::path& temp_captures);
+void sweep_leftover_captures(const std::filesystem::path& temp_captures,
+                             const std::filesystem::path& library_images);
 
 class StartupWiring {
   public:

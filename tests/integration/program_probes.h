@@ -2,13 +2,14 @@
 
 #include <gdk-pixbuf/gdk-pixbuf.h>
 
-#include <cstdio>
-#include <functional>
-#include <optional>
-#include <fstream>
 #include <array>
+#include <cstdio>
+#include <fstream>
+#include <functional>
 #include <iterator>
 #include <memory>
+#include <optional>
+#include <set>
 #include <string>
 
 #include "base/json.h"
@@ -48,8 +49,8 @@ inline size_t library_entries(const Program& program) {
 // names the first pixel that differs from `expected`, or what could not be read.
 inline std::string first_entry_mismatch(
     const Program& program,
-    const std::function<std::array<uint8_t, 3>(unsigned x, unsigned y)>& expected,
-    unsigned width, unsigned height) {
+    const std::function<std::array<uint8_t, 3>(unsigned x, unsigned y)>& expected, unsigned width,
+    unsigned height) {
     std::ifstream file(program.library_manifest());
     const std::string text((std::istreambuf_iterator<char>(file)),
                            std::istreambuf_iterator<char>());
@@ -89,6 +90,39 @@ inline std::string first_entry_mismatch(
     }
     g_object_unref(picture);
     return mismatch;
+}
+
+// Captures kept in the library's intake whose entries the manifest does not hold.
+inline size_t kept_in_intake(const Program& program) {
+    std::ifstream file(program.library_manifest());
+    std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    auto manifest = base::parse_json(text);
+    std::set<std::string> listed;
+    if (manifest && manifest->is_object() && (*manifest)["screenshots"].is_array()) {
+        for (const auto& entry : (*manifest)["screenshots"]) listed.insert(entry.value("id", ""));
+    }
+    size_t kept = 0;
+    std::error_code error;
+    for (const auto& item :
+         fs::directory_iterator(program.library_manifest().parent_path() / "intake", error)) {
+        const auto name = item.path().filename();
+        if (name.extension() == ".json" && !listed.contains(name.stem().string())) ++kept;
+    }
+    return kept;
+}
+
+// Entries that lost the name their capture had: the ones the library only found as pictures.
+inline size_t unnamed_entries(const Program& program) {
+    std::ifstream file(program.library_manifest());
+    std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    auto manifest = base::parse_json(text);
+    size_t unnamed = 0;
+    if (manifest && manifest->is_object() && (*manifest)["screenshots"].is_array()) {
+        for (const auto& entry : (*manifest)["screenshots"]) {
+            unnamed += entry.value("name", "").starts_with("Recovered ");
+        }
+    }
+    return unnamed;
 }
 
 inline bool clipboard_holds_png() {

@@ -393,8 +393,21 @@ TEST(Program, ACaptureJustBeforeTheEndIsInTheLibrary) {
         program.send_signal(signal_number);
         ASSERT_EQ(program.wait_exit(20000), 0) << program.log();
 
+        // A page that answered in time wrote it; one too slow for the answer limit (a busy
+        // machine) left it in the intake, which the next start takes in with its name.
+        const bool answered = program.log_count("[quit] the main page did not answer") == 0;
+        if (answered) {
+            EXPECT_EQ(library_entries(program), 2u) << program.log();
+        } else {
+            EXPECT_EQ(library_entries(program) + kept_in_intake(program), 2u);
+        }
+        program.start();
+        EXPECT_TRUE(wait_until([&] { return library_entries(program) >= 2; }, 60000))
+            << program.log();
         EXPECT_EQ(library_entries(program), 2u) << program.log();
+        EXPECT_EQ(unnamed_entries(program), 0u);
         EXPECT_EQ(first_entry_mismatch(program, desktop_pixel, width, height), "");
+        program.stop();
     }
 }
 

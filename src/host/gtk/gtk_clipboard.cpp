@@ -87,4 +87,10 @@ Status GtkClipboardService::write_png(std::span<const uint8_t> png) {
     return result;
 }
 
+void GtkClipboardService::hand_over_at_quit() {
+    GtkClipboard* clipboard = desktop_clipboard();
+    // Waits, in a loop of its own, only while a manager that runs takes the picture.
+    if (clipboard) gtk_clipboard_store(clipboard);
+}
+
 }  // namespace tarn::host::gtk

@@ -20,6 +20,9 @@ class GtkClipboardService final : public Clipboard {
     Status write_text(const std::string& text) override;
     // The PNG bytes are offered as they are, as "image/png".
     Status write_png(std::span<const uint8_t> png) override;
+    // At quit, on the main thread: what we still offer goes to the desktop's clipboard manager,
+    // where one runs, so the last capture stays on the clipboard after the program has ended.
+    void hand_over_at_quit();
 
   private:
     MainThread& main_thread_;

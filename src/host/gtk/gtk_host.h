@@ -59,6 +59,10 @@ class GtkHost final : public Windows, public OverlaySurfaces, public Events, pub
         close_handler_ = std::move(handler);
     }
     void set_load_start_handler(LoadStartHandler handler) { load_handler_ = std::move(handler); }
+    // Called when the last window that keeps the program running is destroyed; none: quit().
+    void set_all_windows_gone_handler(std::function<void()> handler) {
+        all_windows_gone_handler_ = std::move(handler);
+    }
     void set_unmanaged_escape_handler(UnmanagedEscapeHandler handler) {
         escape_handler_ = std::move(handler);
     }
@@ -165,6 +169,7 @@ class GtkHost final : public Windows, public OverlaySurfaces, public Events, pub
     SchemeHandler asset_handler_;
     ChannelHandler channel_handler_;
     CloseRequestHandler close_handler_;
+    std::function<void()> all_windows_gone_handler_;
     LoadStartHandler load_handler_;
     UnmanagedEscapeHandler escape_handler_;
     WebProcessGoneHandler web_process_gone_handler_;

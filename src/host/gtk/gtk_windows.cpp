@@ -147,7 +147,11 @@ void GtkHost::forget(GtkWidget* window) {
     // Overlay windows kept ready for a selection do not keep the program running on their own.
     if (std::all_of(views_.begin(), views_.end(),
                     [](const auto& entry) { return entry.second->unmanaged; })) {
-        quit();
+        if (all_windows_gone_handler_) {
+            all_windows_gone_handler_();
+        } else {
+            quit();
+        }
     }
 }
 

@@ -1,6 +1,13 @@
 #include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
 
 #include "app/capture_commands.h"
+#include "base/json.h"
 #include "fake_platform.h"
 #include "fakes/fake_clock.h"
 #include "fakes/fake_host.h"
@@ -28,7 +35,9 @@ TEST(CaptureScreen, WaitsOnlyForAMainWindowThatWasOnTheScreen) {
     };
     const std::vector<Case> cases = {
         {"visible and focused", State{true, false, true, false}, 0, {milliseconds(160)}},
-        {"visible behind another program", State{true, false, false, false}, 2,
+        {"visible behind another program",
+         State{true, false, false, false},
+         2,
          {milliseconds(10), milliseconds(10), milliseconds(160)}},
         {"in the tray", State{false, false, false, false}, 0, {}},
         {"minimized", State{true, true, false, false}, 0, {}},
@@ -44,8 +53,14 @@ TEST(CaptureScreen, WaitsOnlyForAMainWindowThatWasOnTheScreen) {
         NullClipboard clipboard;
         base::FakeSleeper sleeper;
         int asked = 0;
-        CaptureCommands commands{{platform.context, windows, clipboard, sleeper, platform.clock, {},
-                                  [&] { return asked++ < c.polls_on_screen; }, {}}};
+        CaptureCommands commands{{platform.context,
+                                  windows,
+                                  clipboard,
+                                  sleeper,
+                                  platform.clock,
+                                  {},
+                                  [&] { return asked++ < c.polls_on_screen; },
+                                  {}}};
         for (const char* mode : {"fullscreen", "monitor"}) {
             SCOPED_TRACE(mode);
             sleeper.sleeps.clear();
@@ -58,6 +73,81 @@ TEST(CaptureScreen, WaitsOnlyForAMainWindowThatWasOnTheScreen) {
             }
         }
     }
+}
+
+std::string file_text(const std::filesystem::path& path) {
+    std::ifstream file(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+}
+
+// What the intake holds at the moment the clipboard is offered the picture.
+class IntakeWatchingClipboard final : public host::Clipboard {
+  public:
+    explicit IntakeWatchingClipboard(std::filesystem::path intake) : intake_(std::move(intake)) {}
+    Status write_text(const std::string&) override { return {}; }
+    Status write_png(std::span<const uint8_t> png) override {
+        offered = std::string(png.begin(), png.end());
+        std::error_code error;
+        kept.clear();
+        for (const auto& item : std::filesystem::directory_iterator(intake_, error)) {
+            kept[item.path().filename().string()] = file_text(item.path());
+        }
+        return {};
+    }
+    std::string offered;
+    std::map<std::string, std::string> kept;
+
+  private:
+    std::filesystem::path intake_;
+};
+
+// Every capture is in the library's intake, picture and record, before the clipboard is offered
+// it; the reply names the record, so the page's entry is the one the intake would make.
+TEST(CaptureScreen, KeepsEachCaptureInTheIntakeBeforeTheClipboardIsOfferedIt) {
+    char pattern[] = "/tmp/tarn-intake-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    const std::filesystem::path root = pattern;
+    const std::filesystem::path intake_folder = root / "library" / "intake";
+    capture::testing::FakeCapturePlatform platform;
+    platform.screen.monitor_list = {{"only", 0, 0, 64, 32, true}};
+    fakes::FakeWindows windows;
+    IntakeWatchingClipboard clipboard(intake_folder);
+    base::FakeSleeper sleeper;
+    capture::CaptureIntake intake(intake_folder, platform.clock);
+    CaptureCommands commands{
+        {platform.context, windows, clipboard, sleeper, platform.clock, {}, {}, {}, {}, &intake}};
+    const int64_t now_ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+                               platform.clock.wall_now().time_since_epoch())
+                               .count();
+    const auto check = [&](const Reply& reply, const std::string& mode, int width, int height) {
+        ASSERT_TRUE(reply) << reply.error();
+        auto answer = base::parse_json(*reply);
+        ASSERT_TRUE(answer);
+        const base::Json& record = (*answer)["intake"];
+        ASSERT_TRUE(record.is_object()) << *reply;
+        const std::string id = record.value("id", "");
+        EXPECT_EQ(id.size(), 36u);
+        EXPECT_EQ(record["timestamp"], now_ms);
+        EXPECT_EQ(record["width"], width);
+        EXPECT_EQ(record["height"], height);
+        EXPECT_EQ(record["captureMode"], mode);
+        // At the offer the record stood beside the very picture offered.
+        ASSERT_EQ(clipboard.kept.size(), 2u);
+        EXPECT_EQ(clipboard.kept[id + ".png"], clipboard.offered);
+        auto kept_record = base::parse_json(clipboard.kept[id + ".json"]);
+        ASSERT_TRUE(kept_record);
+        EXPECT_EQ(*kept_record, record);
+        EXPECT_EQ((std::filesystem::status(intake_folder / (id + ".json")).permissions() &
+                   std::filesystem::perms::all),
+                  std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+        std::filesystem::remove_all(intake_folder);
+    };
+    for (const char* mode : {"fullscreen", "monitor"}) {
+        SCOPED_TRACE(mode);
+        check(commands.capture_screen({mode, true, false}), mode, 64, 32);
+    }
+    check(commands.capture_region({0, 0, 8, 4, true}), "region", 8, 4);
+    std::filesystem::remove_all(root);
 }
 
 }  // namespace

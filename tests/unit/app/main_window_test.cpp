@@ -75,21 +75,30 @@ TEST(MainWindow, AHiddenWindowIsWaitedForUntilTheServerHasItOffTheScreen) {
               (std::vector<milliseconds>{milliseconds(10), milliseconds(10), milliseconds(160)}));
 }
 
-TEST(MainWindow, CloseGoesToTheTrayOnlyForMainWithTheSettingOn) {
+TEST(MainWindow, CloseGoesToTheTrayWithTheSettingOnAndOtherwiseAsksTheQuitRoad) {
     fakes::FakeWindows windows;
     windows.windows["main"] = State{};
     windows.windows["overlay"] = State{};
     const auto tray = [] { return true; };
+    int quits = 0;
+    const auto request_quit = [&] { ++quits; };
     EXPECT_TRUE(on_close_requested(
-        windows, "main", [] { return true; }, tray));
+        windows, "main", [] { return true; }, tray, request_quit));
     EXPECT_FALSE(windows.windows["main"].visible);
+    EXPECT_EQ(quits, 0);
     EXPECT_FALSE(on_close_requested(
-        windows, "overlay", [] { return true; }, tray));
+        windows, "overlay", [] { return true; }, tray, request_quit));
+    EXPECT_FALSE(on_close_requested(
+        windows, "overlay", [] { return false; }, tray, request_quit));
     EXPECT_TRUE(windows.windows["overlay"].visible);
+    EXPECT_EQ(quits, 0);
+    // With the setting off the window is not destroyed at once: the quit road ends the program
+    // once the page has saved what it holds.
     windows.windows["main"].visible = true;
-    EXPECT_FALSE(on_close_requested(
-        windows, "main", [] { return false; }, tray));
-    EXPECT_TRUE(windows.windows["main"].visible);
+    EXPECT_TRUE(on_close_requested(
+        windows, "main", [] { return false; }, tray, request_quit));
+    EXPECT_FALSE(windows.windows["main"].visible);
+    EXPECT_EQ(quits, 1);
 }
 
 // Hidden with no tray to bring it back from, the window would be lost while the program runs on.
@@ -99,7 +108,7 @@ TEST(MainWindow, WhereNoTrayShowsTheIconCloseMinimizesInstead) {
     bool tray_shown = false;
     const auto tray = [&] { return tray_shown; };
     EXPECT_TRUE(on_close_requested(
-        windows, "main", [] { return true; }, tray));
+        windows, "main", [] { return true; }, tray, [] {}));
     EXPECT_TRUE(windows.windows["main"].visible);
     EXPECT_TRUE(windows.windows["main"].minimized);
     EXPECT_EQ(windows.calls, std::vector<std::string>{"minimize main"});
@@ -109,7 +118,7 @@ TEST(MainWindow, WhereNoTrayShowsTheIconCloseMinimizesInstead) {
     windows.calls.clear();
     tray_shown = true;
     EXPECT_TRUE(on_close_requested(
-        windows, "main", [] { return true; }, tray));
+        windows, "main", [] { return true; }, tray, [] {}));
     EXPECT_FALSE(windows.windows["main"].visible);
     EXPECT_FALSE(windows.windows["main"].minimized);
 }

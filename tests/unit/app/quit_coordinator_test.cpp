@@ -21,8 +21,7 @@ class QuitCoordinatorTest : public ::testing::Test {
     int quits = 0;
     std::vector<std::string> err;
     QuitCoordinator coordinator{{page_events, main_thread, [this] { ++quits; },
-                                 [this](const std::string& line) { err.push_back(line); },
-                                 3000ms}};
+                                 [this](const std::string& line) { err.push_back(line); }, 3000ms}};
 };
 
 TEST_F(QuitCoordinatorTest, AListeningPageIsAskedOnceAndItsAnswerQuits) {
@@ -47,6 +46,25 @@ TEST_F(QuitCoordinatorTest, AListeningPageIsAskedOnceAndItsAnswerQuits) {
     main_thread.advance(1ms);
     EXPECT_EQ(quits, 1);
     EXPECT_TRUE(err.empty());
+}
+
+// The main window destroyed leaves no page to ask: the program ends on the same road at once,
+// also while a quit waits for the page.
+TEST_F(QuitCoordinatorTest, AMainWindowGoneEndsItAtOnce) {
+    coordinator.main_window_gone();
+    EXPECT_EQ(quits, 1);
+    EXPECT_TRUE(page.emitted.empty());
+}
+
+TEST_F(QuitCoordinatorTest, AMainWindowGoneEndsTheWaitForItsPage) {
+    ASSERT_TRUE(page_events.page_listening());
+    coordinator.request_quit();
+    EXPECT_EQ(page.emitted, kAsked);
+    EXPECT_EQ(quits, 0);
+    coordinator.main_window_gone();
+    EXPECT_EQ(quits, 1);
+    main_thread.advance(3000ms);
+    EXPECT_EQ(quits, 1);
 }
 
 TEST_F(QuitCoordinatorTest, APageThatNeverAnswersIsGivenUpAtTheLimit) {

@@ -13,14 +13,15 @@ namespace {
 const std::vector<uint8_t> kPngStart = {137, 80, 78, 71, 13, 10, 26, 10};
 
 TEST(CapturePayloadJson, DataFormWithoutPagesHasThreeKeysInOrder) {
-    const CaptureDataPayload payload{kPngStart, 1920, 1080, std::nullopt};
+    const CaptureDataPayload payload{kPngStart, 1920, 1080, std::nullopt, std::nullopt};
     EXPECT_EQ(capture_payload_text(payload),
               R"({"data":{"$tarnBytes":"iVBORw0KGgo="},"width":1920,"height":1080})");
 }
 
 TEST(CapturePayloadJson, StackedCaptureListsPagesAfterHeight) {
     const CaptureDataPayload payload{
-        kPngStart, 2560, 2520, std::vector<CapturePage>{{0, 0, 2560, 1440}, {0, 1440, 1920, 1080}}};
+        kPngStart, 2560, 2520, std::vector<CapturePage>{{0, 0, 2560, 1440}, {0, 1440, 1920, 1080}},
+        std::nullopt};
     EXPECT_EQ(capture_payload_text(payload),
               R"({"data":{"$tarnBytes":"iVBORw0KGgo="},"width":2560,"height":2520,"pages":[)"
               R"({"x":0,"y":0,"width":2560,"height":1440},)"
@@ -28,14 +29,15 @@ TEST(CapturePayloadJson, StackedCaptureListsPagesAfterHeight) {
 }
 
 TEST(CapturePayloadJson, EmptyPageListIsLeftOutRatherThanWrittenEmpty) {
-    const CaptureDataPayload payload{kPngStart, 4, 4, std::vector<CapturePage>{}};
+    const CaptureDataPayload payload{kPngStart, 4, 4, std::vector<CapturePage>{}, std::nullopt};
     EXPECT_FALSE(capture_payload_json(payload).contains("pages"));
 }
 
 TEST(CapturePayloadJson, DataIsTheWholeFileAsBase64) {
     std::vector<uint8_t> bytes(1000);
     for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<uint8_t>(i * 31);
-    const auto json = capture_payload_json(CaptureDataPayload{bytes, 1, 1, std::nullopt});
+    const auto json =
+        capture_payload_json(CaptureDataPayload{bytes, 1, 1, std::nullopt, std::nullopt});
     auto decoded = base::base64::decode(json["data"]["$tarnBytes"].get<std::string>());
     ASSERT_TRUE(decoded.ok());
     EXPECT_EQ(*decoded, bytes);
@@ -43,9 +45,23 @@ TEST(CapturePayloadJson, DataIsTheWholeFileAsBase64) {
 
 TEST(CapturePayloadJson, PathFormKeepsThePathExactlyWithEscapes) {
     const CapturePayload payload =
-        CapturePathPayload{R"(C:\Temp\tarn "x"\scroll-1.png)", 800, 12000};
+        CapturePathPayload{R"(C:\Temp\tarn "x"\scroll-1.png)", 800, 12000, std::nullopt};
     EXPECT_EQ(capture_payload_text(payload),
               R"({"path":"C:\\Temp\\tarn \"x\"\\scroll-1.png","width":800,"height":12000})");
+}
+
+// A capture kept in the library's intake names its record last, in the manifest entry's order.
+TEST(CapturePayloadJson, AKeptCaptureCarriesItsIntakeRecordLast) {
+    const IntakeRecord record{"0f8c2a7e-3b1d-4c9e-8a6f-1d2e3f4a5b6c", 1705276800123, 4, 3,
+                              "fullscreen"};
+    const std::string expected_record =
+        R"("intake":{"id":"0f8c2a7e-3b1d-4c9e-8a6f-1d2e3f4a5b6c","timestamp":1705276800123,)"
+        R"("width":4,"height":3,"captureMode":"fullscreen","capturePlatform":"windows",)"
+        R"("annotations":[]}})";
+    EXPECT_EQ(capture_payload_text(CaptureDataPayload{kPngStart, 4, 3, std::nullopt, record}),
+              R"({"data":{"$tarnBytes":"iVBORw0KGgo="},"width":4,"height":3,)" + expected_record);
+    EXPECT_EQ(capture_payload_text(CapturePathPayload{"/run/a.png", 4, 3, record}),
+              R"({"path":"/run/a.png","width":4,"height":3,)" + expected_record);
 }
 
 TEST(CapturePayloadJson, InvalidUtf8IsReplacedInsteadOfFailing) {
@@ -53,7 +69,8 @@ TEST(CapturePayloadJson, InvalidUtf8IsReplacedInsteadOfFailing) {
     EXPECT_EQ(path_text(bad_path), "/run/user/1000/\xEF\xBF\xBD\xEF\xBF\xBD.png");
     EXPECT_EQ(path_text("/tmp/ok ü.png"), "/tmp/ok ü.png");
     EXPECT_NO_THROW({
-        const std::string text = capture_payload_text(CapturePathPayload{bad_path, 1, 1});
+        const std::string text =
+            capture_payload_text(CapturePathPayload{bad_path, 1, 1, std::nullopt});
         EXPECT_THAT(text, testing::HasSubstr("\xEF\xBF\xBD"));
     });
 }

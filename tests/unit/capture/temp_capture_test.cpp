@@ -145,14 +145,13 @@ TEST_F(TempCaptureTest, AStreamedFileAppearsUnderItsNameOnlyWhole) {
     const fs::path part_path = folder / partial_file_name("overlay-5-overlay.bmp");
     const std::vector<uint8_t> half(1000, 7);
     bool seen_part_only = false;
-    auto written = write_private_file_streamed(folder, "overlay-5-overlay.bmp",
-                                               [&](const ByteSink& sink) -> Status {
-                                                   (void)sink(half);
-                                                   seen_part_only = !fs::exists(final_path) &&
-                                                                    fs::exists(part_path);
-                                                   (void)sink(half);
-                                                   return {};
-                                               });
+    auto written = write_private_file_streamed(
+        folder, "overlay-5-overlay.bmp", [&](const ByteSink& sink) -> Status {
+            (void)sink(half);
+            seen_part_only = !fs::exists(final_path) && fs::exists(part_path);
+            (void)sink(half);
+            return {};
+        });
     ASSERT_TRUE(written.ok()) << written.error();
     EXPECT_TRUE(seen_part_only);
     EXPECT_EQ(fs::file_size(final_path), 2000u);
@@ -175,37 +174,56 @@ TEST_F(TempCaptureTest, AStreamedFileAppearsUnderItsNameOnlyWhole) {
     EXPECT_EQ(names, std::vector<std::string>{"overlay-5-overlay.bmp"});
 }
 
-// Captures an earlier run made go at start; everything else in the folder stays, and a link is
-// removed without touching what it points at.
-TEST_F(TempCaptureTest, LeftoverCapturesAreRemovedAndNothingElse) {
+// At start only what is proven not to be the only copy of a capture goes: a file mid-write, a
+// scratch encode of the editor, and a capture whose very bytes the library holds. A capture the
+// library never took stays, as does everything else; a link is removed without touching what it
+// points at.
+TEST_F(TempCaptureTest, LeftoverCapturesGoOnlyWhenTheLibraryHoldsThemOrTheyWereNeverWhole) {
     const std::string uuid = "0f8c2a7e-3b1d-4c9e-8a6f-1d2e3f4a5b6c";
+    const std::string other = "1f8c2a7e-3b1d-4c9e-8a6f-1d2e3f4a5b6c";
     const fs::path folder = tmp_.mkdir("captures");
+    const fs::path images = tmp_.mkdir("library/images");
     const fs::path outside = tmp_.put("keep/target.png", "outside");
-    const std::vector<std::string> leftovers = {
-        "native-selector-" + uuid + ".png", "scroll-" + uuid + ".png",
-        "export-" + uuid + ".webp",         "export-" + uuid + ".jpg",
-        ".scroll-" + uuid + ".png.part",
+    std::ofstream(images / "a.png") << "picture in the library";
+    std::ofstream(images / "b.png") << "picture of same size!!";
+    const std::vector<std::pair<std::string, std::string>> leftovers = {
+        {"native-selector-" + uuid + ".png", "picture in the library"},
+        {"scroll-" + uuid + ".png", "picture in the library"},
+        {"export-" + uuid + ".webp", "x"},
+        {"export-" + uuid + ".jpg", "x"},
+        {".scroll-" + uuid + ".png.part", "half"},
+        {".native-selector-" + uuid + ".png.part", "half"},
     };
-    const std::vector<std::string> kept = {
-        "overlay-1.bmp",
-        "notes.txt",
-        "scroll-" + uuid + ".png.bak",
-        "scroll-" + uuid.substr(1) + ".png",
-        "scroll-" + std::string(36, 'g') + ".png",
-        "export-" + uuid + ".gif",
-        "other-" + uuid + ".png",
+    const std::vector<std::pair<std::string, std::string>> kept = {
+        // Never taken into the library: the only copy.
+        {"native-selector-" + other + ".png", "the only copy of this"},
+        // As long as a library picture, but not the same bytes.
+        {"scroll-" + other + ".png", "picture in the librarz"},
+        {"overlay-1.bmp", "x"},
+        {"notes.txt", "x"},
+        {"scroll-" + uuid + ".png.bak", "picture in the library"},
+        {"scroll-" + uuid.substr(1) + ".png", "x"},
+        {"scroll-" + std::string(36, 'g') + ".png", "x"},
+        {"export-" + uuid + ".gif", "x"},
+        {"other-" + uuid + ".png", "picture in the library"},
     };
-    for (const auto& name : leftovers) std::ofstream(folder / name) << "x";
-    for (const auto& name : kept) std::ofstream(folder / name) << "x";
-    const std::string link = "scroll-" + std::string("1") + uuid.substr(1) + ".png";
+    for (const auto& [name, text] : leftovers) std::ofstream(folder / name) << text;
+    for (const auto& [name, text] : kept) std::ofstream(folder / name) << text;
+    const std::string link = "scroll-" + std::string("2") + uuid.substr(1) + ".png";
     fs::create_symlink(outside, folder / link);
 
-    EXPECT_EQ(remove_leftover_temp_captures(folder), leftovers.size() + 1);
+    EXPECT_EQ(remove_leftover_temp_captures(folder, images), leftovers.size() + 1);
     std::vector<std::string> left;
     for (const auto& item : fs::directory_iterator(folder)) left.push_back(item.path().filename());
-    EXPECT_THAT(left, ::testing::UnorderedElementsAreArray(kept));
+    std::vector<std::string> kept_names;
+    for (const auto& [name, text] : kept) kept_names.push_back(name);
+    EXPECT_THAT(left, ::testing::UnorderedElementsAreArray(kept_names));
     EXPECT_EQ(contents(outside), "outside");
-    EXPECT_EQ(remove_leftover_temp_captures(folder / "missing"), 0u);
+    EXPECT_EQ(contents(folder / ("native-selector-" + other + ".png")), "the only copy of this");
+    EXPECT_EQ(remove_leftover_temp_captures(folder / "missing", images), 0u);
+    // Without a library folder no capture is proven to be in it.
+    std::ofstream(folder / ("scroll-" + uuid + ".png")) << "picture in the library";
+    EXPECT_EQ(remove_leftover_temp_captures(folder, tmp_.path() / "no-library"), 0u);
 }
 
 TEST_F(TempCaptureTest, WithoutAnAbsoluteRuntimeFolderUsesAPrivateFolderInTmp) {

@@ -1,5 +1,6 @@
 import { convertFileSrc } from '../bridge/index.ts';
 import { captureDataBytes, isCompleteScreenshot, isPictureSize, looksLikePicture, pngObjectUrl, screenshotName } from '../app/captureData.ts';
+import { readIntakeRecord } from '../app/intakeRecord.ts';
 import type { CapturePage, NewScreenshot } from '../app/screenshot.ts';
 import { annotationsFromCapture } from '../editor/placement.ts';
 import type { Annotation, Size } from '../editor/types.ts';
@@ -51,13 +52,15 @@ export async function acceptCapturePayload(payload: unknown, source: string, dep
     skipInitialClipboardCopy: p.skipInitialClipboardCopy === true,
     alreadySaved: savedByBackEnd(p),
   };
+  // Kept in the library's intake by the back end: the entry is the one its record makes.
+  const kept = readIntakeRecord(p.intake);
   const base = () => {
     const now = new Date();
-    const captureMode = captureModeFromSource(source);
+    const captureMode = kept?.captureMode ?? captureModeFromSource(source);
     return {
-      id: crypto.randomUUID(),
-      name: screenshotName(now),
-      timestamp: now.getTime(),
+      id: kept?.id ?? crypto.randomUUID(),
+      name: kept?.name ?? screenshotName(now),
+      timestamp: kept?.timestamp ?? now.getTime(),
       width,
       height,
       ...(captureMode && { captureMode }),

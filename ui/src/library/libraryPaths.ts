@@ -25,3 +25,16 @@ export function setAsideManifestPath(timestamp: number): string {
 export function isTempCapturePath(path: string): boolean {
   return /\/tarn-screenshot-captures\/[^/]+$/.test(path);
 }
+
+/** Where the back end keeps each capture until the manifest holds its entry. */
+export const INTAKE_DIR = 'library/intake';
+
+/** An intake capture's record ("{id}.json") and picture ("{id}.png"). */
+export function intakeRecordPath(id: string): string {
+  if (!isSafeScreenshotId(id)) throw new Error(`Unsafe screenshot id: ${JSON.stringify(id)}`);
+  return `${INTAKE_DIR}/${id}.json`;
+}
+export function intakePicturePath(id: string): string {
+  if (!isSafeScreenshotId(id)) throw new Error(`Unsafe screenshot id: ${JSON.stringify(id)}`);
+  return `${INTAKE_DIR}/${id}.png`;
+}

@@ -18,7 +18,17 @@ import type { LibraryPathChange, ScreenshotLibrary } from '../app/store/screensh
 import type { Size } from '../editor/types.ts';
 import { decodePictureSize } from './decodePictureSize.ts';
 import { failureText } from './failureText.ts';
-import { IMAGES_DIR, imageRelativePath, isSafeScreenshotId, MANIFEST_PATH, setAsideManifestPath } from './libraryPaths.ts';
+import { readIntakeRecord } from '../app/intakeRecord.ts';
+import {
+  IMAGES_DIR,
+  imageRelativePath,
+  INTAKE_DIR,
+  intakePicturePath,
+  intakeRecordPath,
+  isSafeScreenshotId,
+  MANIFEST_PATH,
+  setAsideManifestPath,
+} from './libraryPaths.ts';
 import { manifestEntry, manifestEntryText, manifestText, parseManifest, readManifestEntry, type ManifestEntry, type ParsedManifest } from './manifest.ts';
 import { screenshotImageBytes } from './screenshotBytes.ts';
 
@@ -87,6 +97,9 @@ export function createScreenshotLibrary(deps: ScreenshotLibraryDeps = { decodeSi
   // aside or kept a copy of it: after a failed load, a list written over it would lose every saved
   // screenshot.
   let manifestKept: string | undefined = 'the saved library could not be read, so its manifest is not replaced';
+  // What the user is told about the saved library once it is read: where a manifest that could
+  // not be used was set aside.
+  let notice: string | undefined;
   // Deleted screenshots whose pictures may still be in the folder. No write puts their pictures or
   // entries back; each write records them in the manifest, so no load adopts the pictures, and then
   // removes the pictures; the ones it cannot stay here for the next write to try again.
@@ -180,10 +193,78 @@ export function createScreenshotLibrary(deps: ScreenshotLibraryDeps = { decodeSi
     return firstOfEachId(recovered.sort((a, b) => b.timestamp - a.timestamp));
   }
 
+  /**
+   * The captures the back end kept in the intake whose entries are not among `known`, as entries
+   * with their names, modes and times; each one's picture is put in the image folder first, so
+   * it is shown from there like every saved one. A record that cannot be read is left alone.
+   */
+  async function adoptIntake(images: string, known: ReadonlySet<string>): Promise<Screenshot[]> {
+    let found: DirEntry[] = [];
+    try {
+      const entries: unknown = await readDir(INTAKE_DIR, local);
+      if (Array.isArray(entries)) found = entries as DirEntry[];
+    } catch {
+      // No intake yet: nothing was kept there.
+      return [];
+    }
+    const ids = found
+      .filter((entry) => entry.isFile && entry.name.endsWith('.json'))
+      .map((entry) => entry.name.slice(0, -5))
+      .filter((id) => isSafeScreenshotId(id) && !known.has(id));
+    const settled = await Promise.allSettled(
+      ids.map(async (id): Promise<Screenshot> => {
+        const record = readIntakeRecord(JSON.parse(new TextDecoder().decode(await readFile(intakeRecordPath(id), local))));
+        if (!record || record.id !== id) throw new Error(`the intake record of ${id} is not one`);
+        if (!(await exists(imageRelativePath(id), local))) {
+          await writeFile(imageRelativePath(id), await readFile(intakePicturePath(id), local), local);
+        }
+        const path = pictureFile(images, `${id}.png`);
+        return { ...record, dataUrl: convertFileSrc(path), originalFilePath: path };
+      }),
+    );
+    const adopted: Screenshot[] = [];
+    for (const result of settled) {
+      if (result.status === 'fulfilled') adopted.push(result.value);
+      else console.warn('Skipped a capture of the library intake that could not be taken in:', result.reason);
+    }
+    return adopted.sort((a, b) => b.timestamp - a.timestamp);
+  }
+
+  /** Removes the intake copies of the given screenshots, which the manifest on disk now holds. */
+  async function releaseIntake(held: ReadonlySet<string>): Promise<void> {
+    let names: string[];
+    try {
+      const entries: unknown = await readDir(INTAKE_DIR, local);
+      if (!Array.isArray(entries)) return;
+      names = (entries as DirEntry[]).filter((entry) => entry.isFile).map((entry) => entry.name);
+    } catch {
+      return;
+    }
+    // The record last: a picture without its record is only a leftover, a record without its
+    // picture is a capture whose picture is in the image folder.
+    const pictures = names.filter((name) => name.endsWith('.png') && held.has(name.slice(0, -4)));
+    const records = names.filter((name) => name.endsWith('.json') && held.has(name.slice(0, -5)));
+    for (const name of [...pictures, ...records]) {
+      await remove(`${INTAKE_DIR}/${name}`, local).catch((error: unknown) =>
+        console.warn(`Failed to remove ${INTAKE_DIR}/${name}, which the library holds:`, error),
+      );
+    }
+  }
+
+  /** Where a set-aside copy is, as the user can find it. */
+  async function asideText(relative: string): Promise<string> {
+    return appLocalDataDir().then(
+      (base) => `${base}/${relative}`,
+      () => relative,
+    );
+  }
+
   /** Moves a manifest that cannot be used out of the way; why it could not, if so. */
   async function setAside(): Promise<string | undefined> {
     try {
-      await rename(MANIFEST_PATH, setAsideManifestPath(Date.now()), local);
+      const aside = setAsideManifestPath(Date.now());
+      await rename(MANIFEST_PATH, aside, local);
+      notice = `The saved library could not be read. It was set aside as ${await asideText(aside)}, which keeps its names and annotations; its pictures are offered again as recovered captures.`;
       return undefined;
     } catch (error) {
       console.error('Failed to set aside unreadable screenshot library manifest:', error);
@@ -194,7 +275,9 @@ export function createScreenshotLibrary(deps: ScreenshotLibraryDeps = { decodeSi
   /** Keeps the manifest's bytes beside it before a write leaves entries out; why it could not, if so. */
   async function keepCopy(bytes: Uint8Array): Promise<string | undefined> {
     try {
-      await writeFile(setAsideManifestPath(Date.now()), bytes, local);
+      const aside = setAsideManifestPath(Date.now());
+      await writeFile(aside, bytes, local);
+      notice = `Some entries of the saved library could not be read and are left out. The library as it was is kept as ${await asideText(aside)}.`;
       return undefined;
     } catch (error) {
       console.error('Failed to copy aside screenshot library manifest:', error);
@@ -207,10 +290,16 @@ export function createScreenshotLibrary(deps: ScreenshotLibraryDeps = { decodeSi
     await mkdir(IMAGES_DIR, { ...local, recursive: true });
     const images = await imagesFolderPath();
     const stored = await readStoredManifest();
-    if (stored.kind === 'missing') return { list: await recover(images), kept: undefined };
+    // Intake captures not in the library, then pictures a crash left without an entry.
+    const unlistedOf = async (known: ReadonlySet<string>) => {
+      const adopted = await adoptIntake(images, known);
+      const recovered = await recover(images, new Set([...known, ...adopted.map((entry) => entry.id)]));
+      return [...adopted, ...recovered].sort((a, b) => b.timestamp - a.timestamp);
+    };
+    if (stored.kind === 'missing') return { list: await unlistedOf(new Set()), kept: undefined };
 
     // Offered again either way; replaced only once it is out of the way.
-    const startAfresh = async () => ({ kept: await setAside(), list: await recover(images) });
+    const startAfresh = async () => ({ kept: await setAside(), list: await unlistedOf(new Set()) });
     if (stored.kind === 'unreadable') {
       console.error('Failed to read screenshot library manifest:', stored.error);
       return startAfresh();
@@ -224,7 +313,7 @@ export function createScreenshotLibrary(deps: ScreenshotLibraryDeps = { decodeSi
       return startAfresh();
     }
     // A blank manifest lists nothing, so the pictures are offered again rather than orphaned.
-    if (parsed === null) return { list: await recover(images), kept: undefined };
+    if (parsed === null) return { list: await unlistedOf(new Set()), kept: undefined };
 
     const raw = parsed.entries;
     const entries: ManifestEntry[] = [];
@@ -241,14 +330,17 @@ export function createScreenshotLibrary(deps: ScreenshotLibraryDeps = { decodeSi
     const listedIds = new Set(usable.map((entry) => entry.id));
     // A listed entry is what the user sees, so its picture is never taken for a deleted one's.
     const deleted = parsed.deleted.filter((id) => !listedIds.has(id));
-    // Pictures a crash left without an entry; not those of deleted screenshots.
-    const unlisted = await recover(images, new Set([...listedIds, ...deleted]));
+    // Captures and pictures a crash left without an entry; not those of deleted screenshots.
+    const unlisted = await unlistedOf(new Set([...listedIds, ...deleted]));
     return { list: placeByTime(listed, unlisted), kept, deleted };
   }
 
   /** Of the deleted screenshots, the ones whose pictures are known to be gone; one that cannot be looked at is not. */
   async function goneOf(ids: readonly string[]): Promise<Set<string>> {
-    const there = await Promise.all(ids.map((id) => exists(imageRelativePath(id), local).catch(() => true)));
+    // An intake record would bring it back at the next start, as much as its picture would.
+    const isThere = async (id: string) =>
+      (await exists(imageRelativePath(id), local)) || (await exists(intakeRecordPath(id), local)) || (await exists(intakePicturePath(id), local));
+    const there = await Promise.all(ids.map((id) => isThere(id).catch(() => true)));
     return new Set(ids.filter((_id, index) => !there[index]));
   }
 
@@ -260,6 +352,9 @@ export function createScreenshotLibrary(deps: ScreenshotLibraryDeps = { decodeSi
         // A picture still being written would land after its removal.
         await pictureWrites.get(id)?.catch(() => undefined);
         if (await exists(relative, local)) await remove(relative, local);
+        for (const kept of [intakePicturePath(id), intakeRecordPath(id)]) {
+          if (await exists(kept, local)) await remove(kept, local);
+        }
         deleting.delete(id);
       } catch (error) {
         console.error(`Failed to remove the picture of deleted screenshot ${id}; the next write tries again:`, error);
@@ -274,6 +369,8 @@ export function createScreenshotLibrary(deps: ScreenshotLibraryDeps = { decodeSi
       for (const id of deleted) deleting.add(id);
       return list;
     },
+
+    notice: () => notice,
 
     async writePicture(screenshot) {
       if (!isSafeScreenshotId(screenshot.id) || deleting.has(screenshot.id)) return undefined;
@@ -349,6 +446,8 @@ export function createScreenshotLibrary(deps: ScreenshotLibraryDeps = { decodeSi
       }
       // Only now that no load adopts them are they removed.
       await removeDeleted(recorded);
+      // The manifest on disk holds these entries now, so their intake copies may go.
+      await releaseIntake(new Set(live.map((entry) => entry.id)));
       const problems = [
         unsavedText(unsaved.filter((item) => !deleted.has(item.id))),
         missingText(missing.filter((item) => !deleted.has(item.id))),

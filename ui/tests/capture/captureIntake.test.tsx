@@ -48,6 +48,26 @@ describe('capture intake', () => {
     expect(log).toHaveBeenCalledWith(expect.stringMatching(/^\[capture\/native-selector\] clipboard=[\d.]+ms$/));
   });
 
+  it('makes a capture the back end kept in the intake the entry its record names, in either form', async () => {
+    const flow = renderCaptureFlow();
+    await advance();
+    const record = { id: 'kept-1', timestamp: 1_700_000_000_000, width: 640, height: 480, captureMode: 'fullscreen', capturePlatform: 'windows', annotations: [] };
+    emit({ data: new Uint8Array(PNG), width: 640, height: 480, intake: record });
+    await advance();
+    emit({ path: '/tmp/tarn-screenshot-captures/n.png', width: 640, height: 480, intake: { ...record, id: 'kept-2', captureMode: 'region' } });
+    await advance();
+    // A record that names no safe file is no record: the capture gets an id of its own.
+    emit({ data: new Uint8Array(PNG), width: 640, height: 480, intake: { ...record, id: '../x' } });
+    await advance();
+
+    const added = vi.mocked(flow.input.addScreenshot).mock.calls.map(([screenshot]) => screenshot);
+    const name = `Screenshot ${new Date(record.timestamp).toLocaleTimeString()}`;
+    expect(added[0]).toMatchObject({ id: 'kept-1', name, timestamp: record.timestamp, captureMode: 'fullscreen' });
+    expect(added[1]).toMatchObject({ id: 'kept-2', name, timestamp: record.timestamp, captureMode: 'region' });
+    expect(added[2]?.id).not.toBe('../x');
+    expect(added[2]?.captureMode).toBe('region');
+  });
+
   it('saves a path-form result by its path and copies the file', async () => {
     scriptCaptureHost(host(), { autoSave: true, savePath: '/shots', imageFormat: 'jpg', imageQuality: 80.4 });
     const flow = renderCaptureFlow();

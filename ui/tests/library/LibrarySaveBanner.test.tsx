@@ -6,7 +6,7 @@ import { useApp } from '../../src/app/store/useApp.ts';
 import { LibrarySaveBanner } from '../../src/library/LibrarySaveBanner.tsx';
 import { createScreenshotLibrary } from '../../src/library/screenshotLibrary.ts';
 import { useFakeHost } from '../bridge/useFakeHost.ts';
-import { installMemoryFs } from './memoryFs.ts';
+import { DATA_DIR, installMemoryFs } from './memoryFs.ts';
 import { shot } from './libraryShot.ts';
 
 const banner = (reason: string) => `The library cannot be saved: ${reason}. New captures and edits stay in this session only.`;
@@ -48,6 +48,21 @@ describe('library save banner', () => {
   }
   const manifestIds = () =>
     (JSON.parse(fs.text('library/manifest.json') ?? '{"screenshots":[]}') as { screenshots: { id: string }[] }).screenshots.map((e) => e.id);
+
+  it('tells where a saved library that could not be read was set aside, until dismissed', async () => {
+    fs.put('library/manifest.json', '{"version":1,"screenshots":[{"id":"a"');
+    fs.put('library/images/a.png', new Uint8Array([137, 80, 78, 71]));
+    const { result } = renderMain();
+    await waitFor(() => expect(result.current.libraryLoaded).toBe(true));
+    const aside = fs.names().find((name) => /^library\/manifest\.corrupt-\d+\.json$/.test(name));
+    expect(aside).toBeDefined();
+    const alert = await screen.findByRole('alert');
+    expect(alert.textContent).toBe(
+      `The saved library could not be read. It was set aside as ${DATA_DIR}/${aside}, which keeps its names and annotations; its pictures are offered again as recovered captures.Dismiss`,
+    );
+    fireEvent.click(screen.getByRole('button', { name: 'Dismiss' }));
+    expect(screen.queryByRole('alert')).toBeNull();
+  }, 30000);
 
   it.each([
     {

@@ -37,6 +37,8 @@ export function AppProvider({ children, library }: AppProviderProps) {
       (loaded) => {
         if (gone) return;
         store.mergeLoadedScreenshots(loaded);
+        const notice = library.notice?.();
+        if (notice) store.setLibraryNotice(notice);
         // Thumbnails an earlier version saved as PNGs make the manifest ten times larger.
         void upgradeThumbnails(loaded, (changes) => !gone && store.replaceThumbnails(changes)).catch((error: unknown) =>
           console.warn('Failed to make the saved thumbnails smaller:', error),

@@ -34,6 +34,8 @@ export interface AppState {
   libraryLoaded: boolean;
   /** Why the latest library write did not save everything; null once one does, or when dismissed. */
   librarySaveFailure: LibrarySaveFailure | null;
+  /** What the user is told about the saved library as it was read (a manifest set aside); null once dismissed. */
+  libraryNotice: string | null;
 }
 
 export function initialAppState(): AppState {
@@ -54,6 +56,7 @@ export function initialAppState(): AppState {
     historyStep: 0,
     libraryLoaded: false,
     librarySaveFailure: null,
+    libraryNotice: null,
   };
 }
 
@@ -91,6 +94,7 @@ export interface AppStore {
   /** The outcome of a library write: why it did not save everything, or null when it did. */
   setLibrarySaveFailure(failure: LibrarySaveFailure | null): void;
   dismissLibrarySaveFailure(): void;
+  setLibraryNotice(notice: string | null): void;
   setCaptureMode(mode: string): void;
   setActiveTool(tool: EditorTool): void;
   setStrokeColor(color: string): void;
@@ -268,6 +272,7 @@ export function createAppStore(effects: AppStoreEffects = defaultEffects): AppSt
       });
     },
     dismissLibrarySaveFailure: () => setField('librarySaveFailure')(null),
+    setLibraryNotice: setField('libraryNotice'),
     setCaptureMode: setField('captureMode'),
     setActiveTool: setField('activeTool'),
     setStrokeColor: setField('strokeColor'),

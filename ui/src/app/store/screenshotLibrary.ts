@@ -18,6 +18,8 @@ export interface LibraryWriteResult {
 export interface ScreenshotLibrary {
   /** The saved screenshots, newest first. */
   load(): Promise<Screenshot[]>;
+  /** What the user is told about the saved library after the load: where an unusable manifest was set aside. */
+  notice?(): string | undefined;
   /**
    * Writes the pictures not yet in the library and the manifest; without it nothing is written
    * back. Rejects when the manifest was not written (the pictures are written before).

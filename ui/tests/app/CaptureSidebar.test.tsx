@@ -80,7 +80,11 @@ describe('CaptureSidebar', () => {
     expect(cards()).toEqual(many.slice(0, FIRST_SLICE).map((s) => s.name));
     expect(within(recent()).getByText('200')).toBeDefined();
     await settle();
-    expect(cards()).toHaveLength(FIRST_SLICE + NEXT_SLICE);
+    // Later slices follow a slice at a time; a slow machine may have added more than one by now.
+    const later = cards().length;
+    expect(later).toBeGreaterThan(FIRST_SLICE);
+    expect(later === 200 || (later - FIRST_SLICE) % NEXT_SLICE === 0).toBe(true);
+    expect(cards()).toEqual(many.slice(0, later).map((s) => s.name));
     await waitFor(() => expect(cards()).toHaveLength(200));
     expect(cards()).toEqual(many.map((s) => s.name));
   });

@@ -1,8 +1,5 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { act, cleanup, renderHook } from '@testing-library/react';
-import { createElement, type ReactNode } from 'react';
-import { createInputRoad } from '../../src/app/inputRoad/inputRoad.ts';
-import { InputRoadContext } from '../../src/app/inputRoad/useInputRoad.ts';
 import type { Annotation } from '../../src/editor/types.ts';
 import { useAnnotationDrawing, type AnnotationDrawingInput } from '../../src/editor/useAnnotationDrawing.tsx';
 import { useHistoryShortcuts, type HistoryShortcutsInput } from '../../src/editor/useHistoryShortcuts.ts';
@@ -12,6 +9,7 @@ const rect: Annotation = { id: 'r1', type: 'rectangle', x: 10, y: 10, width: 40,
 function drawingInput(overrides: Partial<AnnotationDrawingInput>): AnnotationDrawingInput {
   return {
     activeScreenshot: { id: 's1', width: 640, height: 400 },
+    isActiveView: true,
     activeTool: 'select',
     setActiveTool: vi.fn(),
     strokeColor: '#ef4444',
@@ -42,16 +40,9 @@ const press = (key: string, init: KeyboardEventInit = {}, target: EventTarget = 
 
 afterEach(cleanup);
 
-/** Renders on a road of its own with the workspace shown or not. */
-function onRoad(workspaceShown: boolean) {
-  const road = createInputRoad();
-  road.setWorkspaceShown(workspaceShown);
-  return { wrapper: ({ children }: { children: ReactNode }) => createElement(InputRoadContext.Provider, { value: road }, children) };
-}
-
 describe('the drawing controller keys', () => {
-  function selectRect(input: AnnotationDrawingInput, workspaceShown = true) {
-    const hook = renderHook((props: AnnotationDrawingInput) => useAnnotationDrawing(props), { initialProps: input, ...onRoad(workspaceShown) });
+  function selectRect(input: AnnotationDrawingInput) {
+    const hook = renderHook((props: AnnotationDrawingInput) => useAnnotationDrawing(props), { initialProps: input });
     const node = hook.result.current.selectableNodeProps(rect, false);
     act(() => node.onSelect());
     expect(hook.result.current.selectedAnnotation).toBe(rect);
@@ -67,8 +58,8 @@ describe('the drawing controller keys', () => {
   });
 
   it('leaves the annotations alone while the library or settings are in front', () => {
-    const input = drawingInput({});
-    const { result } = selectRect(input, false);
+    const input = drawingInput({ isActiveView: false });
+    const { result } = selectRect(input);
     press('Delete');
     press('Backspace');
     expect(input.deleteAnnotation).not.toHaveBeenCalled();
@@ -84,29 +75,21 @@ describe('the drawing controller keys', () => {
     expect(input.deleteAnnotation).not.toHaveBeenCalled();
   });
 
-  it('picks tools by letter, Shift or not, never with Ctrl', () => {
-    const input = drawingInput({});
-    renderHook(() => useAnnotationDrawing(input), onRoad(true));
+  it('picks tools by letter in any view, Shift or not, never with Ctrl', () => {
+    const input = drawingInput({ isActiveView: false });
+    renderHook(() => useAnnotationDrawing(input));
     press('R');
     press('a', { shiftKey: true });
     press('c', { ctrlKey: true });
     press('Escape');
     expect(vi.mocked(input.setActiveTool).mock.calls).toEqual([['rectangle'], ['arrow'], ['select']]);
   });
-
-  it('leaves the tool alone while the library or settings are in front', () => {
-    const input = drawingInput({});
-    renderHook(() => useAnnotationDrawing(input), onRoad(false));
-    press('R');
-    press('Escape');
-    expect(input.setActiveTool).not.toHaveBeenCalled();
-  });
 });
 
 describe('undo and redo keys', () => {
-  function history(overrides: Partial<HistoryShortcutsInput>, workspaceShown = true) {
-    const input: HistoryShortcutsInput = { canUndo: true, canRedo: true, undo: vi.fn(), redo: vi.fn(), ...overrides };
-    renderHook(() => useHistoryShortcuts(input), onRoad(workspaceShown));
+  function history(overrides: Partial<HistoryShortcutsInput>) {
+    const input: HistoryShortcutsInput = { isActiveView: true, canUndo: true, canRedo: true, undo: vi.fn(), redo: vi.fn(), ...overrides };
+    renderHook(() => useHistoryShortcuts(input));
     return input;
   }
 
@@ -123,7 +106,7 @@ describe('undo and redo keys', () => {
   });
 
   it('act only while the workspace is shown', () => {
-    const input = history({}, false);
+    const input = history({ isActiveView: false });
     press('z', { ctrlKey: true });
     press('y', { ctrlKey: true });
     expect(input.undo).not.toHaveBeenCalled();

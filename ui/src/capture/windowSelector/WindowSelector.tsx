@@ -1,5 +1,4 @@
-import { useId, useRef } from 'react';
-import { useInputLayer } from '../../app/inputRoad/useInputRoad.ts';
+import { useEffect, useId } from 'react';
 import { AppWindow, RefreshCw, X } from 'lucide-react';
 import { WindowCard } from './WindowCard.tsx';
 import { footerLine, headerLine } from './windowSelectorTexts.ts';
@@ -18,23 +17,19 @@ export function WindowSelector({ isOpen, onClose, onSelect }: WindowSelectorProp
   const { windows, previews, isLoadingList, isLoadingPreviews, refresh } = useWindowSelector(isOpen);
   const titleId = useId();
 
-  const backdrop = useRef<HTMLDivElement>(null);
-  // It covers the whole window: Escape is its own, other keys press its buttons, and nothing reaches the canvas.
-  useInputLayer(
-    isOpen,
-    (event) => {
-      if (event.key !== 'Escape') return false;
-      onClose();
-      return true;
-    },
-    () => backdrop.current,
-  );
+  useEffect(() => {
+    if (!isOpen) return;
+    const onKeyDown = (event: KeyboardEvent) => {
+      if (event.key === 'Escape') onClose();
+    };
+    window.addEventListener('keydown', onKeyDown);
+    return () => window.removeEventListener('keydown', onKeyDown);
+  }, [isOpen, onClose]);
 
   if (!isOpen) return null;
 
   return (
     <div
-      ref={backdrop}
       className="fixed inset-0 z-50 flex items-center justify-center backdrop-blur-md"
       style={{ backgroundColor: 'rgb(7 11 20 / 0.82)' }}
     >

@@ -60,6 +60,9 @@ struct GtkHost::View {
         double y_root = 0;
         // The second or third press of a double or triple click.
         bool repeated = false;
+        // The page asked to move the window from this press: the move begins once the pointer,
+        // still held, has gone past the desktop's drag threshold.
+        bool move_asked = false;
     };
     std::optional<Press> last_press;
 };
@@ -111,6 +114,10 @@ struct GtkHostCallbacks {
     static gboolean on_press_pause_titles(GtkWidget*, GdkEventButton* event, gpointer data);
     static gboolean on_press_keep(GtkWidget*, GdkEventButton* event, gpointer data);
     static gboolean on_motion_resume_titles(GtkWidget*, GdkEventMotion* event, gpointer data);
+    static gboolean on_motion_move_window(GtkWidget*, GdkEventMotion* event, gpointer data);
+    // Begins the move the page asked for once the held pointer at (x_root, y_root) has left the
+    // press's spot; answers whether it began.
+    static bool begin_asked_move(GtkHost::View* view, double x_root, double y_root, guint32 time);
     static gboolean on_leave_resume_titles(GtkWidget*, GdkEvent*, gpointer data);
     static gboolean on_query_tooltip(GtkWidget* web_view, gint, gint, gboolean, GtkTooltip*,
                                      gpointer data);

@@ -1,6 +1,8 @@
 // The web view of a window: its settings, the shared web process it joins, and what it may do.
 
+#include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "host/gtk/gtk_host_state.h"
 
@@ -54,11 +56,26 @@ gboolean GtkHostCallbacks::on_press_pause_titles(GtkWidget*, GdkEventButton* eve
     return FALSE;
 }
 
-gboolean GtkHostCallbacks::on_press_keep(GtkWidget*, GdkEventButton* event, gpointer data) {
+gboolean GtkHostCallbacks::on_press_keep(GtkWidget* widget, GdkEventButton* event,
+                                         gpointer data) {
     auto* view = static_cast<GtkHost::View*>(data);
     if (event->type == GDK_BUTTON_PRESS) {
-        view->last_press =
-            GtkHost::View::Press{event->button, event->time, event->x_root, event->y_root};
+        // Whether this press makes a double click with the last one is told here, from the
+        // desktop's own limits, and not only by GDK's marked press that follows: on a busy
+        // machine the page's move request for the first click can arrive between the two, and
+        // a move begun from the second press would swallow the double click.
+        gint double_click_ms = 400;
+        gint double_click_distance = 5;
+        g_object_get(gtk_widget_get_settings(widget), "gtk-double-click-time", &double_click_ms,
+                     "gtk-double-click-distance", &double_click_distance, nullptr);
+        const std::optional<GtkHost::View::Press> previous = view->last_press;
+        const bool repeated =
+            previous && previous->button == event->button &&
+            event->time - previous->time <= static_cast<guint32>(std::max(double_click_ms, 0)) &&
+            std::abs(event->x_root - previous->x_root) <= double_click_distance &&
+            std::abs(event->y_root - previous->y_root) <= double_click_distance;
+        view->last_press = GtkHost::View::Press{event->button, event->time, event->x_root,
+                                                event->y_root, repeated};
     } else if (view->last_press) {
         // GDK follows the plain press of a double or triple click with one that says so.
         view->last_press->repeated = true;
@@ -75,6 +92,21 @@ gboolean GtkHostCallbacks::on_motion_resume_titles(GtkWidget*, GdkEventMotion* e
          std::abs(event->y_root - view->titles_paused_at->second) > kSpot)) {
         view->titles_paused_at.reset();
     }
+    return FALSE;
+}
+
+gboolean GtkHostCallbacks::on_motion_move_window(GtkWidget*, GdkEventMotion* event,
+                                                 gpointer data) {
+    auto* view = static_cast<GtkHost::View*>(data);
+    if (!view->last_press || !view->last_press->move_asked) return FALSE;
+    const guint button = view->last_press->button;
+    const guint mask =
+        button >= 1 && button <= 5 ? static_cast<guint>(GDK_BUTTON1_MASK) << (button - 1) : 0;
+    if ((event->state & mask) == 0) {
+        view->last_press->move_asked = false;  // released: the press was a click
+        return FALSE;
+    }
+    begin_asked_move(view, event->x_root, event->y_root, event->time);
     return FALSE;
 }
 
@@ -196,6 +228,8 @@ void GtkHost::add_web_view(View* view) {
                      G_CALLBACK(GtkHostCallbacks::on_press_keep), view);
     g_signal_connect(view->web_view, "motion-notify-event",
                      G_CALLBACK(GtkHostCallbacks::on_motion_resume_titles), view);
+    g_signal_connect(view->web_view, "motion-notify-event",
+                     G_CALLBACK(GtkHostCallbacks::on_motion_move_window), view);
     g_signal_connect(view->web_view, "leave-notify-event",
                      G_CALLBACK(GtkHostCallbacks::on_leave_resume_titles), view);
     g_signal_connect(view->web_view, "query-tooltip",

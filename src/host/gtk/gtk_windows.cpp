@@ -1,6 +1,7 @@
 // The windows: making them, their commands and their state.
 
 #include <algorithm>
+#include <cmath>
 #include <utility>
 
 #include "base/format.h"
@@ -309,26 +310,49 @@ Status GtkHost::start_dragging(const std::string& label) {
     View* view = find(label);
     if (!view) return no_window(label);
     // The page asks on its press, but the button may be up again by the time the request comes (a
-    // tap, a quick click): a move begun then would follow the pointer until the next click, and
-    // would take the second click of a double click. So only a press still held moves the
-    // window, from where and when it was pressed; the second press of a double click, which the
-    // page answers by toggling the size, moves nothing.
+    // tap, a quick click), or the press may be the first of a double click, whose second press
+    // the page answers by toggling the size. A move begun from either would follow the pointer
+    // until the next click, or swallow the double click. So, as toolkits' own title bars do, the
+    // move begins only once the pointer, still held, has gone past the drag threshold, from
+    // where the press was.
     GdkWindow* window = gtk_widget_get_window(view->window);
     if (!view->last_press || view->last_press->repeated || !window) return {};
-    const View::Press press = *view->last_press;
+    const guint button = view->last_press->button;
     GdkDisplay* display = gdk_window_get_display(window);
     GdkDevice* pointer = gdk_seat_get_pointer(gdk_display_get_default_seat(display));
     GdkModifierType held = static_cast<GdkModifierType>(0);
     // Asks the display server, which knows of a release not yet read from it.
     gdk_device_get_state(pointer, window, nullptr, &held);
-    const guint button_mask = press.button >= 1 && press.button <= 5
-                                  ? static_cast<guint>(GDK_BUTTON1_MASK) << (press.button - 1)
-                                  : 0;
+    const guint button_mask =
+        button >= 1 && button <= 5 ? static_cast<guint>(GDK_BUTTON1_MASK) << (button - 1) : 0;
     if ((held & button_mask) == 0) return {};
+    view->last_press->move_asked = true;
+    // The pointer may have gone past the threshold already while the request was on its way.
+    gint x = 0;
+    gint y = 0;
+    gdk_device_get_position(pointer, nullptr, &x, &y);
+    GtkHostCallbacks::begin_asked_move(view, x, y, view->last_press->time);
+    return {};
+}
+
+bool GtkHostCallbacks::begin_asked_move(GtkHost::View* view, double x_root, double y_root,
+                                        guint32 time) {
+    if (!view->last_press || !view->last_press->move_asked || view->last_press->repeated) {
+        return false;
+    }
+    const GtkHost::View::Press press = *view->last_press;
+    gint threshold = 8;
+    g_object_get(gtk_widget_get_settings(view->window), "gtk-dnd-drag-threshold", &threshold,
+                 nullptr);
+    if (std::abs(x_root - press.x_root) <= threshold &&
+        std::abs(y_root - press.y_root) <= threshold) {
+        return false;
+    }
+    view->last_press->move_asked = false;
     gtk_window_begin_move_drag(GTK_WINDOW(view->window), static_cast<gint>(press.button),
                                static_cast<gint>(press.x_root), static_cast<gint>(press.y_root),
-                               press.time);
-    return {};
+                               std::max(time, press.time));
+    return true;
 }
 
 Status GtkHost::close(const std::string& label) {

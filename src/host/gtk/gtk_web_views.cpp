@@ -56,8 +56,7 @@ gboolean GtkHostCallbacks::on_press_pause_titles(GtkWidget*, GdkEventButton* eve
     return FALSE;
 }
 
-gboolean GtkHostCallbacks::on_press_keep(GtkWidget* widget, GdkEventButton* event,
-                                         gpointer data) {
+gboolean GtkHostCallbacks::on_press_keep(GtkWidget* widget, GdkEventButton* event, gpointer data) {
     auto* view = static_cast<GtkHost::View*>(data);
     if (event->type == GDK_BUTTON_PRESS) {
         // Whether this press makes a double click with the last one is told here, from the
@@ -95,8 +94,7 @@ gboolean GtkHostCallbacks::on_motion_resume_titles(GtkWidget*, GdkEventMotion* e
     return FALSE;
 }
 
-gboolean GtkHostCallbacks::on_motion_move_window(GtkWidget*, GdkEventMotion* event,
-                                                 gpointer data) {
+gboolean GtkHostCallbacks::on_motion_move_window(GtkWidget*, GdkEventMotion* event, gpointer data) {
     auto* view = static_cast<GtkHost::View*>(data);
     if (!view->last_press || !view->last_press->move_asked) return FALSE;
     const guint button = view->last_press->button;

@@ -139,6 +139,14 @@ test('an open popover or text form takes Escape alone, and keeps the tool letter
   await page.keyboard.press('Escape');
   await expect(colour).toBeHidden();
   await expectTool(page, 'Arrow (A)');
+  // The web view can lose the first key press a window gets after it came up and hand the page
+  // only the release: that still closes the panel, with the focus on the saved colour just picked.
+  await toolbar(page).getByTitle('Color', { exact: true }).click();
+  await colour.getByTitle('Save current color').click();
+  await colour.getByRole('button', { name: '#EF4444', exact: true }).click();
+  await page.keyboard.up('Escape');
+  await expect(colour).toBeHidden();
+  await expectTool(page, 'Arrow (A)');
 
   await toolbar(page).getByRole('button', { name: 'Text (T)' }).click();
   await dragOnPicture(page, [-100, -100], [-100, -100]);

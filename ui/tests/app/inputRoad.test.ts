@@ -60,6 +60,38 @@ describe('the input road', () => {
     removed.mockRestore();
   });
 
+  it('lets a released Escape whose press never came close the top layer, and no more than that', () => {
+    const road = createInputRoad();
+    const workspace = taker(true);
+    lifts.push(road.addWorkspaceKeys(workspace));
+    const layer = taker(true);
+    const lift = road.addLayer({ takeKey: layer });
+    const up = (init: KeyboardEventInit) => new KeyboardEvent('keyup', { bubbles: true, ...init });
+
+    // The release of a press the page saw is no second Escape.
+    window.dispatchEvent(key({ key: 'Escape', code: 'Escape' }));
+    window.dispatchEvent(up({ key: 'Escape', code: 'Escape' }));
+    expect(layer).toHaveBeenCalledTimes(1);
+    // A release alone: the layer gets it; another key's release alone is nobody's.
+    window.dispatchEvent(up({ key: 'Escape', code: 'Escape' }));
+    window.dispatchEvent(up({ key: 'r', code: 'KeyR' }));
+    expect(layer.mock.calls.map(([event]) => event.type)).toEqual(['keydown', 'keyup']);
+    // A press whose release went to another window (the window lost the focus) is forgotten.
+    window.dispatchEvent(key({ key: 'Escape', code: 'Escape' }));
+    window.dispatchEvent(new Event('blur'));
+    window.dispatchEvent(up({ key: 'Escape', code: 'Escape' }));
+    expect(layer).toHaveBeenCalledTimes(4);
+    // Nor does a lone release reach the workspace, or a layer of a hidden workspace.
+    lift();
+    window.dispatchEvent(up({ key: 'Escape', code: 'Escape' }));
+    expect(workspace).not.toHaveBeenCalled();
+    lifts.push(road.addLayer({ takeKey: layer }));
+    road.setWorkspaceShown(false);
+    window.dispatchEvent(up({ key: 'Escape', code: 'Escape' }));
+    window.dispatchEvent(key({ key: 'Escape', code: 'Escape' }));
+    expect(layer).toHaveBeenCalledTimes(4);
+  });
+
   it('gives the canvas a wheel turn over its area, not over a layer on it nor while another view is shown', () => {
     const road = createInputRoad();
     const area = document.body.appendChild(document.createElement('div'));

@@ -37,18 +37,35 @@ export function createInputRoad(): InputRoad {
   const layers: InputLayer[] = [];
   const workspaceKeys: KeyTaker[] = [];
 
+  const offerLayers = (event: KeyboardEvent) => {
+    for (const layer of [...layers].reverse()) {
+      if (layer.takeKey?.(event)) return true;
+    }
+    return false;
+  };
   const routeKey = (event: KeyboardEvent) => {
     // A key that an element of the page has answered already (the text form's Escape, the colour
-    // field's arrows) is done.
-    if (event.defaultPrevented) return;
-    for (const layer of [...layers].reverse()) {
-      if (layer.takeKey?.(event)) return;
-    }
-    if (layers.length > 0 || !workspaceShown) return;
+    // field's arrows) is done. The layers are the workspace's own, so another view takes none.
+    if (event.defaultPrevented || !workspaceShown) return;
+    if (offerLayers(event) || layers.length > 0) return;
     for (const take of [...workspaceKeys]) {
       if (take(event)) return;
     }
   };
+
+  // The web view does not hand the page the first key press a window gets after it came up, only
+  // its release. Escape is what closes a layer, so a released Escape whose press never came
+  // still closes one; the workspace's keys wait for a press, as a release can be what is left of
+  // a key pressed elsewhere.
+  const pressed = new Set<string>();
+  const onPress = (event: KeyboardEvent) => {
+    pressed.add(event.code);
+  };
+  const onRelease = (event: KeyboardEvent) => {
+    const seen = pressed.delete(event.code);
+    if (!seen && event.key === 'Escape' && workspaceShown) offerLayers(event);
+  };
+  const forgetPressed = () => pressed.clear();
 
   // Listens only while someone is on the road, so a page without the workspace has no listener.
   let listening = false;
@@ -57,8 +74,19 @@ export function createInputRoad(): InputRoad {
     const wanted = layers.length > 0 || workspaceKeys.length > 0;
     if (wanted === listening) return;
     listening = wanted;
-    if (wanted) window.addEventListener('keydown', onKeyDown);
-    else window.removeEventListener('keydown', onKeyDown);
+    if (wanted) {
+      // Presses are counted before any element can stop them.
+      window.addEventListener('keydown', onPress, true);
+      window.addEventListener('keydown', onKeyDown);
+      window.addEventListener('keyup', onRelease);
+      window.addEventListener('blur', forgetPressed);
+    } else {
+      window.removeEventListener('keydown', onPress, true);
+      window.removeEventListener('keydown', onKeyDown);
+      window.removeEventListener('keyup', onRelease);
+      window.removeEventListener('blur', forgetPressed);
+      pressed.clear();
+    }
   };
   const addTo = <T>(list: T[], item: T) => {
     list.push(item);

@@ -1,8 +1,10 @@
-import { useCallback, useState } from 'react';
+import { useCallback, useLayoutEffect, useState } from 'react';
 import { LibraryView } from '../library/LibraryView.tsx';
 import { WorkspaceView } from '../workspace/WorkspaceView.tsx';
 import { SettingsPanel } from '../settings/SettingsPanel.tsx';
 import type { MainView } from './mainView.ts';
+import { createInputRoad } from './inputRoad/inputRoad.ts';
+import { InputRoadContext } from './inputRoad/useInputRoad.ts';
 import { CaptureSidebar } from './sidebar/CaptureSidebar.tsx';
 import { useApp } from './store/useApp.ts';
 import { useOutsideWorkspaceCaptures } from './useOutsideWorkspaceCaptures.ts';
@@ -12,6 +14,8 @@ export function MainViewRouter() {
   const [view, setView] = useState<MainView>('workspace');
   const { screenshots, setActiveScreenshot } = useApp();
   const openWorkspace = useCallback(() => setView('workspace'), []);
+  const [road] = useState(createInputRoad);
+  useLayoutEffect(() => road.setWorkspaceShown(view === 'workspace'), [road, view]);
 
   useOutsideWorkspaceCaptures(view, openWorkspace);
 
@@ -21,21 +25,23 @@ export function MainViewRouter() {
   };
 
   return (
-    <div className="flex min-h-0 w-full flex-1">
-      <CaptureSidebar
-        onOpenWorkspace={openWorkspace}
-        onOpenLibrary={() => setView('library')}
-        onOpenSettings={() => setView('settings')}
-        isLibraryOpen={view === 'library'}
-      />
-      <div className="flex min-h-0 min-w-0 flex-1 flex-col">
-        {/* Always mounted, only hidden, so the canvas and its capture flow keep their state. */}
-        <div className={view === 'workspace' ? 'flex min-h-0 flex-1 flex-col' : 'hidden'}>
-          <WorkspaceView isActiveView={view === 'workspace'} />
+    <InputRoadContext.Provider value={road}>
+      <div className="flex min-h-0 w-full flex-1">
+        <CaptureSidebar
+          onOpenWorkspace={openWorkspace}
+          onOpenLibrary={() => setView('library')}
+          onOpenSettings={() => setView('settings')}
+          isLibraryOpen={view === 'library'}
+        />
+        <div className="flex min-h-0 min-w-0 flex-1 flex-col">
+          {/* Always mounted, only hidden, so the canvas and its capture flow keep their state. */}
+          <div className={view === 'workspace' ? 'flex min-h-0 flex-1 flex-col' : 'hidden'}>
+            <WorkspaceView isActiveView={view === 'workspace'} />
+          </div>
+          {view === 'settings' && <SettingsPanel onClose={openWorkspace} />}
+          {view === 'library' && <LibraryView onStartCapture={openWorkspace} onOpenScreenshot={openScreenshot} />}
         </div>
-        {view === 'settings' && <SettingsPanel onClose={openWorkspace} />}
-        {view === 'library' && <LibraryView onStartCapture={openWorkspace} onOpenScreenshot={openScreenshot} />}
       </div>
-    </div>
+    </InputRoadContext.Provider>
   );
 }

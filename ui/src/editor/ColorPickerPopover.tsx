@@ -1,6 +1,7 @@
 import { useEffect, useRef, useState } from 'react';
 import { HexColorInput, HexColorPicker } from 'react-colorful';
 import { Check, ChevronDown, Plus, X } from 'lucide-react';
+import { useInputLayer } from '../app/inputRoad/useInputRoad.ts';
 import { addSavedColor, ensureHashPrefix, loadSavedColors, moveSavedColor, persistSavedColors, removeSavedColor } from './savedColors.ts';
 
 export interface ColorPickerPopoverProps {
@@ -27,16 +28,15 @@ export function ColorPickerPopover({ value, onChange }: ColorPickerPopoverProps)
     const onPointerDown = (event: PointerEvent) => {
       if (!rootRef.current?.contains(event.target as Node)) setIsOpen(false);
     };
-    const onKeyDown = (event: KeyboardEvent) => {
-      if (event.key === 'Escape') setIsOpen(false);
-    };
     window.addEventListener('pointerdown', onPointerDown);
-    window.addEventListener('keydown', onKeyDown);
-    return () => {
-      window.removeEventListener('pointerdown', onPointerDown);
-      window.removeEventListener('keydown', onKeyDown);
-    };
+    return () => window.removeEventListener('pointerdown', onPointerDown);
   }, [isOpen]);
+  // Open, it lies over the canvas: Escape closes it, and only it.
+  useInputLayer(isOpen, (event) => {
+    if (event.key !== 'Escape') return false;
+    setIsOpen(false);
+    return true;
+  });
 
   const isSaved = saved.includes(color.toLowerCase());
   const endDrag = () => {

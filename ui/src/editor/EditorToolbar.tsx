@@ -1,6 +1,7 @@
-import { useCallback, useEffect, useLayoutEffect, useRef, useState, type ReactNode } from 'react';
+import { useCallback, useLayoutEffect, useRef, useState, type ReactNode } from 'react';
 import { Copy, Download, Redo2, Save, Trash2, Undo2 } from 'lucide-react';
 import { ask } from '../bridge/index.ts';
+import { useWorkspaceKeys } from '../app/inputRoad/useInputRoad.ts';
 import { useApp } from '../app/store/useApp.ts';
 import { showErrorBox } from '../capture/showErrorBox.ts';
 import { useCaptureHotkeys } from '../settings/useCaptureHotkeys.ts';
@@ -78,21 +79,17 @@ export function EditorToolbar({ trailing }: EditorToolbarProps = {}) {
   const download = () => void downloadActiveScreenshot(deps());
   const remove = () => void deleteActiveScreenshot(deps());
 
-  useEffect(() => {
-    const onKeyDown = (event: KeyboardEvent) => {
-      const { app: current, captureHotkeys: hotkeys } = latest.current;
-      const active = Boolean(current.activeScreenshot);
-      handleToolbarKey(event, {
-        canCopy: active && !running.current.copy,
-        canSave: active && !running.current.save,
-        captureHotkeys: hotkeys,
-        copy: () => void copy(),
-        save: () => void save(),
-      });
-    };
-    window.addEventListener('keydown', onKeyDown);
-    return () => window.removeEventListener('keydown', onKeyDown);
-  }, [copy, save]);
+  useWorkspaceKeys((event) => {
+    const { app: current, captureHotkeys: hotkeys } = latest.current;
+    const active = Boolean(current.activeScreenshot);
+    return handleToolbarKey(event, {
+      canCopy: active && !running.current.copy,
+      canSave: active && !running.current.save,
+      captureHotkeys: hotkeys,
+      copy: () => void copy(),
+      save: () => void save(),
+    });
+  });
 
   const hasScreenshot = Boolean(app.activeScreenshot);
   const styleControl = styleControlFor(activeTool);

@@ -1,6 +1,7 @@
 import type { CSSProperties, FormEvent, KeyboardEvent, RefObject } from 'react';
 import { AlignCenter, AlignLeft, AlignRight, Bold, Check, Italic, Underline, X } from 'lucide-react';
 import { fontFamilyOptions, fontSizeOptions, lineHeightOptions, textFormPlacement } from './textFormOptions.ts';
+import { useInputLayer } from '../app/inputRoad/useInputRoad.ts';
 import { useKeptInWindow } from './useKeptInWindow.ts';
 
 export interface TextEditorPopoverProps {
@@ -40,6 +41,17 @@ export function TextEditorPopover(props: TextEditorPopoverProps) {
   const view = { width: window.innerWidth, height: window.innerHeight };
   const estimate = textFormPlacement(screenPosition, view);
   const { ref: formRef, place } = useKeptInWindow<HTMLFormElement>(estimate, view);
+  // The form lies over the canvas while shown: Escape anywhere cancels it, and a wheel over it is its own.
+  useInputLayer(
+    true,
+    (event) => {
+      if (event.key !== 'Escape') return false;
+      event.preventDefault();
+      props.onClose();
+      return true;
+    },
+    () => formRef.current,
+  );
 
   const onKeyDown = (event: KeyboardEvent<HTMLTextAreaElement>) => {
     if (event.key === 'Enter' && (event.ctrlKey || event.metaKey)) {

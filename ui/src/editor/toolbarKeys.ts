@@ -23,16 +23,23 @@ export function saveKeyAction(event: HotkeyKeyEvent, hotkeys: CaptureHotkeys): '
   return event.repeat ? 'repeat' : 'save';
 }
 
-/** The toolbar's copy and save keys (undo and redo are the canvas's), outside text fields. */
-export function handleToolbarKey(event: KeyboardEvent, targets: ToolbarKeyTargets): void {
-  if (isTypingTarget(event.target)) return;
+/**
+ * The toolbar's copy and save keys (undo and redo are the canvas's), outside text fields; answers
+ * whether it took the key.
+ */
+export function handleToolbarKey(event: KeyboardEvent, targets: ToolbarKeyTargets): boolean {
+  if (isTypingTarget(event.target)) return false;
   if (isCopyShortcut(event)) {
     event.preventDefault();
     if (targets.canCopy) targets.copy();
-  } else if (isSaveShortcut(event)) {
+    return true;
+  }
+  if (isSaveShortcut(event)) {
     const action = saveKeyAction(event, targets.captureHotkeys);
-    if (action === 'capture-hotkey') return;
+    if (action === 'capture-hotkey') return false;
     event.preventDefault();
     if (action === 'save' && targets.canSave) targets.save();
+    return true;
   }
+  return false;
 }

@@ -1,5 +1,6 @@
 import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState, type RefObject } from 'react';
 import type Konva from 'konva';
+import { useWorkspaceKeys } from '../app/inputRoad/useInputRoad.ts';
 import type { AnnotationNodeProps } from './AnnotationNode.tsx';
 import { extendShape, isNonDrawingTool, pressOutcome, releaseShape, startDrawing, type PressTarget } from './drawingRules.ts';
 import { isTypingTarget } from './keyTests.ts';
@@ -12,8 +13,6 @@ import type { Rect } from './viewMath.ts';
 
 export interface AnnotationDrawingInput {
   activeScreenshot: { id: string; width: number; height: number } | null;
-  /** True while the workspace is shown; only then do keys change or delete annotations. */
-  isActiveView: boolean;
   activeTool: EditorTool;
   setActiveTool(tool: EditorTool): void;
   strokeColor: string;
@@ -285,30 +284,26 @@ export function useAnnotationDrawing(input: AnnotationDrawingInput): AnnotationD
     closeTextInput();
   }, [activeId, select, closeTextInput]);
 
-  useEffect(() => {
-    const onKeyDown = (event: KeyboardEvent) => {
-      if (isTypingTarget(event.target)) return;
-      const selected = selectedIdRef.current;
-      if (event.key === 'Delete' || event.key === 'Backspace') {
-        // Only the annotations on show may be deleted.
-        if (selected === null || !latest.current.isActiveView) return;
-        event.preventDefault();
-        latest.current.deleteAnnotation(selected);
-        select(null);
-        return;
-      }
-      if (event.key === 'Escape') {
-        latest.current.setActiveTool('select');
-        return;
-      }
-      const tool = toolForKey(event);
-      if (tool === undefined) return;
+  useWorkspaceKeys((event) => {
+    if (isTypingTarget(event.target)) return false;
+    const selected = selectedIdRef.current;
+    if (event.key === 'Delete' || event.key === 'Backspace') {
+      if (selected === null) return false;
       event.preventDefault();
-      latest.current.setActiveTool(tool);
-    };
-    window.addEventListener('keydown', onKeyDown);
-    return () => window.removeEventListener('keydown', onKeyDown);
-  }, [select]);
+      latest.current.deleteAnnotation(selected);
+      select(null);
+      return true;
+    }
+    if (event.key === 'Escape') {
+      latest.current.setActiveTool('select');
+      return true;
+    }
+    const tool = toolForKey(event);
+    if (tool === undefined) return false;
+    event.preventDefault();
+    latest.current.setActiveTool(tool);
+    return true;
+  });
 
   // One set of handlers per annotation id, so memoised nodes are not redrawn for new closures.
   const handlers = useRef(new Map<string, NodeHandlers>());

@@ -1,4 +1,5 @@
 import { useCallback, useEffect, useLayoutEffect, useRef, useState, type MouseEvent as ReactMouseEvent, type RefObject } from 'react';
+import { useWorkspaceKeys } from '../app/inputRoad/useInputRoad.ts';
 import { getImageDimensions as placePicture } from './placement.ts';
 import { isTypingTarget } from './keyTests.ts';
 import type { Size } from './types.ts';
@@ -186,13 +187,16 @@ export function useCanvasView({ containerRef, activeScreenshot, dimensions, isHa
     [scrollCanvasBy],
   );
 
+  // A workspace key: elsewhere (another view, the window picker) Space presses the focused button.
+  useWorkspaceKeys((event) => {
+    if (event.code !== 'Space' || isTypingTarget(event.target)) return false;
+    setSpacePanArmed(true);
+    spaceRef.current = true;
+    if (hasScreenshotRef.current) event.preventDefault();
+    return true;
+  });
+
   useEffect(() => {
-    const onKeyDown = (event: KeyboardEvent) => {
-      if (event.code !== 'Space' || isTypingTarget(event.target)) return;
-      setSpacePanArmed(true);
-      spaceRef.current = true;
-      if (hasScreenshotRef.current) event.preventDefault();
-    };
     const onKeyUp = (event: KeyboardEvent) => {
       if (event.code !== 'Space') return;
       setSpacePanArmed(false);
@@ -203,12 +207,10 @@ export function useCanvasView({ containerRef, activeScreenshot, dimensions, isHa
       spaceRef.current = false;
       endPan();
     };
-    window.addEventListener('keydown', onKeyDown);
     window.addEventListener('keyup', onKeyUp);
     window.addEventListener('blur', disarm);
     window.addEventListener('mouseup', disarm);
     return () => {
-      window.removeEventListener('keydown', onKeyDown);
       window.removeEventListener('keyup', onKeyUp);
       window.removeEventListener('blur', disarm);
       window.removeEventListener('mouseup', disarm);

@@ -1,4 +1,5 @@
 import { useCallback, useEffect, useState } from 'react';
+import { useInputLayer } from '../app/inputRoad/useInputRoad.ts';
 import { POPOVER_AREA_ATTRIBUTE } from './toolbarStyles.ts';
 
 export type ToolbarPopover = 'stroke' | 'typeSize' | 'more';
@@ -15,17 +16,15 @@ export function useToolbarPopovers() {
       const target = event.target;
       if (!(target instanceof Element) || !target.closest(`[${POPOVER_AREA_ATTRIBUTE}]`)) setOpen(null);
     };
-    // The key goes on to the editor's other listeners, its default kept.
-    const onKeyDown = (event: KeyboardEvent) => {
-      if (event.key === 'Escape') setOpen(null);
-    };
     window.addEventListener('pointerdown', onPointerDown);
-    window.addEventListener('keydown', onKeyDown);
-    return () => {
-      window.removeEventListener('pointerdown', onPointerDown);
-      window.removeEventListener('keydown', onKeyDown);
-    };
+    return () => window.removeEventListener('pointerdown', onPointerDown);
   }, [open]);
+  // An open popover lies over the canvas: Escape closes it, and only it.
+  useInputLayer(open !== null, (event) => {
+    if (event.key !== 'Escape') return false;
+    setOpen(null);
+    return true;
+  });
 
   return { open, toggle, close };
 }

@@ -1,4 +1,5 @@
 import { useEffect, type RefObject } from 'react';
+import { useInputRoad } from '../app/inputRoad/useInputRoad.ts';
 import { isZoomWheel, wheelZoomFactor } from './viewMath.ts';
 
 export interface WheelZoomInput {
@@ -17,22 +18,23 @@ interface GestureLike extends Event {
   scale?: number;
 }
 
-function inside(element: HTMLElement, x: number, y: number): boolean {
-  const rect = element.getBoundingClientRect();
-  return x >= rect.left && x <= rect.right && y >= rect.top && y <= rect.bottom;
-}
-
 /**
  * Wheel turns and pinch gestures over the canvas area, taken on the window before any element
  * sees them: Ctrl or Meta with the wheel (how touchpad pinches arrive), a line-mode wheel and a
- * platform pinch zoom about the pointer; a plain wheel scrolls the view.
+ * platform pinch zoom about the pointer; a plain wheel scrolls the view. Only while the workspace
+ * is shown, and not over what lies on it (the window picker, the text form), whose lists scroll.
  */
 export function useWheelZoom({ containerRef, enabled, getZoom, zoomTo, scrollBy }: WheelZoomInput): void {
+  const road = useInputRoad();
   useEffect(() => {
     if (!enabled) return;
+    // What lies under the pointer decides, also for an event sent to the window itself.
+    const isCanvas = (event: Event & { clientX: number; clientY: number }) => {
+      const under = typeof document.elementFromPoint === 'function' ? document.elementFromPoint(event.clientX, event.clientY) : null;
+      return road.wheelIsCanvas(under ?? event.target, containerRef.current);
+    };
     const onWheel = (event: WheelEvent) => {
-      const area = containerRef.current;
-      if (!area || !inside(area, event.clientX, event.clientY)) return;
+      if (!isCanvas(event)) return;
       event.preventDefault();
       if (isZoomWheel(event)) {
         event.stopPropagation();
@@ -47,16 +49,14 @@ export function useWheelZoom({ containerRef, enabled, getZoom, zoomTo, scrollBy 
     const hasPlace = (event: GestureLike): event is GestureLike & { clientX: number; clientY: number } =>
       typeof event.clientX === 'number' && typeof event.clientY === 'number';
     const onGestureStart = (event: Event) => {
-      const area = containerRef.current;
       const gesture = event as GestureLike;
-      if (!area || !hasPlace(gesture) || !inside(area, gesture.clientX, gesture.clientY)) return;
+      if (!hasPlace(gesture) || !isCanvas(gesture)) return;
       event.preventDefault();
       startZoom = getZoom();
     };
     const onGestureChange = (event: Event) => {
-      const area = containerRef.current;
       const gesture = event as GestureLike;
-      if (!area || typeof gesture.scale !== 'number' || !hasPlace(gesture) || !inside(area, gesture.clientX, gesture.clientY)) return;
+      if (typeof gesture.scale !== 'number' || !hasPlace(gesture) || !isCanvas(gesture)) return;
       event.preventDefault();
       zoomTo(startZoom * gesture.scale, { clientX: gesture.clientX, clientY: gesture.clientY });
     };
@@ -73,5 +73,5 @@ export function useWheelZoom({ containerRef, enabled, getZoom, zoomTo, scrollBy 
       window.removeEventListener('gesturechange', onGestureChange, options);
       window.removeEventListener('gestureend', onGestureEnd, options);
     };
-  }, [containerRef, enabled, getZoom, zoomTo, scrollBy]);
+  }, [containerRef, enabled, getZoom, zoomTo, scrollBy, road]);
 }

@@ -80,7 +80,6 @@ export function WorkspaceCanvas({ isActiveView }: WorkspaceCanvasProps) {
 
   const drawing = useAnnotationDrawing({
     activeScreenshot,
-    isActiveView,
     activeTool,
     setActiveTool,
     strokeColor: app.strokeColor,
@@ -103,7 +102,7 @@ export function WorkspaceCanvas({ isActiveView }: WorkspaceCanvasProps) {
     isPanningCanvas: view.isPanningCanvas,
     canStartCanvasPan: view.canStartCanvasPan,
   });
-  useHistoryShortcuts({ isActiveView, canUndo: app.canUndo, canRedo: app.canRedo, undo: app.undo, redo: app.redo });
+  useHistoryShortcuts({ canUndo: app.canUndo, canRedo: app.canRedo, undo: app.undo, redo: app.redo });
 
   const area = view.getImageDimensions();
   const pages = activeScreenshot?.pages && activeScreenshot.pages.length >= 2 ? activeScreenshot.pages : null;

@@ -1,5 +1,8 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { act, cleanup, renderHook } from '@testing-library/react';
+import { createElement, type ReactNode } from 'react';
+import { createInputRoad } from '../../src/app/inputRoad/inputRoad.ts';
+import { InputRoadContext } from '../../src/app/inputRoad/useInputRoad.ts';
 import type { Annotation } from '../../src/editor/types.ts';
 import { useAnnotationDrawing, type AnnotationDrawingInput } from '../../src/editor/useAnnotationDrawing.tsx';
 import { useHistoryShortcuts, type HistoryShortcutsInput } from '../../src/editor/useHistoryShortcuts.ts';
@@ -9,7 +12,6 @@ const rect: Annotation = { id: 'r1', type: 'rectangle', x: 10, y: 10, width: 40,
 function drawingInput(overrides: Partial<AnnotationDrawingInput>): AnnotationDrawingInput {
   return {
     activeScreenshot: { id: 's1', width: 640, height: 400 },
-    isActiveView: true,
     activeTool: 'select',
     setActiveTool: vi.fn(),
     strokeColor: '#ef4444',
@@ -40,9 +42,16 @@ const press = (key: string, init: KeyboardEventInit = {}, target: EventTarget = 
 
 afterEach(cleanup);
 
+/** Renders on a road of its own with the workspace shown or not. */
+function onRoad(workspaceShown: boolean) {
+  const road = createInputRoad();
+  road.setWorkspaceShown(workspaceShown);
+  return { wrapper: ({ children }: { children: ReactNode }) => createElement(InputRoadContext.Provider, { value: road }, children) };
+}
+
 describe('the drawing controller keys', () => {
-  function selectRect(input: AnnotationDrawingInput) {
-    const hook = renderHook((props: AnnotationDrawingInput) => useAnnotationDrawing(props), { initialProps: input });
+  function selectRect(input: AnnotationDrawingInput, workspaceShown = true) {
+    const hook = renderHook((props: AnnotationDrawingInput) => useAnnotationDrawing(props), { initialProps: input, ...onRoad(workspaceShown) });
     const node = hook.result.current.selectableNodeProps(rect, false);
     act(() => node.onSelect());
     expect(hook.result.current.selectedAnnotation).toBe(rect);
@@ -58,8 +67,8 @@ describe('the drawing controller keys', () => {
   });
 
   it('leaves the annotations alone while the library or settings are in front', () => {
-    const input = drawingInput({ isActiveView: false });
-    const { result } = selectRect(input);
+    const input = drawingInput({});
+    const { result } = selectRect(input, false);
     press('Delete');
     press('Backspace');
     expect(input.deleteAnnotation).not.toHaveBeenCalled();
@@ -75,21 +84,29 @@ describe('the drawing controller keys', () => {
     expect(input.deleteAnnotation).not.toHaveBeenCalled();
   });
 
-  it('picks tools by letter in any view, Shift or not, never with Ctrl', () => {
-    const input = drawingInput({ isActiveView: false });
-    renderHook(() => useAnnotationDrawing(input));
+  it('picks tools by letter, Shift or not, never with Ctrl', () => {
+    const input = drawingInput({});
+    renderHook(() => useAnnotationDrawing(input), onRoad(true));
     press('R');
     press('a', { shiftKey: true });
     press('c', { ctrlKey: true });
     press('Escape');
     expect(vi.mocked(input.setActiveTool).mock.calls).toEqual([['rectangle'], ['arrow'], ['select']]);
   });
+
+  it('leaves the tool alone while the library or settings are in front', () => {
+    const input = drawingInput({});
+    renderHook(() => useAnnotationDrawing(input), onRoad(false));
+    press('R');
+    press('Escape');
+    expect(input.setActiveTool).not.toHaveBeenCalled();
+  });
 });
 
 describe('undo and redo keys', () => {
-  function history(overrides: Partial<HistoryShortcutsInput>) {
-    const input: HistoryShortcutsInput = { isActiveView: true, canUndo: true, canRedo: true, undo: vi.fn(), redo: vi.fn(), ...overrides };
-    renderHook(() => useHistoryShortcuts(input));
+  function history(overrides: Partial<HistoryShortcutsInput>, workspaceShown = true) {
+    const input: HistoryShortcutsInput = { canUndo: true, canRedo: true, undo: vi.fn(), redo: vi.fn(), ...overrides };
+    renderHook(() => useHistoryShortcuts(input), onRoad(workspaceShown));
     return input;
   }
 
@@ -106,7 +123,7 @@ describe('undo and redo keys', () => {
   });
 
   it('act only while the workspace is shown', () => {
-    const input = history({ isActiveView: false });
+    const input = history({}, false);
     press('z', { ctrlKey: true });
     press('y', { ctrlKey: true });
     expect(input.undo).not.toHaveBeenCalled();

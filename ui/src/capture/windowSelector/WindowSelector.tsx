@@ -1,4 +1,5 @@
-import { useEffect, useId } from 'react';
+import { useId, useRef } from 'react';
+import { useInputLayer } from '../../app/inputRoad/useInputRoad.ts';
 import { AppWindow, RefreshCw, X } from 'lucide-react';
 import { WindowCard } from './WindowCard.tsx';
 import { footerLine, headerLine } from './windowSelectorTexts.ts';
@@ -17,19 +18,23 @@ export function WindowSelector({ isOpen, onClose, onSelect }: WindowSelectorProp
   const { windows, previews, isLoadingList, isLoadingPreviews, refresh } = useWindowSelector(isOpen);
   const titleId = useId();
 
-  useEffect(() => {
-    if (!isOpen) return;
-    const onKeyDown = (event: KeyboardEvent) => {
-      if (event.key === 'Escape') onClose();
-    };
-    window.addEventListener('keydown', onKeyDown);
-    return () => window.removeEventListener('keydown', onKeyDown);
-  }, [isOpen, onClose]);
+  const backdrop = useRef<HTMLDivElement>(null);
+  // It covers the whole window: Escape is its own, other keys press its buttons, and nothing reaches the canvas.
+  useInputLayer(
+    isOpen,
+    (event) => {
+      if (event.key !== 'Escape') return false;
+      onClose();
+      return true;
+    },
+    () => backdrop.current,
+  );
 
   if (!isOpen) return null;
 
   return (
     <div
+      ref={backdrop}
       className="fixed inset-0 z-50 flex items-center justify-center backdrop-blur-md"
       style={{ backgroundColor: 'rgb(7 11 20 / 0.82)' }}
     >

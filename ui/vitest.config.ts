@@ -6,6 +6,7 @@ export default defineConfig({
   test: {
     environment: 'jsdom',
     include: ['tests/**/*.test.{ts,tsx}'],
+    setupFiles: ['tests/setup.ts'],
     // A guard against a hang, long enough for a machine whose every core is taken three times over.
     testTimeout: 60_000,
   },

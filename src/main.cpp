@@ -63,9 +63,6 @@ int run_app(int argc, char** argv) {
     wiring::TrayFirst tray;
     wiring::HostWiring host(context);
     host.tray_shown = [&tray] { return tray.shown(); };
-    if (auto opened = host.open_main_window(); !opened) {
-        return startup_failure("Failed to build the application: " + opened.error());
-    }
     wiring::SecondLaunches launches(std::move(claim.instance), host);
     wiring::ServicesWiring services(context, host);
     wiring::CaptureWiring capture(context, host, services);
@@ -79,6 +76,14 @@ int run_app(int argc, char** argv) {
     const auto tell_region_failure = wiring::region_failure_box(host.host, services.dialogs);
     wiring::ShortcutsWiring shortcuts(host, capture, runtime, freed_memory, tell_region_failure);
     host.on_main_page_load = [&shortcuts] { shortcuts.end_pause(); };
+    // The keys are grabbed while the main window and its page are built, which takes the longest.
+    if (auto started = shortcuts.start_watchdog(diagnostics.recorder()); !started) {
+        diagnostics.state->record_panic();
+        return startup_failure("Failed to setup app: " + started.error());
+    }
+    if (auto opened = host.open_main_window(); !opened) {
+        return startup_failure("Failed to build the application: " + opened.error());
+    }
     updater.register_service(services, runtime, host);
     wiring::ScrollingWiring scrolling(capture);
     overlay::SelectionState selection_state;
@@ -114,6 +119,7 @@ int run_app(int argc, char** argv) {
     services.clipboard.hand_over_at_quit();
 
     host.on_main_page_load = nullptr;
+    shortcuts.stop_watchdog();
     launches.stop();
     // A download under way would hold its worker, and so the quit, for as long as it lasts.
     updater.http.stop_all();

@@ -27,9 +27,13 @@ bool ShortcutWatchdog::run_startup_phase() {
     const Output& output = context_.output;
     for (int attempt = 1; attempt <= kStartupAttempts; ++attempt) {
         const auto pause = attempt == 1 ? kFirstAttemptWait : kRetryWait;
-        output.out(fmt::format("Waiting {}ms before shortcut registration attempt {}...",
-                               pause.count(), attempt));
-        if (!wait(pause)) return false;
+        if (pause.count() > 0) {
+            output.out(fmt::format("Waiting {}ms before shortcut registration attempt {}...",
+                                   pause.count(), attempt));
+            if (!wait(pause)) return false;
+        } else if (!keep_running_()) {
+            return false;
+        }
         output.out(fmt::format("Attempting to register global shortcuts (attempt {})...", attempt));
         auto registration = register_shortcuts_guarded(context_);
         if (registration) {

@@ -31,6 +31,14 @@ ShortcutsWiring::ShortcutsWiring(HostWiring& host, CaptureWiring& capture,
               &failures},
       pause({global_shortcuts, host.host}) {}
 
+Status ShortcutsWiring::start_watchdog(shortcuts::RecordEvent record) {
+    if (watchdog_) return {};
+    auto started = shortcuts::WatchdogThread::start(context, std::move(record));
+    if (!started) return std::move(started).take_error();
+    watchdog_ = std::move(*started);
+    return {};
+}
+
 void ShortcutsWiring::end_pause() {
     (void)pause.resume();
 }

@@ -13,6 +13,7 @@
 #include "shortcuts/hotkey_handlers.h"
 #include "shortcuts/registration.h"
 #include "shortcuts/shortcut_pause.h"
+#include "shortcuts/watchdog_thread.h"
 #include "wiring/capture_wiring.h"
 #include "wiring/host_wiring.h"
 #include "wiring/region_failure_box.h"
@@ -26,6 +27,11 @@ struct ShortcutsWiring {
     ShortcutsWiring(const ShortcutsWiring&) = delete;
     ShortcutsWiring& operator=(const ShortcutsWiring&) = delete;
 
+    // The hotkey watchdog, from the earliest moment: the service grabs on a thread of its own, so
+    // the keys are bound while the windows are still being built. Starting it again does nothing.
+    Status start_watchdog(shortcuts::RecordEvent record);
+    // Before the units its handlers reach go.
+    void stop_watchdog() { watchdog_.reset(); }
     // A page loaded anew holds no pause of the global shortcuts.
     void end_pause();
     Result<std::string> refresh();
@@ -41,6 +47,9 @@ struct ShortcutsWiring {
     const shortcuts::RegistrationContext context;
     // While the settings page records a combination, the global shortcuts let it through.
     shortcuts::ShortcutPause pause;
+
+  private:
+    std::unique_ptr<shortcuts::WatchdogThread> watchdog_;
 };
 
 }  // namespace tarn::wiring

@@ -43,11 +43,9 @@ StartupWiring::StartupWiring(TrayFirst& tray, HostWiring& host, host::TaskRuntim
         return app::apply_launch_at_login(app_commands.autostart, app::launch_at_startup_enabled());
     };
     setup_.minimize_to_tray_enabled = [] { return app::minimize_to_tray_enabled(); };
-    setup_.start_hotkey_watchdog = [this, &shortcuts, &diagnostics]() -> Status {
-        auto started = shortcuts::WatchdogThread::start(shortcuts.context, diagnostics.recorder());
-        if (!started) return std::move(started).take_error();
-        shortcut_watchdog_ = std::move(*started);
-        return {};
+    // Running already when the program started it early; then this does nothing.
+    setup_.start_hotkey_watchdog = [&shortcuts, &diagnostics] {
+        return shortcuts.start_watchdog(diagnostics.recorder());
     };
 }
 

@@ -11,7 +11,6 @@
 #include "app/setup_app.h"
 #include "app/tray_menu.h"
 #include "base/result.h"
-#include "shortcuts/watchdog_thread.h"
 #include "wiring/app_commands_wiring.h"
 #include "wiring/capture_wiring.h"
 #include "wiring/diagnostics_wiring.h"
@@ -42,8 +41,6 @@ class StartupWiring {
   private:
     const app::TrayDeps tray_deps_;
     app::SetupSteps setup_;
-    // Owned here, by what is built last, so it stops first.
-    std::unique_ptr<shortcuts::WatchdogThread> shortcut_watchdog_;
 };
 
 }  // namespace tarn::wiring

@@ -51,13 +51,11 @@ class WatchdogTest : public ::testing::Test, public testing::RegistrationFixture
     base::FakeSleeper sleeper{&clock};
 };
 
-TEST_F(WatchdogTest, FirstAttemptSucceedsAndAQuietCheckFollows) {
+TEST_F(WatchdogTest, FirstAttemptComesAtOnceSucceedsAndAQuietCheckFollows) {
     run_watchdog(1);
-    EXPECT_THAT(log, ElementsAre("out: Waiting 500ms before shortcut registration attempt 1...",
-                                 "out: Attempting to register global shortcuts (attempt 1)...",
+    EXPECT_THAT(log, ElementsAre("out: Attempting to register global shortcuts (attempt 1)...",
                                  "out: \u2713 " + kDefaultSummary));
-    EXPECT_THAT(sleeper.sleeps,
-                ElementsAre(milliseconds(500), milliseconds(15000), milliseconds(15000)));
+    EXPECT_THAT(sleeper.sleeps, ElementsAre(milliseconds(15000), milliseconds(15000)));
     EXPECT_EQ(loads, 2);  // the start-up pass and one check
 }
 
@@ -65,8 +63,7 @@ TEST_F(WatchdogTest, RetriesAfterTheLongerWaitUntilAnAttemptSucceeds) {
     queued = {kUnusable, kUnusable};
     run_watchdog(0);
     const std::string failure = "err: \u2717 Failed to register global shortcuts on attempt ";
-    EXPECT_THAT(log, ElementsAre("out: Waiting 500ms before shortcut registration attempt 1...",
-                                 "out: Attempting to register global shortcuts (attempt 1)...",
+    EXPECT_THAT(log, ElementsAre("out: Attempting to register global shortcuts (attempt 1)...",
                                  failure + "1: " + kUnusableError,
                                  "out: Waiting 1500ms before shortcut registration attempt 2...",
                                  "out: Attempting to register global shortcuts (attempt 2)...",
@@ -74,8 +71,8 @@ TEST_F(WatchdogTest, RetriesAfterTheLongerWaitUntilAnAttemptSucceeds) {
                                  "out: Waiting 1500ms before shortcut registration attempt 3...",
                                  "out: Attempting to register global shortcuts (attempt 3)...",
                                  "out: \u2713 " + kDefaultSummary));
-    EXPECT_THAT(sleeper.sleeps, ElementsAre(milliseconds(500), milliseconds(1500),
-                                            milliseconds(1500), milliseconds(15000)));
+    EXPECT_THAT(sleeper.sleeps,
+                ElementsAre(milliseconds(1500), milliseconds(1500), milliseconds(15000)));
 }
 
 TEST_F(WatchdogTest, FiveFailedAttemptsRecordOneEventAndEveryFailedCheckAnother) {
@@ -84,10 +81,10 @@ TEST_F(WatchdogTest, FiveFailedAttemptsRecordOneEventAndEveryFailedCheckAnother)
 
     std::vector<std::string> expected;
     for (int attempt = 1; attempt <= 5; ++attempt) {
-        const int wait = attempt == 1 ? 500 : 1500;
-        expected.push_back("out: Waiting " + std::to_string(wait) +
-                           "ms before shortcut registration attempt " + std::to_string(attempt) +
-                           "...");
+        if (attempt > 1) {
+            expected.push_back("out: Waiting 1500ms before shortcut registration attempt " +
+                               std::to_string(attempt) + "...");
+        }
         expected.push_back("out: Attempting to register global shortcuts (attempt " +
                            std::to_string(attempt) + ")...");
         expected.push_back("err: \u2717 Failed to register global shortcuts on attempt " +
@@ -100,11 +97,11 @@ TEST_F(WatchdogTest, FiveFailedAttemptsRecordOneEventAndEveryFailedCheckAnother)
         expected.push_back("err: [shortcuts/watchdog] recovery check failed: " + kUnusableError);
     }
     EXPECT_THAT(log, ElementsAreArray(expected));
-    EXPECT_THAT(sleeper.sleeps,
-                ElementsAre(milliseconds(500), milliseconds(1500), milliseconds(1500),
-                            milliseconds(1500), milliseconds(1500), milliseconds(15000),
-                            milliseconds(15000), milliseconds(15000)));
-    EXPECT_EQ(clock.now() - base::FakeClock().now(), milliseconds(6500 + 3 * 15000));
+    EXPECT_THAT(
+        sleeper.sleeps,
+        ElementsAre(milliseconds(1500), milliseconds(1500), milliseconds(1500), milliseconds(1500),
+                    milliseconds(15000), milliseconds(15000), milliseconds(15000)));
+    EXPECT_EQ(clock.now() - base::FakeClock().now(), milliseconds(6000 + 3 * 15000));
 }
 
 TEST_F(WatchdogTest, WithoutDiagnosticsFailuresAreOnlyPrinted) {
@@ -121,21 +118,21 @@ TEST_F(WatchdogTest, ACheckBindsWhatAnotherApplicationReleased) {
     service.held_elsewhere["ctrl+shift+s"] = "taken";
     // Start-up pass, a check while still held, the release, a check that restores.
     ShortcutWatchdog watchdog(context(), sleeper, {}, [this] {
-        if (sleeper.sleeps.size() == 3) service.held_elsewhere.clear();
-        return sleeper.sleeps.size() <= 3;
+        if (sleeper.sleeps.size() == 2) service.held_elsewhere.clear();
+        return sleeper.sleeps.size() <= 2;
     });
     watchdog.run();
 
-    ASSERT_EQ(log.size(), 4u) << ::testing::PrintToString(log);
-    EXPECT_THAT(log[2], ::testing::EndsWith(
+    ASSERT_EQ(log.size(), 3u) << ::testing::PrintToString(log);
+    EXPECT_THAT(log[1], ::testing::EndsWith(
                             ". Failed: monitor (ctrl+shift+m): taken | scrolling (ctrl+shift+s): "
                             "taken"));
-    EXPECT_EQ(log[3],
+    EXPECT_EQ(log[2],
               "out: [shortcuts/watchdog] restored bindings: ctrl+shift+m (monitor), "
               "ctrl+shift+s (scrolling)");
 }
 
-// The real thread waits for real; its owner stops it in the middle of a wait.
+// The real thread waits for real; its owner stops it in the middle of its first check's wait.
 TEST_F(WatchdogTest, TheThreadStopsWhenItsOwnerGoes) {
     std::mutex mutex;
     std::condition_variable changed;
@@ -153,7 +150,7 @@ TEST_F(WatchdogTest, TheThreadStopsWhenItsOwnerGoes) {
         changed.wait(lock, [&] { return !lines.empty(); });
     }
     thread->reset();  // returns only once the thread has ended
-    EXPECT_EQ(lines.front(), "Waiting 500ms before shortcut registration attempt 1...");
+    EXPECT_EQ(lines.front(), "Attempting to register global shortcuts (attempt 1)...");
 }
 
 }  // namespace

@@ -20,6 +20,7 @@ void StepLength::note(uint32_t steps, uint32_t shift) {
         steps_ = steps;
         shift_ = shift;
     }
+    late_rows_ = std::max(0.0, static_cast<double>(shift_) / steps_ * steps - shift);
 }
 
 uint32_t StepLength::steps_toward(uint32_t target, uint32_t scrolling_rows) const {
@@ -27,7 +28,7 @@ uint32_t StepLength::steps_toward(uint32_t target, uint32_t scrolling_rows) cons
     const double per_step = static_cast<double>(shift_) / steps_;
     // A shift is whole rows; the content's own position may lie up to a row further.
     const double longest_step = (shift_ + 1.0) / steps_;
-    const double most_rows = (1.0 - kLeastOverlapShare) * scrolling_rows;
+    const double most_rows = (1.0 - kLeastOverlapShare) * scrolling_rows - late_rows_;
     const auto fits = [&](double steps) { return steps * longest_step <= most_rows; };
 
     double steps = std::min(std::floor(target / per_step), double{kMostStepsPerPass});

@@ -19,7 +19,8 @@ class StepLength {
     // between the fixed bands): as many whole steps as stay within the target, or one more where
     // those fall short of it by more than a tenth. Never so many that, with a step as long as the
     // measurement allows, less than a quarter of the rows would still overlap: those rows line
-    // the next frame up, and a scroll past them loses rows. At least one step.
+    // the next frame up, and a scroll past them loses rows. After a pass that moved less than its
+    // steps should have, room is kept for the rest of its scroll arriving late. At least one step.
     uint32_t steps_toward(uint32_t target, uint32_t scrolling_rows) const;
 
   private:
@@ -28,6 +29,9 @@ class StepLength {
     // next pass would send too many and scroll past its overlap.
     uint32_t steps_ = 1;
     uint32_t shift_ = 0;
+    // Rows the last pass's steps should have moved beyond what its frame showed: a busy window
+    // may draw them with the next pass's.
+    double late_rows_ = 0.0;
 };
 
 }  // namespace tarn::scrolling

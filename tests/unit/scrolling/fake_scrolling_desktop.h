@@ -62,6 +62,9 @@ class FakeScrollingDesktop final : public platform::Screen, public platform::Win
     double step_fraction = 0.0;
     // The window drops this many of the next scroll inputs (busy, it merged them).
     uint32_t inputs_lost = 0;
+    // The window shows its content this many rows above where it stands (busy, it has not drawn
+    // its last scroll yet).
+    uint32_t drawn_behind = 0;
     bool keys_scroll = true;
     bool wheel_scrolls = true;
     // The content stops moving here, before the page's end (a viewer that hangs).
@@ -133,8 +136,9 @@ class FakeScrollingDesktop final : public platform::Screen, public platform::Win
                     const uint8_t* in = &footer.rgba[(row * footer.width + dx) * 4];
                     std::copy(in, in + 4, out);
                 } else if (inside) {
-                    const size_t row =
-                        std::min<size_t>(dy - header.height + offset_, page_.height - 1);
+                    const size_t row = std::min<size_t>(
+                        dy - header.height + offset_ - std::min(offset_, drawn_behind),
+                        page_.height - 1);
                     const uint8_t* in =
                         &page_.rgba[(row * page_.width + static_cast<size_t>(dx)) * 4];
                     std::copy(in, in + 4, out);

@@ -267,6 +267,24 @@ TEST(ScrollCaptureLoop, APassWhoseInputsWereMergedDoesNotShortenTheNextStep) {
     for (const PassMove& move : pass_moves(rig.log.lines, 600)) EXPECT_LE(move.shift, 400u);
 }
 
+// A busy window has drawn only part of one pass's scroll when its frame is taken, and the rest
+// with the next pass's: that next pass leaves room for it and the frames still overlap.
+TEST(ScrollCaptureLoop, AScrollDrawnLateStillLeavesTheNextFrameAnOverlap) {
+    Rig rig(4000);
+    std::optional<uint32_t> drawn_late_at;
+    rig.desktop.on_capture = [&](int) {
+        const uint32_t now = rig.desktop.scrolled();
+        if (!drawn_late_at && now >= 840) drawn_late_at = now;
+        rig.desktop.drawn_behind = drawn_late_at && now == *drawn_late_at ? 300 : 0;
+    };
+    auto result = rig.run();
+    ASSERT_TRUE(result.ok()) << result.error();
+    EXPECT_EQ(result->stop, ScrollStop::reached_end);
+    EXPECT_EQ(decode(result->png).rgba, rig.page.rgba) << "the stitched picture is the page";
+    EXPECT_THAT(rig.log.lines, ::testing::Contains(::testing::HasSubstr("shift=100px")))
+        << "the pass drawn late";
+}
+
 // Each early end keeps exactly the rows stitched until then and says why it ended.
 TEST(ScrollCaptureLoop, EarlyEndsKeepTheirRowsAndNameTheirReason) {
     struct Case {

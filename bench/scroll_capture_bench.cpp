@@ -5,6 +5,8 @@
 // lines the picture holds, and how much of the time went to waits, to screen pictures and to
 // the rest; then the median time per frame of each client.
 // Run it on a display of its own: scripts/with-display build/bench/bench_scroll_capture [ROUNDS]
+// With TARN_BENCH_LINES set it prints each capture's lines as well: the steps and shift of every
+// pass.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -20,6 +22,8 @@
 #include "platform/x11/x11_window_lookup.h"
 #include "real_scroll_clients.h"
 #include "scrolling/scrolling_capture_command.h"
+// Last: Xlib defines macros (Status, None) that clash with names of ours.
+#include "x11_fixture_windows.h"
 
 namespace {
 
@@ -83,6 +87,9 @@ double capture(const char* client, uint32_t window, uint32_t line_rows, int roun
         return -1;
     }
     std::filesystem::remove(result->picture.path);
+    if (std::getenv("TARN_BENCH_LINES")) {
+        for (const auto& line : log.lines) std::printf("  | %s\n", line.c_str());
+    }
     const double per_frame = ms(wall) / std::max(result->frames, 1u);
     std::printf(
         "%s, round %d: wall %7.1f ms, %2u frames, %6.1f ms a frame, %5u lines, stop=%s\n"
@@ -105,6 +112,12 @@ double median(std::vector<double> values) {
 int main(int argc, char** argv) {
     using namespace tarn::testing;
     const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
+    // A terminal mapped before the window manager runs may never be listed as managed.
+    FixtureWindows fixtures;
+    if (!fixtures.display() || !fixtures.wait_for_window_manager()) {
+        std::fprintf(stderr, "no window manager on the display\n");
+        return 1;
+    }
     const auto folder = std::filesystem::temp_directory_path() / "tarn-scroll-bench";
     std::filesystem::create_directories(folder);
     // Longer than 50 frames hold: every round runs its whole frame limit.

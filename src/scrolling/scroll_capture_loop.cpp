@@ -13,6 +13,7 @@
 #include "scrolling/row_signatures.h"
 #include "scrolling/scroll_fractions.h"
 #include "scrolling/scroll_frame_capture.h"
+#include "scrolling/scroll_steps.h"
 
 namespace tarn::scrolling {
 namespace {
@@ -22,7 +23,6 @@ using std::chrono::milliseconds;
 constexpr uint32_t kLargestSide = 10000;
 // What one input step is taken to scroll until a pass has measured it.
 constexpr double kAssumedPixelsPerStep = 40.0;
-constexpr uint32_t kMostStepsPerPass = 100;
 constexpr milliseconds kAfterFocusMove{60};
 constexpr milliseconds kAfterFocusClick{180};
 constexpr milliseconds kAfterPassMove{40};
@@ -184,6 +184,7 @@ Result<ScrollCaptureResult> run_scroll_capture(const ScrollCaptureConfig& config
     // Until a pass has moved the content, a step's size is a guess: the first pass sends one
     // step and measures it, so any step size keeps the frames overlapping.
     double pixels_per_step = kAssumedPixelsPerStep;
+    StepLength step_length;
     bool measured = false;
     bool tried_wheel = use_wheel;
     bool unchanged_mark = false;
@@ -209,11 +210,7 @@ Result<ScrollCaptureResult> run_scroll_capture(const ScrollCaptureConfig& config
         const uint32_t target_scroll =
             truncated_fraction(scrolling_rows, config.target_scroll_fraction);
         uint32_t steps = 1;
-        if (measured) {
-            steps = static_cast<uint32_t>(
-                std::clamp(static_cast<double>(target_scroll) / pixels_per_step, 1.0,
-                           static_cast<double>(kMostStepsPerPass)));
-        }
+        if (measured) steps = step_length.steps_toward(target_scroll, scrolling_rows);
         log.line(fmt::format(
             "[capture/scrolling/frame {}] target_scroll={}px input_mode={} input_steps={} trim={}",
             k, target_scroll, input_mode(), steps, right_trim));
@@ -304,6 +301,7 @@ Result<ScrollCaptureResult> run_scroll_capture(const ScrollCaptureConfig& config
         last_move_short = measured && !last_move_full;
         if (last_move_full) wobble = std::max(wobble, asked - step.shift);
         pixels_per_step = static_cast<double>(step.shift) / steps;
+        step_length.note(steps, step.shift);
         measured = true;
         if (step.scrolling_rows != 0) scrolling_rows = step.scrolling_rows;
         if (step.outcome == StitchOutcome::height_limit_passed) {

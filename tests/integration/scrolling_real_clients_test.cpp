@@ -227,12 +227,9 @@ TEST(ScrollingRealClients, AGtkListOfRowsThatDifferOnlyInANumberComesOutRowByRow
         << (capture.payload ? capture.payload->error() : "no window") << all_lines(log);
     const auto& payload = **capture.payload;
     const Frame& picture = capture.picture;
-    // The list is far longer than a capture holds: it stops at its frame limit, every frame
-    // after the first having brought more than half a view of rows (its target is 0.7).
+    // The list is far longer than a capture holds: it stops at its frame limit.
     EXPECT_EQ(payload.stop, scrolling::ScrollStop::frame_limit) << all_lines(log);
     EXPECT_EQ(payload.frames, scrolling::kScrollingCaptureMaxFrames) << all_lines(log);
-    EXPECT_GT(picture.height, at_start.height + (payload.frames - 2) * at_start.height / 2)
-        << all_lines(log);
 
     // The truth, screen by screen: the list itself shows each row at the top of its view, below
     // its fixed column header, as it stands now (the row the capture selected still selected).
@@ -276,6 +273,10 @@ TEST(ScrollingRealClients, AGtkListOfRowsThatDifferOnlyInANumberComesOutRowByRow
     const uint32_t shown = (at_start.height - header) / rows;
     const uint32_t held = (picture.height - header) / rows;
     ASSERT_GT(held, shown);
+    // The frames after the first two (the first pass measures one notch) brought on average
+    // more than 0.65 of a view each, near the 0.7 they aim at; in this list, whole notches kept
+    // below the target bring 0.59.
+    EXPECT_GT(held - shown, (payload.frames - 2) * shown * 65 / 100) << all_lines(log);
     for (uint32_t first = 0; first + 1 < held; first += shown - 1) {
         ASSERT_TRUE(list.show_row_at_top(first));
         const Frame truth = take_at_rest(screen, *rect);

@@ -1,8 +1,8 @@
 #pragma once
 
 #include <algorithm>
-#include <functional>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -56,8 +56,15 @@ class FakeScrollingDesktop final : public platform::Screen, public platform::Win
         monitors_list.push_back({"fake", 0, 0, 1920, 1080, true});
     }
 
-    // Content scrolled per Down Arrow or wheel notch.
+    // Content scrolled per Down Arrow or wheel notch, and a fraction of a row more: the window
+    // keeps its position in fractions and shows the whole rows of it.
     uint32_t pixels_per_step = 40;
+    double step_fraction = 0.0;
+    // The window drops this many of the next scroll inputs (busy, it merged them).
+    uint32_t inputs_lost = 0;
+    // The window shows its content this many rows above where it stands (busy, it has not drawn
+    // its last scroll yet).
+    uint32_t drawn_behind = 0;
     bool keys_scroll = true;
     bool wheel_scrolls = true;
     // The content stops moving here, before the page's end (a viewer that hangs).
@@ -129,8 +136,9 @@ class FakeScrollingDesktop final : public platform::Screen, public platform::Win
                     const uint8_t* in = &footer.rgba[(row * footer.width + dx) * 4];
                     std::copy(in, in + 4, out);
                 } else if (inside) {
-                    const size_t row =
-                        std::min<size_t>(dy - header.height + offset_, page_.height - 1);
+                    const size_t row = std::min<size_t>(
+                        dy - header.height + offset_ - std::min(offset_, drawn_behind),
+                        page_.height - 1);
                     const uint8_t* in =
                         &page_.rgba[(row * page_.width + static_cast<size_t>(dx)) * 4];
                     std::copy(in, in + 4, out);
@@ -233,19 +241,34 @@ class FakeScrollingDesktop final : public platform::Screen, public platform::Win
     // A viewer that hangs answers no input at all.
     void scroll_up() {
         if (stuck_at && offset_ >= *stuck_at) return;
+        if (step_fraction != 0.0) {
+            position_ = std::max(0.0, position_ - pixels_per_step - step_fraction);
+            offset_ = static_cast<uint32_t>(position_);
+            return;
+        }
         offset_ -= std::min(offset_, pixels_per_step);
     }
 
     void scroll() {
+        if (inputs_lost > 0) {
+            --inputs_lost;
+            return;
+        }
         const uint32_t rows = window_.height - header.height - footer.height;
         uint32_t last = page_.height > rows ? page_.height - rows : 0;
         if (stuck_at) last = std::min(last, *stuck_at);
+        if (step_fraction != 0.0) {
+            position_ = std::min(position_ + pixels_per_step + step_fraction, double(last));
+            offset_ = static_cast<uint32_t>(position_);
+            return;
+        }
         offset_ = std::min(offset_ + pixels_per_step, last);
     }
 
     Frame page_;
     platform::ScreenRect window_;
     uint32_t offset_ = 0;
+    double position_ = 0.0;
 };
 
 }  // namespace tarn::scrolling::testing

@@ -5,6 +5,7 @@
 #include <stdlib.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -169,6 +170,119 @@ TEST(ScrollCaptureLoop, ATargetThatScrollsNeitherWayIsAnErrorNotAOneScreenCaptur
                   "moved its content");
         EXPECT_EQ(count(rig.desktop.inputs, "wheel"), 1u);
     }
+}
+
+// What one pass's lines say: the scroll it aimed at, and how far the content moved of the rows
+// between the fixed bands.
+struct PassMove {
+    uint32_t target = 0;
+    uint32_t shift = 0;
+    uint32_t rows = 0;
+};
+
+std::vector<PassMove> pass_moves(const std::vector<std::string>& lines, uint32_t view_height) {
+    std::vector<PassMove> moves;
+    for (const std::string& line : lines) {
+        uint32_t frame = 0, value = 0, top = 0, bottom = 0, shift = 0;
+        if (std::sscanf(line.c_str(), "[capture/scrolling/frame %u] target_scroll=%upx", &frame,
+                        &value) == 2) {
+            moves.push_back({value, 0, 0});
+        } else if (std::sscanf(line.c_str(),
+                               "[capture/scrolling/frame %u] fixed_top=%upx fixed_bottom=%upx "
+                               "overlap=%upx (%*f%%) shift=%upx",
+                               &frame, &top, &bottom, &value, &shift) == 5 &&
+                   !moves.empty()) {
+            moves.back().shift = shift;
+            moves.back().rows = view_height - top - bottom;
+        }
+    }
+    return moves;
+}
+
+// However little or much a key or a notch moves, each pass, once one has measured it over many
+// steps, moves the content within a tenth of its target and leaves a quarter of the view to
+// overlap; the picture is the document, row for row.
+TEST(ScrollCaptureLoop, EachPassMovesCloseToItsTargetWhateverAStepMoves) {
+    struct Case {
+        const char* name;
+        uint32_t pixels_per_step;
+        double fraction;
+        Frame page;
+        Frame header;
+        uint32_t height;
+    };
+    const Case cases[] = {
+        {"three rows a notch", 3, 0.0, testing::document_picture(800, 4000), {}, 600},
+        {"a list of numbered rows under its header, 71.9 rows a notch", 71, 0.9,
+         testing::numbered_lines_section(420, 300, 1, 23), testing::bar_section(420, 30, 2), 640},
+        {"53 rows a key", 53, 0.0, testing::document_picture(800, 6000), {}, 600},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const platform::ScreenRect window{100, 50, c.page.width, c.height};
+        FakeScrollingDesktop desktop(c.page, window);
+        desktop.pixels_per_step = c.pixels_per_step;
+        desktop.step_fraction = c.fraction;
+        desktop.header = c.header;
+        base::FakeSleeper sleeper;
+        FakeScrollLog log;
+        ScrollCaptureDeps deps{desktop.input_factory(), desktop, sleeper, log, &desktop};
+        auto result = start_scroll_capture(scrolling_capture_config(), window.x, window.y,
+                                           window.width, window.height, 50, deps);
+        ASSERT_TRUE(result.ok()) << result.error();
+        EXPECT_EQ(result->stop, ScrollStop::reached_end);
+        const Frame truth = c.header.height ? testing::stack({c.header, c.page}) : Frame(c.page);
+        EXPECT_EQ(decode(result->png).rgba, truth.rgba) << "the stitched picture is the page";
+
+        std::vector<PassMove> moves = pass_moves(log.lines, c.height);
+        while (!moves.empty() && moves.back().shift == 0) moves.pop_back();
+        ASSERT_GE(moves.size(), 5u);
+        // The first pass sends one step; the second goes by that one step's measure; the last
+        // that moved met the document's end.
+        for (size_t pass = 2; pass + 1 < moves.size(); ++pass) {
+            const PassMove& move = moves[pass];
+            EXPECT_GE(move.shift * 10, move.target * 9) << "pass " << pass + 1;
+            EXPECT_LE(move.shift * 4, move.rows * 3) << "pass " << pass + 1;
+        }
+    }
+}
+
+// A busy window merges inputs of one pass and moves a fifth as far: the passes after it do not
+// take its short steps for the window's own and scroll past their overlap.
+TEST(ScrollCaptureLoop, APassWhoseInputsWereMergedDoesNotShortenTheNextStep) {
+    Rig rig(4000);
+    bool lost = false;
+    rig.desktop.on_capture = [&](int) {
+        if (!lost && rig.desktop.scrolled() >= 840) {
+            lost = true;
+            rig.desktop.inputs_lost = 8;
+        }
+    };
+    auto result = rig.run();
+    ASSERT_TRUE(result.ok()) << result.error();
+    EXPECT_EQ(result->stop, ScrollStop::reached_end);
+    EXPECT_EQ(decode(result->png).rgba, rig.page.rgba) << "the stitched picture is the page";
+    EXPECT_THAT(rig.log.lines, ::testing::Contains(::testing::HasSubstr("shift=80px")))
+        << "the pass whose inputs were merged";
+    for (const PassMove& move : pass_moves(rig.log.lines, 600)) EXPECT_LE(move.shift, 400u);
+}
+
+// A busy window has drawn only part of one pass's scroll when its frame is taken, and the rest
+// with the next pass's: that next pass leaves room for it and the frames still overlap.
+TEST(ScrollCaptureLoop, AScrollDrawnLateStillLeavesTheNextFrameAnOverlap) {
+    Rig rig(4000);
+    std::optional<uint32_t> drawn_late_at;
+    rig.desktop.on_capture = [&](int) {
+        const uint32_t now = rig.desktop.scrolled();
+        if (!drawn_late_at && now >= 840) drawn_late_at = now;
+        rig.desktop.drawn_behind = drawn_late_at && now == *drawn_late_at ? 300 : 0;
+    };
+    auto result = rig.run();
+    ASSERT_TRUE(result.ok()) << result.error();
+    EXPECT_EQ(result->stop, ScrollStop::reached_end);
+    EXPECT_EQ(decode(result->png).rgba, rig.page.rgba) << "the stitched picture is the page";
+    EXPECT_THAT(rig.log.lines, ::testing::Contains(::testing::HasSubstr("shift=100px")))
+        << "the pass drawn late";
 }
 
 // Each early end keeps exactly the rows stitched until then and says why it ended.

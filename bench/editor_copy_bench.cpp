@@ -133,7 +133,8 @@ int run() {
         // processes from the first press until they are quiet again, and whether the last
         // arrow's picture reached the clipboard.
         const int arrows = std::max(1, std::atoi(arrows_text));
-        const double before = tarn::bench::cpu_seconds(pid).total();
+        const auto sample_before = tarn::bench::cpu_seconds(pid);
+        const double before = sample_before.total();
         const auto started = Clock::now();
         for (int n = 0; n < arrows; ++n) {
             const int dy = (n % 10) * 12 - 60;
@@ -144,10 +145,12 @@ int run() {
         const double drawn_ms = ms_since(started);
         wait_until([&] { return annotation_count(program) >= size_t(arrows) + 1; }, 120000);
         // Quiet: less than 20 ms of CPU in a second.
-        double last = tarn::bench::cpu_seconds(pid).total();
+        auto sample_after = tarn::bench::cpu_seconds(pid);
+        double last = sample_after.total();
         for (int i = 0; i < 120; ++i) {
             std::this_thread::sleep_for(std::chrono::seconds(1));
-            const double now = tarn::bench::cpu_seconds(pid).total();
+            sample_after = tarn::bench::cpu_seconds(pid);
+            const double now = sample_after.total();
             if (now - last < 0.02) break;
             last = now;
         }
@@ -157,6 +160,12 @@ int run() {
         std::printf("[figure] %d arrows on a %ux%u capture, drawn in %.1f s:\n", arrows, width,
                     height, drawn_ms / 1000);
         std::printf("  CPU of all the program's processes %7.1f s   (aim: under 5 s)\n", spent);
+        std::vector<std::string> names;
+        for (const auto& [name, seconds] : sample_after.by_process)
+            if (std::find(names.begin(), names.end(), name) == names.end()) names.push_back(name);
+        for (const auto& name : names)
+            std::printf("    of it %-24s %7.1f s\n", name.c_str(),
+                        sample_after.of(name) - sample_before.of(name));
         std::printf("  the clipboard holds %s (%.1f MB)\n",
                     after.empty()  ? "no PNG"
                     : after == png ? "the picture before the burst"

@@ -5,7 +5,8 @@
 // Figures per round, from the key press (through XTest):
 //   owner   the clipboard's owner changed from the bench's own window to the program
 //   pasted  a PNG was read whole from the clipboard, as a pasting program reads it
-// TARN_BENCH_ROUNDS sets the number of rounds (5 unless set).
+// TARN_BENCH_ROUNDS sets the number of rounds (5 unless set). TARN_BENCH_ARROWS=N draws N arrows
+// in a burst instead and prints the CPU they cost.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -13,10 +14,12 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "base/json.h"
 #include "clipboard_probe.h"
+#include "process_cpu.h"
 #include "program_fixture.h"
 #include "program_probes.h"
 #include "x11_background.h"
@@ -34,6 +37,17 @@ constexpr int kCanvasMiddleY = 120 + (800 - 120) / 2;
 
 double ms_since(Clock::time_point start) {
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+size_t annotation_count(const Program& program) {
+    std::ifstream file(program.library_manifest());
+    const std::string text((std::istreambuf_iterator<char>(file)),
+                           std::istreambuf_iterator<char>());
+    auto manifest = tarn::base::parse_json(text);
+    if (!manifest || !(*manifest)["screenshots"].is_array() || (*manifest)["screenshots"].empty())
+        return 0;
+    const auto& annotations = (*manifest)["screenshots"][0]["annotations"];
+    return annotations.is_array() ? annotations.size() : 0;
 }
 
 bool has_annotation(const Program& program) {
@@ -79,7 +93,7 @@ int run() {
 
     Program program;
     program.write_settings(R"({"launchAtStartup": false, "autoSave": false})");
-    program.start();
+    const pid_t pid = program.start();
     Window window = 0;
     const bool ready =
         wait_until([&] { return program.log_count("Active global shortcuts: ") > 0; }) &&
@@ -114,6 +128,51 @@ int run() {
     }
     const std::string png =
         run_command("timeout 20 xclip -selection clipboard -t image/png -o 2>/dev/null");
+    if (const char* arrows_text = std::getenv("TARN_BENCH_ARROWS")) {
+        // A burst of arrows drawn one after another, 250 ms apart: the CPU of all the program's
+        // processes from the first press until they are quiet again, and whether the last
+        // arrow's picture reached the clipboard.
+        const int arrows = std::max(1, std::atoi(arrows_text));
+        const auto sample_before = tarn::bench::cpu_seconds(pid);
+        const double before = sample_before.total();
+        const auto started = Clock::now();
+        for (int n = 0; n < arrows; ++n) {
+            const int dy = (n % 10) * 12 - 60;
+            drag_at(display, wx + kCanvasMiddleX - 200, wy + kCanvasMiddleY + dy,
+                    wx + kCanvasMiddleX + 200 - n * 6, wy + kCanvasMiddleY + dy + 30);
+            std::this_thread::sleep_for(std::chrono::milliseconds(250));
+        }
+        const double drawn_ms = ms_since(started);
+        wait_until([&] { return annotation_count(program) >= size_t(arrows) + 1; }, 120000);
+        // Quiet: less than 20 ms of CPU in a second.
+        auto sample_after = tarn::bench::cpu_seconds(pid);
+        double last = sample_after.total();
+        for (int i = 0; i < 120; ++i) {
+            std::this_thread::sleep_for(std::chrono::seconds(1));
+            sample_after = tarn::bench::cpu_seconds(pid);
+            const double now = sample_after.total();
+            if (now - last < 0.02) break;
+            last = now;
+        }
+        const double spent = last - before;
+        const std::string after =
+            run_command("timeout 20 xclip -selection clipboard -t image/png -o 2>/dev/null");
+        std::printf("[figure] %d arrows on a %ux%u capture, drawn in %.1f s:\n", arrows, width,
+                    height, drawn_ms / 1000);
+        std::printf("  CPU of all the program's processes %7.1f s   (aim: under 5 s)\n", spent);
+        std::vector<std::string> names;
+        for (const auto& [name, seconds] : sample_after.by_process)
+            if (std::find(names.begin(), names.end(), name) == names.end()) names.push_back(name);
+        for (const auto& name : names)
+            std::printf("    of it %-24s %7.1f s\n", name.c_str(),
+                        sample_after.of(name) - sample_before.of(name));
+        std::printf("  the clipboard holds %s (%.1f MB)\n",
+                    after.empty()  ? "no PNG"
+                    : after == png ? "the picture before the burst"
+                                   : "a new picture",
+                    static_cast<double>(after.size()) / 1e6);
+        return 0;
+    }
 
     const Atom clipboard = XInternAtom(display, "CLIPBOARD", False);
     std::vector<double> owned, pasted;

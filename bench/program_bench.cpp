@@ -5,9 +5,11 @@
 // a display of its own; TARN_BENCH_PROGRAM names another build of the program to measure, and
 // TARN_BENCH_ROUNDS and TARN_BENCH_CAPTURES change how much is measured; TARN_BENCH_DETAIL prints
 // the PSS of each process (TARN_BENCH_SMAPS a folder for their mappings),
-// TARN_BENCH_ONLY_MEMORY leaves out the timings but the region's, and TARN_BENCH_ONLY_REGION=1
-// measures only the quick editor after a drag.
+// TARN_BENCH_ONLY_MEMORY leaves out the timings but the region's, TARN_BENCH_ONLY_REGION=1
+// measures only the quick editor after a drag, and TARN_BENCH_ONLY_CPU=1 only the CPU per capture
+// of all processes and the memory, at 20 and at TARN_BENCH_CAPTURES (200) entries.
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -26,6 +28,7 @@
 #include "base/json.h"
 #include "clipboard_probe.h"
 #include "platform/x11/x11_screen.h"
+#include "process_cpu.h"
 #include "program_fixture.h"
 #include "status_notifier_host.h"
 
@@ -34,6 +37,9 @@ namespace {
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 using tarn::bench::ClipboardProbe;
+using tarn::bench::cpu_seconds;
+using tarn::bench::CpuSample;
+using tarn::bench::process_tree;
 using tarn::testing::Desktop;
 using tarn::testing::StatusNotifierHost;
 using tarn::testing::wait_until;
@@ -144,28 +150,19 @@ std::optional<double> wait_exit(pid_t pid, Clock::time_point started, int timeou
     return ended;
 }
 
+// CPU seconds of the bench's own reaped children: the peer's one-shot launches.
+double children_cpu_seconds() {
+    rusage usage{};
+    getrusage(RUSAGE_CHILDREN, &usage);
+    const auto seconds = [](const timeval& t) { return double(t.tv_sec) + t.tv_usec / 1e6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
 // Proportional set size, in MiB, of the process and all its descendants (the web views). `own`,
 // when given, receives their anonymous and shared memory alone: the libraries' pages, whose share
 // changes whenever another program that maps them starts or ends, are left out of it.
 double pss_mib(pid_t root, double* own = nullptr) {
-    std::vector<pid_t> tree{root};
-    for (size_t at = 0; at < tree.size(); ++at) {
-        for (const auto& entry : fs::directory_iterator("/proc")) {
-            const std::string name = entry.path().filename();
-            if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-            std::ifstream stat(entry.path() / "stat");
-            std::string line;
-            std::getline(stat, line);
-            const size_t close = line.rfind(')');
-            if (close == std::string::npos) continue;
-            char state = 0;
-            int parent = 0;
-            if (std::sscanf(line.c_str() + close + 1, " %c %d", &state, &parent) == 2 &&
-                parent == tree[at]) {
-                tree.push_back(std::stoi(name));
-            }
-        }
-    }
+    const std::vector<pid_t> tree = process_tree(root);
     double kib = 0;
     const bool detail = std::getenv("TARN_BENCH_DETAIL") != nullptr;
     for (pid_t pid : tree) {
@@ -557,6 +554,96 @@ int region_rows(const Subject& ours, int rounds, StatusNotifierHost& panel, Desk
     return 0;
 }
 
+// CPU per capture of all the processes (user and system time from /proc, the web views' and the
+// peer's one-shot launches included), over the first 20 captures and over the last 20 of `most`,
+// and the memory after 20 and after `most`, each beside the peer's. The program captures by its
+// hotkey, the peer by `full -c`, interleaved; each window ends 3 s after its last capture, so the
+// work that capture leaves behind (library write, thumbnail) is in it.
+int cpu_rows(const Subject& ours, const Subject* peer, int most, StatusNotifierHost& panel,
+             Desktop& desktop, ClipboardProbe& probe) {
+    Resident mine, theirs;
+    if (!start_resident(ours, mine, panel, desktop)) {
+        std::printf("  the program did not become ready\n");
+        stop(mine.pid);
+        return 1;
+    }
+    if (peer && !start_resident(*peer, theirs, panel, desktop)) {
+        std::printf("  the peer did not become ready; its column stays empty\n");
+        stop(theirs.pid);
+        peer = nullptr;
+    }
+    struct Mark {
+        int captures;
+        CpuSample ours;
+        double peer = 0;
+        double ours_pss = 0;
+        std::optional<double> peer_pss;
+    };
+    const auto mark = [&](int captures) {
+        wait_until([&] { return library_entries(mine.home) >= size_t(captures); }, 20000);
+        std::this_thread::sleep_for(std::chrono::seconds(3));
+        Mark m{captures, cpu_seconds(mine.pid), 0, 0, std::nullopt};
+        if (peer) {
+            m.peer = cpu_seconds(theirs.pid).total() + children_cpu_seconds();
+            m.peer_pss = pss_mib(theirs.pid);
+        }
+        m.ours_pss = pss_mib(mine.pid);
+        return m;
+    };
+    const int first = std::min(20, most);
+    std::vector<int> targets{0, first};
+    if (most - 20 > first) targets.push_back(most - 20);
+    if (most > first) targets.push_back(most);
+    std::vector<Mark> marks;
+    int taken = 0;
+    for (int target : targets) {
+        for (; taken < target; ++taken) {
+            capture_by_hotkey(ours, mine, probe, desktop);
+            if (peer) capture_by_launch(*peer, theirs, probe);
+        }
+        marks.push_back(mark(target));
+    }
+    const auto window = [&](const Mark& from, const Mark& to) {
+        const int n = to.captures - from.captures;
+        const std::string span =
+            "captures " + std::to_string(from.captures + 1) + "-" + std::to_string(to.captures);
+        const auto per = [&](double seconds) { return std::optional(seconds * 1000 / n); };
+        row(("CPU per capture, all processes, " + span).c_str(),
+            per(to.ours.total() - from.ours.total()),
+            peer ? per(to.peer - from.peer) : std::nullopt, "<= 1.00x the peer's");
+        std::vector<std::string> names;
+        for (const auto& [name, seconds] : to.ours.by_process)
+            if (std::find(names.begin(), names.end(), name) == names.end()) names.push_back(name);
+        for (const auto& name : names)
+            row(("  of it " + name).c_str(), per(to.ours.of(name) - from.ours.of(name)),
+                std::nullopt, "");
+    };
+    for (size_t at = 1; at < marks.size(); ++at) {
+        // The window from 20 to `most` - 20 is the long middle; only its ends are shown.
+        if (marks[at - 1].captures == first && marks[at].captures == most - 20 &&
+            at + 1 < marks.size())
+            continue;
+        window(marks[at - 1], marks[at]);
+    }
+    for (const Mark& m : marks) {
+        if (m.captures == 0) continue;
+        row(("memory (PSS) after " + std::to_string(m.captures) + " captures").c_str(), m.ours_pss,
+            m.peer_pss, "", "MB");
+    }
+    if (marks.size() > 2) {
+        const Mark& a = marks[1];
+        const Mark& b = marks.back();
+        row(("memory growth, " + std::to_string(a.captures) + " -> " + std::to_string(b.captures) +
+             " captures")
+                .c_str(),
+            b.ours_pss - a.ours_pss, peer ? std::optional(*b.peer_pss - *a.peer_pss) : std::nullopt,
+            "<= 50 MB", "MB");
+    }
+    stop(mine.pid);
+    if (peer) stop(theirs.pid);
+    return 0;
+}
+
 }  // namespace
 
 int main() {
@@ -590,6 +677,14 @@ int main() {
     }
     // Only the quick editor after a region drag, for a quicker look at it.
     if (std::getenv("TARN_BENCH_ONLY_REGION")) return region_rows(ours, rounds, panel, desktop);
+    // Only CPU per capture and memory, at 20 and at TARN_BENCH_CAPTURES (200 unless set) entries.
+    if (std::getenv("TARN_BENCH_ONLY_CPU")) {
+        std::printf("Program: %s\nPeer: %s\n\n", program.c_str(),
+                    peer_present ? "flameshot (its daemon resident)" : "not installed");
+        std::printf("  %-44s %10s %10s %8s   %s\n", "figure", "program", "peer", "ratio", "aim");
+        return cpu_rows(ours, peer_present ? &peer : nullptr,
+                        env_number("TARN_BENCH_CAPTURES", 200), panel, desktop, probe);
+    }
     // Only the automatic save, as on a display of another size.
     if (std::getenv("TARN_BENCH_ONLY_SAVE")) {
         save_rows(ours, rounds, panel, desktop);

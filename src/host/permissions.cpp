@@ -25,7 +25,7 @@ const std::initializer_list<ServiceGrants> kGranted = {
     {"event", {"emit", "emit_to", "listen", "unlisten"}},
     {"fs",
      {"exists", "mkdir", "open", "read_dir", "read_file", "remove", "rename", "stat", "write",
-      "write_file"}},
+      "write_file", "write_file_pieces"}},
     {"global_shortcut",
      {"is_registered", "register", "register_all", "unregister", "unregister_all"}},
     {"image", {"from_bytes", "from_path", "new", "rgba", "size"}},

@@ -63,6 +63,7 @@ export async function installMainPageHost(page: Page, options: HostOptions = {})
       const reply = (p: { png: string; width: number; height: number }) => ({ data: bytesOf(p.png), width: p.width, height: p.height });
       const calls: HostCall[] = [];
       const files = new Map<string, Uint8Array>();
+      const keptPieces = new Map<string, Map<string, string>>();
       const listeners = new Map<string, Set<(e: { event: string; payload: unknown }) => void>>();
       window.__hostCalls = calls;
       window.__hostFiles = files;
@@ -115,6 +116,25 @@ export async function installMainPageHost(page: Page, options: HostOptions = {})
           const path = String(args.path);
           if (failingWrites.some((start) => path.startsWith(start))) throw `failed to write file at path: ${path} with error: No space left on device`;
           files.set(pathOf(args), args.data as Uint8Array);
+          return null;
+        },
+        // As the back end assembles it: keyed texts are kept for the next write of the same file.
+        'fs.write_file_pieces': (args) => {
+          const path = String(args.path);
+          if (failingWrites.some((start) => path.startsWith(start))) throw `failed to write file at path: ${path} with error: No space left on device`;
+          const before = keptPieces.get(pathOf(args)) ?? new Map<string, string>();
+          const kept = new Map<string, string>();
+          const pieces = args.pieces as { key?: string; text?: string }[];
+          for (const { key, text } of pieces) if (key !== undefined && text !== undefined) kept.set(key, text);
+          let whole = '';
+          for (const { key, text } of pieces) {
+            const known = text ?? kept.get(String(key)) ?? before.get(String(key));
+            if (known === undefined) throw `invalid args \`pieces\` for command \`write_file_pieces\`: the piece ${String(key)} is not kept; send its text`;
+            if (key !== undefined) kept.set(key, known);
+            whole += known;
+          }
+          keptPieces.set(pathOf(args), kept);
+          files.set(pathOf(args), new TextEncoder().encode(whole));
           return null;
         },
         'image.from_bytes': () => 1,

@@ -175,6 +175,19 @@ Result<Json> FsService::write_bytes(const Json& args, std::string_view bytes) co
     return write_to(*t, bytes);
 }
 
+Result<Json> FsService::write_file_pieces(const Json& args) const {
+    auto t = write_target(ServiceArgs("write_file_pieces", args));
+    if (!t) return std::move(t).take_error();
+    static const Json kNone;
+    const Json& pieces = args.is_object() && args.contains("pieces") ? args.at("pieces") : kNone;
+    auto text = pieces_.assemble(t->canonical.string(), pieces);
+    if (!text) {
+        return fail(
+            fmt::format("invalid args `pieces` for command `write_file_pieces`: {}", text.error()));
+    }
+    return write_to(*t, *text);
+}
+
 base::NewFile FsService::new_file_mode(const fs::path& canonical) const {
     // The library and the capture files are the program's own; everything else a page writes
     // (Download, Save As, the quick editor's Save) is a picture made for the user.

@@ -9,6 +9,7 @@
 #include "base/json.h"
 #include "base/result.h"
 #include "host/file_scope.h"
+#include "host/services/file_pieces.h"
 #include "host/services/service_args.h"
 
 namespace tarn::host::services {
@@ -40,6 +41,9 @@ class FsService {
     Result<base::Json> write_file(const base::Json& args) const;
     // write_file with the bytes given beside the arguments {path, options?} rather than in them
     Result<base::Json> write_bytes(const base::Json& args, std::string_view bytes) const;
+    // {path, pieces, options?}: write_file of the text FilePieces assembles from `pieces`, the
+    // texts kept from this file's previous such write standing in for the pieces sent by key
+    Result<base::Json> write_file_pieces(const base::Json& args) const;
     // options.recursive: remove a folder with everything in it, unless it is or holds a root of
     // the scope
     Result<base::Json> remove(const base::Json& args) const;
@@ -63,6 +67,7 @@ class FsService {
 
     KnownFolders folders_;
     const FileScope& scope_;
+    mutable FilePieces pieces_;
 };
 
 }  // namespace tarn::host::services

@@ -58,6 +58,7 @@ class FsServiceTest : public ::testing::Test {
         if (command == "write_file") return fs_.write_file(args);
         if (command == "remove") return fs_.remove(args);
         if (command == "rename") return fs_.rename(args);
+        if (command == "write_file_pieces") return fs_.write_file_pieces(args);
         ADD_FAILURE() << "no command " << command;
         return fail("no command");
     }
@@ -238,6 +239,35 @@ TEST_F(FsServiceTest, WriteThenReadGivesTheSameBytes) {
     // Empty files too.
     expect_value("write_file", {{"path", in_downloads("empty")}, {"data", Json::array()}}, nullptr);
     expect_value("read_file", {{"path", in_downloads("empty")}}, bytes_of(""));
+}
+
+TEST_F(FsServiceTest, WritesAFileFromPiecesKeptBetweenWrites) {
+    const fs::path manifest = folders_.app_local_data / "library/manifest.json";
+    Json write = {{"path", "library/manifest.json"}, {"options", {{"baseDir", "AppLocalData"}}}};
+    write["pieces"] =
+        Json::array({{{"text", "["}}, {{"key", "a"}, {"text", "A"}}, {{"text", "]"}}});
+    expect_value("write_file_pieces", write, nullptr);
+    EXPECT_EQ(contents(manifest), "[A]");
+    write["pieces"] = Json::array({{{"text", "["}},
+                                   {{"key", "b"}, {"text", "B"}},
+                                   {{"text", ","}},
+                                   {{"key", "a"}},
+                                   {{"text", "]"}}});
+    expect_value("write_file_pieces", write, nullptr);
+    EXPECT_EQ(contents(manifest), "[B,A]");
+    // A piece it does not keep: the file stays as it was.
+    write["pieces"] = Json::array({{{"key", "c"}}});
+    expect_error("write_file_pieces", write,
+                 "invalid args `pieces` for command `write_file_pieces`: the piece c is not kept; "
+                 "send its text");
+    EXPECT_EQ(contents(manifest), "[B,A]");
+    // The same scope as every write.
+    expect_error("write_file_pieces",
+                 {{"path", (tmp_.path() / "home/Documents/x").string()},
+                  {"pieces", Json::array({{{"text", "x"}}})}},
+                 call("write_file", {{"path", (tmp_.path() / "home/Documents/x").string()},
+                                     {"data", Json::array({1})}})
+                     .error());
 }
 
 // A picture written for the user (Download, Save As, the quick editor's Save) gets the mode the

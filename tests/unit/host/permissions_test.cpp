@@ -13,8 +13,8 @@ const AccessList& access() {
     return list;
 }
 
-TEST(PermissionsTest, GrantsExactlyOneHundredThirtyServiceCommands) {
-    EXPECT_EQ(access().granted.size(), 130u);
+TEST(PermissionsTest, GrantsExactlyOneHundredThirtyOneServiceCommands) {
+    EXPECT_EQ(access().granted.size(), 131u);
 }
 
 TEST(PermissionsTest, GrantCountsPerService) {
@@ -25,7 +25,7 @@ TEST(PermissionsTest, GrantCountsPerService) {
     }
     const std::map<std::string, int> expected = {
         {"app", 8},     {"autostart", 3},       {"clipboard", 2}, {"dialog", 4}, {"event", 4},
-        {"fs", 10},     {"global_shortcut", 5}, {"image", 5},     {"menu", 22},  {"opener", 2},
+        {"fs", 11},     {"global_shortcut", 5}, {"image", 5},     {"menu", 22},  {"opener", 2},
         {"path", 8},    {"process", 1},         {"resources", 1}, {"tray", 12},  {"updater", 4},
         {"webview", 4}, {"window", 35}};
     EXPECT_EQ(counts, expected);
@@ -63,6 +63,7 @@ TEST(PermissionsTest, AdmitsWhatThePagesUse) {
                           "fs.read_file",
                           "fs.stat",
                           "fs.write_file",
+                          "fs.write_file_pieces",
                           "fs.remove",
                           "fs.rename",
                           "dialog.save",

@@ -46,3 +46,15 @@ export function rename(oldPath: string, newPath: string, options?: FsOptions): P
 export function writeFile(path: string, data: Uint8Array, options?: FsOptions): Promise<void> {
   return call<void>('write_file', path, options, { data });
 }
+
+/** One piece of a file the host assembles: a text used once, a text it keeps under a key, or the text it keeps under that key. */
+export type FilePiece = { text: string } | { key: string; text: string } | { key: string };
+
+/**
+ * Writes the pieces' texts joined, as writeFile would. The host keeps the keyed texts of this
+ * write, and only those, for the next write of the same file, which may name them by key alone;
+ * a key it does not keep fails the write and leaves the file as it was.
+ */
+export function writeFilePieces(path: string, pieces: readonly FilePiece[], options?: FsOptions): Promise<void> {
+  return call<void>('write_file_pieces', path, options, { pieces });
+}

@@ -6,6 +6,8 @@ export const THUMBNAIL_QUIET_MS = 90;
 export interface EditScheduleJobs {
   /** True while a drag or transform of an annotation runs. */
   isInteractionLocked(): boolean;
+  /** The clipboard's quiet time for the next edit; CLIPBOARD_QUIET_MS unless given. */
+  clipboardQuietMs?(): number;
   startClipboardJob(): void;
   startThumbnailJob(): void;
 }
@@ -49,7 +51,7 @@ export function createEditSchedule(jobs: EditScheduleJobs): EditSchedule {
         clearTimeout(clipboardTimer);
         clipboardTimer = undefined;
         if (activeId === null || locked || activeId !== clipboardSeen) clipboardSeen = activeId;
-        else clipboardTimer = later(CLIPBOARD_QUIET_MS, jobs.startClipboardJob);
+        else clipboardTimer = later(jobs.clipboardQuietMs?.() ?? CLIPBOARD_QUIET_MS, jobs.startClipboardJob);
       }
       if (listChanged || pictureLoaded || activeId !== thumbnailSeen) {
         clearTimeout(thumbnailTimer);

@@ -7,11 +7,22 @@ import { asExportStage, exportCaptureImage, exportThumbnail } from '../editor/st
 import type { Annotation, StageRef } from '../editor/types.ts';
 import { THUMBNAIL_ENCODING, THUMBNAIL_WIDTH } from '../library/thumbnailFormat.ts';
 import { capturePolicy } from './capturePolicy.ts';
-import { createEditSchedule } from './editSchedule.ts';
+import { CLIPBOARD_QUIET_MS, createEditSchedule } from './editSchedule.ts';
 import { nextFrame } from './nextFrame.ts';
 
 /** Least time between two renders started by the end of a drag or transform. */
 const INTERACTION_RENDER_GAP_MS = 90;
+/** Longest quiet time of the clipboard, whatever its copies cost. */
+export const CLIPBOARD_QUIET_MAX_MS = 1500;
+
+/**
+ * The clipboard's quiet time after an edit: at least the usual one, and as long as the last copy
+ * took. A copy of a large picture costs the better part of a second of the page's time, so edits
+ * that come faster than that are copied together once they stop, not one whole picture each.
+ */
+export function clipboardQuietMs(lastCopyMs: number): number {
+  return Math.min(CLIPBOARD_QUIET_MAX_MS, Math.max(CLIPBOARD_QUIET_MS, Math.round(lastCopyMs)));
+}
 
 export interface EditSyncInput {
   activeScreenshot: Screenshot | null;
@@ -25,7 +36,8 @@ export interface EditSyncInput {
 
 /**
  * Keeps the clipboard and the library thumbnail in step with the edits of the active screenshot:
- * the annotated picture is copied 80 ms and the thumbnail rendered 90 ms after the last edit,
+ * the annotated picture is copied 80 ms (or as long as the last copy took, up to 1.5 s) and the
+ * thumbnail rendered 90 ms after the last edit,
  * each job one at a time with one follow-up run; a screenshot without a thumbnail gets its first
  * one after the platform's wait, and the end of a drag or transform renders one at once.
  */
@@ -56,6 +68,8 @@ export function useEditSync(input: EditSyncInput): { handleAnnotationInteraction
   // An edit made while the screenshot's picture is still loading: copied once it is shown, never
   // onto another screenshot's pixels.
   const copyWhenShown = useRef<string | null>(null);
+  // How long the last copy took, from its export to the clipboard's answer.
+  const lastCopyMs = useRef(0);
   const [clipboardJob] = useState(() =>
     createSingleFlight(
       async () => {
@@ -70,10 +84,15 @@ export function useEditSync(input: EditSyncInput): { handleAnnotationInteraction
         // Opening another screenshot is no edit: its picture does not go to the clipboard.
         if (activeId() !== shot.id) return;
         const drawn = latest.current.annotations;
+        const started = performance.now();
         const dataUrl = exportCaptureImage(stage, shot);
         const bytes = dataUrlToBytes(dataUrl);
         rememberRenderedCopy(shot.id, drawn, bytes);
-        await copyImageToClipboard({ dataUrl, pngBytes: bytes });
+        try {
+          await copyImageToClipboard({ dataUrl, pngBytes: bytes });
+        } finally {
+          lastCopyMs.current = performance.now() - started;
+        }
       },
       (error) => console.error('Auto clipboard sync after edit failed:', error),
     ),
@@ -81,6 +100,7 @@ export function useEditSync(input: EditSyncInput): { handleAnnotationInteraction
   const [schedule] = useState(() =>
     createEditSchedule({
       isInteractionLocked: () => latest.current.isInteractionLocked(),
+      clipboardQuietMs: () => clipboardQuietMs(lastCopyMs.current),
       startClipboardJob: () => clipboardJob.run(),
       startThumbnailJob: () => thumbnailJob.run(),
     }),

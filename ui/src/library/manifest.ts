@@ -1,3 +1,4 @@
+import type { FilePiece } from '../bridge/index.ts';
 import type { Screenshot } from '../app/screenshot.ts';
 import type { Annotation } from '../editor/types.ts';
 import { imageRelativePath, isSafeScreenshotId } from './libraryPaths.ts';
@@ -59,6 +60,26 @@ export function manifestText(entryTexts: readonly string[], deleted: readonly st
   const list = entryTexts.length > 0 ? `[\n${entryTexts.join(',\n')}\n  ]` : '[]';
   const tail = deleted.length > 0 ? `,\n  "deleted": ${JSON.stringify(deleted, null, 2).replaceAll('\n', '\n  ')}` : '';
   return `{\n  "version": 1,\n  "screenshots": ${list}${tail}\n}`;
+}
+
+/** One entry of the manifest for the host to assemble: its text, or only its key when the host keeps that text. */
+export type ManifestEntryPiece = { key: string; text?: string } | { text: string };
+
+/**
+ * The manifest as pieces for the host's assembly (`writeFilePieces`), joined the same text as
+ * `manifestText`: each entry a piece of its own, so an entry the host already holds crosses over
+ * as its key, and a write costs what changed, not the library's size.
+ */
+export function manifestPieces(entries: readonly ManifestEntryPiece[], deleted: readonly string[] = []): FilePiece[] {
+  const tail = deleted.length > 0 ? `,\n  "deleted": ${JSON.stringify(deleted, null, 2).replaceAll('\n', '\n  ')}` : '';
+  if (entries.length === 0) return [{ text: manifestText([], deleted) }];
+  const pieces: FilePiece[] = [{ text: '{\n  "version": 1,\n  "screenshots": [\n' }];
+  entries.forEach((entry, index) => {
+    if (index > 0) pieces.push({ text: ',\n' });
+    pieces.push(entry);
+  });
+  pieces.push({ text: `\n  ]${tail}\n}` });
+  return pieces;
 }
 
 const isRecord = (value: unknown): value is Record<string, unknown> => typeof value === 'object' && value !== null;

@@ -11,6 +11,7 @@ import {
   rename,
   stat,
   writeFile,
+  writeFilePieces,
   type DirEntry,
 } from '../bridge/index.ts';
 import type { Screenshot } from '../app/screenshot.ts';
@@ -29,7 +30,17 @@ import {
   MANIFEST_PATH,
   setAsideManifestPath,
 } from './libraryPaths.ts';
-import { manifestEntry, manifestEntryText, manifestText, parseManifest, readManifestEntry, type ManifestEntry, type ParsedManifest } from './manifest.ts';
+import {
+  manifestEntry,
+  manifestEntryText,
+  manifestPieces,
+  manifestText,
+  parseManifest,
+  readManifestEntry,
+  type ManifestEntry,
+  type ManifestEntryPiece,
+  type ParsedManifest,
+} from './manifest.ts';
 import { screenshotImageBytes } from './screenshotBytes.ts';
 
 const local = { baseDir: BaseDirectory.AppLocalData };
@@ -119,16 +130,72 @@ export function createScreenshotLibrary(deps: ScreenshotLibraryDeps = { decodeSi
   // Picture writes under way, by id: a capture's picture is written as soon as it arrives, beside
   // the manifest writes and never twice at once.
   const pictureWrites = new Map<string, Promise<void>>();
-  // The manifest's text as this run last read or wrote it; unknown after a write that failed.
-  let savedText: string | undefined;
-  // Each screenshot's entry text by record: the store replaces a record when it changes, so only
-  // the changed ones are written out anew.
-  const entryTexts = new WeakMap<Screenshot, string>();
-  const entryTextOf = (screenshot: Screenshot) => {
-    let text = entryTexts.get(screenshot);
-    if (text === undefined) entryTexts.set(screenshot, (text = manifestEntryText(manifestEntry(screenshot))));
-    return text;
+  // The manifest's text as this run read it, until the first write: a write that would put back
+  // the same text is not sent.
+  let loadedText: string | undefined;
+  // What the manifest on disk holds, as the keys and texts of its pieces; unknown after a write
+  // that failed.
+  let savedPieces: string | undefined;
+  // Each screenshot's entry text by record, under a key of its own: the store replaces a record
+  // when it changes, so only the changed ones are serialised and sent anew. A new record whose
+  // text is its screenshot's last one keeps that key. The host keeps the texts of the last write.
+  const entryPieces = new WeakMap<Screenshot, { key: string; text: string }>();
+  let lastById = new Map<string, { key: string; text: string }>();
+  let nextKey = 0;
+  const held = new Set<string>();
+  // False once the host has shown it cannot assemble a file from pieces: whole texts from then on.
+  let piecesWork = true;
+  const entryOf = (screenshot: Screenshot): EntryPiece => {
+    let entry = entryPieces.get(screenshot);
+    if (entry === undefined) {
+      const text = manifestEntryText(manifestEntry(screenshot));
+      const last = lastById.get(screenshot.id);
+      entry = last?.text === text ? last : { key: `entry-${nextKey++}`, text };
+      entryPieces.set(screenshot, entry);
+    }
+    return { id: screenshot.id, ...entry };
   };
+  type EntryPiece = { id: string; key?: string; text: string };
+
+  /** Writes the manifest of these entries, as pieces where the host takes them, else whole. */
+  async function writeManifest(entries: readonly EntryPiece[], deleted: readonly string[]): Promise<void> {
+    lastById = new Map(entries.flatMap((entry) => (entry.key === undefined ? [] : [[entry.id, { key: entry.key, text: entry.text }]])));
+    const signature = JSON.stringify([entries.map((entry) => entry.key ?? entry.text), deleted]);
+    if (signature === savedPieces) return;
+    const wholeText = () => manifestText(entries.map((entry) => entry.text), deleted);
+    if (loadedText !== undefined) {
+      // The first write after the load mostly puts back what it read.
+      const same = wholeText() === loadedText;
+      loadedText = undefined;
+      if (same) {
+        savedPieces = signature;
+        return;
+      }
+    }
+    savedPieces = undefined;
+    if (piecesWork) {
+      const pieces = manifestPieces(
+        entries.map(({ key, text }): ManifestEntryPiece => (key === undefined ? { text } : held.has(key) ? { key } : { key, text })),
+        deleted,
+      );
+      held.clear();
+      try {
+        await writeFilePieces(MANIFEST_PATH, pieces, local);
+        for (const { key } of entries) if (key !== undefined) held.add(key);
+        savedPieces = signature;
+        return;
+      } catch (error) {
+        console.warn('Could not write the library manifest from pieces; writing it whole:', error);
+        await writeFile(MANIFEST_PATH, new TextEncoder().encode(wholeText()), local);
+        // The whole text went where the pieces did not: the host cannot assemble them.
+        piecesWork = false;
+        savedPieces = signature;
+        return;
+      }
+    }
+    await writeFile(MANIFEST_PATH, new TextEncoder().encode(wholeText()), local);
+    savedPieces = signature;
+  }
 
   function writePictureOf(screenshot: Screenshot): Promise<void> {
     const { id } = screenshot;
@@ -325,7 +392,7 @@ export function createScreenshotLibrary(deps: ScreenshotLibraryDeps = { decodeSi
     const usable = firstOfEachId(entries);
     // The next write leaves the dropped entries out, so the manifest as it was is kept first.
     const kept = usable.length < raw.length ? await keepCopy(stored.bytes) : undefined;
-    savedText = storedText;
+    loadedText = storedText;
     const listed = usable.map((entry) => loadedScreenshot(entry, pictureFile(images, `${entry.id}.png`)));
     const listedIds = new Set(usable.map((entry) => entry.id));
     // A listed entry is what the user sees, so its picture is never taken for a deleted one's.
@@ -389,7 +456,7 @@ export function createScreenshotLibrary(deps: ScreenshotLibraryDeps = { decodeSi
       const images = await imagesFolderPath();
       const present = await picturePresence();
       const changes: LibraryPathChange[] = [];
-      const entries: { id: string; text: string }[] = [];
+      const entries: EntryPiece[] = [];
       const unsaved: { id: string; name: string; error: unknown }[] = [];
       const missing: { id: string; name: string }[] = [];
       for (const screenshot of screenshots) {
@@ -413,7 +480,8 @@ export function createScreenshotLibrary(deps: ScreenshotLibraryDeps = { decodeSi
             // annotations for good, and a file put back would come back without them.
             console.error(`The picture of screenshot ${screenshot.id} is missing; its entry is kept:`, error);
             missing.push({ id: screenshot.id, name: screenshot.name });
-            entries.push({ id: screenshot.id, text: manifestEntryText({ ...manifestEntry(screenshot), missingPicture: true }) });
+            const text = manifestEntryText({ ...manifestEntry(screenshot), missingPicture: true });
+            entries.push({ id: screenshot.id, text });
             continue;
           }
           // Its picture is not in place, so the manifest must not name it; the others are still saved.
@@ -421,7 +489,7 @@ export function createScreenshotLibrary(deps: ScreenshotLibraryDeps = { decodeSi
           unsaved.push({ id: screenshot.id, name: screenshot.name, error });
           continue;
         }
-        entries.push({ id: screenshot.id, text: entryTextOf(screenshot) });
+        entries.push(entryOf(screenshot));
       }
       // The pictures are in place even so: a later start offers them again. Deleted ones stay to be
       // removed once a manifest can record them.
@@ -435,15 +503,9 @@ export function createScreenshotLibrary(deps: ScreenshotLibraryDeps = { decodeSi
       const recorded = [...deleting];
       const live = entries.filter((entry) => !deleted.has(entry.id));
       // The host's file write replaces the file atomically, so a crash never leaves half a manifest.
-      // A manifest the file already holds is not sent again: at a thousand entries that costs a
-      // second, and most writes (the one after the start, the one after a picture's new path)
-      // change nothing in it.
-      const text = manifestText(live.map((entry) => entry.text), recorded);
-      if (text !== savedText) {
-        savedText = undefined;
-        await writeFile(MANIFEST_PATH, new TextEncoder().encode(text), local);
-        savedText = text;
-      }
+      // A manifest the file already holds is not sent again: most writes (the one after the
+      // start, the one after a picture's new path) change nothing in it.
+      await writeManifest(live, recorded);
       // Only now that no load adopts them are they removed.
       await removeDeleted(recorded);
       // The manifest on disk holds these entries now, so their intake copies may go.

@@ -21,10 +21,10 @@ const shot = (id: string): Screenshot => ({
 
 const edit = (n: number): Annotation[] => [{ id: `a${n}`, type: 'rectangle', x: n, y: n, width: 10, height: 10 }];
 
-function fakeStage() {
+function fakeStage(picture = () => 'data:image/png;base64,AAEC') {
   const stage: ExportStage = {
     find: (selector) => (selector === '.capture-surface' ? [{ getClientRect: () => ({ x: 0, y: 0, width: 720, height: 400 }), visible: () => true }] : []),
-    toCanvas: renderedBy(({ pixelRatio }) => (pixelRatio < 1 ? 'data:image/png;base64,VEhVTUI=' : 'data:image/png;base64,AAEC')),
+    toCanvas: renderedBy(({ pixelRatio }) => (pixelRatio < 1 ? 'data:image/png;base64,VEhVTUI=' : picture())),
     batchDraw: () => undefined,
   };
   return { current: stage };
@@ -45,8 +45,8 @@ describe('edit synchronisation', () => {
     vi.useRealTimers();
   });
 
-  function open(active = shot('s1')) {
-    const stageRef = fakeStage();
+  function open(active = shot('s1'), picture?: () => string) {
+    const stageRef = fakeStage(picture);
     const base = { stageRef, image: {}, activeScreenshot: active, isInteractionLocked: () => locked };
     const flow = renderCaptureFlow(base);
     return { ...flow, at: (annotations: Annotation[], changes = {}) => flow.update({ ...base, annotations, ...changes }) };
@@ -124,6 +124,34 @@ describe('edit synchronisation', () => {
     release();
     await advance(200);
     expect(started).toBe(2);
+  });
+
+  it('copies a burst of edits that come faster than a slow copy once, with the last edit drawn', async () => {
+    // Each copy takes the clipboard 600 ms, as a 4K picture's does.
+    const clock = vi.spyOn(performance, 'now').mockImplementation(() => Date.now());
+    host().handle('clipboard.write_image', () => new Promise<null>((resolve) => setTimeout(() => resolve(null), 600)));
+    let drawn = 0;
+    const flow = open(shot('s1'), () => `data:image/png;base64,${btoa(String.fromCharCode(drawn))}`);
+    const copied = () => host().calls.filter((c) => c.command === 'image.from_bytes').map((c) => Array.from(c.args.bytes as Uint8Array)[0]);
+    const draw = async (n: number, then: number) => {
+      drawn = n;
+      flow.at([{ id: `a${n}`, type: 'arrow', x: n, y: n, points: [0, 0, 9, 9] }]);
+      await advance(then);
+    };
+    await draw(1, 1000);
+    expect(copied()).toEqual([1]);
+    // Edits 300 ms apart: none is copied while they keep coming.
+    for (const n of [2, 3, 4, 5]) await draw(n, 300);
+    expect(copied()).toEqual([1]);
+    await advance(250);
+    expect(copied()).toEqual([1]);
+    // 600 ms after the last edit (and its frame), the last edit's picture.
+    await advance(100);
+    expect(copied()).toEqual([1, 5]);
+    await advance(2000);
+    expect(copied()).toEqual([1, 5]);
+    expect(clipboardWrites()).toBe(2);
+    clock.mockRestore();
   });
 
   it('drops a copy whose screenshot was left before its frame came', async () => {

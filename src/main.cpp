@@ -103,7 +103,11 @@ int run_app(int argc, char** argv) {
     app_commands.commands.add_to(bodies);
     wiring::CommandWiring commands(std::move(bodies), runtime, context, services, host,
                                    freed_memory);
-    wiring::WebProcessWiring web_process(host, diagnostics, selection, services.dialogs);
+    wiring::WebProcessWiring web_process(
+        host, diagnostics, selection, services.dialogs, runtime,
+        [&capture, &freed_memory](const app::CaptureScreenArgs& a) {
+            return capture.capture_screen(a, freed_memory);
+        });
 
     wiring::sweep_leftover_captures(context.folders.temp_captures,
                                     context.folders.app_local_data / "library" / "images");

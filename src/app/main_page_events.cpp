@@ -19,14 +19,23 @@ Status MainPageEvents::emit_json_to(const std::string& label, const std::string&
 }
 
 Status MainPageEvents::emit_or_hold(Held held) {
-    // Delivered under the lock too, so nothing overtakes what is being let out.
-    std::lock_guard lock(mutex_);
-    const bool for_main_page = held.label.empty() || held.label == kMainWindow.label;
-    if (!listening_ && for_main_page && held_events_.count(held.event) != 0) {
-        held_.push_back(std::move(held));
-        return {};
+    std::shared_ptr<const StandIn> stand_in;
+    {
+        // Delivered under the lock too, so nothing overtakes what is being let out.
+        std::lock_guard lock(mutex_);
+        const bool for_main_page = held.label.empty() || held.label == kMainWindow.label;
+        if (listening_ || !for_main_page || held_events_.count(held.event) == 0) {
+            return deliver(held);
+        }
+        if (!stand_in_) {
+            held_.push_back(std::move(held));
+            return {};
+        }
+        stand_in = stand_in_;
     }
-    return deliver(held);
+    // Outside the lock: the stand-in may emit itself.
+    (*stand_in)(held.event, held.payload_json);
+    return {};
 }
 
 Status MainPageEvents::page_listening() {
@@ -49,6 +58,24 @@ void MainPageEvents::page_loading() {
 bool MainPageEvents::page_listens() const {
     std::lock_guard lock(mutex_);
     return listening_;
+}
+
+void MainPageEvents::give_up(StandIn stand_in) {
+    std::deque<Held> held;
+    std::shared_ptr<const StandIn> taker;
+    {
+        std::lock_guard lock(mutex_);
+        if (stand_in_) return;
+        stand_in_ = std::make_shared<const StandIn>(std::move(stand_in));
+        taker = stand_in_;
+        if (!listening_) held.swap(held_);
+    }
+    for (const auto& event : held) (*taker)(event.event, event.payload_json);
+}
+
+bool MainPageEvents::given_up() const {
+    std::lock_guard lock(mutex_);
+    return stand_in_ != nullptr;
 }
 
 Status MainPageEvents::deliver(const Held& held) {

@@ -4,6 +4,7 @@
 
 #include "app/app_commands.h"
 #include "app/app_config.h"
+#include "app/captures_without_pages.h"
 #include "app/main_window.h"
 #include "app/settings_file.h"
 #include "app/tray_menu.h"
@@ -65,7 +66,13 @@ SelectionWiring::SelectionWiring(overlay::SelectionState& state, HostWiring& hos
                     [&host] { app::show_main_window(host.host); },
                     [] { return capture::private_temp_folder(capture::kTempCapturesFolderName); }},
       region_routes_{native_selector,
-                     [this] { return overlay::start_region_selection(session_deps_); },
+                     [this]() -> Status {
+                         // Overlays whose pages stay closed would cover the screen with nothing.
+                         if (host_.main_page_events.given_up()) {
+                             return fail(app::kCaptureNeedsPages);
+                         }
+                         return overlay::start_region_selection(session_deps_);
+                     },
                      overlay::native_selector_switch_from_environment, app::write_stderr_line},
       region_to_app_deps_{
           [&state] { return overlay::claim_session_publish(state); },

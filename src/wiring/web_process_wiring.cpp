@@ -5,8 +5,10 @@
 
 namespace tarn::wiring {
 
-WebProcessWiring::WebProcessWiring(HostWiring& host, DiagnosticsWiring& diagnostics,
-                                   SelectionWiring& selection, host::gtk::GtkDialogs& dialogs)
+WebProcessWiring::WebProcessWiring(
+    HostWiring& host, DiagnosticsWiring& diagnostics, SelectionWiring& selection,
+    host::gtk::GtkDialogs& dialogs, host::TaskRuntime& runtime,
+    std::function<app::Reply(const app::CaptureScreenArgs&)> capture_screen)
     : host_(host),
       dialogs_(dialogs),
       deps_{host.main_page_events, host.quit, diagnostics.recorder(),
@@ -14,7 +16,11 @@ WebProcessWiring::WebProcessWiring(HostWiring& host, DiagnosticsWiring& diagnost
                 // After the host has renewed the views, outside the signal that told of the loss.
                 host.host.run_on_main([&selection] { selection.end_after_web_process_loss(); });
             },
-            app::write_stderr_line} {
+            app::write_stderr_line},
+      without_pages_{
+          runtime, std::move(capture_screen),
+          [this](const std::string& title, const std::string& text) { tell_user(title, text); },
+          app::write_stdout_line, app::write_stderr_line} {
     host.host.set_web_process_gone_handler([this](const std::string& reason) {
         app::on_web_process_gone(deps_, reason);
         recover();
@@ -34,12 +40,20 @@ void WebProcessWiring::recover() {
     app::write_stderr_line(fmt::format(
         "[webview] the pages' web process ended {} times in a row; the pages stay closed",
         step.losses_in_a_row));
+    tell_user(app::kPagesGivenUpTitle, app::pages_given_up_text(step.losses_in_a_row));
+    // What waits for the main page, and whatever comes for it later, is done without it.
+    host_.main_page_events.give_up([this](const std::string& event, const std::string& payload) {
+        app::on_event_without_pages(without_pages_, event, payload);
+    });
+}
+
+void WebProcessWiring::tell_user(const std::string& title, const std::string& text) {
     host::MessageDialogOptions options;
-    options.title = app::kPagesGivenUpTitle;
-    options.message = app::pages_given_up_text(step.losses_in_a_row);
+    options.title = title;
+    options.message = text;
     options.kind = host::MessageKind::error;
     options.parent = "main";
-    // Not inside the signal that told of the loss.
+    // Not inside the signal that told of a loss, nor off the main thread.
     host_.host.run_on_main([this, options] { dialogs_.message(options, [] {}); });
 }
 

@@ -45,23 +45,12 @@ inline size_t library_entries(const Program& program) {
     return list->is_array() ? list->size() : 0;
 }
 
-// The picture of the library's first entry, read back as an image viewer would; the answer
-// names the first pixel that differs from `expected`, or what could not be read.
-inline std::string first_entry_mismatch(
-    const Program& program,
-    const std::function<std::array<uint8_t, 3>(unsigned x, unsigned y)>& expected, unsigned width,
-    unsigned height) {
-    std::ifstream file(program.library_manifest());
-    const std::string text((std::istreambuf_iterator<char>(file)),
-                           std::istreambuf_iterator<char>());
-    auto manifest = base::parse_json(text);
-    if (!manifest || !(*manifest)["screenshots"].is_array() || (*manifest)["screenshots"].empty())
-        return "no entry in the manifest: " + text;
-    const base::Json& entry = (*manifest)["screenshots"][0];
-    if (!entry["imageRelativePath"].is_string()) return "no picture path in " + entry.dump();
-    // Relative to the application's data folder.
-    const auto path = program.library_manifest().parent_path().parent_path() /
-                      entry["imageRelativePath"].get<std::string>();
+using ExpectedPixel = std::function<std::array<uint8_t, 3>(unsigned x, unsigned y)>;
+
+// The picture in the file, read back as an image viewer would; the answer names the first pixel
+// that differs from `expected`, or what could not be read, or is empty.
+inline std::string picture_file_mismatch(const fs::path& path, const ExpectedPixel& expected,
+                                         unsigned width, unsigned height) {
     GError* error = nullptr;
     GdkPixbuf* picture = gdk_pixbuf_new_from_file(path.c_str(), &error);
     if (!picture) {
@@ -90,6 +79,23 @@ inline std::string first_entry_mismatch(
     }
     g_object_unref(picture);
     return mismatch;
+}
+
+// The picture of the library's first entry, checked as `picture_file_mismatch` checks a file.
+inline std::string first_entry_mismatch(const Program& program, const ExpectedPixel& expected,
+                                        unsigned width, unsigned height) {
+    std::ifstream file(program.library_manifest());
+    const std::string text((std::istreambuf_iterator<char>(file)),
+                           std::istreambuf_iterator<char>());
+    auto manifest = base::parse_json(text);
+    if (!manifest || !(*manifest)["screenshots"].is_array() || (*manifest)["screenshots"].empty())
+        return "no entry in the manifest: " + text;
+    const base::Json& entry = (*manifest)["screenshots"][0];
+    if (!entry["imageRelativePath"].is_string()) return "no picture path in " + entry.dump();
+    // Relative to the application's data folder.
+    const auto path = program.library_manifest().parent_path().parent_path() /
+                      entry["imageRelativePath"].get<std::string>();
+    return picture_file_mismatch(path, expected, width, height);
 }
 
 // Captures kept in the library's intake whose entries the manifest does not hold.
@@ -129,6 +135,21 @@ inline bool clipboard_holds_png() {
     const std::string png =
         run_command("timeout 5 xclip -selection clipboard -t image/png -o 2>/dev/null");
     return png.size() > 8 && png.compare(1, 3, "PNG") == 0;
+}
+
+// The clipboard's PNG, taken as another program would, checked as `picture_file_mismatch`
+// checks a file.
+inline std::string clipboard_picture_mismatch(const ExpectedPixel& expected, unsigned width,
+                                              unsigned height) {
+    char pattern[] = "/tmp/tarn-clipboard-XXXXXX";
+    const int fd = mkstemp(pattern);
+    if (fd < 0) return "no temporary file";
+    close(fd);
+    run_command(std::string("timeout 5 xclip -selection clipboard -t image/png -o > ") + pattern +
+                " 2>/dev/null");
+    auto mismatch = picture_file_mismatch(pattern, expected, width, height);
+    fs::remove(pattern);
+    return mismatch;
 }
 
 }  // namespace tarn::testing

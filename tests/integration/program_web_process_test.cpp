@@ -6,7 +6,9 @@
 #include <algorithm>
 #include <csignal>
 #include <cstdio>
+#include <exception>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <map>
 #include <string>
@@ -15,6 +17,7 @@
 #include "base/json.h"
 #include "program_fixture.h"
 #include "program_probes.h"
+#include "status_notifier_host.h"
 #include "x11_background.h"
 
 namespace tarn::testing {
@@ -24,6 +27,18 @@ constexpr const char* kTitle = "Tarn Screenshot";
 constexpr const char* kLost = "[webview] the pages' web process crashed";
 constexpr const char* kCopied = "\u2713 [clipboard] copy successful";
 
+// A file of /proc, or nothing once its process has gone: a read then fails with ESRCH, which the
+// stream reports by throwing.
+std::string proc_file(const fs::path& path) {
+    try {
+        std::ifstream file(path);
+        return std::string((std::istreambuf_iterator<char>(file)),
+                           std::istreambuf_iterator<char>());
+    } catch (const std::exception&) {
+        return {};
+    }
+}
+
 // The WebKitWebProcess processes below `program`, found through /proc. The kernel keeps the first
 // 15 characters of a process's name.
 std::vector<pid_t> web_processes_of(pid_t program) {
@@ -32,9 +47,7 @@ std::vector<pid_t> web_processes_of(pid_t program) {
     for (const auto& entry : fs::directory_iterator("/proc")) {
         const std::string id = entry.path().filename();
         if (id.empty() || id.find_first_not_of("0123456789") != std::string::npos) continue;
-        std::ifstream file(entry.path() / "stat");
-        const std::string stat((std::istreambuf_iterator<char>(file)),
-                               std::istreambuf_iterator<char>());
+        const std::string stat = proc_file(entry.path() / "stat");
         // "pid (name) state ppid ...": the name may hold spaces and parentheses itself.
         const size_t open = stat.find('('), close = stat.rfind(')');
         if (open == std::string::npos || close == std::string::npos || close < open) continue;
@@ -72,9 +85,7 @@ base::Json last_run(const Program& program) {
 // Whether the web process has loaded the program's web-process extensions, which it does once
 // it is connected to the program.
 bool extensions_loaded(pid_t process) {
-    std::ifstream maps("/proc/" + std::to_string(process) + "/maps");
-    const std::string text((std::istreambuf_iterator<char>(maps)),
-                           std::istreambuf_iterator<char>());
+    const std::string text = proc_file("/proc/" + std::to_string(process) + "/maps");
     return text.find("/web-extensions/libtarn-") != std::string::npos;
 }
 
@@ -117,6 +128,29 @@ bool kill_web_process(pid_t program, std::vector<pid_t>& killed) {
     killed = web_processes_of(program);
     if (killed.size() != 1) return false;
     return kill(killed[0], SIGKILL) == 0;
+}
+
+// Kills the program's web process `times` times, each as soon as its renewal has loaded the
+// program's extensions: well within a second of its start on an idle machine, and never before
+// the engine has finished launching it (a process that dies in the engine's launch handshake
+// ends the whole program inside the engine, whatever the program does).
+void kill_each_renewal(Program& program, pid_t pid, size_t times) {
+    std::vector<pid_t> gone;
+    for (size_t loss = 1; loss <= times; ++loss) {
+        SCOPED_TRACE(loss);
+        pid_t fresh = 0;
+        ASSERT_TRUE(wait_until([&] {
+            const auto now = web_processes_of(pid);
+            if (now.size() != 1 || std::find(gone.begin(), gone.end(), now[0]) != gone.end())
+                return false;
+            fresh = now[0];
+            return extensions_loaded(fresh);
+        })) << program.log();
+        std::vector<pid_t> killed;
+        ASSERT_TRUE(kill_web_process(pid, killed));
+        gone.push_back(killed[0]);
+        ASSERT_TRUE(wait_until([&] { return program.log_count(kLost) == loss; })) << program.log();
+    }
 }
 
 TEST(ProgramWebProcess, ACaptureAfterTheWebProcessDiedReachesLibraryAndClipboard) {
@@ -225,26 +259,7 @@ TEST(ProgramWebProcess, AWebProcessThatKeepsDyingIsGivenUpOnceAndCapturesGoOn) {
     Window window = 0;
     ASSERT_TRUE(wait_until([&] { return (window = desktop.find_mapped(kTitle)) != 0; }));
 
-    std::vector<pid_t> gone;
-    for (size_t loss = 1; loss <= 5; ++loss) {
-        SCOPED_TRACE(loss);
-        // Killed as soon as the renewed process has loaded the program's extensions: well
-        // within a second of its start on an idle machine, and never before the engine has
-        // finished launching it (a process that dies in the engine's launch handshake ends the
-        // whole program inside the engine, whatever the program does).
-        pid_t fresh = 0;
-        ASSERT_TRUE(wait_until([&] {
-            const auto now = web_processes_of(pid);
-            if (now.size() != 1 || std::find(gone.begin(), gone.end(), now[0]) != gone.end())
-                return false;
-            fresh = now[0];
-            return extensions_loaded(fresh);
-        })) << program.log();
-        std::vector<pid_t> killed;
-        ASSERT_TRUE(kill_web_process(pid, killed));
-        gone.push_back(killed[0]);
-        ASSERT_TRUE(wait_until([&] { return program.log_count(kLost) == loss; })) << program.log();
-    }
+    ASSERT_NO_FATAL_FAILURE(kill_each_renewal(program, pid, 5));
 
     Window box = 0;
     ASSERT_TRUE(wait_until([&] { return (box = desktop.find_mapped(kBox)) != 0; }))
@@ -268,6 +283,117 @@ TEST(ProgramWebProcess, AWebProcessThatKeepsDyingIsGivenUpOnceAndCapturesGoOn) {
     program.send_signal(SIGTERM);
     ASSERT_EQ(program.wait_exit(20000), 0) << program.log();
     EXPECT_EQ(last_run(program)["errors"]["web_process_terminated"], 5);
+}
+
+// With the pages given up, the tray's quick capture and a second launch's full-screen capture
+// still reach the clipboard and the library's intake, and the library takes them in at the next
+// start; a capture that needs a page says why in a box rather than opening an overlay.
+TEST(ProgramWebProcess, WithThePagesGivenUpTrayAndSecondLaunchCapturesGoOnAndTheRestSayWhy) {
+    constexpr const char* kBox = "Window stopped working";
+    StatusNotifierHost panel;
+    ASSERT_TRUE(panel.error().empty()) << panel.error();
+    Program program;
+    Desktop desktop;
+    Display* display = desktop.display();
+    ASSERT_TRUE(display);
+    const unsigned width = static_cast<unsigned>(DisplayWidth(display, DefaultScreen(display)));
+    const unsigned height = static_cast<unsigned>(DisplayHeight(display, DefaultScreen(display)));
+    program.write_settings(R"({"launchAtStartup": false, "autoSave": false})");
+    const pid_t pid = program.start();
+    const auto item = panel.wait_for_item(pid, 60000);
+    ASSERT_TRUE(item) << "the program's tray icon never registered\n" << program.log();
+    ASSERT_TRUE(program.hotkeys_active()) << program.log();
+    ASSERT_TRUE(wait_until([&] { return desktop.find_mapped(kTitle) != 0; }));
+
+    ASSERT_NO_FATAL_FAILURE(kill_each_renewal(program, pid, 5));
+    Window box = 0;
+    ASSERT_TRUE(wait_until([&] { return (box = desktop.find_mapped(kBox)) != 0; }))
+        << program.log();
+    // Closed as a user would, so the captures show the desktop alone.
+    desktop.request_close(box);
+    ASSERT_TRUE(wait_until([&] { return desktop.find_mapped(kBox) == 0; })) << program.log();
+
+    const struct {
+        const char* how;
+        std::function<void()> ask;
+        uint8_t shade;
+    } captures[] = {
+        {"a second launch's full-screen capture",
+         [&] { EXPECT_EQ(program.second_launch({"--capture=fullscreen"}), 0); }, 40},
+        {"the tray's quick capture",
+         [&] {
+             std::string failure;
+             EXPECT_TRUE(panel.click(*item, "Quick Capture", &failure)) << failure;
+         },
+         90},
+    };
+    for (const auto& capture : captures) {
+        SCOPED_TRACE(capture.how);
+        // A desktop of its own for each, so each clipboard picture is told from the one before.
+        const uint8_t shade = capture.shade;
+        const auto desktop_pixel = [shade](unsigned x, unsigned y) -> Rgb {
+            return {static_cast<uint8_t>(x + shade), static_cast<uint8_t>(y * 2),
+                    static_cast<uint8_t>(x ^ y ^ shade)};
+        };
+        ASSERT_TRUE(set_background_pixels(display, DefaultRootWindow(display), width, height,
+                                          desktop_pixel));
+        const size_t kept = kept_in_intake(program);
+        const size_t copied = program.log_count(kCopied);
+        capture.ask();
+        ASSERT_TRUE(wait_until([&] {
+            return kept_in_intake(program) > kept && program.log_count(kCopied) > copied;
+        })) << program.log();
+        EXPECT_EQ(kept_in_intake(program), kept + 1);
+        EXPECT_EQ(clipboard_picture_mismatch(desktop_pixel, width, height), "");
+    }
+
+    const struct {
+        const char* how;
+        std::function<void()> ask;
+        const char* title;
+    } refused[] = {
+        {"a second launch's region capture",
+         [&] { EXPECT_EQ(program.second_launch({"--capture=region"}), 0); }, "Region capture"},
+        {"a second launch's window capture",
+         [&] { EXPECT_EQ(program.second_launch({"--capture=window"}), 0); }, "Window capture"},
+        {"the region hotkey",
+         [&] {
+             desktop.press_combination({XK_Control_L, XK_Shift_L, XK_a});
+         },
+         "Region capture"},
+        {"the tray's new screenshot",
+         [&] {
+             std::string failure;
+             EXPECT_TRUE(panel.click(*item, "New Screenshot (Open)", &failure)) << failure;
+         },
+         "New screenshot"},
+    };
+    for (const auto& request : refused) {
+        SCOPED_TRACE(request.how);
+        request.ask();
+        Window said = 0;
+        ASSERT_TRUE(wait_until([&] { return (said = desktop.find_mapped(request.title)) != 0; }))
+            << program.log();
+        EXPECT_EQ(mapped_windows_titled(display, request.title), 1u);
+        desktop.request_close(said);
+        ASSERT_TRUE(wait_until([&] { return desktop.find_mapped(request.title) == 0; }));
+    }
+    // No overlay was opened over pages that stay closed, and the first box never came again.
+    EXPECT_EQ(program.log_count("[selector/session"), 0u) << program.log();
+    EXPECT_EQ(desktop.find_mapped("Region Selection"), 0u);
+    EXPECT_EQ(program.log_count("[webview] the pages' web process ended 5 times"), 1u);
+    EXPECT_EQ(mapped_windows_titled(display, kBox), 0u);
+    EXPECT_EQ(kept_in_intake(program), 2u);
+    ASSERT_TRUE(program.running());
+
+    program.send_signal(SIGTERM);
+    ASSERT_EQ(program.wait_exit(20000), 0) << program.log();
+    // With working pages again, the library takes in what waited in the intake.
+    program.start();
+    EXPECT_TRUE(wait_until([&] { return library_entries(program) == 2; })) << program.log();
+    EXPECT_TRUE(wait_until([&] { return kept_in_intake(program) == 0; })) << program.log();
+    program.send_signal(SIGTERM);
+    EXPECT_EQ(program.wait_exit(20000), 0) << program.log();
 }
 
 }  // namespace

@@ -60,5 +60,33 @@ TEST_F(MainPageEventsTest, AnOverlaysCaptureAndCancelWaitForTheListeningPage) {
                                      {"region-cancelled", {{"restoreMainWindow", false}}}}));
 }
 
+TEST_F(MainPageEventsTest, GivenUpPagesHandWhatIsHeldAndWhatComesToTheStandIn) {
+    ASSERT_TRUE(events.emit("shortcut-triggered", base::Json("fullscreen")));
+    ASSERT_TRUE(events.emit_to("main", "tray-capture", nullptr));
+    std::vector<std::pair<std::string, std::string>> taken;
+    EXPECT_FALSE(events.given_up());
+    events.give_up([&](const std::string& event, const std::string& payload) {
+        taken.emplace_back(event, payload);
+    });
+    EXPECT_TRUE(events.given_up());
+    using Taken = std::vector<std::pair<std::string, std::string>>;
+    EXPECT_EQ(taken, (Taken{{"shortcut-triggered", R"("fullscreen")"}, {"tray-capture", "null"}}));
+
+    // Later ones go to it at once; events that are never held still reach the web views.
+    ASSERT_TRUE(events.emit("shortcut-triggered", base::Json("region")));
+    ASSERT_TRUE(events.emit("check-for-updates", nullptr));
+    ASSERT_TRUE(events.emit_to("overlay-1", "shortcut-triggered", base::Json("x")));
+    EXPECT_EQ(taken.size(), 3u);
+    EXPECT_EQ(taken.back(),
+              (std::pair<std::string, std::string>{"shortcut-triggered", R"("region")"}));
+    EXPECT_EQ(page.emitted,
+              (Emitted{{"check-for-updates", nullptr}, {"overlay-1:shortcut-triggered", "x"}}));
+
+    // A second give-up keeps the first stand-in.
+    events.give_up([](const std::string&, const std::string&) { FAIL(); });
+    ASSERT_TRUE(events.emit("shortcut-triggered", base::Json("monitor")));
+    EXPECT_EQ(taken.size(), 4u);
+}
+
 }  // namespace
 }  // namespace tarn::app

@@ -53,6 +53,12 @@ export function usePictureLoad(screenshot: Screenshot | null, shownArea?: ShownA
     [],
   );
 
+  // One load at a time: each switch would otherwise read and decode its picture even once
+  // superseded, and where the page decodes on its own thread a quick run of switches queues
+  // them all, the last one asked for behind every other. A load asked for while one runs waits,
+  // and a later one takes its place.
+  const queue = useRef<{ running: boolean; next: (() => Promise<void>) | null }>({ running: false, next: null });
+
   useEffect(() => {
     const { path, hasThumbnail, size, shown: area } = current.current;
     const decodeSize = shownDecodeSize(size, area);
@@ -71,23 +77,25 @@ export function usePictureLoad(screenshot: Screenshot | null, shownArea?: ShownA
       else setPicture(bitmap);
     };
 
-    const urlLoad = (url: string, mayFallBack: boolean) => {
+    // Each settles once its reads and decodes have ended.
+    const urlLoad = async (url: string, mayFallBack: boolean): Promise<void> => {
       if (!canMakeBitmaps()) {
         if (elementMayShow) elementLoad(url, mayFallBack);
         else setPicture(null);
         return;
       }
       const ahead = decodeSize ? undefined : takeDecodeAhead(url);
-      void (ahead ?? bitmapOfUrl(url, decodeSize)).then((bitmap) => {
-        if (bitmap) show(bitmap);
-        else if (superseded) return;
-        else if (elementMayShow) elementLoad(url, mayFallBack);
-        // A large picture the URL does not give as a bitmap is read from its file, at its size.
-        else if (mayFallBack && path) void fileLoad().then((ok) => !ok && !superseded && setPicture(null));
-        else setPicture(null);
-      });
+      const bitmap = await (ahead ?? bitmapOfUrl(url, decodeSize));
+      if (bitmap) show(bitmap);
+      else if (superseded) return;
+      else if (elementMayShow) elementLoad(url, mayFallBack);
+      // A large picture the URL does not give as a bitmap is read from its file, at its size.
+      else if (mayFallBack && path) {
+        if (!(await fileLoad()) && !superseded) setPicture(null);
+      } else setPicture(null);
     };
 
+    // Not waited for: a picture element may take its time, and decodes where it is drawn.
     const elementLoad = (url: string, mayFallBack: boolean) => {
       const image = new window.Image();
       image.onload = () => {
@@ -128,8 +136,30 @@ export function usePictureLoad(screenshot: Screenshot | null, shownArea?: ShownA
       }
     };
 
-    if (path && hasThumbnail) void fileLoad().then((ok) => !ok && !superseded && urlLoad(dataUrl, true));
-    else urlLoad(dataUrl, true);
+    const load = async (): Promise<void> => {
+      // Superseded while it waited: another load has taken its place.
+      if (superseded) return;
+      if (!(path && hasThumbnail)) return urlLoad(dataUrl, true);
+      if (!(await fileLoad()) && !superseded) await urlLoad(dataUrl, true);
+    };
+
+    const run = (job: () => Promise<void>) => {
+      const waiting = queue.current;
+      if (waiting.running) {
+        waiting.next = job;
+        return;
+      }
+      waiting.running = true;
+      void job()
+        .catch((error: unknown) => console.warn('Failed to load screenshot preview:', error))
+        .finally(() => {
+          waiting.running = false;
+          const next = waiting.next;
+          waiting.next = null;
+          if (next) run(next);
+        });
+    };
+    run(load);
 
     return () => {
       superseded = true;

@@ -42,8 +42,11 @@ describe('usePictureLoad', () => {
 
   it('loads anew for another screenshot or another address', async () => {
     const { rerender } = renderHook((s: Screenshot) => usePictureLoad(s), { initialProps: shot() });
+    await act(async () => undefined);
     rerender(shot({ dataUrl: 'blob:tarn/s1b' }));
+    await act(async () => undefined);
     rerender(shot({ id: 's2', dataUrl: 'blob:tarn/s2' }));
+    await act(async () => undefined);
     expect(loads).toEqual(['blob:tarn/s1', 'blob:tarn/s1b', 'blob:tarn/s2']);
   });
 });
@@ -113,6 +116,39 @@ describe('usePictureLoad with bitmaps', () => {
     expect([first.closed, third.closed]).toEqual([true, false]);
     unmount();
     expect(third.closed).toBe(true);
+  });
+
+  // Clicks on Recent cards a moment apart, on a machine busy enough that each read and decode
+  // takes a while: each switch used to read and decode its picture, even once superseded, so the
+  // last card waited behind all the others and the canvas stayed blank for seconds.
+  it('reads and decodes only the picture under way and the last one asked for when screenshots are switched quickly', async () => {
+    const reads: { path: string; answer(): void }[] = [];
+    host().handle(
+      'fs.read_file',
+      ({ path }: { path: string }) => new Promise((resolve) => reads.push({ path, answer: () => resolve(new TextEncoder().encode(path)) })),
+    );
+    const entry = (n: number) =>
+      shot({ id: `e${n}`, name: `e${n}`, dataUrl: `asset://e${n}`, originalFilePath: `/data/library/images/e${n}.png`, thumbnailDataUrl: `data:,t${n}` });
+    const { result, rerender } = renderHook((s: Screenshot) => usePictureLoad(s), { initialProps: entry(0) });
+    await vi.waitFor(() => expect(reads).toHaveLength(1));
+    for (let click = 1; click <= 12; click += 1) {
+      rerender(entry(click));
+      await act(async () => undefined);
+    }
+    expect(reads.map((r) => r.path)).toEqual(['/data/library/images/e0.png']);
+
+    // The read under way ends: superseded, it is not decoded, and the last card's read follows.
+    await act(async () => reads[0].answer());
+    await vi.waitFor(() => expect(reads).toHaveLength(2));
+    expect(reads[1].path).toBe('/data/library/images/e12.png');
+    expect([...decodes.keys()]).toEqual([]);
+    expect(result.current).toBeNull();
+
+    await act(async () => reads[1].answer());
+    const shown = await finish('/data/library/images/e12.png');
+    expect(result.current).toBe(shown);
+    expect([...decodes.keys()]).toEqual(['/data/library/images/e12.png']);
+    expect(host().calls.filter((c) => c.command === 'fs.read_file')).toHaveLength(2);
   });
 
   it('keeps showing a screenshot\'s picture while the same screenshot loads from another address', async () => {

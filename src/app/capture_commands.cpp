@@ -1,7 +1,9 @@
 #include "app/capture_commands.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <iterator>
 
 #include "app/app_config.h"
 #include "app/main_window.h"
@@ -199,6 +201,25 @@ Reply CaptureCommands::write_image_to_clipboard(const std::vector<uint8_t>& data
     return reply_null();
 }
 
+Reply CaptureCommands::keep_handed_capture(const HandedCaptureArgs& args) {
+    if (args.width == 0 || args.height == 0) return fail("Invalid region size");
+    static constexpr uint8_t kPngSignature[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+    if (args.png.size() <= sizeof kPngSignature ||
+        !std::equal(std::begin(kPngSignature), std::end(kPngSignature), args.png.begin())) {
+        return fail("The handed picture is not a PNG");
+    }
+    const bool listed = args.annotations.is_array() &&
+                        std::all_of(args.annotations.begin(), args.annotations.end(),
+                                    [](const base::Json& item) { return item.is_object(); });
+    if (!listed) return fail("The handed annotations are not a list of annotations");
+    if (!deps_.intake) return fail("The library intake is not available");
+    // Keys as the page sent them; the parser took only valid text.
+    capture::IntakeDetails details{"region", {}, base::OrderedJson::parse(args.annotations.dump())};
+    auto kept = deps_.intake->keep(args.png, args.width, args.height, std::move(details));
+    if (!kept) return std::move(kept).take_error();
+    return reply_json(capture::intake_record_json(*kept));
+}
+
 void CaptureCommands::add_to(CommandBodies& bodies) {
     bodies.capture_screen = [this](const CaptureScreenArgs& a) { return capture_screen(a); };
     bodies.capture_region = [this](const RegionArgs& a) { return capture_region(a); };
@@ -209,6 +230,9 @@ void CaptureCommands::add_to(CommandBodies& bodies) {
     bodies.auto_save_image = [this](const AutoSaveImageArgs& a) { return auto_save_image(a); };
     bodies.write_image_to_clipboard = [this](const std::vector<uint8_t>& d) {
         return write_image_to_clipboard(d);
+    };
+    bodies.keep_handed_capture = [this](const HandedCaptureArgs& a) {
+        return keep_handed_capture(a);
     };
 }
 

@@ -52,6 +52,10 @@ class CaptureCommands {
     Reply get_windows();
     Reply auto_save_image(const AutoSaveImageArgs& args);
     Reply write_image_to_clipboard(const std::vector<uint8_t>& data);
+    // The quick editor's hand-off, kept as a region capture with its annotations; answers the
+    // intake record. Refused: a size of 0, bytes that are no PNG, annotations that are no list
+    // of objects.
+    Reply keep_handed_capture(const HandedCaptureArgs& args);
 
     // Wires every body above into the router's table.
     void add_to(CommandBodies& bodies);

@@ -63,6 +63,17 @@ struct ScrollingCaptureArgs {
     // Where the user clicked the window, when the page says.
     std::optional<int32_t> click_x;
     std::optional<int32_t> click_y;
+    // The target window's title, which names the capture's entry.
+    std::optional<std::string> title;
+};
+
+// The quick editor's hand-off to the main page: the clean picture as PNG, the region's size in
+// CSS pixels and the annotations drawn on it, image-local in that unit.
+struct HandedCaptureArgs {
+    std::vector<uint8_t> png;
+    uint32_t width = 0;
+    uint32_t height = 0;
+    base::Json annotations;
 };
 
 struct ScreenPoint {
@@ -105,6 +116,9 @@ struct CommandBodies {
     std::function<Reply()> get_support_diagnostics;
     std::function<Reply(const CallingWindow&)> get_overlay_window_info;
     std::function<Reply(const std::vector<uint8_t>& data)> write_image_to_clipboard;
+    // Keeps the quick editor's hand-off in the library's intake before its clipboard offer;
+    // answers the intake record.
+    std::function<Reply(const HandedCaptureArgs&)> keep_handed_capture;
     std::function<Reply()> start_scrolling_selection;
     std::function<Reply()> register_global_shortcuts;
     std::function<Reply()> take_initial_capture_mode;

@@ -72,12 +72,14 @@ Reply scrolling_capture(const CommandBodies& b, const ArgReader& r, const Invoca
     TARN_TRY_ARG(window_id, r.optional_u32("windowId"));
     TARN_TRY_ARG(click_x, r.optional_i32("clickX"));
     TARN_TRY_ARG(click_y, r.optional_i32("clickY"));
-    return call("scrolling_capture", b.scrolling_capture,
-                ScrollingCaptureArgs{x, y, width, height, window_id, click_x, click_y});
+    TARN_TRY_ARG(title, r.optional_text("title"));
+    return call(
+        "scrolling_capture", b.scrolling_capture,
+        ScrollingCaptureArgs{x, y, width, height, window_id, click_x, click_y, std::move(title)});
 }
 
 // The command set, in the order pages and documentation list it.
-const std::array<Route, 42> kRoutes = {{
+const std::array<Route, 43> kRoutes = {{
     {"quit_app", false,
      [](const CommandBodies& b, const ArgReader&, const Invocation&) {
          return call("quit_app", b.quit_app);
@@ -201,6 +203,15 @@ const std::array<Route, 42> kRoutes = {{
      [](const CommandBodies& b, const ArgReader& r, const Invocation&) -> Reply {
          TARN_TRY_ARG(data, r.bytes("data"));
          return call("write_image_to_clipboard", b.write_image_to_clipboard, data);
+     }},
+    {"keep_handed_capture", false,
+     [](const CommandBodies& b, const ArgReader& r, const Invocation&) -> Reply {
+         TARN_TRY_ARG(data, r.bytes("data"));
+         TARN_TRY_ARG(width, r.u32("width"));
+         TARN_TRY_ARG(height, r.u32("height"));
+         TARN_TRY_ARG(annotations, r.any("annotations"));
+         return call("keep_handed_capture", b.keep_handed_capture,
+                     HandedCaptureArgs{std::move(data), width, height, std::move(annotations)});
      }},
     {"start_scrolling_selection", true,
      [](const CommandBodies& b, const ArgReader&, const Invocation&) {

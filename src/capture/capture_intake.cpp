@@ -20,7 +20,9 @@ base::OrderedJson intake_record_json(const IntakeRecord& record) {
     json["captureMode"] = record.capture_mode;
     // As the main page marks its captures.
     json["capturePlatform"] = "windows";
-    json["annotations"] = base::OrderedJson::array();
+    if (!record.window_title.empty()) json["windowTitle"] = record.window_title;
+    json["annotations"] =
+        record.annotations.is_array() ? record.annotations : base::OrderedJson::array();
     return json;
 }
 
@@ -33,7 +35,7 @@ std::string intake_record_name(std::string_view id) {
 }
 
 Result<IntakeRecord> CaptureIntake::keep(std::span<const uint8_t> png, uint32_t width,
-                                         uint32_t height, std::string_view capture_mode) {
+                                         uint32_t height, IntakeDetails details) {
     std::error_code error;
     fs::create_directories(folder_, error);
     if (error) {
@@ -47,7 +49,9 @@ Result<IntakeRecord> CaptureIntake::keep(std::span<const uint8_t> png, uint32_t 
             .count();
     record.width = width;
     record.height = height;
-    record.capture_mode = std::string(capture_mode);
+    record.capture_mode = std::move(details.capture_mode);
+    record.window_title = std::move(details.window_title);
+    if (details.annotations.is_array()) record.annotations = std::move(details.annotations);
 
     const fs::path picture = folder_ / intake_picture_name(record.id);
     auto written = base::create_file_atomically(

@@ -25,11 +25,22 @@ struct IntakeRecord {
     uint32_t width = 0;
     uint32_t height = 0;
     std::string capture_mode;
+    // The window a scrolling capture scrolled, whose title names its entry; empty: none.
+    std::string window_title;
+    // The entry's annotations as the library keeps them, image-local: an array.
+    base::OrderedJson annotations = base::OrderedJson::array();
 };
 
-// {"id","timestamp","width","height","captureMode","capturePlatform","annotations":[]}: the
-// manifest entry's own keys, in its order, so the page reads both alike. The name is the page's,
-// made from the time as at every capture.
+// What a capture's entry holds beyond its picture, size and time.
+struct IntakeDetails {
+    std::string capture_mode;
+    std::string window_title;
+    base::OrderedJson annotations = base::OrderedJson::array();
+};
+
+// {"id","timestamp","width","height","captureMode","capturePlatform"[,"windowTitle"],
+// "annotations"}: the manifest entry's own keys, in its order, so the page reads both alike. The
+// name is the page's, made from the time (and a scrolled window's title) as at every capture.
 base::OrderedJson intake_record_json(const IntakeRecord& record);
 
 // "{id}.png" and "{id}.json" in the intake folder.
@@ -45,7 +56,13 @@ class CaptureIntake {
     // Writes the picture, then its record, each by atomic replace and synced, so a record only
     // ever stands beside its whole picture; answers the record. Nothing is left on failure.
     Result<IntakeRecord> keep(std::span<const uint8_t> png, uint32_t width, uint32_t height,
-                              std::string_view capture_mode);
+                              IntakeDetails details);
+    Result<IntakeRecord> keep(std::span<const uint8_t> png, uint32_t width, uint32_t height,
+                              std::string_view capture_mode) {
+        IntakeDetails details;
+        details.capture_mode = std::string(capture_mode);
+        return keep(png, width, height, std::move(details));
+    }
 
     const std::filesystem::path& folder() const { return folder_; }
 

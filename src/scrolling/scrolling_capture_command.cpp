@@ -5,7 +5,8 @@
 namespace tarn::scrolling {
 
 Result<ScrollingCapturePayload> scrolling_capture(const ScrollingCaptureRequest& request,
-                                                  ScrollCaptureDeps& deps) {
+                                                  ScrollCaptureDeps& deps,
+                                                  const KeepStitched& keep) {
     platform::ScreenRect rect{request.x, request.y, request.width, request.height};
     // A managed window's frame (title bar, borders) is not part of what it shows.
     if (request.window_id && deps.windows != nullptr) {
@@ -20,9 +21,12 @@ Result<ScrollingCapturePayload> scrolling_capture(const ScrollingCaptureRequest&
     if (!result) return std::move(result).take_error();
     auto path = capture::write_temp_capture("scroll", result->png);
     if (!path) return std::move(path).take_error();
+    // Kept once the file is whole, so a capture the user is told failed is never kept.
+    std::optional<capture::IntakeRecord> kept;
+    if (keep) kept = keep(result->png, result->width, result->height);
     return ScrollingCapturePayload{
         capture::CapturePathPayload{std::move(path).value(), result->width, result->height,
-                                    std::nullopt},
+                                    std::move(kept)},
         result->stop, result->frames};
 }
 

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
+#include <span>
 
 #include "base/json.h"
 #include "base/result.h"
@@ -32,13 +34,20 @@ struct ScrollingCapturePayload {
     uint32_t frames = 0;
 };
 
-// "scrolling_capture": one tall picture of the window, written as a "scroll" PNG in the
-// temporary captures folder. The loop's and the file's error texts pass unchanged.
-Result<ScrollingCapturePayload> scrolling_capture(const ScrollingCaptureRequest& request,
-                                                  ScrollCaptureDeps& deps);
+// Keeps the stitched picture in the library's intake and answers its record; none when it could
+// not be kept, which the capture survives as before.
+using KeepStitched = std::function<std::optional<capture::IntakeRecord>(
+    std::span<const uint8_t> png, uint32_t width, uint32_t height)>;
 
-// {"path","width","height","stopReason"[,"stopMessage"]}: the message only for a capture that
-// ended before the document's end.
+// "scrolling_capture": one tall picture of the window, written as a "scroll" PNG in the
+// temporary captures folder, then kept by `keep` before anyone sees it. The loop's and the file's
+// error texts pass unchanged.
+Result<ScrollingCapturePayload> scrolling_capture(const ScrollingCaptureRequest& request,
+                                                  ScrollCaptureDeps& deps,
+                                                  const KeepStitched& keep = {});
+
+// {"path","width","height"[,"intake"],"stopReason"[,"stopMessage"]}: the message only for a
+// capture that ended before the document's end.
 base::OrderedJson scrolling_capture_json(const ScrollingCapturePayload& payload);
 
 }  // namespace tarn::scrolling

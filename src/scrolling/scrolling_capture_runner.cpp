@@ -8,7 +8,8 @@ ScrollingCaptureRunner::ScrollingCaptureRunner(platform::EscapeWatchFactory watc
     : watch_escape_(std::move(watch_escape)) {}
 
 Result<ScrollingCapturePayload> ScrollingCaptureRunner::run(const ScrollingCaptureRequest& request,
-                                                            ScrollCaptureDeps deps) {
+                                                            ScrollCaptureDeps deps,
+                                                            const KeepStitched& keep) {
     if (running_.exchange(true)) return fail("A scrolling capture is already running");
     cancelled_ = false;
     std::unique_ptr<platform::EscapeWatch> watch;
@@ -23,7 +24,7 @@ Result<ScrollingCapturePayload> ScrollingCaptureRunner::run(const ScrollingCaptu
         }
     }
     deps.cancelled = &cancelled_;
-    auto payload = scrolling_capture(request, deps);
+    auto payload = scrolling_capture(request, deps, keep);
     watch.reset();
     running_ = false;
     running_.notify_all();

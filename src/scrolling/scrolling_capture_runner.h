@@ -16,7 +16,7 @@ class ScrollingCaptureRunner {
 
     // Refused with "A scrolling capture is already running" while another one runs.
     Result<ScrollingCapturePayload> run(const ScrollingCaptureRequest& request,
-                                        ScrollCaptureDeps deps);
+                                        ScrollCaptureDeps deps, const KeepStitched& keep = {});
 
     // Ends the running capture at its next pass; false when none runs.
     bool cancel();

@@ -1,7 +1,10 @@
 #include "wiring/scrolling_wiring.h"
 
 #include <optional>
+#include <span>
 
+#include "app/tray_menu.h"
+#include "base/format.h"
 #include "capture/temp_capture.h"
 #include "platform/x11/x11_escape_watch.h"
 #include "platform/x11/x11_input.h"
@@ -20,9 +23,24 @@ void ScrollingWiring::add_to(app::CommandBodies& bodies) {
         platform::x11::X11WindowLookup windows;
         std::optional<platform::ScreenPoint> click;
         if (a.click_x && a.click_y) click = platform::ScreenPoint{*a.click_x, *a.click_y};
+        // Kept as the page names it: by the scrolled window's title and the time.
+        const auto keep = [this, title = a.title.value_or("")](
+                              std::span<const uint8_t> png, uint32_t width,
+                              uint32_t height) -> std::optional<capture::IntakeRecord> {
+            capture::IntakeDetails details;
+            details.capture_mode = "scrolling";
+            details.window_title = title;
+            auto kept = capture_.intake.keep(png, width, height, std::move(details));
+            if (kept) return std::move(kept).value();
+            app::write_stderr_line(
+                fmt::format("[capture/intake] the capture is not kept before the page takes it: {}",
+                            kept.error()));
+            return std::nullopt;
+        };
         auto payload = runner.run(
             {a.x, a.y, a.width, a.height, a.window_id, click},
-            {platform::x11::X11Input::open, capture_.screen, capture_.sleeper, log, &windows});
+            {platform::x11::X11Input::open, capture_.screen, capture_.sleeper, log, &windows},
+            keep);
         if (!payload) return std::move(payload).take_error();
         return scrolling::scrolling_capture_json(*payload).dump();
     };

@@ -163,11 +163,21 @@ TEST(ProgramIntake, AKillRightAfterTheLastClipboardOfferLosesNoCapture) {
 enum class CloseRoad { frame, alt_f4 };
 
 // With "Minimize to system tray" off, closing the main window ends the program through the quit
-// road, and the capture taken a moment before is in the library after it (TARN_CLOSE_AFTER_MS
-// waits that long after the window is back).
+// road, and the capture taken a moment before is in the library after it: from its frame and
+// with Alt+F4, 0.2 to 2 s after the clipboard offer, ten closes in all.
 TEST(ProgramIntake, ClosingTheWindowRightAfterACaptureKeepsItsEntry) {
+    struct Close {
+        CloseRoad road;
+        int after_offer_ms;
+    };
+    std::vector<Close> closes;
     for (const CloseRoad road : {CloseRoad::frame, CloseRoad::alt_f4}) {
-        SCOPED_TRACE(road == CloseRoad::frame ? "the frame's close button" : "Alt+F4");
+        for (const int ms : {200, 650, 1100, 1550, 2000}) closes.push_back({road, ms});
+    }
+    size_t kept = 0;
+    for (const Close& close : closes) {
+        SCOPED_TRACE((close.road == CloseRoad::frame ? "the frame's close button, " : "Alt+F4, ") +
+                     std::to_string(close.after_offer_ms) + " ms after the offer");
         Program program;
         Desktop desktop;
         program.write_settings(
@@ -180,22 +190,23 @@ TEST(ProgramIntake, ClosingTheWindowRightAfterACaptureKeepsItsEntry) {
         desktop.press_combination({XK_Control_L, XK_Shift_L, XK_f});
         ASSERT_TRUE(wait_until([&] { return program.log_count(kCopied) >= 1; }, 30000, 1))
             << program.log();
-        // The page shows the window again once it has the capture; the close comes right then,
-        // within its quiet time before it writes.
+        const auto offered = std::chrono::steady_clock::now();
+        // The page shows the window again once it has the capture; a close needs it there.
         ASSERT_TRUE(wait_until([&] { return desktop.find_mapped(kTitle) != 0; }, 30000, 1))
             << program.log();
-        if (const char* wait = std::getenv("TARN_CLOSE_AFTER_MS")) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(std::atoi(wait)));
-        }
-        if (road == CloseRoad::frame) {
+        std::this_thread::sleep_until(offered + std::chrono::milliseconds(close.after_offer_ms));
+        if (close.road == CloseRoad::frame) {
             desktop.request_close(window);
         } else {
             ASSERT_TRUE(wait_until([&] { return desktop.active_window() == window; }, 10000, 1));
             desktop.press_combination({XK_Alt_L, XK_F4});
         }
+        const auto closed_after = std::chrono::duration_cast<std::chrono::milliseconds>(
+            std::chrono::steady_clock::now() - offered);
         ASSERT_EQ(program.wait_exit(30000), 0) << program.log();
         // Kept: written by the page, or still in the intake for the next start.
         EXPECT_EQ(captured_entries(program).size() + kept_in_intake(program), 1u) << program.log();
+        const bool written = captured_entries(program).size() == 1;
         program.start();
         EXPECT_TRUE(wait_until([&] { return captured_entries(program).size() >= 1; }, 60000))
             << program.log();
@@ -203,8 +214,14 @@ TEST(ProgramIntake, ClosingTheWindowRightAfterACaptureKeepsItsEntry) {
         EXPECT_EQ(entries.size(), 1u) << program.log();
         EXPECT_EQ(misnamed(entries, "fullscreen"), "");
         EXPECT_TRUE(wait_until([&] { return intake_files(program) == 0; }, 20000));
+        kept += entries.size() == 1 && misnamed(entries, "fullscreen").empty();
+        std::printf("[figure] closed %lld ms after the offer: the entry %s\n",
+                    static_cast<long long>(closed_after.count()),
+                    written ? "was written before the end" : "came from the intake at the start");
         program.stop();
     }
+    std::printf("[figure] %zu of %zu closes kept the capture with its name and mode\n", kept,
+                closes.size());
 }
 
 }  // namespace

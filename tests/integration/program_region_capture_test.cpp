@@ -573,6 +573,45 @@ TEST_F(ProgramRegionCapture, AFrameWidenedInTheQuickEditorPutsTheWiderRegionOnTh
     EXPECT_EQ(library_entries(program_), 0u);
 }
 
+// The program killed the moment the quick editor's Copy reaches the clipboard: after a restart
+// the capture is in the library as a region capture named by its time, with the region's size.
+TEST_F(ProgramRegionCapture, AKillRightAfterTheQuickEditorsCopyKeepsItsEntry) {
+    Display* display = screen_.display();
+    const Atom clipboard = XInternAtom(display, "CLIPBOARD", False);
+    run_command("printf other | xclip -selection clipboard -i >/dev/null 2>&1");
+    Window placeholder = 0;
+    ASSERT_TRUE(
+        wait_until([&] { return (placeholder = XGetSelectionOwner(display, clipboard)) != 0; }));
+
+    ASSERT_TRUE(begin_selection());
+    desktop_->drag(300, 200, 701, 457);
+    ASSERT_TRUE(wait_until([&] { return ready_save_pill(display, 0).has_value(); }))
+        << "no quick editor\n"
+        << program_.log();
+    desktop_->press_combination({XK_Control_L, XK_c});
+    ASSERT_TRUE(
+        wait_until([&] { return XGetSelectionOwner(display, clipboard) != placeholder; }, 10000, 1))
+        << "nothing reached the clipboard\n"
+        << program_.log();
+    program_.send_signal(SIGKILL);
+    ASSERT_TRUE(program_.wait_exit(10000));
+    const size_t written = library_entries(program_);
+
+    program_.start({"--startup"});
+    ASSERT_TRUE(wait_until([&] { return library_entries(program_) >= 1; })) << program_.log();
+    auto manifest = base::parse_json(read_text(program_.library_manifest()));
+    ASSERT_TRUE(manifest);
+    const base::Json& entries = (*manifest)["screenshots"];
+    ASSERT_EQ(entries.size(), 1u) << manifest->dump();
+    const base::Json& entry = entries[0];
+    EXPECT_TRUE(entry.value("name", "").starts_with("Screenshot ")) << entry.dump();
+    EXPECT_EQ(entry.value("captureMode", ""), "region") << entry.dump();
+    EXPECT_EQ(entry.value("width", 0), 401);
+    EXPECT_EQ(entry.value("height", 0), 257);
+    std::printf("[figure] quick editor Copy killed after its clipboard offer: the entry %s\n",
+                written ? "was written before the kill" : "came from the intake at the start");
+}
+
 // The overlay window on the monitor whose left edge is `monitor_left`.
 Window overlay_at(Display* display, int monitor_left) {
     for (const auto& [window, geometry] : overlays(display)) {

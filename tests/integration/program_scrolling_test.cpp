@@ -309,5 +309,80 @@ TEST(ProgramScrolling, AClickOnTheMainWindowInThePicturePicksTheMainWindow) {
     EXPECT_EQ(program.log_count("title='Document behind'"), 0u) << program.log();
 }
 
+// The program killed the moment the stitched picture is offered on the clipboard: after a
+// restart the capture is in the library, named by its window, as a scrolling capture.
+TEST(ProgramScrolling, AKillRightAfterItsClipboardOfferKeepsTheCaptureWithItsName) {
+    constexpr unsigned kWidth = 640, kHeight = 595, kPageHeight = 1795;
+    Program program;
+    Desktop desktop;
+    program.write_settings(R"({"launchAtStartup": false, "autoSave": false})");
+    ScrollingDocumentWindow viewer(scrolling::testing::document_picture(kWidth, kPageHeight).rgba,
+                                   kPageHeight, 150, 150, kWidth, kHeight, "Long document", {});
+    ASSERT_TRUE(viewer.ok());
+    // Something else on the clipboard first, so its next owner is the capture's.
+    Display* display = desktop.display();
+    const Atom clipboard = XInternAtom(display, "CLIPBOARD", False);
+    run_command("printf other | xclip -selection clipboard -i >/dev/null 2>&1");
+    Window placeholder = 0;
+    ASSERT_TRUE(
+        wait_until([&] { return (placeholder = XGetSelectionOwner(display, clipboard)) != 0; }));
+
+    program.start();
+    Window main_window = 0;
+    ASSERT_TRUE(
+        wait_until([&] { return (main_window = desktop.find_mapped("Tarn Screenshot")) != 0; }));
+    ASSERT_TRUE(wait_until([&] { return desktop.colour_count(main_window) > 20; }, 20000));
+    ASSERT_TRUE(program.hotkeys_active()) << program.log();
+    ASSERT_TRUE(wait_until(
+        [&] {
+            desktop.press_combination({XK_Control_L, XK_Shift_L, XK_s});
+            return wait_until([&] { return desktop.find_mapped("Region Selection") != 0; }, 3000);
+        },
+        30000))
+        << "no overlay after the scrolling hotkey\n"
+        << program.log();
+    ASSERT_TRUE(wait_until(
+        [&] {
+            run_command("xdotool mousemove 470 500 click 1");
+            return wait_until([&] { return desktop.find_mapped("Region Selection") == 0; }, 2000);
+        },
+        20000))
+        << "the overlays stayed\n"
+        << program.log();
+    ASSERT_TRUE(
+        wait_until([&] { return XGetSelectionOwner(display, clipboard) != placeholder; }, 60000, 1))
+        << "the capture never reached the clipboard\n"
+        << program.log();
+    program.send_signal(SIGKILL);
+    ASSERT_TRUE(program.wait_exit(10000));
+    const bool written = !library_entry(program, "scrolling").is_null();
+
+    program.start();
+    base::Json entry;
+    EXPECT_TRUE(wait_until(
+        [&] {
+            entry = library_entry(program, "scrolling");
+            return !entry.is_null();
+        },
+        60000))
+        << "no scrolling capture in the library after the restart\n"
+        << program.log();
+    ASSERT_FALSE(entry.is_null());
+    EXPECT_TRUE(entry.value("name", "").starts_with("Scroll Long document - ")) << entry.dump();
+    EXPECT_EQ(library_entries(program), 1u);
+    EXPECT_EQ(unnamed_entries(program), 0u);
+    std::ifstream png_file(program.library_manifest().parent_path().parent_path() /
+                               entry.value("imageRelativePath", std::string()),
+                           std::ios::binary);
+    const std::vector<uint8_t> png((std::istreambuf_iterator<char>(png_file)),
+                                   std::istreambuf_iterator<char>());
+    auto decoded = base::decode_png(png);
+    ASSERT_TRUE(decoded.ok()) << decoded.error();
+    EXPECT_EQ(decoded->image.width, kWidth);
+    EXPECT_EQ(decoded->image.height, kPageHeight);
+    std::printf("[figure] scrolling capture killed after its clipboard offer: the entry %s\n",
+                written ? "was written before the kill" : "came from the intake at the start");
+}
+
 }  // namespace
 }  // namespace tarn::testing

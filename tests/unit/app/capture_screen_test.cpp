@@ -150,5 +150,71 @@ TEST(CaptureScreen, KeepsEachCaptureInTheIntakeBeforeTheClipboardIsOfferedIt) {
     std::filesystem::remove_all(root);
 }
 
+std::string read_file(const std::filesystem::path& path) {
+    std::ifstream file(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+}
+
+// The quick editor's hand-off is kept as a region capture with its annotations, the record
+// answered; what is not a picture with a list of annotations is refused and keeps nothing.
+TEST(KeepHandedCapture, KeepsThePictureWithItsAnnotationsAndRefusesWhatIsNoHandOff) {
+    char pattern[] = "/tmp/tarn-intake-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    const std::filesystem::path root = pattern;
+    const std::filesystem::path intake_folder = root / "intake";
+    capture::testing::FakeCapturePlatform platform;
+    fakes::FakeWindows windows;
+    NullClipboard clipboard;
+    base::FakeSleeper sleeper;
+    capture::CaptureIntake intake(intake_folder, platform.clock);
+    CaptureCommands commands{
+        {platform.context, windows, clipboard, sleeper, platform.clock, {}, {}, {}, {}, &intake}};
+    const std::vector<uint8_t> png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n', 0, 0, 0, 13};
+    const auto annotations =
+        base::Json::parse(R"([{"id":"a","type":"arrow","points":[1,2,30,20],"stroke":"#f00"}])");
+
+    auto reply = commands.keep_handed_capture({png, 40, 30, annotations});
+    ASSERT_TRUE(reply) << reply.error();
+    auto record = base::parse_json(*reply);
+    ASSERT_TRUE(record);
+    const std::string id = record->value("id", "");
+    EXPECT_EQ((*record)["captureMode"], "region");
+    EXPECT_EQ((*record)["width"], 40);
+    EXPECT_EQ((*record)["height"], 30);
+    EXPECT_EQ((*record)["annotations"], annotations);
+    auto written = base::parse_json(read_file(intake_folder / (id + ".json")));
+    ASSERT_TRUE(written);
+    EXPECT_EQ(*written, *record);
+    EXPECT_EQ(read_file(intake_folder / (id + ".png")), std::string(png.begin(), png.end()));
+
+    struct Refused {
+        const char* name;
+        HandedCaptureArgs args;
+        const char* error;
+    };
+    const Refused refused[] = {
+        {"no size", {png, 0, 30, annotations}, "Invalid region size"},
+        {"no PNG",
+         {{'G', 'I', 'F', '8', '9', 'a', 0, 0, 0}, 40, 30, annotations},
+         "The handed picture is not a PNG"},
+        {"annotations that are no list",
+         {png, 40, 30, base::Json::object()},
+         "The handed annotations are not a list of annotations"},
+        {"a list of other things",
+         {png, 40, 30, base::Json::parse("[1]")},
+         "The handed annotations are not a list of annotations"},
+    };
+    for (const Refused& r : refused) {
+        SCOPED_TRACE(r.name);
+        auto answer = commands.keep_handed_capture(r.args);
+        ASSERT_FALSE(answer);
+        EXPECT_EQ(answer.error(), r.error);
+    }
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(intake_folder),
+                            std::filesystem::directory_iterator()),
+              2);
+    std::filesystem::remove_all(root);
+}
+
 }  // namespace
 }  // namespace tarn::app

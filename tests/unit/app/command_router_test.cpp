@@ -83,6 +83,7 @@ TEST_F(CommandRouterTest, KnowsEveryCommandOfThePages) {
                            "get_support_diagnostics",
                            "get_overlay_window_info",
                            "write_image_to_clipboard",
+                           "keep_handed_capture",
                            "start_scrolling_selection",
                            "register_global_shortcuts",
                            "take_initial_capture_mode",
@@ -97,7 +98,7 @@ TEST_F(CommandRouterTest, KnowsEveryCommandOfThePages) {
                            "set_global_shortcuts_paused",
                            "get_global_shortcut_failures",
                            "get_tray_status"};
-    EXPECT_EQ(std::size(names), 42u);
+    EXPECT_EQ(std::size(names), 43u);
     for (const char* name : names) EXPECT_TRUE(CommandRouter::is_command(name)) << name;
     EXPECT_EQ(CommandRouter::command_names().size(), std::size(names));
 }
@@ -274,8 +275,10 @@ TEST_F(CommandRouterTest, AcceptedEdgeValuesReachTheBody) {
         return Reply(std::string("\"/tmp/a.png\""));
     };
     std::vector<std::optional<ScreenPoint>> clicks;
+    std::vector<std::optional<std::string>> titles;
     bodies.scrolling_capture = [&](const ScrollingCaptureArgs& a) {
         window_ids.push_back(a.window_id);
+        titles.push_back(a.title);
         if (a.click_x && a.click_y) {
             clicks.push_back(ScreenPoint{*a.click_x, *a.click_y});
         } else {
@@ -326,10 +329,13 @@ TEST_F(CommandRouterTest, AcceptedEdgeValuesReachTheBody) {
          {Json{{"x", 0}, {"y", 0}, {"width", 1}, {"height", 1}},
           Json{{"x", 0}, {"y", 0}, {"width", 1}, {"height", 1}, {"windowId", nullptr}},
           Json{{"x", 0}, {"y", 0}, {"width", 1}, {"height", 1}, {"windowId", 4294967295LL}},
-          Json{{"x", 0}, {"y", 0}, {"width", 1}, {"height", 1}, {"clickX", -5}, {"clickY", 7}}}) {
+          Json{{"x", 0}, {"y", 0}, {"width", 1}, {"height", 1}, {"clickX", -5}, {"clickY", 7}},
+          Json{{"x", 0}, {"y", 0}, {"width", 1}, {"height", 1}, {"title", "Docs"}}}) {
         dispatch(router, "scrolling_capture", args);
     }
-    ASSERT_EQ(window_ids.size(), 4u);
+    ASSERT_EQ(window_ids.size(), 5u);
+    EXPECT_FALSE(titles[0]);
+    EXPECT_EQ(titles[4], "Docs");
     EXPECT_FALSE(window_ids[0]);
     EXPECT_FALSE(window_ids[1]);
     EXPECT_EQ(window_ids[2], 4294967295u);

@@ -52,8 +52,13 @@ TEST(CapturePayloadJson, PathFormKeepsThePathExactlyWithEscapes) {
 
 // A capture kept in the library's intake names its record last, in the manifest entry's order.
 TEST(CapturePayloadJson, AKeptCaptureCarriesItsIntakeRecordLast) {
-    const IntakeRecord record{"0f8c2a7e-3b1d-4c9e-8a6f-1d2e3f4a5b6c", 1705276800123, 4, 3,
-                              "fullscreen"};
+    const IntakeRecord record{"0f8c2a7e-3b1d-4c9e-8a6f-1d2e3f4a5b6c",
+                              1705276800123,
+                              4,
+                              3,
+                              "fullscreen",
+                              "",
+                              base::OrderedJson::array()};
     const std::string expected_record =
         R"("intake":{"id":"0f8c2a7e-3b1d-4c9e-8a6f-1d2e3f4a5b6c","timestamp":1705276800123,)"
         R"("width":4,"height":3,"captureMode":"fullscreen","capturePlatform":"windows",)"
@@ -62,6 +67,26 @@ TEST(CapturePayloadJson, AKeptCaptureCarriesItsIntakeRecordLast) {
               R"({"data":{"$tarnBytes":"iVBORw0KGgo="},"width":4,"height":3,)" + expected_record);
     EXPECT_EQ(capture_payload_text(CapturePathPayload{"/run/a.png", 4, 3, record}),
               R"({"path":"/run/a.png","width":4,"height":3,)" + expected_record);
+}
+
+// A scrolled window's title names the entry; annotations drawn before the hand-off go with it.
+TEST(CapturePayloadJson, AnIntakeRecordHoldsTheWindowTitleAndTheAnnotations) {
+    const IntakeRecord scrolled{
+        "a1", 5, 800, 2200, "scrolling", "Docs \"draft\"", base::OrderedJson::array()};
+    EXPECT_EQ(intake_record_json(scrolled).dump(),
+              R"({"id":"a1","timestamp":5,"width":800,"height":2200,"captureMode":"scrolling",)"
+              R"("capturePlatform":"windows","windowTitle":"Docs \"draft\"","annotations":[]})");
+    const IntakeRecord handed{"b2",
+                              6,
+                              40,
+                              30,
+                              "region",
+                              "",
+                              base::OrderedJson::parse(R"([{"type":"arrow","points":[1,2,3,4]}])")};
+    EXPECT_EQ(
+        intake_record_json(handed).dump(),
+        R"({"id":"b2","timestamp":6,"width":40,"height":30,"captureMode":"region",)"
+        R"("capturePlatform":"windows","annotations":[{"type":"arrow","points":[1,2,3,4]}]})");
 }
 
 TEST(CapturePayloadJson, InvalidUtf8IsReplacedInsteadOfFailing) {

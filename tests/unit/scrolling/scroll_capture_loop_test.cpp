@@ -606,6 +606,35 @@ TEST_F(CommandTest, WritesTheStitchedPictureAndAnswersItsPathSizeAndStop) {
     EXPECT_EQ(files(), 1u);
 }
 
+// The stitched picture is kept once its file is whole, before the answer names both.
+TEST_F(CommandTest, KeepsTheWrittenPictureAndAnswersItsIntakeRecord) {
+    Rig rig;
+    auto deps = rig.deps();
+    size_t files_at_keep = 0;
+    std::vector<uint8_t> kept_png;
+    const KeepStitched keep = [&](std::span<const uint8_t> png, uint32_t width, uint32_t height) {
+        files_at_keep = files();
+        kept_png.assign(png.begin(), png.end());
+        return std::optional<capture::IntakeRecord>(capture::IntakeRecord{
+            "kept-1", 7, width, height, "scrolling", "Docs", base::OrderedJson::array()});
+    };
+    auto payload = scrolling_capture({100, 50, 800, 600, std::nullopt, std::nullopt}, deps, keep);
+    ASSERT_TRUE(payload.ok()) << payload.error();
+    EXPECT_EQ(files_at_keep, 1u);
+    EXPECT_EQ(decode(kept_png).rgba, rig.page.rgba);
+    EXPECT_EQ(scrolling_capture_json(*payload).dump(),
+              fmt::format(R"({{"path":"{}","width":800,"height":2200,"intake":{{"id":"kept-1",)"
+                          R"("timestamp":7,"width":800,"height":2200,"captureMode":"scrolling",)"
+                          R"("capturePlatform":"windows","windowTitle":"Docs","annotations":[]}},)"
+                          R"("stopReason":"end"}})",
+                          payload->picture.path));
+
+    // A capture that failed is kept nowhere.
+    files_at_keep = 0;
+    EXPECT_FALSE(scrolling_capture({100, 50, 0, 600, std::nullopt, std::nullopt}, deps, keep).ok());
+    EXPECT_EQ(files_at_keep, 0u);
+}
+
 TEST_F(CommandTest, AnEarlyStopIsNamedToTheUser) {
     Rig rig(4000);
     rig.desktop.stuck_at = 840;

@@ -54,6 +54,11 @@ export function screenshotName(now: Date): string {
   return `Screenshot ${now.toLocaleTimeString()}`;
 }
 
+/** A scrolling capture's name: "Scroll ", the scrolled window's title, " - " and the local time of day. */
+export function scrollingName(windowTitle: string, now: Date): string {
+  return `Scroll ${windowTitle} - ${now.toLocaleTimeString()}`;
+}
+
 /** A "screenshot-captured" detail that can be shown: a picture URL and a usable size. */
 export function isCompleteScreenshot(detail: unknown): detail is Screenshot {
   if (typeof detail !== 'object' || detail === null) return false;

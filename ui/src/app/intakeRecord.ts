@@ -3,7 +3,7 @@
 // and is read from the intake after a start or a lost page.
 
 import type { Annotation } from '../editor/types.ts';
-import { screenshotName } from './captureData.ts';
+import { screenshotName, scrollingName } from './captureData.ts';
 
 /** The fields of a capture's library entry that the back end knows when it takes it. */
 export interface IntakeRecord {
@@ -21,9 +21,13 @@ const SAFE_ID = /^[A-Za-z0-9_-]+$/;
 const isRecord = (value: unknown): value is Record<string, unknown> => typeof value === 'object' && value !== null;
 const isSize = (value: unknown): value is number => typeof value === 'number' && Number.isFinite(value) && value > 0;
 
+const nameOf = (captureMode: string | undefined, windowTitle: unknown, at: Date): string =>
+  captureMode === 'scrolling' && typeof windowTitle === 'string' ? scrollingName(windowTitle, at) : screenshotName(at);
+
 /**
  * The record, or undefined when it is none: its id must be safe to name a file by and its time
- * and size usable. Without a name it is named as every capture is, from its time.
+ * and size usable. Without a name it is named as every capture is, from its time, and a scrolling
+ * capture by its window's title too.
  */
 export function readIntakeRecord(raw: unknown): IntakeRecord | undefined {
   if (!isRecord(raw) || typeof raw.id !== 'string' || !SAFE_ID.test(raw.id)) return undefined;
@@ -33,7 +37,7 @@ export function readIntakeRecord(raw: unknown): IntakeRecord | undefined {
   const capturePlatform = typeof raw.capturePlatform === 'string' ? raw.capturePlatform : undefined;
   return {
     id: raw.id,
-    name: typeof raw.name === 'string' ? raw.name : screenshotName(new Date(timestamp)),
+    name: typeof raw.name === 'string' ? raw.name : nameOf(captureMode, raw.windowTitle, new Date(timestamp)),
     timestamp,
     width,
     height,

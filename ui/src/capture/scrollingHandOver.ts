@@ -1,4 +1,6 @@
 import { convertFileSrc, invoke } from '../bridge/index.ts';
+import { scrollingName } from '../app/captureData.ts';
+import { readIntakeRecord } from '../app/intakeRecord.ts';
 import { SCREENSHOT_CAPTURED_EVENT } from '../app/pageEvents.ts';
 import type { NewScreenshot } from '../app/screenshot.ts';
 import { captureIntakesSettled } from './captureIntakes.ts';
@@ -53,22 +55,26 @@ export async function runScrollingHandOver(point: unknown): Promise<void> {
   try {
     await sleep(AFTER_CLOSE_MS);
     const target = await windowAt(point);
-    const reply = await invoke<{ path?: unknown; width: number; height: number; stopMessage?: unknown }>('scrolling_capture', {
+    const reply = await invoke<{ path?: unknown; width: number; height: number; intake?: unknown; stopMessage?: unknown }>('scrolling_capture', {
       x: target.x,
       y: target.y,
       width: target.width,
       height: target.height,
       windowId: target.id,
+      // Names the capture the back end keeps in the library's intake, as it is named here.
+      title: target.title,
       // The capture's focus click goes where the user clicked, not onto whatever lies elsewhere.
       ...clickedPoint(point),
     });
     if (typeof reply?.path !== 'string' || reply.path === '') throw new Error('the capture named no picture file');
+    // Kept in the library's intake by the back end: the entry is the one its record makes.
+    const kept = readIntakeRecord(reply.intake);
     const now = new Date();
     const screenshot: NewScreenshot = {
-      id: crypto.randomUUID(),
-      name: `Scroll ${target.title} - ${now.toLocaleTimeString()}`,
+      id: kept?.id ?? crypto.randomUUID(),
+      name: kept?.name ?? scrollingName(target.title, now),
       dataUrl: convertFileSrc(reply.path),
-      timestamp: now.getTime(),
+      timestamp: kept?.timestamp ?? now.getTime(),
       width: reply.width,
       height: reply.height,
       captureMode: 'scrolling',

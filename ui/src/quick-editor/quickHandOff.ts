@@ -17,6 +17,8 @@ export interface QuickAnnotatePayload {
   annotationCoordinateSpace: 'image-local';
   skipInitialClipboardCopy: true;
   suppressMainWindowRestore: boolean;
+  /** The record of the capture the back end keeps in the library's intake, when it kept it. */
+  intake?: unknown;
 }
 
 export function quickAnnotatePayload(data: string, region: Rect, annotations: readonly Annotation[], stayInBackground: boolean): QuickAnnotatePayload {
@@ -30,6 +32,20 @@ export function quickAnnotatePayload(data: string, region: Rect, annotations: re
     skipInitialClipboardCopy: true,
     suppressMainWindowRestore: stayInBackground,
   };
+}
+
+/**
+ * The hand-off kept in the library's intake before the clipboard or the main page sees it, so its
+ * entry, annotations and all, outlives a program that ends before the page has written it; the
+ * payload then names the record. A keep that fails is told, and the hand-off goes on as before.
+ */
+export async function keptHandOff(payload: QuickAnnotatePayload, keep: (payload: QuickAnnotatePayload) => Promise<unknown>): Promise<QuickAnnotatePayload> {
+  try {
+    return { ...payload, intake: await keep(payload) };
+  } catch (error) {
+    console.warn('The quick editor capture is not kept before the main page takes it:', error);
+    return payload;
+  }
 }
 
 export type SaveDestination = 'downloads' | 'saveAs';

@@ -1,5 +1,5 @@
 import { useEffect, useLayoutEffect, useRef, useState, type RefObject } from 'react';
-import { emit, exists, join, save, writeFile } from '../bridge/index.ts';
+import { emit, exists, invoke, join, save, writeFile } from '../bridge/index.ts';
 import { showErrorBox } from '../capture/showErrorBox.ts';
 import { copyImageToClipboard, dataUrlToBytes } from '../editor/clipboardImage.ts';
 import { readyDownloadFolder, SAVE_DIALOG_TITLE } from '../editor/downloadFolder.ts';
@@ -11,9 +11,11 @@ import {
   CAPTURED_EVENT,
   failureMessage,
   freePathIn,
+  keptHandOff,
   makeExportFileName,
   quickAnnotatePayload,
   saveExportedImage,
+  type QuickAnnotatePayload,
   type SaveDestination,
   type SaveIo,
 } from './quickHandOff.ts';
@@ -91,10 +93,14 @@ export function useQuickEditorOutput(input: QuickEditorOutputInput): QuickEditor
       const dataUrl = await exportAnnotated();
       await copyImageToClipboard({ dataUrl, pngBytes: dataUrlToBytes(dataUrl) });
     };
-    const handOffToMainWindow = async (stayInBackground: boolean) => {
+    /** The hand-off as of now, kept in the library's intake: before any clipboard offer of it. */
+    const keptForMainWindow = (stayInBackground: boolean) => {
       const { region, annotations } = latest.current;
-      await emit(CAPTURED_EVENT, quickAnnotatePayload(exportClean(), region, annotations, stayInBackground));
+      return keptHandOff(quickAnnotatePayload(exportClean(), region, annotations, stayInBackground), (payload) =>
+        invoke('keep_handed_capture', { data: dataUrlToBytes(payload.data), width: payload.width, height: payload.height, annotations: payload.annotations }),
+      );
     };
+    const handOffToMainWindow = (payload: QuickAnnotatePayload) => emit(CAPTURED_EVENT, payload);
 
     async function copy(): Promise<void> {
       const waited = await untilSettled();
@@ -110,8 +116,9 @@ export function useQuickEditorOutput(input: QuickEditorOutputInput): QuickEditor
       // Told first, so a region key pressed right after the click finds it.
       void tellCopyHandingOver(true);
       try {
+        const handOff = await keptForMainWindow(true);
         await writeClipboard();
-        await handOffToMainWindow(true);
+        await handOffToMainWindow(handOff);
         await latest.current.onClose({ stayInBackground: true });
       } catch (error) {
         console.error('Quick annotate copy failed:', error);
@@ -140,10 +147,11 @@ export function useQuickEditorOutput(input: QuickEditorOutputInput): QuickEditor
         const result = await saveExportedImage({ bytes, fileName: makeExportFileName('tarnscreenshot'), destination, io: saveIo });
         if (result.status === 'cancelled') return;
         savedPath = result.path;
+        const handOff = await keptForMainWindow(false);
         // Every capture reaches the clipboard too; the main page leaves that to the editor.
         await copyImageToClipboard({ dataUrl, pngBytes: bytes });
         copied = true;
-        await handOffToMainWindow(false);
+        await handOffToMainWindow(handOff);
         await latest.current.onClose();
       } catch (error) {
         console.error('Quick annotate save or handoff failed:', error);

@@ -1,5 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { act, cleanup, render } from '@testing-library/react';
+import { scrollingName } from '../../src/app/captureData.ts';
 import { RegionSelectionListener } from '../../src/capture/RegionSelectionListener.tsx';
 import { ScrollTargetListener } from '../../src/capture/ScrollTargetListener.tsx';
 import { trackCaptureIntake } from '../../src/capture/captureIntakes.ts';
@@ -50,7 +51,7 @@ describe('selection listeners', () => {
     await advance(1);
 
     expect(host().calls.find((c) => c.command === 'get_window_at_point')?.args).toEqual({ x: 300, y: 400 });
-    expect(host().calls.find((c) => c.command === 'scrolling_capture')?.args).toEqual({ x: 10, y: 20, width: 800, height: 600, windowId: 42, clickX: 300, clickY: 400 });
+    expect(host().calls.find((c) => c.command === 'scrolling_capture')?.args).toEqual({ x: 10, y: 20, width: 800, height: 600, windowId: 42, title: 'Docs', clickX: 300, clickY: 400 });
     const detail = (received.mock.calls[0]?.[0] as CustomEvent).detail;
     expect(detail).toMatchObject({
       name: expect.stringMatching(/^Scroll Docs - /),
@@ -60,6 +61,26 @@ describe('selection listeners', () => {
       captureMode: 'scrolling',
       capturePlatform: 'windows',
       originalFilePath: '/tmp/tarn-screenshot-captures/scroll-1.png',
+    });
+    window.removeEventListener('screenshot-captured', received);
+  });
+
+  it('names the scrolled window to the back end and makes the entry its intake record holds', async () => {
+    host().handle('get_window_at_point', docs);
+    const intake = { id: 'kept-1', timestamp: 7000, width: 800, height: 5000, captureMode: 'scrolling', capturePlatform: 'windows', windowTitle: 'Docs', annotations: [] };
+    host().handle('scrolling_capture', { path: '/tmp/tarn-screenshot-captures/scroll-1.png', width: 800, height: 5000, intake });
+    const received = vi.fn();
+    window.addEventListener('screenshot-captured', received);
+    render(<ScrollTargetListener />);
+    await advance();
+    emit('scroll-window-clicked', { x: 300, y: 400 });
+    await advance(1000);
+    expect(host().calls.find((c) => c.command === 'scrolling_capture')?.args).toMatchObject({ windowId: 42, title: 'Docs' });
+    expect((received.mock.calls[0]?.[0] as CustomEvent).detail).toMatchObject({
+      id: 'kept-1',
+      name: scrollingName('Docs', new Date(7000)),
+      timestamp: 7000,
+      captureMode: 'scrolling',
     });
     window.removeEventListener('screenshot-captured', received);
   });

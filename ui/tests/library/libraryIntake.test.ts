@@ -1,5 +1,5 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { screenshotName } from '../../src/app/captureData.ts';
+import { screenshotName, scrollingName } from '../../src/app/captureData.ts';
 import { createScreenshotLibrary } from '../../src/library/screenshotLibrary.ts';
 import { useFakeHost } from '../bridge/useFakeHost.ts';
 import { DATA_DIR, installMemoryFs } from './memoryFs.ts';
@@ -85,6 +85,27 @@ describe('the library intake', () => {
     // Held by the manifest now, so the intake lets them go; the deleted one's too, as the
     // manifest records it. The half-kept picture names nothing the manifest holds.
     expect(intakeNames()).toEqual(['library/intake/half.png']);
+  });
+
+  it('names a kept scrolling capture by its window and keeps the annotations a hand-off brought', async () => {
+    const arrow = { id: 'a1', type: 'arrow', x: 0, y: 0, points: [2, 3, 30, 20], stroke: '#ff0000', strokeWidth: 4 };
+    fs.put('library/intake/scrolled.png', PNG);
+    fs.put('library/intake/scrolled.json', JSON.stringify({ id: 'scrolled', timestamp: 7000, width: 800, height: 5000, captureMode: 'scrolling', capturePlatform: 'windows', windowTitle: 'Docs', annotations: [] }));
+    fs.put('library/intake/handed.png', PNG);
+    fs.put('library/intake/handed.json', JSON.stringify({ id: 'handed', timestamp: 8000, width: 40, height: 30, captureMode: 'region', capturePlatform: 'windows', annotations: [arrow] }));
+
+    const lib = library();
+    const loaded = await lib.load();
+    expect(loaded.map((entry) => [entry.id, entry.name, entry.captureMode, entry.annotations])).toEqual([
+      ['handed', screenshotName(new Date(8000)), 'region', [arrow]],
+      ['scrolled', scrollingName('Docs', new Date(7000)), 'scrolling', []],
+    ]);
+    await lib.write?.(loaded);
+    expect(manifest().screenshots.map((entry) => [entry.id, entry.name, entry.annotations])).toEqual([
+      ['handed', screenshotName(new Date(8000)), [arrow]],
+      ['scrolled', scrollingName('Docs', new Date(7000)), []],
+    ]);
+    expect(intakeNames()).toEqual([]);
   });
 
   it('keeps a capture in the intake until a manifest on disk holds its entry', async () => {

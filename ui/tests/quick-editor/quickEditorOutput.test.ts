@@ -1,7 +1,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { createLiveClipboard } from '../../src/quick-editor/liveClipboard.ts';
 import { imageTypeOfPath } from '../../src/quick-editor/useQuickBackground.ts';
-import { failureMessage, freePathIn, makeExportFileName, quickAnnotatePayload, saveExportedImage, type SaveIo } from '../../src/quick-editor/quickHandOff.ts';
+import { failureMessage, freePathIn, keptHandOff, makeExportFileName, quickAnnotatePayload, saveExportedImage, type SaveIo } from '../../src/quick-editor/quickHandOff.ts';
 
 describe('the hand-off payload', () => {
   it('carries a rounded size, copies of the annotations and the flags, in its key order', () => {
@@ -12,6 +12,24 @@ describe('the hand-off payload', () => {
     expect(payload).toMatchObject({ width: 401, height: 1, annotationCoordinateSpace: 'image-local', skipInitialClipboardCopy: true, suppressMainWindowRestore: true });
     points.push(9);
     expect(payload.annotations[0]?.points).toEqual([1, 2, 3, 4]);
+  });
+});
+
+describe('keeping the hand-off', () => {
+  const payload = quickAnnotatePayload('data:image/png;base64,AA==', { x: 0, y: 0, width: 40, height: 30 }, [{ id: 'a', type: 'arrow', x: 0, y: 0, points: [1, 2, 3, 4] }], true);
+
+  it('names the intake record the back end answers', async () => {
+    const record = { id: 'kept', timestamp: 5, width: 40, height: 30, captureMode: 'region', annotations: payload.annotations };
+    const keep = vi.fn(async () => record);
+    expect(await keptHandOff(payload, keep)).toEqual({ ...payload, intake: record });
+    expect(keep).toHaveBeenCalledWith(payload);
+  });
+
+  it('hands the picture over as before when it could not be kept, and says so', async () => {
+    const warn = vi.spyOn(console, 'warn').mockImplementation(() => undefined);
+    expect(await keptHandOff(payload, async () => Promise.reject(new Error('disk full')))).toEqual(payload);
+    expect(warn).toHaveBeenCalledWith('The quick editor capture is not kept before the main page takes it:', new Error('disk full'));
+    warn.mockRestore();
   });
 });
 

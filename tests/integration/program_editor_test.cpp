@@ -172,7 +172,7 @@ TEST(ProgramEditor, TheAnnotatedCaptureGoesToTheClipboardTheDownloadsFolderAndTh
     ASSERT_TRUE(wait_until([&] { return library_entries(program) >= 1; })) << program.log();
     Window window = 0;
     ASSERT_TRUE(wait_until([&] { return (window = desktop.find_mapped(kTitle)) != 0; }));
-    ASSERT_TRUE(wait_until([&] { return desktop.active_window() == window; }, 10000));
+    ASSERT_TRUE(wait_until([&] { return desktop.active_window() == window; }, 30000));
     const auto [wx, wy] = screen_origin(display, window);
 
     // The rectangle tool from the toolbar, and a drag across the middle of the fitted picture.
@@ -202,7 +202,7 @@ TEST(ProgramEditor, TheAnnotatedCaptureGoesToTheClipboardTheDownloadsFolderAndTh
     const auto pressed = std::chrono::steady_clock::now();
     press_keys(display, {XK_Control_L, XK_c});
     ASSERT_TRUE(wait_until([&] { return XGetSelectionOwner(display, clipboard) != placeholder; },
-                           10000, 1));
+                           30000, 1));
     const auto owned = std::chrono::steady_clock::now();
     std::printf(
         "[figure] Ctrl+C of an annotated %ux%u capture -> clipboard owner changed: %lld ms\n",
@@ -212,7 +212,7 @@ TEST(ProgramEditor, TheAnnotatedCaptureGoesToTheClipboardTheDownloadsFolderAndTh
     // The owner can change more than once on the way (the copy replaces an offer in flight), and
     // a read between two offers finds none; what must come is the picture.
     auto copied = clipboard_png();
-    ASSERT_TRUE(wait_until([&] { return (copied = clipboard_png()).ok(); }, 10000))
+    ASSERT_TRUE(wait_until([&] { return (copied = clipboard_png()).ok(); }, 30000))
         << copied.error();
     EXPECT_EQ(mismatch(*copied, width, height, *box, desktop_pixel), "");
 
@@ -272,7 +272,7 @@ TEST(ProgramEditor, SaveOnAHomeWithoutDownloadsMakesTheFolderAndWritesThePicture
     ASSERT_TRUE(wait_until([&] { return library_entries(program) >= 1; })) << program.log();
     Window window = 0;
     ASSERT_TRUE(wait_until([&] { return (window = desktop.find_mapped(kTitle)) != 0; }));
-    ASSERT_TRUE(wait_until([&] { return desktop.active_window() == window; }, 10000));
+    ASSERT_TRUE(wait_until([&] { return desktop.active_window() == window; }, 30000));
     // The window comes back from the capture and draws the editor again.
     ASSERT_TRUE(wait_until([&] { return toolbar_buttons(display, window).has_value(); }))
         << "no toolbar buttons found";

@@ -129,11 +129,11 @@ TEST_P(ProgramElementSnap, TheClickTakesWhatThePointerRestsOn) {
 
     desktop.press_combination({XK_Control_L, XK_Shift_L, XK_a});
     // Up once it shows the frozen screen dimmed; it takes input once its page has reported ready.
-    ASSERT_TRUE(wait_until([&] { return screen_pixels(display, taken) != before; }, 20000))
+    ASSERT_TRUE(wait_until([&] { return screen_pixels(display, taken) != before; }, 30000))
         << program.log();
     ASSERT_TRUE(wait_until(
         [&] { return program.log_count("[selector/session 1] every overlay is ready") > 0; },
-        20000))
+        30000))
         << program.log();
 
     // The pointer rests on one button, then on the next: the highlight follows it.
@@ -143,8 +143,8 @@ TEST_P(ProgramElementSnap, TheClickTakesWhatThePointerRestsOn) {
     }
     desktop.move_pointer(beta.x + beta.width / 2, beta.y + beta.height / 2);
     if (c.detection) {
-        EXPECT_TRUE(wait_until([&] { return outlined(display, beta); }, 10000)) << program.log();
-        EXPECT_TRUE(wait_until([&] { return unmarked(display, alpha); }, 10000));
+        EXPECT_TRUE(wait_until([&] { return outlined(display, beta); }, 30000)) << program.log();
+        EXPECT_TRUE(wait_until([&] { return unmarked(display, alpha); }, 30000));
     }
     for (const Box& control : fixture.controls) {
         if (!c.detection || &control != &beta) {

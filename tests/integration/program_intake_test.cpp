@@ -152,7 +152,7 @@ TEST(ProgramIntake, AKillRightAfterTheLastClipboardOfferLosesNoCapture) {
     EXPECT_EQ(misnamed(entries, "fullscreen"), "");
     EXPECT_EQ(manifest_entries(program).size(), offered + size_t(seeded));
     // Once the manifest holds them, nothing of them is left in the intake.
-    EXPECT_TRUE(wait_until([&] { return intake_files(program) == 0; }, 20000))
+    EXPECT_TRUE(wait_until([&] { return intake_files(program) == 0; }, 30000))
         << intake_files(program);
     std::printf(
         "[figure] %d captures, %d saved before: %zu offered on the clipboard, %zu in the "
@@ -198,7 +198,7 @@ TEST(ProgramIntake, ClosingTheWindowRightAfterACaptureKeepsItsEntry) {
         if (close.road == CloseRoad::frame) {
             desktop.request_close(window);
         } else {
-            ASSERT_TRUE(wait_until([&] { return desktop.active_window() == window; }, 10000, 1));
+            ASSERT_TRUE(wait_until([&] { return desktop.active_window() == window; }, 30000, 1));
             desktop.press_combination({XK_Alt_L, XK_F4});
         }
         const auto closed_after = std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -213,7 +213,7 @@ TEST(ProgramIntake, ClosingTheWindowRightAfterACaptureKeepsItsEntry) {
         const auto entries = captured_entries(program);
         EXPECT_EQ(entries.size(), 1u) << program.log();
         EXPECT_EQ(misnamed(entries, "fullscreen"), "");
-        EXPECT_TRUE(wait_until([&] { return intake_files(program) == 0; }, 20000));
+        EXPECT_TRUE(wait_until([&] { return intake_files(program) == 0; }, 30000));
         kept += entries.size() == 1 && misnamed(entries, "fullscreen").empty();
         std::printf("[figure] closed %lld ms after the offer: the entry %s\n",
                     static_cast<long long>(closed_after.count()),

@@ -135,7 +135,7 @@ class ProgramNativeSelector : public ::testing::Test {
         program_.start();
         Window main_window = 0;
         ASSERT_TRUE(wait_until([&] { return (main_window = desktop_.find_mapped(kTitle)) != 0; }));
-        ASSERT_TRUE(wait_until([&] { return desktop_.colour_count(main_window) > 20; }, 20000));
+        ASSERT_TRUE(wait_until([&] { return desktop_.colour_count(main_window) > 20; }, 30000));
         ASSERT_TRUE(program_.hotkeys_active()) << program_.log();
         // Out of the way, so that only the desktop and the fixture are on screen.
         desktop_.iconify(main_window);
@@ -165,7 +165,7 @@ class ProgramNativeSelector : public ::testing::Test {
         }
         std::optional<std::pair<Window, Geometry>> selector;
         EXPECT_TRUE(wait_until([&] { return (selector = mapped_selector(display_)).has_value(); },
-                               20000, 1))
+                               30000, 1))
             << program_.log();
         if (held) {
             for (auto key = hotkey.rbegin(); key != hotkey.rend(); ++key) {

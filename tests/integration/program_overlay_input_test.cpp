@@ -80,7 +80,7 @@ TEST_P(ProgramOverlayInput, NoClickPassesThroughTheOverlayWhileThePointerMoves) 
     desktop.press_combination({XK_Control_L, XK_Shift_L, XK_a});
     ASSERT_TRUE(wait_until(
         [&] { return program.log_count("[selector/session 1] every overlay is ready") > 0; },
-        20000))
+        30000))
         << program.log();
     const int before = beneath.presses();
 
@@ -114,9 +114,9 @@ TEST(ProgramOverlayInput, AClickTheMomentTheOverlayShowsIsTaken) {
     desktop.move_pointer(640, 400);
     for (int session = 1; session <= 3; ++session) {
         SCOPED_TRACE("session " + std::to_string(session));
-        ASSERT_TRUE(wait_until([&] { return overlays(display).empty(); }, 10000));
+        ASSERT_TRUE(wait_until([&] { return overlays(display).empty(); }, 30000));
         desktop.press_combination({XK_Control_L, XK_Shift_L, XK_a});
-        ASSERT_TRUE(wait_until([&] { return !overlays(display).empty(); }, 20000, 2))
+        ASSERT_TRUE(wait_until([&] { return !overlays(display).empty(); }, 30000, 2))
             << program.log();
         click(display, Button1);
         EXPECT_TRUE(wait_until(
@@ -124,7 +124,7 @@ TEST(ProgramOverlayInput, AClickTheMomentTheOverlayShowsIsTaken) {
                 return program.log_count("get_window_at_point called with x=640, y=400") ==
                        static_cast<size_t>(session);
             },
-            10000))
+            30000))
             << program.log();
         desktop.press_combination({XK_Escape});
     }

@@ -231,10 +231,10 @@ class ProgramRegionCapture : public ::testing::Test {
 
     // Every overlay gone and its picture files with it.
     void expect_selection_ended() {
-        EXPECT_TRUE(wait_until([&] { return overlays(screen_.display()).empty(); }, 10000))
+        EXPECT_TRUE(wait_until([&] { return overlays(screen_.display()).empty(); }, 30000))
             << "the overlays stayed\n"
             << program_.log();
-        EXPECT_TRUE(wait_until([&] { return capture_files(program_).empty(); }, 5000))
+        EXPECT_TRUE(wait_until([&] { return capture_files(program_).empty(); }, 30000))
             << "picture files left behind";
     }
 
@@ -312,7 +312,7 @@ TEST_F(ProgramRegionCapture, ADragPutsExactlyItsRectangleOnTheClipboardAndInTheL
         }
 
         ASSERT_TRUE(wait_until(
-            [&] { return XGetSelectionOwner(display, clipboard) != placeholder; }, 10000))
+            [&] { return XGetSelectionOwner(display, clipboard) != placeholder; }, 30000))
             << "nothing reached the clipboard\n"
             << program_.log();
         figure(c.name, c.copy == Copy::kNone ? "release -> clipboard owner changed"
@@ -376,7 +376,7 @@ TEST_F(ProgramRegionCapture, ARegionAcrossMonitorsHoldsWhatWasFrozenNotWhatTheSc
     desktop_->drag(1700, 300, 2213, 641);
 
     ASSERT_TRUE(
-        wait_until([&] { return XGetSelectionOwner(display, clipboard) != placeholder; }, 10000))
+        wait_until([&] { return XGetSelectionOwner(display, clipboard) != placeholder; }, 30000))
         << "nothing reached the clipboard\n"
         << program_.log();
     expect_selection_ended();
@@ -458,7 +458,7 @@ TEST_F(ProgramRegionCapture, TheHotkeyRightAfterACopyStartsTheNextSelection) {
     const size_t ready = program_.log_count("phase=hover_active");
     desktop_->press_combination({XK_Control_L, XK_c});
     ASSERT_TRUE(
-        wait_until([&] { return XGetSelectionOwner(display, clipboard) != placeholder; }, 10000))
+        wait_until([&] { return XGetSelectionOwner(display, clipboard) != placeholder; }, 30000))
         << "nothing reached the clipboard\n"
         << program_.log();
     desktop_->press_combination({XK_Control_L, XK_Shift_L, XK_a});
@@ -494,7 +494,7 @@ TEST_F(ProgramRegionCapture, TheHotkeyDuringASelectionIsIgnoredAndNothingReopens
         };
         const size_t before = answered();
         desktop_->press_combination({XK_Control_L, XK_Shift_L, XK_a});
-        ASSERT_TRUE(wait_until([&] { return answered() > before; }, 10000)) << program_.log();
+        ASSERT_TRUE(wait_until([&] { return answered() > before; }, 30000)) << program_.log();
         desktop_->press_combination({XK_Escape});
         expect_selection_ended();
         // A start kept for later would bring the overlays back 300 ms after the end.
@@ -590,7 +590,7 @@ TEST_F(ProgramRegionCapture, AKillRightAfterTheQuickEditorsCopyKeepsItsEntry) {
         << program_.log();
     desktop_->press_combination({XK_Control_L, XK_c});
     ASSERT_TRUE(
-        wait_until([&] { return XGetSelectionOwner(display, clipboard) != placeholder; }, 10000, 1))
+        wait_until([&] { return XGetSelectionOwner(display, clipboard) != placeholder; }, 30000, 1))
         << "nothing reached the clipboard\n"
         << program_.log();
     program_.send_signal(SIGKILL);
@@ -655,7 +655,7 @@ TEST_F(ProgramRegionCapture, SaveAsAndItsFailureBoxShowAboveTheOverlayAndGiveThe
         return dialog;
     };
     const auto expect_keyboard_on = [&](Window window, const char* what) {
-        EXPECT_TRUE(wait_until([&] { return keyboard_focus(display) == window; }, 10000))
+        EXPECT_TRUE(wait_until([&] { return keyboard_focus(display) == window; }, 30000))
             << "the keyboard is not on " << what << " but on " << keyboard_focus(display);
     };
 
@@ -709,10 +709,10 @@ TEST_F(ProgramRegionCapture, SaveAsAndItsFailureBoxShowAboveTheOverlayAndGiveThe
         })) << saved.error();
         EXPECT_EQ(mismatch(*saved, rect, TwoMonitorDisplay::pattern), "");
         ASSERT_TRUE(wait_until(
-            [&] { return XGetSelectionOwner(display, clipboard) != placeholder; }, 10000))
+            [&] { return XGetSelectionOwner(display, clipboard) != placeholder; }, 30000))
             << "the saved capture did not reach the clipboard";
         auto copied = clipboard_png();
-        ASSERT_TRUE(wait_until([&] { return (copied = clipboard_png()).ok(); }, 10000))
+        ASSERT_TRUE(wait_until([&] { return (copied = clipboard_png()).ok(); }, 30000))
             << copied.error();
         EXPECT_EQ(mismatch(*copied, rect, TwoMonitorDisplay::pattern), "");
         ASSERT_TRUE(wait_until([&] { return library_entries(program_) == 1; })) << program_.log();

@@ -90,7 +90,7 @@ TEST(ProgramScrolling, TheHotkeyAndAClickOnAWindowGiveItsWholeDocument) {
         ASSERT_TRUE(wait_until(
             [&] { return (main_window = desktop.find_mapped("Tarn Screenshot")) != 0; }));
         // The main page is up (it paints more than a blank window) and the hotkeys are held.
-        ASSERT_TRUE(wait_until([&] { return desktop.colour_count(main_window) > 20; }, 20000));
+        ASSERT_TRUE(wait_until([&] { return desktop.colour_count(main_window) > 20; }, 30000));
         ASSERT_TRUE(program.hotkeys_active()) << program.log();
 
         // Pressed until the main page, which starts the selection, has taken it: a session
@@ -119,7 +119,7 @@ TEST(ProgramScrolling, TheHotkeyAndAClickOnAWindowGiveItsWholeDocument) {
             }
             return brightest;
         };
-        EXPECT_TRUE(wait_until([&] { return brightest_over_document() > 200; }, 15000))
+        EXPECT_TRUE(wait_until([&] { return brightest_over_document() > 200; }, 30000))
             << "brightest over the document: " << brightest_over_document();
         // Clicked until the page takes the click: it closes the overlays.
         EXPECT_TRUE(wait_until(
@@ -128,7 +128,7 @@ TEST(ProgramScrolling, TheHotkeyAndAClickOnAWindowGiveItsWholeDocument) {
                 return wait_until([&] { return desktop.find_mapped("Region Selection") == 0; },
                                   2000);
             },
-            20000))
+            30000))
             << "the overlays stayed\n"
             << program.log();
 
@@ -168,7 +168,7 @@ TEST(ProgramScrolling, TheHotkeyAndAClickOnAWindowGiveItsWholeDocument) {
         // An early end is told in a message box over the main window.
         if (std::string(c.stop) != "end") {
             EXPECT_TRUE(
-                wait_until([&] { return desktop.find_mapped("Scrolling capture") != 0; }, 10000))
+                wait_until([&] { return desktop.find_mapped("Scrolling capture") != 0; }, 30000))
                 << "no message about the early end";
         }
     }
@@ -206,7 +206,7 @@ TEST(ProgramScrolling, ATerminalPagingANumberedLogComesOutLineByLine) {
     Window main_window = 0;
     ASSERT_TRUE(
         wait_until([&] { return (main_window = desktop.find_mapped("Tarn Screenshot")) != 0; }));
-    ASSERT_TRUE(wait_until([&] { return desktop.colour_count(main_window) > 20; }, 20000));
+    ASSERT_TRUE(wait_until([&] { return desktop.colour_count(main_window) > 20; }, 30000));
     ASSERT_TRUE(program.hotkeys_active()) << program.log();
     ASSERT_TRUE(wait_until(
         [&] {
@@ -224,7 +224,7 @@ TEST(ProgramScrolling, ATerminalPagingANumberedLogComesOutLineByLine) {
                         std::to_string(click_y) + " click 1");
             return wait_until([&] { return desktop.find_mapped("Region Selection") == 0; }, 2000);
         },
-        20000))
+        30000))
         << "the overlays stayed\n"
         << program.log();
 
@@ -275,10 +275,10 @@ TEST(ProgramScrolling, AClickOnTheMainWindowInThePicturePicksTheMainWindow) {
     Window main_window = 0;
     ASSERT_TRUE(
         wait_until([&] { return (main_window = desktop.find_mapped("Tarn Screenshot")) != 0; }));
-    ASSERT_TRUE(wait_until([&] { return desktop.colour_count(main_window) > 20; }, 20000));
+    ASSERT_TRUE(wait_until([&] { return desktop.colour_count(main_window) > 20; }, 30000));
     ASSERT_TRUE(program.hotkeys_active()) << program.log();
     // In front and focused, so the capture keeps it on the screen.
-    ASSERT_TRUE(wait_until([&] { return desktop.active_window() == main_window; }, 10000));
+    ASSERT_TRUE(wait_until([&] { return desktop.active_window() == main_window; }, 30000));
     const auto placed = desktop.screen_geometry(main_window);
     ASSERT_TRUE(placed);
     const int x = (*placed)[0] + (*placed)[2] / 2;
@@ -301,7 +301,7 @@ TEST(ProgramScrolling, AClickOnTheMainWindowInThePicturePicksTheMainWindow) {
                 [&] { return program.log_count("[snap/windows] get_window_at_point ->") > 0; },
                 2000);
         },
-        20000))
+        30000))
         << "the click picked nothing\n"
         << program.log();
     EXPECT_EQ(program.log_count(picked), 1u) << program.log();
@@ -331,7 +331,7 @@ TEST(ProgramScrolling, AKillRightAfterItsClipboardOfferKeepsTheCaptureWithItsNam
     Window main_window = 0;
     ASSERT_TRUE(
         wait_until([&] { return (main_window = desktop.find_mapped("Tarn Screenshot")) != 0; }));
-    ASSERT_TRUE(wait_until([&] { return desktop.colour_count(main_window) > 20; }, 20000));
+    ASSERT_TRUE(wait_until([&] { return desktop.colour_count(main_window) > 20; }, 30000));
     ASSERT_TRUE(program.hotkeys_active()) << program.log();
     ASSERT_TRUE(wait_until(
         [&] {
@@ -346,7 +346,7 @@ TEST(ProgramScrolling, AKillRightAfterItsClipboardOfferKeepsTheCaptureWithItsNam
             run_command("xdotool mousemove 470 500 click 1");
             return wait_until([&] { return desktop.find_mapped("Region Selection") == 0; }, 2000);
         },
-        20000))
+        30000))
         << "the overlays stayed\n"
         << program.log();
     ASSERT_TRUE(

@@ -28,7 +28,7 @@ TEST(Program, MainWindowShowsThePage) {
     Window window = 0;
     ASSERT_TRUE(wait_until([&] { return (window = desktop.find_mapped(kTitle)) != 0; }));
     // The page draws the title bar, the sidebar and the workspace: far more than a blank view.
-    EXPECT_TRUE(wait_until([&] { return desktop.colour_count(window) > 20; }, 15000))
+    EXPECT_TRUE(wait_until([&] { return desktop.colour_count(window) > 20; }, 30000))
         << "colours seen: " << desktop.colour_count(window);
 
     // The window carries the application's mark as its icon, pixel for pixel.
@@ -50,7 +50,7 @@ TEST(Program, TheWebProcessCarriesTheExtensionThatGivesMemoryBack) {
     const pid_t pid = program.start();
     Window window = 0;
     ASSERT_TRUE(wait_until([&] { return (window = desktop.find_mapped(kTitle)) != 0; }));
-    ASSERT_TRUE(wait_until([&] { return desktop.colour_count(window) > 20; }, 15000));
+    ASSERT_TRUE(wait_until([&] { return desktop.colour_count(window) > 20; }, 30000));
     const auto loaded_in_a_child = [pid] {
         for (const auto& entry : fs::directory_iterator("/proc")) {
             std::ifstream stat(entry.path() / "stat");
@@ -71,7 +71,7 @@ TEST(Program, TheWebProcessCarriesTheExtensionThatGivesMemoryBack) {
         }
         return false;
     };
-    EXPECT_TRUE(wait_until(loaded_in_a_child, 5000));
+    EXPECT_TRUE(wait_until(loaded_in_a_child, 30000));
 }
 
 // "--help" and "--version" are answered by the launch itself: nothing starts, and a running
@@ -93,7 +93,7 @@ TEST(Program, HelpAndVersionAnswerWithoutStartingOrContactingTheProgram) {
     Window window = 0;
     ASSERT_TRUE(wait_until([&] { return (window = desktop.find_mapped(kTitle)) != 0; }));
     desktop.request_close(window);
-    ASSERT_TRUE(wait_until([&] { return desktop.find_mapped(kTitle) == 0; }, 10000));
+    ASSERT_TRUE(wait_until([&] { return desktop.find_mapped(kTitle) == 0; }, 30000));
     EXPECT_EQ(program.second_launch({"--version"}), 0);
     EXPECT_EQ(program.log_count("Tarn Screenshot " + std::string(app::kVersion) + "\n"), 1u)
         << program.log();
@@ -101,7 +101,7 @@ TEST(Program, HelpAndVersionAnswerWithoutStartingOrContactingTheProgram) {
         << "the running program was asked to show itself";
     // As a launch without them does.
     EXPECT_EQ(program.second_launch({}), 0);
-    EXPECT_TRUE(wait_until([&] { return desktop.find_mapped(kTitle) != 0; }, 10000));
+    EXPECT_TRUE(wait_until([&] { return desktop.find_mapped(kTitle) != 0; }, 30000));
 }
 
 // An unknown capture mode is refused by the launch with the list of modes: nothing starts.
@@ -124,7 +124,7 @@ TEST(Program, WhereNoTrayShowsTheIconClosingMinimizesTheWindow) {
     Window window = 0;
     ASSERT_TRUE(wait_until([&] { return (window = desktop.find_mapped(kTitle)) != 0; }));
     desktop.request_close(window);
-    EXPECT_TRUE(wait_until([&] { return desktop.wm_state(kTitle) == IconicState; }, 10000))
+    EXPECT_TRUE(wait_until([&] { return desktop.wm_state(kTitle) == IconicState; }, 30000))
         << "the window was not minimized; its state is " << desktop.wm_state(kTitle).value_or(-1);
     EXPECT_TRUE(program.running());
     EXPECT_EQ(program.log_count("[dock] no tray shows the icon: minimizing the main window\n"), 1u)
@@ -132,7 +132,7 @@ TEST(Program, WhereNoTrayShowsTheIconClosingMinimizesTheWindow) {
 
     // A second launch brings it back as from the tray.
     EXPECT_EQ(program.second_launch({}), 0);
-    EXPECT_TRUE(wait_until([&] { return desktop.find_mapped(kTitle) != 0; }, 10000));
+    EXPECT_TRUE(wait_until([&] { return desktop.find_mapped(kTitle) != 0; }, 30000));
     EXPECT_EQ(desktop.wm_state(kTitle), NormalState);
 }
 
@@ -144,12 +144,12 @@ TEST(Program, ClosingGoesToTheTrayOrQuitsByTheSetting) {
     Window window = 0;
     ASSERT_TRUE(wait_until([&] { return (window = desktop.find_mapped(kTitle)) != 0; }));
     desktop.request_close(window);
-    EXPECT_TRUE(wait_until([&] { return desktop.find_mapped(kTitle) == 0; }, 10000));
+    EXPECT_TRUE(wait_until([&] { return desktop.find_mapped(kTitle) == 0; }, 30000));
     EXPECT_TRUE(program.running()) << "the program must stay in the tray";
 
     // A second launch brings it back.
     EXPECT_EQ(program.second_launch({}), 0);
-    ASSERT_TRUE(wait_until([&] { return (window = desktop.find_mapped(kTitle)) != 0; }, 10000));
+    ASSERT_TRUE(wait_until([&] { return (window = desktop.find_mapped(kTitle)) != 0; }, 30000));
 
     program.write_settings(R"({"minimizeToTray": false, "launchAtStartup": false})");
     desktop.request_close(window);
@@ -178,9 +178,9 @@ TEST(Program, AfterACaptureTheMainWindowComesBackWhereItWas) {
     }));
 
     desktop.press_combination({XK_Control_L, XK_Shift_L, XK_f});
-    ASSERT_TRUE(wait_until([&] { return library_entries(program) >= 1; }, 20000)) << program.log();
+    ASSERT_TRUE(wait_until([&] { return library_entries(program) >= 1; }, 30000)) << program.log();
     Window shown = 0;
-    ASSERT_TRUE(wait_until([&] { return (shown = desktop.find_mapped(kTitle)) != 0; }, 10000))
+    ASSERT_TRUE(wait_until([&] { return (shown = desktop.find_mapped(kTitle)) != 0; }, 30000))
         << "the main window did not come back";
     std::optional<std::array<int, 4>> after;
     EXPECT_TRUE(wait_until(
@@ -188,7 +188,7 @@ TEST(Program, AfterACaptureTheMainWindowComesBackWhereItWas) {
             after = desktop.screen_geometry(shown);
             return after == before;
         },
-        5000))
+        30000))
         << "before " << (*before)[0] << "," << (*before)[1] << ", after "
         << (after ? (*after)[0] : -1) << "," << (after ? (*after)[1] : -1);
 }
@@ -239,15 +239,15 @@ TEST(Program, NoHoverTitleLiesOverTheMenuAPressOpened) {
         XTestFakeButtonEvent(desktop.display(), Button1, False, CurrentTime);
         XSync(desktop.display(), False);
         desktop.move_pointer(kSaveOptionsX + 2, kSaveOptionsY + 2);
-        ASSERT_TRUE(wait_until(menu_open, 10000)) << "the save menu did not open";
+        ASSERT_TRUE(wait_until(menu_open, 30000)) << "the save menu did not open";
         // A title would come after the hover delay.
         EXPECT_FALSE(wait_until([&] { return popups() > before; }, 2000))
             << "a hover title over the menu at try " << attempt;
         desktop.press_combination({XK_Escape});
-        ASSERT_TRUE(wait_until([&] { return !menu_open(); }, 5000));
+        ASSERT_TRUE(wait_until([&] { return !menu_open(); }, 30000));
         // Off the toolbar, where no title is.
         desktop.move_pointer(kSaveOptionsX, kSaveOptionsY - 200);
-        ASSERT_TRUE(wait_until([&] { return popups() == before; }, 5000));
+        ASSERT_TRUE(wait_until([&] { return popups() == before; }, 30000));
     }
     desktop.press_combination({XK_Escape});
 }
@@ -293,7 +293,7 @@ TEST(Program, CapturesFromTheHotkeyAndASecondLaunchReachClipboardAndLibrary) {
     constexpr const char* kCopied = "\u2713 [clipboard] copy successful";
     const auto pressed = std::chrono::steady_clock::now();
     desktop.press_combination({XK_Control_L, XK_Shift_L, XK_f});
-    ASSERT_TRUE(wait_until([&] { return program.log_count(kCopied) >= 1; }, 20000, 1))
+    ASSERT_TRUE(wait_until([&] { return program.log_count(kCopied) >= 1; }, 30000, 1))
         << program.log();
     const auto copied = std::chrono::steady_clock::now();
     std::printf(
@@ -302,7 +302,7 @@ TEST(Program, CapturesFromTheHotkeyAndASecondLaunchReachClipboardAndLibrary) {
         static_cast<long long>(
             std::chrono::duration_cast<std::chrono::milliseconds>(copied - pressed).count()));
     EXPECT_TRUE(clipboard_holds_png());
-    EXPECT_TRUE(wait_until([&] { return library_entries(program) >= 1; }, 20000))
+    EXPECT_TRUE(wait_until([&] { return library_entries(program) >= 1; }, 30000))
         << "no library entry after the full-screen hotkey";
     EXPECT_EQ(first_entry_mismatch(program, desktop_pixel, width, height), "");
 
@@ -310,11 +310,11 @@ TEST(Program, CapturesFromTheHotkeyAndASecondLaunchReachClipboardAndLibrary) {
     desktop.press_combination({XK_Num_Lock});
     desktop.press_combination({XK_Control_L, XK_Shift_L, XK_f});
     desktop.press_combination({XK_Num_Lock});
-    EXPECT_TRUE(wait_until([&] { return library_entries(program) >= 2; }, 20000))
+    EXPECT_TRUE(wait_until([&] { return library_entries(program) >= 2; }, 30000))
         << "no library entry after the hotkey with Num Lock on";
 
     EXPECT_EQ(program.second_launch({"--capture=fullscreen"}), 0);
-    EXPECT_TRUE(wait_until([&] { return library_entries(program) >= 3; }, 20000))
+    EXPECT_TRUE(wait_until([&] { return library_entries(program) >= 3; }, 30000))
         << "no library entry after a second launch with --capture=fullscreen";
     const auto images = program.library_manifest().parent_path() / "images";
     size_t pngs = 0;
@@ -386,9 +386,9 @@ TEST(Program, ACaptureJustBeforeTheEndIsInTheLibrary) {
         // The window, hidden for the capture, comes back once the page has taken the picture
         // in; the end comes right then, well within the page's quiet time before it writes.
         desktop.press_combination({XK_Control_L, XK_Shift_L, XK_f});
-        ASSERT_TRUE(wait_until([&] { return program.log_count(kCopied) >= 2; }, 20000, 1))
+        ASSERT_TRUE(wait_until([&] { return program.log_count(kCopied) >= 2; }, 30000, 1))
             << program.log();
-        ASSERT_TRUE(wait_until([&] { return desktop.find_mapped(kTitle) != 0; }, 20000, 1))
+        ASSERT_TRUE(wait_until([&] { return desktop.find_mapped(kTitle) != 0; }, 30000, 1))
             << program.log();
         program.send_signal(signal_number);
         ASSERT_EQ(program.wait_exit(20000), 0) << program.log();

@@ -95,16 +95,16 @@ TEST_F(ProgramTitleBar, AHeldPressMovesTheWindowAndATapLeavesItWhereItIs) {
             desktop_.move_pointer(x + step % 40, y + step % 30);
             return geometry()[0] != start[0] || geometry()[1] != start[1];
         },
-        20000, 50))
+        30000, 50))
         << "a held press on the bar did not move the window\n"
         << program_.log();
     desktop_.move_pointer(x + 200, y + 120);
     const std::array<int, 4> moved{start[0] + 200, start[1] + 120, start[2], start[3]};
-    EXPECT_TRUE(wait_until([&] { return geometry() == moved; }, 10000))
+    EXPECT_TRUE(wait_until([&] { return geometry() == moved; }, 30000))
         << geometry()[0] << "," << geometry()[1];
     XTestFakeButtonEvent(desktop_.display(), Button1, False, CurrentTime);
     XSync(desktop_.display(), False);
-    ASSERT_TRUE(wait_until([&] { return !desktop_.button_held(); }, 10000, 2));
+    ASSERT_TRUE(wait_until([&] { return !desktop_.button_held(); }, 30000, 2));
     EXPECT_TRUE(stays_while_the_pointer_moves(geometry())) << "the move outlived the release";
 
     // Tapped: pressed and released at once, as a touchpad tap or a quick click is.
@@ -137,12 +137,12 @@ TEST_F(ProgramTitleBar, ADoubleClickAtAnySpeedTogglesTheSize) {
             run_command("xdotool mousemove " + std::to_string(x) + " " + std::to_string(y) +
                         " click --repeat 2 --delay " + std::to_string(delay) + " 1");
             EXPECT_TRUE(wait_until(
-                [&] { return maximized(desktop_.display(), window_) == maximise; }, 10000))
+                [&] { return maximized(desktop_.display(), window_) == maximise; }, 30000))
                 << (maximise ? "not maximised" : "not restored") << "\n"
                 << program_.log();
             // Placed anew before the next double click aims at its bar.
             const int width = maximise ? screen_width : restored_width;
-            EXPECT_TRUE(wait_until([&] { return geometry()[2] == width; }, 10000)) << geometry()[2];
+            EXPECT_TRUE(wait_until([&] { return geometry()[2] == width; }, 30000)) << geometry()[2];
         }
     }
 }

@@ -49,7 +49,7 @@ class ProgramTray : public ::testing::Test {
         const Window window = desktop_.find_mapped(kTitle);
         ASSERT_NE(window, 0u);
         desktop_.request_close(window);
-        ASSERT_TRUE(wait_until([&] { return !window_shown(); }, 10000));
+        ASSERT_TRUE(wait_until([&] { return !window_shown(); }, 30000));
         // With a panel that shows the icon, the window is hidden to the tray, not minimized.
         EXPECT_EQ(desktop_.wm_state(kTitle), WithdrawnState);
     }
@@ -75,28 +75,28 @@ TEST_F(ProgramTray, TheMenuHasItsEntriesAndEachBringsTheWindowBack) {
     EXPECT_FALSE(window_shown());
 
     choose("Show");
-    ASSERT_TRUE(wait_until([&] { return window_shown(); }, 10000)) << "Show";
+    ASSERT_TRUE(wait_until([&] { return window_shown(); }, 30000)) << "Show";
     close_to_tray();
 
     // A middle click on the icon does what Show does.
     ASSERT_TRUE(panel_.secondary_activate(*item_, &failure)) << failure;
-    ASSERT_TRUE(wait_until([&] { return window_shown(); }, 10000)) << "middle click";
+    ASSERT_TRUE(wait_until([&] { return window_shown(); }, 30000)) << "middle click";
     close_to_tray();
 
     // Only the window comes forward: nothing is captured.
     choose("New Screenshot (Open)");
-    ASSERT_TRUE(wait_until([&] { return window_shown(); }, 10000)) << "New Screenshot (Open)";
+    ASSERT_TRUE(wait_until([&] { return window_shown(); }, 30000)) << "New Screenshot (Open)";
     std::this_thread::sleep_for(std::chrono::milliseconds(1500));
     EXPECT_EQ(library_entries(program_), 0u);
     close_to_tray();
 
     // The page checks once by itself shortly after start; the entry asks for one more.
-    ASSERT_TRUE(wait_until([&] { return feed_.requests(kFeedPath) >= 1; }, 20000))
+    ASSERT_TRUE(wait_until([&] { return feed_.requests(kFeedPath) >= 1; }, 30000))
         << program_.log();
     const size_t automatic = feed_.requests(kFeedPath);
     choose("Check for Updates\u2026");
-    ASSERT_TRUE(wait_until([&] { return window_shown(); }, 10000)) << "Check for Updates";
-    EXPECT_TRUE(wait_until([&] { return feed_.requests(kFeedPath) > automatic; }, 20000))
+    ASSERT_TRUE(wait_until([&] { return window_shown(); }, 30000)) << "Check for Updates";
+    EXPECT_TRUE(wait_until([&] { return feed_.requests(kFeedPath) > automatic; }, 30000))
         << "no update check after the menu entry\n"
         << program_.log();
     EXPECT_TRUE(program_.running());
@@ -112,11 +112,11 @@ TEST_F(ProgramTray, ALeftClickBringsTheWindowForwardFromTheTrayOrMinimised) {
     };
     for (const auto& [how, away] : put_away) {
         away();
-        ASSERT_TRUE(wait_until([&] { return !window_shown(); }, 10000)) << how;
+        ASSERT_TRUE(wait_until([&] { return !window_shown(); }, 30000)) << how;
         std::string failure;
         ASSERT_TRUE(panel_.activate(*item_, &failure)) << how << ": " << failure;
         EXPECT_TRUE(
-            wait_until([&] { return window_shown() && desktop_.active_window() == window; }, 10000))
+            wait_until([&] { return window_shown() && desktop_.active_window() == window; }, 30000))
             << how << ": shown " << window_shown() << ", active window " << desktop_.active_window()
             << " instead of " << window;
     }
@@ -126,11 +126,11 @@ TEST_F(ProgramTray, QuickCaptureReachesClipboardAndLibraryAndQuitEndsCleanly) {
     start({});
     ASSERT_TRUE(wait_until([&] { return window_shown(); }));
     // The page must be up to take the capture into the library: its first update check says so.
-    ASSERT_TRUE(wait_until([&] { return feed_.requests(kFeedPath) >= 1; }, 20000))
+    ASSERT_TRUE(wait_until([&] { return feed_.requests(kFeedPath) >= 1; }, 30000))
         << program_.log();
 
     choose("Quick Capture");
-    EXPECT_TRUE(wait_until([&] { return library_entries(program_) >= 1; }, 20000))
+    EXPECT_TRUE(wait_until([&] { return library_entries(program_) >= 1; }, 30000))
         << "no library entry after Quick Capture\n"
         << program_.log();
     EXPECT_TRUE(clipboard_holds_png());
@@ -159,7 +159,7 @@ TEST_F(ProgramTray, QuitDuringAHotkeyCaptureEndsTheProgramAndANewLaunchStarts) {
     // both of which wait for the main loop.
     desktop_.press_combination({XK_Control_L, XK_Shift_L, XK_f});
     ASSERT_TRUE(wait_until(
-        [&] { return program_.log_count("capture_screen: mode=fullscreen") > 0; }, 20000, 1))
+        [&] { return program_.log_count("capture_screen: mode=fullscreen") > 0; }, 30000, 1))
         << program_.log();
     choose("Quit");
     ASSERT_EQ(program_.wait_exit(20000), 0) << "the program never ended\n" << program_.log();

@@ -181,6 +181,8 @@ TEST(ProgramWebProcess, ACaptureAfterTheWebProcessDiedReachesLibraryAndClipboard
 
     ASSERT_TRUE(wait_until([&] { return library_entries(program) >= 2; })) << program.log();
     EXPECT_EQ(library_entries(program), 2u) << program.log();
+    // Taken in from the intake by the reloaded page with its own name, never as "Recovered".
+    EXPECT_EQ(unnamed_entries(program), 0u) << program.log();
     EXPECT_EQ(first_entry_mismatch(program, desktop_pixel, width, height), "");
     EXPECT_TRUE(wait_until([&] { return program.log_count(kCopied) >= 2; })) << program.log();
     EXPECT_TRUE(clipboard_holds_png());

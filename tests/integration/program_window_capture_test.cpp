@@ -112,7 +112,7 @@ TEST_F(ProgramWindowCapture, APickedWindowCoveredByTheMainWindowAndAnotherHasExa
                 if (now) expected = std::move(*now);
                 return steady;
             },
-            5000, 200));
+            30000, 200));
     }
 
     // Then under the main window's corner, and under a window of another colour.

@@ -425,7 +425,18 @@ TEST(Program, ACaptureALaunchAskedForJustBeforeTheEndIsInTheLibrary) {
     ASSERT_EQ(program.second_launch({"--capture=fullscreen"}), 0);
     program.send_signal(SIGTERM);
     ASSERT_EQ(program.wait_exit(20000), 0) << program.log();
+    // A page too slow for the quit's answer limit (a busy machine) leaves the capture in the
+    // intake, and the next start takes it in with its name.
+    if (program.log_count("[quit] the main page did not answer") == 0) {
+        EXPECT_EQ(library_entries(program), 2u) << program.log();
+    } else {
+        EXPECT_EQ(library_entries(program) + kept_in_intake(program), 2u) << program.log();
+    }
+    program.start();
+    EXPECT_TRUE(wait_until([&] { return library_entries(program) >= 2; })) << program.log();
     EXPECT_EQ(library_entries(program), 2u) << program.log();
+    EXPECT_EQ(unnamed_entries(program), 0u);
+    program.stop();
 }
 
 }  // namespace

@@ -87,9 +87,7 @@ TEST(ProgramEditor, TheRectangleToolDrawsOnAFullScreenCaptureIntoTheLibrary) {
     // A click without a move draws nothing; it gives the window the keyboard as a user's would.
     desktop.drag(cx, cy, cx, cy, 1);
     ASSERT_TRUE(wait_until([&] { return desktop.active_window() == window; }));
-    // The first key press after the window came back does not reach the page (a lone Shift
-    // changes nothing wherever it lands).
-    desktop.press_combination({XK_Shift_L});
+    // The first key press after the window came back, with nothing before it, reaches the page.
     desktop.press_combination({XK_r});
     desktop.drag(cx - 80, cy - 50, cx + 80, cy + 50);
     base::Json drawn;

@@ -74,6 +74,10 @@ GtkHost::~GtkHost() {
     // What it would tell may be gone already; the views end with the host anyway.
     web_process_gone_handler_ = nullptr;
     for (auto& [label, view] : views_) {
+        G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+        if (view->key_snooper) gtk_key_snooper_remove(view->key_snooper);
+        G_GNUC_END_IGNORE_DEPRECATIONS
+        GtkHostCallbacks::drop_kept_key_press(view.get());
         if (view->window) {
             g_signal_handlers_disconnect_by_data(view->window, this);
             gtk_widget_destroy(view->window);

@@ -65,6 +65,13 @@ struct GtkHost::View {
         bool move_asked = false;
     };
     std::optional<Press> last_press;
+    // WebKit hands a key press the page left alone back to the window, and forwards the next
+    // press the view gets without sending it to the page: the handed back one is that press. One
+    // handed back while the window is hidden GTK drops, and the page would lose the first key
+    // press after the window came up; it is kept here and handed to the window when it maps.
+    std::optional<std::pair<guint32, guint16>> last_key_press;  // time, hardware key code
+    GdkEvent* dropped_key_press = nullptr;
+    guint key_snooper = 0;
 };
 
 constexpr const char* kMessageHandler = "tarn";
@@ -118,6 +125,10 @@ struct GtkHostCallbacks {
     // Begins the move the page asked for once the held pointer at (x_root, y_root) has left the
     // press's spot; answers whether it began.
     static bool begin_asked_move(GtkHost::View* view, double x_root, double y_root, guint32 time);
+    static gboolean on_key_press_seen(GtkWidget*, GdkEventKey* event, gpointer data);
+    static gint keep_dropped_key_press(GtkWidget*, GdkEventKey* event, gpointer data);
+    static gboolean on_map_hand_dropped_key_press(GtkWidget*, GdkEvent*, gpointer data);
+    static void drop_kept_key_press(GtkHost::View* view);
     static gboolean on_leave_resume_titles(GtkWidget*, GdkEvent*, gpointer data);
     static gboolean on_query_tooltip(GtkWidget* web_view, gint, gint, gboolean, GtkTooltip*,
                                      gpointer data);

@@ -108,6 +108,42 @@ gboolean GtkHostCallbacks::on_motion_move_window(GtkWidget*, GdkEventMotion* eve
     return FALSE;
 }
 
+gboolean GtkHostCallbacks::on_key_press_seen(GtkWidget*, GdkEventKey* event, gpointer data) {
+    static_cast<GtkHost::View*>(data)->last_key_press =
+        std::pair{event->time, event->hardware_keycode};
+    return FALSE;
+}
+
+gint GtkHostCallbacks::keep_dropped_key_press(GtkWidget*, GdkEventKey* event, gpointer data) {
+    auto* view = static_cast<GtkHost::View*>(data);
+    // The server sends no key press to an unmapped window: one for the hidden window that the
+    // view took already is WebKit handing it back, which GTK would drop unseen.
+    GdkWindow* window = gtk_widget_get_window(view->window);
+    if (event->type != GDK_KEY_PRESS || !window || event->window != window ||
+        gdk_window_is_viewable(window) || !view->last_key_press ||
+        *view->last_key_press != std::pair{event->time, event->hardware_keycode}) {
+        return FALSE;
+    }
+    drop_kept_key_press(view);
+    view->dropped_key_press = gdk_event_copy(reinterpret_cast<GdkEvent*>(event));
+    return FALSE;
+}
+
+gboolean GtkHostCallbacks::on_map_hand_dropped_key_press(GtkWidget*, GdkEvent*, gpointer data) {
+    auto* view = static_cast<GtkHost::View*>(data);
+    GdkEvent* event = view->dropped_key_press;
+    if (!event) return FALSE;
+    view->dropped_key_press = nullptr;
+    gtk_main_do_event(event);
+    gdk_event_free(event);
+    return FALSE;
+}
+
+void GtkHostCallbacks::drop_kept_key_press(GtkHost::View* view) {
+    if (view->dropped_key_press) gdk_event_free(view->dropped_key_press);
+    view->dropped_key_press = nullptr;
+}
+
 gboolean GtkHostCallbacks::on_leave_resume_titles(GtkWidget*, GdkEvent*, gpointer data) {
     static_cast<GtkHost::View*>(data)->titles_paused_at.reset();
     return FALSE;
@@ -228,6 +264,16 @@ void GtkHost::add_web_view(View* view) {
                      G_CALLBACK(GtkHostCallbacks::on_motion_resume_titles), view);
     g_signal_connect(view->web_view, "motion-notify-event",
                      G_CALLBACK(GtkHostCallbacks::on_motion_move_window), view);
+    g_signal_connect(view->web_view, "key-press-event",
+                     G_CALLBACK(GtkHostCallbacks::on_key_press_seen), view);
+    if (!view->key_snooper) {  // once per window: a renewed page gets a new view only
+        g_signal_connect(view->window, "map-event",
+                         G_CALLBACK(GtkHostCallbacks::on_map_hand_dropped_key_press), view);
+        // Sees key presses before GTK drops those for a hidden window; no signal does.
+        G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+        view->key_snooper = gtk_key_snooper_install(GtkHostCallbacks::keep_dropped_key_press, view);
+        G_GNUC_END_IGNORE_DEPRECATIONS
+    }
     g_signal_connect(view->web_view, "leave-notify-event",
                      G_CALLBACK(GtkHostCallbacks::on_leave_resume_titles), view);
     g_signal_connect(view->web_view, "query-tooltip",

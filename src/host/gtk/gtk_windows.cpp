@@ -139,6 +139,10 @@ void GtkHost::forget(GtkWidget* window) {
     for (auto it = views_.begin(); it != views_.end(); ++it) {
         if (it->second->window == window) {
             drop_held_input(it->second.get());
+            G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+            if (it->second->key_snooper) gtk_key_snooper_remove(it->second->key_snooper);
+            G_GNUC_END_IGNORE_DEPRECATIONS
+            GtkHostCallbacks::drop_kept_key_press(it->second.get());
             g_object_unref(it->second->content);
             drop_backdrop(it->second.get());
             views_.erase(it);

@@ -130,8 +130,21 @@ SoupHttpClient::SoupHttpClient(std::string user_agent, std::chrono::seconds stal
 void SoupHttpClient::stop_all() {
     std::lock_guard lock(mutex_);
     stopped_ = true;
-    // Cancelling is safe from any thread; each request wakes on its own context and ends.
-    for (GCancellable* running : running_) g_cancellable_cancel(running);
+    // Cancelling runs libsoup's handlers on the cancelling thread, where they would tear down a
+    // connection the request's thread is reading: so each request cancels itself, on its own
+    // context. A request leaves running_ before its context goes, so the context is alive here.
+    for (const auto& [cancellable, context] : running_) {
+        GSource* cancel = g_idle_source_new();
+        g_source_set_callback(
+            cancel,
+            [](gpointer data) -> gboolean {
+                g_cancellable_cancel(static_cast<GCancellable*>(data));
+                return G_SOURCE_REMOVE;
+            },
+            g_object_ref(cancellable), g_object_unref);
+        g_source_attach(cancel, context);
+        g_source_unref(cancel);
+    }
 }
 
 Status SoupHttpClient::get(const std::string& url, const TransferLimits& limits, BodySink& sink) {
@@ -151,7 +164,7 @@ Status SoupHttpClient::get(const std::string& url, const TransferLimits& limits,
     {
         std::lock_guard lock(mutex_);
         if (stopped_) return fail(kStoppedText);
-        running_.insert(cancellable.get());
+        running_.emplace(cancellable.get(), context.get());
     }
     Abort abort;
     abort.cancellable = cancellable.get();

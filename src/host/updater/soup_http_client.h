@@ -1,13 +1,14 @@
 #pragma once
 
 #include <chrono>
+#include <map>
 #include <mutex>
-#include <set>
 #include <string>
 
 #include "host/updater/http_client.h"
 
 typedef struct _GCancellable GCancellable;
+typedef struct _GMainContext GMainContext;
 
 namespace tarn::host::updater {
 
@@ -28,7 +29,8 @@ class SoupHttpClient final : public HttpClient {
     std::chrono::seconds stall_timeout_;
     std::mutex mutex_;
     bool stopped_ = false;
-    std::set<GCancellable*> running_;
+    // Each request under way, and the context its thread waits on.
+    std::map<GCancellable*, GMainContext*> running_;
 };
 
 }  // namespace tarn::host::updater

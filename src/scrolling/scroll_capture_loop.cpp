@@ -26,6 +26,9 @@ constexpr double kAssumedPixelsPerStep = 40.0;
 constexpr milliseconds kAfterFocusMove{60};
 constexpr milliseconds kAfterFocusClick{180};
 constexpr milliseconds kAfterPassMove{40};
+// A busy window may draw a scroll, or finish drawing one, well after its frame looked at rest:
+// a frame that shows no movement, or no overlap, is looked at once more after this pause.
+constexpr milliseconds kSecondLookWait{500};
 
 Status with_prefix(Status status, const char* prefix) {
     if (status) return status;
@@ -223,13 +226,45 @@ Result<ScrollCaptureResult> run_scroll_capture(const ScrollCaptureConfig& config
             auto settled = settle_scroll_frame(previous, retake, k, deps.sleeper, log,
                                                measured && last_move_short);
             if (!settled) return std::move(settled).take_error();
-            Frame current = std::move(settled).value();
-            log.debug_image(fmt::format("scroll_frame_{:02}", k), current);
-            if (same_pixels(previous, current)) return StitchStep{StitchOutcome::no_unique_rows, 0};
+            log.debug_image(fmt::format("scroll_frame_{:02}", k), *settled);
             // Before a pass has measured a step, its size is a guess that settles nothing.
             std::optional<uint32_t> expected;
             if (measured) expected = static_cast<uint32_t>(step_count * pixels_per_step);
-            return stitch_scroll_frame(composite, previous, std::move(current), k, expected, log);
+            const auto compare = [&](Frame current) {
+                if (same_pixels(previous, current)) {
+                    return StitchStep{StitchOutcome::no_unique_rows, 0};
+                }
+                return stitch_scroll_frame(composite, previous, std::move(current), k, expected,
+                                           log);
+            };
+            StitchStep step = compare(std::move(settled).value());
+            // An end or a lost overlap is only believed when a second look, after a pause, shows
+            // it too: each stops the capture, and a busy window shows either while it is still
+            // drawing. A frame that has changed by then is let come to rest first.
+            bool looked_still_again = false;
+            bool looked_overlap_again = false;
+            for (;;) {
+                const bool still = step.outcome == StitchOutcome::no_unique_rows && step.shift == 0;
+                const bool lost = step.outcome == StitchOutcome::no_reliable_overlap;
+                if (still && !looked_still_again) {
+                    looked_still_again = true;
+                } else if (lost && !looked_overlap_again) {
+                    looked_overlap_again = true;
+                } else {
+                    return step;
+                }
+                log.debug_line(fmt::format("Frame {} {}; looking again after a pause...", k,
+                                           still ? "shows no movement" : "has no overlap"));
+                deps.sleeper.sleep_for(kSecondLookWait);
+                auto again = retake();
+                if (!again) return std::move(again).take_error();
+                if (!same_pixels(previous, *again)) {
+                    again = settle_scroll_frame(previous, retake, k, deps.sleeper, log, true);
+                    if (!again) return std::move(again).take_error();
+                }
+                log.debug_image(fmt::format("scroll_frame_{:02}_again", k), *again);
+                step = compare(std::move(again).value());
+            }
         };
         auto looked = scroll_and_look(steps);
         if (!looked) return std::move(looked).take_error();

@@ -249,7 +249,9 @@ TEST(ScrollingCapture, EscapeEndsARunningCaptureWithTheRowsStitchedSoFar) {
     ASSERT_TRUE(payload.has_value());
     ASSERT_TRUE(payload->ok()) << payload->error();
     const auto& result = **payload;
-    EXPECT_EQ(result.stop, scrolling::ScrollStop::cancelled);
+    std::string all;
+    for (const auto& line : log.lines) all += line + "\n";
+    EXPECT_EQ(result.stop, scrolling::ScrollStop::cancelled) << all;
     EXPECT_LT(viewer.scrolled(), kPageHeight - kHeight) << "it ended before the document did";
     EXPECT_EQ(result.picture.height, viewer.scrolled() + kHeight) << "every row shown is kept";
     std::ifstream file(result.picture.path, std::ios::binary);
@@ -257,8 +259,8 @@ TEST(ScrollingCapture, EscapeEndsARunningCaptureWithTheRowsStitchedSoFar) {
                                    std::istreambuf_iterator<char>());
     auto decoded = test::read_png_strictly(png);
     ASSERT_TRUE(decoded.ok()) << decoded.error();
-    EXPECT_TRUE(std::equal(decoded->image.rgba.begin(), decoded->image.rgba.end(),
-                           page.rgba.begin()))
+    EXPECT_TRUE(
+        std::equal(decoded->image.rgba.begin(), decoded->image.rgba.end(), page.rgba.begin()))
         << "the rows stitched so far, row for row";
 }
 

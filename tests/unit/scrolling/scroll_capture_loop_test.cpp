@@ -106,12 +106,15 @@ TEST(ScrollCaptureLoop, MeasuresTheStepThenScrollsAsFarAsTheOverlapAllows) {
         std::count(rig.desktop.inputs.begin() + 7, rig.desktop.inputs.begin() + 28, "release down"),
         10);
     // The click's waits, then the content at rest after two takes 16 ms apart; no pause between
-    // the steps of a pass, and none for a late repaint once the content has shown its end.
+    // the steps of a pass, and none for a late repaint once the content has shown its end: only
+    // the one pause before the frame that confirms the end.
     const std::vector<milliseconds> first_waits(rig.sleeper.sleeps.begin(),
                                                 rig.sleeper.sleeps.begin() + 4);
     EXPECT_EQ(first_waits, (std::vector<milliseconds>{milliseconds(60), milliseconds(180),
                                                       milliseconds(16), milliseconds(16)}));
-    EXPECT_EQ(rig.sleeper.sleeps.size(), 2u + 6 * 2) << "two waits of 16 ms for each pass";
+    EXPECT_EQ(rig.sleeper.sleeps.size(), 2u + 6 * 2 + 1)
+        << "two waits of 16 ms for each pass, and the end's confirming look";
+    EXPECT_EQ(rig.sleeper.sleeps.back(), milliseconds(500));
 
     ASSERT_FALSE(rig.log.lines.empty());
     EXPECT_EQ(rig.log.lines.front(),
@@ -283,6 +286,88 @@ TEST(ScrollCaptureLoop, AScrollDrawnLateStillLeavesTheNextFrameAnOverlap) {
     EXPECT_EQ(decode(result->png).rgba, rig.page.rgba) << "the stitched picture is the page";
     EXPECT_THAT(rig.log.lines, ::testing::Contains(::testing::HasSubstr("shift=100px")))
         << "the pass drawn late";
+}
+
+// A busy window, a line of text scrolling at a time, or a GTK list under load: it draws a pass's
+// scroll late, and the next pass's later still. The pass drawn partly moves less than asked
+// (which an end does too); the next one shows no movement at first. The capture looks again
+// before it believes the end, and goes on to the true end.
+TEST(ScrollCaptureLoop, AScrollDrawnLateAfterAShortOneDoesNotEndTheCapture) {
+    base::FakeClock clock;
+    Rig rig(4000);
+    rig.sleeper = base::FakeSleeper(&clock);
+    std::optional<uint32_t> short_at;
+    std::optional<uint32_t> late_at;
+    std::chrono::steady_clock::time_point late_since;
+    uint32_t late_frames = 0;
+    rig.desktop.on_capture = [&](int) {
+        const uint32_t now = rig.desktop.scrolled();
+        if (!short_at && now >= 840) short_at = now;
+        if (short_at && !late_at && now != *short_at) {
+            late_at = now;
+            late_since = clock.now();
+        }
+        rig.desktop.drawn_behind = 0;
+        if (short_at && now == *short_at) {
+            rig.desktop.drawn_behind = 300;
+        } else if (late_at && now == *late_at && clock.now() - late_since < milliseconds(400)) {
+            // Still shows what the pass before showed.
+            rig.desktop.drawn_behind = now - (*short_at - 300);
+            ++late_frames;
+        }
+    };
+    auto result = rig.run();
+    ASSERT_TRUE(result.ok()) << result.error();
+    ASSERT_TRUE(late_at.has_value());
+    EXPECT_GE(late_frames, 2u) << "its settling saw the still view";
+    EXPECT_EQ(result->stop, ScrollStop::reached_end);
+    EXPECT_EQ(rig.desktop.scrolled(), 3400u) << "scrolled to the page's end";
+    EXPECT_EQ(decode(result->png).rgba, rig.page.rgba) << "the stitched picture is the page";
+    EXPECT_THAT(rig.log.lines, ::testing::Contains(::testing::HasSubstr("shift=100px")))
+        << "the pass drawn partly";
+}
+
+// At its true end the capture takes one frame more, after a pause, and ends when that one
+// shows no movement either; a last scroll that was a full step is then also checked by
+// scrolling back up.
+TEST(ScrollCaptureLoop, TheEndIsConfirmedByOneFrameAfterAPause) {
+    for (uint32_t page_height : {2200u, 1440u}) {
+        SCOPED_TRACE(page_height);
+        Rig rig(page_height);
+        int captures = 0;
+        std::vector<int> captures_at_sleep;
+        rig.desktop.on_capture = [&](int capture) { captures = capture; };
+        struct CountingSleeper final : base::Sleeper {
+            void sleep_for(milliseconds duration) override {
+                sleeps.push_back({duration, *captures});
+            }
+            std::vector<std::pair<milliseconds, int>> sleeps;
+            int* captures = nullptr;
+        } sleeper;
+        sleeper.captures = &captures;
+        ScrollCaptureDeps deps{rig.desktop.input_factory(),
+                               rig.desktop,
+                               sleeper,
+                               rig.log,
+                               &rig.desktop,
+                               &rig.cancelled};
+        auto result = start_scroll_capture(scrolling_capture_config(), 100, 50, 800, 600, 50, deps);
+        ASSERT_TRUE(result.ok()) << result.error();
+        EXPECT_EQ(result->stop, ScrollStop::reached_end);
+        EXPECT_EQ(decode(result->png).rgba, rig.page.rgba);
+        std::vector<std::pair<milliseconds, int>> second_looks;
+        for (const auto& sleep : sleeper.sleeps) {
+            if (sleep.first == milliseconds(500)) second_looks.push_back(sleep);
+        }
+        ASSERT_EQ(second_looks.size(), 1u) << "one look again, at the end";
+        if (page_height == 2200) {
+            EXPECT_EQ(captures, second_looks[0].second + 1) << "one frame after it, the last";
+        } else {
+            // After the confirming frame: the scroll back up, settled in two takes.
+            EXPECT_EQ(captures, second_looks[0].second + 1 + 2);
+            EXPECT_EQ(count(rig.desktop.inputs, "release up"), 1u);
+        }
+    }
 }
 
 // Each early end keeps exactly the rows stitched until then and says why it ended.

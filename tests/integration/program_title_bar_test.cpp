@@ -53,6 +53,47 @@ class ProgramTitleBar : public ::testing::Test {
         // The page is up and draws its title bar.
         ASSERT_TRUE(wait_until([&] { return desktop_.colour_count(window_) > 20; }, 30000));
         ASSERT_TRUE(program_.hotkeys_active()) << program_.log();
+        // The window has the focus and the pointer rests on it, as a hand that is about to use
+        // its title bar leaves them; the window manager settles both before our clicks.
+        const auto [x, y] = bar_point();
+        desktop_.move_pointer(x, y + 200);
+        ASSERT_TRUE(wait_until(
+            [&] {
+                if (desktop_.active_window() == window_ ||
+                    frame_of(window_) == desktop_.active_window())
+                    return true;
+                activate(window_);
+                return false;
+            },
+            30000, 200));
+    }
+
+    // The window manager's frame around the client window, or the window itself.
+    Window frame_of(Window window) {
+        Window root = 0;
+        Window parent = 0;
+        Window* children = nullptr;
+        unsigned count = 0;
+        Window frame = window;
+        while (XQueryTree(desktop_.display(), frame, &root, &parent, &children, &count)) {
+            if (children) XFree(children);
+            if (parent == root || parent == 0) break;
+            frame = parent;
+        }
+        return frame;
+    }
+
+    void activate(Window window) {
+        XEvent event{};
+        event.xclient.type = ClientMessage;
+        event.xclient.window = window;
+        event.xclient.message_type = XInternAtom(desktop_.display(), "_NET_ACTIVE_WINDOW", False);
+        event.xclient.format = 32;
+        event.xclient.data.l[0] = 2;  // from a pager: honoured without focus-stealing checks
+        event.xclient.data.l[1] = CurrentTime;
+        XSendEvent(desktop_.display(), DefaultRootWindow(desktop_.display()), False,
+                   SubstructureRedirectMask | SubstructureNotifyMask, &event);
+        XSync(desktop_.display(), False);
     }
 
     std::array<int, 4> geometry() { return desktop_.screen_geometry(window_).value(); }

@@ -188,7 +188,7 @@ test('the quick editor draws an arrow, moves its frame, and Copy hands the regio
   await copy.click();
   await expect.poll(() => emitted(overlay, 'region-cancelled')).toEqual([{ restoreMainWindow: false }]);
   const [payload] = (await emitted(overlay, 'native-screenshot-captured')) as Record<string, unknown>[];
-  expect(Object.keys(payload ?? {})).toEqual(['data', 'width', 'height', 'annotations', 'annotationCoordinateSpace', 'skipInitialClipboardCopy', 'suppressMainWindowRestore']);
+  expect(Object.keys(payload ?? {})).toEqual(['data', 'width', 'height', 'annotations', 'annotationCoordinateSpace', 'skipInitialClipboardCopy', 'suppressMainWindowRestore', 'intake']);
   expect(payload).toMatchObject({
     width: 400,
     height: 300,

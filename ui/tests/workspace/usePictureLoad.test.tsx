@@ -138,13 +138,13 @@ describe('usePictureLoad with bitmaps', () => {
     expect(reads.map((r) => r.path)).toEqual(['/data/library/images/e0.png']);
 
     // The read under way ends: superseded, it is not decoded, and the last card's read follows.
-    await act(async () => reads[0].answer());
+    await act(async () => reads[0]!.answer());
     await vi.waitFor(() => expect(reads).toHaveLength(2));
-    expect(reads[1].path).toBe('/data/library/images/e12.png');
+    expect(reads[1]!.path).toBe('/data/library/images/e12.png');
     expect([...decodes.keys()]).toEqual([]);
     expect(result.current).toBeNull();
 
-    await act(async () => reads[1].answer());
+    await act(async () => reads[1]!.answer());
     const shown = await finish('/data/library/images/e12.png');
     expect(result.current).toBe(shown);
     expect([...decodes.keys()]).toEqual(['/data/library/images/e12.png']);

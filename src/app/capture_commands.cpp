@@ -91,6 +91,8 @@ Reply CaptureCommands::capture_screen(const CaptureScreenArgs& args) {
             out_line(
                 fmt::format("[DEBUG/capture] ERROR: copy_to_clipboard failed: {}", copied.error()));
             err_line(fmt::format("Backend clipboard copy failed: {}", copied.error()));
+        } else {
+            payload->on_clipboard = true;
         }
     }
     if (save.active() && !saved) {
@@ -124,6 +126,8 @@ Reply CaptureCommands::region_png_of(capture::RawCapture picture, bool copy_to_c
     if (copy_to_cb) {
         if (auto copied = capture::write_clipboard_png(deps_.clipboard, payload->png); !copied) {
             err_line(fmt::format("[capture/region] clipboard copy failed: {}", copied.error()));
+        } else {
+            payload->on_clipboard = true;
         }
     }
     return payload_reply(*payload);

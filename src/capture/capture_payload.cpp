@@ -27,6 +27,7 @@ base::OrderedJson capture_payload_json(const CaptureDataPayload& payload) {
         json["pages"] = std::move(pages);
     }
     if (payload.intake) json["intake"] = intake_record_json(*payload.intake);
+    if (payload.on_clipboard) json["skipInitialClipboardCopy"] = true;
     return json;
 }
 

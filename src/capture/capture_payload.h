@@ -22,6 +22,8 @@ struct CaptureDataPayload {
     std::optional<std::vector<CapturePage>> pages;
     // Where the capture was kept in the library's intake, when it was.
     std::optional<IntakeRecord> intake;
+    // The back end has offered these very bytes on the clipboard: the page copies nothing.
+    bool on_clipboard = false;
 };
 
 // A capture named by a PNG file in the temporary captures folder.
@@ -37,10 +39,12 @@ using CapturePayload = std::variant<CaptureDataPayload, CapturePathPayload>;
 // {"x","y","width","height"}
 base::OrderedJson capture_page_json(const CapturePage& page);
 
-// {"data","width","height"[,"pages"][,"intake"]}. Inside our host bytes never cross as a JSON array
-// of numbers (seconds per MiB in the web view): "data" is {"$tarnBytes": "<base64 of the PNG>"},
-// which the pages' bridge hands to the page as a Uint8Array, the form the pages read.
-// "pages" is left out when the capture has none; "intake", the intake record, when there is none.
+// {"data","width","height"[,"pages"][,"intake"][,"skipInitialClipboardCopy"]}. Inside our host
+// bytes never cross as a JSON array of numbers (seconds per MiB in the web view): "data" is
+// {"$tarnBytes": "<base64 of the PNG>"}, which the pages' bridge hands to the page as a
+// Uint8Array, the form the pages read.
+// "pages" is left out when the capture has none; "intake", the intake record, when there is none;
+// "skipInitialClipboardCopy" (true) is there only when the picture is on the clipboard already.
 base::OrderedJson capture_payload_json(const CaptureDataPayload& payload);
 
 // {"path","width","height"[,"intake"]}

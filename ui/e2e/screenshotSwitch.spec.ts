@@ -1,5 +1,6 @@
 import { expect, test, type Page } from '@playwright/test';
 import { DATA_DIR, deliverCapture, expectShown, hostCalls, openMainPage, picture } from './mainPageHost.ts';
+import { colourOnPicture, pictureOnPage, stageShot } from './editorCanvas.ts';
 
 // Two captures of different colours: whatever is exported for the first must hold none of the second's pixels.
 const FIRST = picture(640, 400, [30, 90, 200, 255]);
@@ -142,4 +143,34 @@ test('just after switching screenshots, copy and save refuse until the picture i
     expect.stringMatching(/^Copy failed: .*Screenshot image is not ready yet\./),
     expect.stringMatching(/^Failed to save file: .*Screenshot image is not ready yet\./),
   ]);
+});
+
+test('twelve quick switches between two Recent cards end on the last one clicked, its picture decoded by a worker', async ({ page }) => {
+  // Counts the pictures handed to workers to decode.
+  await page.addInitScript({
+    content: `{
+      const Original = window.Worker;
+      window.__workerPosts = 0;
+      window.Worker = class extends Original {
+        postMessage(...args) { window.__workerPosts += 1; return super.postMessage(...args); }
+      };
+    }`,
+  });
+  const errors = await openMainPage(page);
+  await deliverCapture(page, FIRST);
+  await expectShown(page, FIRST);
+  await deliverCapture(page, SECOND);
+  await expectShown(page, SECOND);
+  // Both in the library with their files and thumbnails, so each switch reads a file and decodes it.
+  await expect.poll(async () => Boolean((await storedEntry(page, 640))?.thumbnailDataUrl) && Boolean((await storedEntry(page, 800))?.thumbnailDataUrl)).toBe(true);
+  await expect(recent(page)).toHaveCount(2);
+  const postsBefore = await page.evaluate(() => (window as unknown as { __workerPosts: number }).__workerPosts);
+
+  // Newest first: the last of the twelve clicks is on the first capture's card.
+  for (let k = 0; k < 12; k += 1) await recent(page).nth(k % 2).click({ noWaitAfter: true });
+  await expectShown(page, FIRST);
+  const shown = await pictureOnPage(page, FIRST.width);
+  expect(colourOnPicture(await stageShot(page), shown, { x: 320, y: 200 })).toEqual([30, 90, 200, 255]);
+  expect(await page.evaluate(() => (window as unknown as { __workerPosts: number }).__workerPosts)).toBeGreaterThan(postsBefore);
+  expect(errors).toEqual([]);
 });

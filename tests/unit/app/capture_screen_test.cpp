@@ -216,5 +216,62 @@ TEST(KeepHandedCapture, KeepsThePictureWithItsAnnotationsAndRefusesWhatIsNoHandO
     std::filesystem::remove_all(root);
 }
 
+// A clipboard that refuses the picture, or takes it.
+class SwitchableClipboard final : public host::Clipboard {
+  public:
+    Status write_text(const std::string&) override { return {}; }
+    Status write_png(std::span<const uint8_t>) override {
+        ++offers;
+        if (refuse) return fail("no clipboard owner");
+        return {};
+    }
+    bool refuse = false;
+    int offers = 0;
+};
+
+// The reply says the picture is on the clipboard exactly when the back end put it there, so the
+// page copies it only when nobody else did.
+TEST(CaptureScreen, TheReplySaysWhetherThePictureIsOnTheClipboard) {
+    capture::testing::FakeCapturePlatform platform;
+    platform.screen.monitor_list = {{"only", 0, 0, 64, 32, true}};
+    fakes::FakeWindows windows;
+    SwitchableClipboard clipboard;
+    base::FakeSleeper sleeper;
+    CaptureCommands commands{
+        {platform.context, windows, clipboard, sleeper, platform.clock, {}, {}, {}, {}, nullptr}};
+    const auto on_clipboard = [](const Reply& reply) -> std::optional<bool> {
+        if (!reply) return std::nullopt;
+        auto answer = base::parse_json(*reply);
+        if (!answer || !answer->is_object()) return std::nullopt;
+        if (!answer->contains("skipInitialClipboardCopy")) return false;
+        const base::Json& flag = (*answer)["skipInitialClipboardCopy"];
+        return flag.is_boolean() && flag.get<bool>() ? std::optional(true) : std::nullopt;
+    };
+    const struct {
+        const char* name;
+        bool copy;
+        bool refuse;
+        int offers;
+        bool on;
+    } cases[] = {
+        {"copied", true, false, 1, true},
+        {"the clipboard refused it", true, true, 1, false},
+        {"not asked to copy", false, false, 0, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        clipboard.refuse = c.refuse;
+        for (const char* mode : {"fullscreen", "monitor"}) {
+            SCOPED_TRACE(mode);
+            clipboard.offers = 0;
+            EXPECT_EQ(on_clipboard(commands.capture_screen({mode, c.copy, false})), c.on);
+            EXPECT_EQ(clipboard.offers, c.offers);
+        }
+        clipboard.offers = 0;
+        EXPECT_EQ(on_clipboard(commands.capture_region({0, 0, 8, 4, c.copy})), c.on);
+        EXPECT_EQ(clipboard.offers, c.offers);
+    }
+}
+
 }  // namespace
 }  // namespace tarn::app

@@ -89,6 +89,18 @@ TEST(CapturePayloadJson, AnIntakeRecordHoldsTheWindowTitleAndTheAnnotations) {
         R"("capturePlatform":"windows","annotations":[{"type":"arrow","points":[1,2,3,4]}]})");
 }
 
+// A picture the back end has put on the clipboard says so last, for the page to copy nothing.
+TEST(CapturePayloadJson, APictureOnTheClipboardSaysSoLast) {
+    CaptureDataPayload payload{kPngStart, 4, 3, std::nullopt, std::nullopt};
+    payload.on_clipboard = true;
+    EXPECT_EQ(capture_payload_text(payload),
+              R"({"data":{"$tarnBytes":"iVBORw0KGgo="},"width":4,"height":3,)"
+              R"("skipInitialClipboardCopy":true})");
+    EXPECT_EQ(saved_capture_payload_text(payload, "/home/u/Pictures/a.png"),
+              R"({"data":{"$tarnBytes":"iVBORw0KGgo="},"width":4,"height":3,)"
+              R"("skipInitialClipboardCopy":true,"autoSavedPath":"/home/u/Pictures/a.png"})");
+}
+
 TEST(CapturePayloadJson, InvalidUtf8IsReplacedInsteadOfFailing) {
     const std::string bad_path = "/run/user/1000/\xff\xfe.png";
     EXPECT_EQ(path_text(bad_path), "/run/user/1000/\xEF\xBF\xBD\xEF\xBF\xBD.png");

@@ -116,12 +116,14 @@ export function useEditSync(input: EditSyncInput): { handleAnnotationInteraction
 
   const { activeScreenshot, annotations, image } = input;
   const id = activeScreenshot?.id ?? null;
-  const seen = useRef<{ annotations: Annotation[] | undefined; image: unknown }>({ annotations: undefined, image: null });
+  const seen = useRef<{ id: string | null; annotations: Annotation[] | undefined; image: unknown }>({ id: null, annotations: undefined, image: null });
   useEffect(() => {
     const listChanged = seen.current.annotations !== undefined && seen.current.annotations !== annotations;
     const pictureLoaded = Boolean(image) && seen.current.image !== image;
-    seen.current = { annotations, image };
-    schedule.changed({ activeId: id, listChanged, pictureLoaded });
+    const replaced = Boolean(seen.current.image) && seen.current.id === id;
+    const pictureNews = pictureLoaded && (replaced || !latest.current.activeScreenshot?.thumbnailDataUrl);
+    seen.current = { id, annotations, image };
+    schedule.changed({ activeId: id, listChanged, pictureLoaded, pictureNews });
     if (copyWhenShown.current !== null && copyWhenShown.current !== id) copyWhenShown.current = null;
     if (pictureLoaded && copyWhenShown.current === id) {
       copyWhenShown.current = null;

@@ -40,15 +40,79 @@ export function shownDecodeSize(picture: { width: number; height: number }, show
 
 /**
  * The picture in the bytes as a bitmap, at `size` when given, or undefined where the page makes
- * none or cannot decode them.
+ * none or cannot decode them. Decoded by a worker where the page can start one, so the page's own
+ * thread stays free for clicks while a large picture decodes.
  */
 export async function bitmapOfBlob(blob: Blob, size?: DecodeSize): Promise<ImageBitmap | undefined> {
   if (!canMakeBitmaps()) return undefined;
+  const decoded = await decodeInWorker(blob, size);
+  if (decoded !== NO_WORKER) return decoded;
   try {
     return await (size ? createImageBitmap(blob, { ...size, resizeQuality: 'medium' }) : createImageBitmap(blob));
   } catch {
     return undefined;
   }
+}
+
+// The worker's answer when there is none to ask, or it cannot decode: the page decodes itself.
+const NO_WORKER = Symbol('no worker');
+type WorkerAnswer = ImageBitmap | undefined | typeof NO_WORKER;
+
+interface DecodeReply {
+  id: number;
+  bitmap?: ImageBitmap;
+  unsupported?: boolean;
+}
+
+let decoder: { worker: Worker; waiting: Map<number, (answer: WorkerAnswer) => void>; nextId: number } | null | undefined;
+
+/** Gives up the worker for good: every decode it still owes is done on the page's thread instead. */
+function dropDecoder(): void {
+  if (!decoder) return;
+  const { worker, waiting } = decoder;
+  decoder = null;
+  worker.terminate();
+  for (const answer of waiting.values()) answer(NO_WORKER);
+}
+
+function startDecoder(): typeof decoder {
+  if (decoder !== undefined) return decoder;
+  decoder = null;
+  if (typeof Worker !== 'function') return null;
+  try {
+    const worker = new Worker(new URL('./pictureDecodeWorker.ts', import.meta.url));
+    const waiting = new Map<number, (answer: WorkerAnswer) => void>();
+    worker.onmessage = ({ data }: MessageEvent<DecodeReply>) => {
+      const answer = waiting.get(data.id);
+      waiting.delete(data.id);
+      if (data.unsupported) {
+        answer?.(NO_WORKER);
+        dropDecoder();
+      } else answer?.(data.bitmap);
+    };
+    // A worker that cannot load or answer decodes nothing more.
+    worker.onerror = () => dropDecoder();
+    worker.onmessageerror = () => dropDecoder();
+    decoder = { worker, waiting, nextId: 0 };
+  } catch {
+    decoder = null;
+  }
+  return decoder;
+}
+
+function decodeInWorker(blob: Blob, size?: DecodeSize): Promise<WorkerAnswer> {
+  const running = startDecoder();
+  if (!running) return Promise.resolve(NO_WORKER);
+  const id = running.nextId++;
+  return new Promise((answer) => {
+    running.waiting.set(id, answer);
+    try {
+      running.worker.postMessage({ id, blob, size });
+    } catch {
+      running.waiting.delete(id);
+      answer(NO_WORKER);
+    }
+  });
 }
 
 /** The picture at the URL as a bitmap, or undefined where it cannot be read or decoded so; then a picture element may still show it. */

@@ -18,11 +18,13 @@ export interface ShownArea {
  * loaded; another screenshot shows none until its own has, so nothing drawn or exported in
  * between takes the previous screenshot's pixels. A superseded load changes nothing. Only another
  * screenshot or another address loads anew: a new thumbnail or the library's copy of the file
- * must not reload the picture, as each reload renders another thumbnail. A large picture is
+ * must not reload the picture, as each reload renders another thumbnail; going back to the
+ * screenshot whose picture is still kept shows that picture without reading it again. A large picture is
  * decoded at the size at which it fits `shownArea`, never whole.
  */
 export function usePictureLoad(screenshot: Screenshot | null, shownArea?: ShownArea): Picture | null {
-  const [loaded, setLoaded] = useState<{ picture: Picture; owner: string } | null>(null);
+  const [loaded, setLoaded] = useState<{ picture: Picture; owner: string; url: string } | null>(null);
+  const kept = useRef(loaded);
   const id = screenshot?.id;
   const picture = loaded?.picture ?? null;
   const dataUrl = screenshot?.dataUrl;
@@ -36,6 +38,7 @@ export function usePictureLoad(screenshot: Screenshot | null, shownArea?: ShownA
   const current = useRef(describe());
   useLayoutEffect(() => {
     current.current = describe();
+    kept.current = loaded;
   });
 
   // Freed once the next picture has been committed, so no node still draws it.
@@ -68,7 +71,9 @@ export function usePictureLoad(screenshot: Screenshot | null, shownArea?: ShownA
       setLoaded(null);
       return;
     }
-    const setPicture = (next: Picture | null) => setLoaded(next ? { picture: next, owner: id } : null);
+    // Back to the screenshot whose picture is still at hand: it is shown as it is, unread.
+    if (kept.current?.owner === id && kept.current.url === dataUrl) return;
+    const setPicture = (next: Picture | null) => setLoaded(next ? { picture: next, owner: id, url: dataUrl } : null);
     let superseded = false;
     let objectUrl: string | undefined;
 

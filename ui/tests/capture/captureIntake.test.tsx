@@ -48,6 +48,18 @@ describe('capture intake', () => {
     expect(log).toHaveBeenCalledWith(expect.stringMatching(/^\[capture\/native-selector\] clipboard=[\d.]+ms$/));
   });
 
+  it('leaves the clipboard to a back-end capture that is on it already, and still restores the window', async () => {
+    const flow = renderCaptureFlow();
+    await advance();
+    emit({ data: new Uint8Array(PNG), width: 640, height: 480, skipInitialClipboardCopy: true });
+    await advance();
+
+    expect(flow.input.addScreenshot).toHaveBeenCalledTimes(1);
+    expect(commands().some((c) => c.startsWith('clipboard.') || c === 'image.from_bytes' || c === 'write_image_to_clipboard')).toBe(false);
+    expect(commands().filter((c) => c.startsWith('window.'))).toEqual(['window.show', 'window.unminimize', 'window.set_focus']);
+    expect(log).toHaveBeenCalledWith('[capture/native-selector] clipboard_preserved');
+  });
+
   it('makes a capture the back end kept in the intake the entry its record names, in either form', async () => {
     const flow = renderCaptureFlow();
     await advance();

@@ -87,6 +87,34 @@ describe('edit synchronisation', () => {
     expect(flow.input.updateScreenshotThumbnail).toHaveBeenCalledWith('s2', expect.any(String));
   });
 
+  it('renders a thumbnail when a picture arrives only if it replaced another or the screenshot was edited while it loaded', async () => {
+    const flow = open(shot('s1'));
+    const thumbnails = () => vi.mocked(flow.input.updateScreenshotThumbnail).mock.calls.length;
+    const lists: Record<string, Annotation[]> = { s1: [], s2: [] };
+    // Opened without its picture, which then arrives, three times over: its thumbnail already shows it.
+    for (const id of ['s2', 's1', 's2']) {
+      flow.at(lists[id]!, { activeScreenshot: shot(id), image: null });
+      await advance(50);
+      flow.at(lists[id]!, { activeScreenshot: shot(id), image: {} });
+      await advance(500);
+    }
+    expect(thumbnails()).toBe(0);
+    // Another picture of the same screenshot.
+    flow.at(lists.s2!, { activeScreenshot: shot('s2'), image: {} });
+    await advance(200);
+    expect(thumbnails()).toBe(1);
+    // An edit while the picture loads is drawn once the picture is there.
+    const drawn = edit(1);
+    flow.at(lists.s1!, { activeScreenshot: shot('s1'), image: null });
+    flow.at(drawn, { activeScreenshot: shot('s1'), image: null });
+    await advance(500);
+    expect(thumbnails()).toBe(1);
+    flow.at(drawn, { activeScreenshot: shot('s1'), image: {} });
+    await advance(200);
+    expect(thumbnails()).toBe(2);
+    expect(vi.mocked(flow.input.updateScreenshotThumbnail).mock.calls[1]?.[0]).toBe('s1');
+  });
+
   it('waits while an interaction runs: a timer that fires during it does nothing', async () => {
     const flow = open();
     flow.at(edit(1));

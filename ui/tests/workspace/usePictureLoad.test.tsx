@@ -118,6 +118,23 @@ describe('usePictureLoad with bitmaps', () => {
     expect(third.closed).toBe(true);
   });
 
+  it('shows the picture it still holds, without fetching or decoding it again, when the screenshot it belongs to is opened again', async () => {
+    const { result, rerender } = renderHook((s: Screenshot) => usePictureLoad(s), { initialProps: shot({ dataUrl: 'blob:one' }) });
+    const first = await finish('blob:one');
+    rerender(shot({ id: 's2', dataUrl: 'blob:two' }));
+    await act(async () => undefined);
+    expect(result.current).toBeNull();
+    rerender(shot({ dataUrl: 'blob:one' }));
+    await act(async () => undefined);
+    expect(result.current).toBe(first);
+    expect(first.closed).toBe(false);
+    // The superseded decode of the other screenshot is freed and shows nothing.
+    const second = await finish('blob:two');
+    expect(result.current).toBe(first);
+    expect(second.closed).toBe(true);
+    expect(fetched).toEqual(['blob:one', 'blob:two']);
+  });
+
   // Clicks on Recent cards a moment apart, on a machine busy enough that each read and decode
   // takes a while: each switch used to read and decode its picture, even once superseded, so the
   // last card waited behind all the others and the canvas stayed blank for seconds.

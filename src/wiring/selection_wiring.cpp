@@ -174,6 +174,9 @@ void SelectionWiring::add_to(app::CommandBodies& bodies) {
             return fail("Only the main window's page takes captures");
         }
         auto listening = host_.main_page_events.page_listening();
+        // Said on every load: a page that is painted may not yet take input, and this tells when
+        // it does.
+        app::write_stderr_line("[main page] listening");
         // Once the main page is up, not before: their pages would compete with its first load,
         // and the tray and hotkeys would wait for them. A selection before then makes its own.
         if (!overlays_prepared_.exchange(true)) {

@@ -202,7 +202,9 @@ TEST(ProgramEditor, TheAnnotatedCaptureGoesToTheClipboardTheDownloadsFolderAndTh
     const auto pressed = std::chrono::steady_clock::now();
     press_keys(display, {XK_Control_L, XK_c});
     ASSERT_TRUE(wait_until([&] { return XGetSelectionOwner(display, clipboard) != placeholder; },
-                           30000, 1));
+                           30000, 1))
+        << "Ctrl+C put nothing on the clipboard\n"
+        << program.log();
     const auto owned = std::chrono::steady_clock::now();
     std::printf(
         "[figure] Ctrl+C of an annotated %ux%u capture -> clipboard owner changed: %lld ms\n",

@@ -162,6 +162,12 @@ class Program {
                           timeout_ms);
     }
 
+    // The main page's script runs and takes input: painted is not enough, as the first presses
+    // on a page whose script has not begun are lost.
+    bool page_listening(int timeout_ms = 60000) const {
+        return wait_until([this] { return log_count("[main page] listening") > 0; }, timeout_ms);
+    }
+
     const fs::path& root() const { return root_; }
     fs::path log_path() const { return root_ / "program.log"; }
     fs::path diagnostics_counters() const {

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <array>
-#include <cstdlib>
 #include <string>
 #include <utility>
 
@@ -48,15 +47,12 @@ bool maximized(Display* display, Window window) {
 class ProgramTitleBar : public ::testing::Test {
   protected:
     void SetUp() override {
-        // Run in the whole integration tier, after the web-process tests, the window took no
-        // press or double click at all, though each passes alone or run first; until that is
-        // understood they do not run with the tier. TARN_TITLE_BAR_TESTS=1 runs them.
-        if (!std::getenv("TARN_TITLE_BAR_TESTS")) GTEST_SKIP() << "set TARN_TITLE_BAR_TESTS=1";
         program_.write_settings(R"({"launchAtStartup": false})");
         program_.start();
         ASSERT_TRUE(wait_until([&] { return (window_ = desktop_.find_mapped(kTitle)) != 0; }));
-        // The page is up and draws its title bar.
+        // The page is up, draws its title bar and takes presses on it.
         ASSERT_TRUE(wait_until([&] { return desktop_.colour_count(window_) > 20; }, 30000));
+        ASSERT_TRUE(program_.page_listening()) << program_.log();
         ASSERT_TRUE(program_.hotkeys_active()) << program_.log();
         // The window has the focus and the pointer rests on it, as a hand that is about to use
         // its title bar leaves them; the window manager settles both before our clicks.

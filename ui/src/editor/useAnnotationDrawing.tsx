@@ -1,6 +1,6 @@
 import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState, type RefObject } from 'react';
 import type Konva from 'konva';
-import { useWorkspaceKeys } from '../app/inputRoad/useInputRoad.ts';
+import { useWorkspaceKeys } from '../shared/inputRoad/useInputRoad.ts';
 import type { AnnotationNodeProps } from './AnnotationNode.tsx';
 import { extendShape, isNonDrawingTool, pressOutcome, releaseShape, startDrawing, type PressTarget } from './drawingRules.ts';
 import { isTypingTarget } from './keyTests.ts';
@@ -8,7 +8,7 @@ import type { SourceImage } from './redactionBitmap.ts';
 import { isAnnotationNode, stagePointerPosition } from './stagePointer.ts';
 import { defaultTextFormFields, textFormFields, textSubmission, type TextFormFields, type TextFormTarget } from './textForm.ts';
 import { toolForKey } from './toolShortcuts.ts';
-import type { Annotation, AnnotationPatch, EditorTool, LineStyle, Point } from './types.ts';
+import type { Annotation, AnnotationPatch, EditorTool, LineStyle, Point } from '../shared/annotation/types.ts';
 import type { Rect } from './viewMath.ts';
 
 export interface AnnotationDrawingInput {

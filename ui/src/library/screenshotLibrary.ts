@@ -14,12 +14,12 @@ import {
   writeFilePieces,
   type DirEntry,
 } from '../bridge/index.ts';
-import type { Screenshot } from '../app/screenshot.ts';
-import type { LibraryPathChange, ScreenshotLibrary } from '../app/store/screenshotLibrary.ts';
-import type { Size } from '../editor/types.ts';
+import type { Screenshot } from '../shared/screenshot.ts';
+import type { LibraryPathChange, ScreenshotLibrary } from '../shared/store/screenshotLibrary.ts';
+import type { Size } from '../shared/annotation/types.ts';
 import { decodePictureSize } from './decodePictureSize.ts';
 import { failureText } from './failureText.ts';
-import { readIntakeRecord } from '../app/intakeRecord.ts';
+import { readIntakeRecord } from '../shared/intakeRecord.ts';
 import {
   IMAGES_DIR,
   imageRelativePath,

@@ -1,20 +1,20 @@
 import { useEffect, useRef, useState, type MouseEvent } from 'react';
-import { useLazyPart } from '../app/lazyPart.ts';
+import { useLazyPart } from '../shared/lazyPart.ts';
 import { isCopyShortcut, isTypingTarget } from '../editor/keyTests.ts';
 import { useHandedPart } from '../quick-editor/handedPart.ts';
 import { quickEditor } from '../quick-editor/quickEditorPart.ts';
-import { backgroundCss } from './overlayBackground.ts';
-import type { EarlyPointerInput, HeldInput } from './earlyPointerInput.ts';
-import { cancelSelection, closeFromEditor, sendScrollTarget } from './overlayClose.ts';
-import { elementClickSnap, type ClickSnapContext } from './elementSnap.ts';
-import { FrozenPicture } from './FrozenPicture.tsx';
-import { overlayGeometry, toScreenPoint } from './overlayGeometry.ts';
-import { instructionFor } from './overlayTexts.ts';
-import { OverlayScene } from './OverlayScene.tsx';
-import { usePagePicture } from './pagePicture.ts';
-import { useSelectionGestures, type ScenePointer } from './selectionGestures.ts';
-import { useHoverHighlight } from './useHoverHighlight.ts';
-import { useOverlayStartup } from './useOverlayStartup.ts';
+import { backgroundCss } from '../overlay/overlayBackground.ts';
+import type { EarlyPointerInput, HeldInput } from '../overlay/earlyPointerInput.ts';
+import { cancelSelection, closeFromEditor, sendScrollTarget } from '../overlay/overlayClose.ts';
+import { elementClickSnap, type ClickSnapContext } from '../overlay/elementSnap.ts';
+import { FrozenPicture } from '../overlay/FrozenPicture.tsx';
+import { overlayGeometry, toScreenPoint } from '../overlay/overlayGeometry.ts';
+import { instructionFor } from '../overlay/overlayTexts.ts';
+import { OverlayScene } from '../overlay/OverlayScene.tsx';
+import { usePagePicture } from '../overlay/pagePicture.ts';
+import { useSelectionGestures, type ScenePointer } from '../overlay/selectionGestures.ts';
+import { useHoverHighlight } from '../overlay/useHoverHighlight.ts';
+import { useOverlayStartup } from '../overlay/useOverlayStartup.ts';
 
 const SECONDARY_BUTTON = 2;
 // Where the editor stands by until a selection places it: any small rectangle does, as nothing shows.

@@ -2,7 +2,7 @@
 // annotations, the frames of a rectangle drag of 120 moves over it, and the frames of a zoom from
 // the fit to 800 %. It prints figures; it asserts nothing about them.
 import { test } from '@playwright/test';
-import type { Annotation } from '../src/editor/types.ts';
+import type { Annotation } from '../src/shared/annotation/types.ts';
 import { openMainPage } from '../e2e/mainPageHost.ts';
 import { solidPngBase64 } from '../e2e/pngFixture.ts';
 

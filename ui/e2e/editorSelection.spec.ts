@@ -1,5 +1,5 @@
 import { expect, test, type Page } from '@playwright/test';
-import type { Annotation } from '../src/editor/types.ts';
+import type { Annotation } from '../src/shared/annotation/types.ts';
 import { colourOnPicture, dragBy, dragOnPicture, editorStage, handleOnPage, openCapture, pictureOnPage, stageShot, toPage, type Point, type Rgba } from './editorCanvas.ts';
 import { DATA_DIR } from './mainPageHost.ts';
 import { stripedPngBase64 } from './pngFixture.ts';

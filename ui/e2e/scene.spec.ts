@@ -1,5 +1,5 @@
 import { expect, test, type Page } from '@playwright/test';
-import type { Annotation } from '../src/editor/types.ts';
+import type { Annotation } from '../src/shared/annotation/types.ts';
 import type { SceneSetup } from './harness/SceneHarness.tsx';
 import type { StagePixels } from './harness/scene.tsx';
 import { picturePixel, type PictureKind } from './harness/scenePicture.ts';

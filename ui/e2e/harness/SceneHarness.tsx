@@ -3,8 +3,8 @@ import { useEffect, useMemo, useRef, useState } from 'react';
 import { Group, Image as KonvaImage, Layer, Stage } from 'react-konva';
 import { AnnotationNode } from '../../src/editor/AnnotationNode.tsx';
 import { AnnotationPreview } from '../../src/editor/AnnotationPreview.tsx';
-import { patchAnnotation } from '../../src/editor/annotations.ts';
-import type { Annotation } from '../../src/editor/types.ts';
+import { patchAnnotation } from '../../src/shared/annotation/annotations.ts';
+import type { Annotation } from '../../src/shared/annotation/types.ts';
 import { pictureCanvas, type PictureKind } from './scenePicture.ts';
 
 export interface SceneSetup {

@@ -1,6 +1,6 @@
 import type Konva from 'konva';
 import { createRoot } from 'react-dom/client';
-import type { Annotation } from '../../src/editor/types.ts';
+import type { Annotation } from '../../src/shared/annotation/types.ts';
 import { SceneHarness, type SceneControls, type SceneSetup } from './SceneHarness.tsx';
 
 /** RGBA pixels of an area of the rendered stage, from its left, top corner. */

@@ -1,12 +1,12 @@
 import { useEffect, useState, type ComponentType } from 'react';
 import { currentLabel } from '../bridge/index.ts';
-import { lazyPart } from './lazyPart.ts';
+import { lazyPart } from '../shared/lazyPart.ts';
 import { makeBackgroundTransparent } from './transparentBackground.ts';
 import { isOverlayLabel } from './windowLabel.ts';
 
 // Each window loads only its own page: an overlay never loads the main page and its editor.
 const mainPage = lazyPart(() => import('./MainPage.tsx'), (module) => module.MainPage);
-const overlayRoot = lazyPart(() => import('../overlay/OverlayRoot.tsx'), (module) => module.OverlayRoot);
+const overlayRoot = lazyPart(() => import('./OverlayRoot.tsx'), (module) => module.OverlayRoot);
 
 function isOverlayWindow(): boolean {
   try {

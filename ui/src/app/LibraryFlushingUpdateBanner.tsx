@@ -1,6 +1,6 @@
 import { useCallback } from 'react';
-import type { ScreenshotLibrary } from './store/screenshotLibrary.ts';
-import { useApp } from './store/useApp.ts';
+import type { ScreenshotLibrary } from '../shared/store/screenshotLibrary.ts';
+import { useApp } from '../shared/store/useApp.ts';
 import { UpdateBanner } from '../updater/UpdateBanner.tsx';
 import { InstallRefused } from '../updater/updateController.ts';
 

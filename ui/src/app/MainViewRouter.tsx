@@ -3,10 +3,10 @@ import { LibraryView } from '../library/LibraryView.tsx';
 import { WorkspaceView } from '../workspace/WorkspaceView.tsx';
 import { SettingsPanel } from '../settings/SettingsPanel.tsx';
 import type { MainView } from './mainView.ts';
-import { createInputRoad } from './inputRoad/inputRoad.ts';
-import { InputRoadContext } from './inputRoad/useInputRoad.ts';
+import { createInputRoad } from '../shared/inputRoad/inputRoad.ts';
+import { InputRoadContext } from '../shared/inputRoad/useInputRoad.ts';
 import { CaptureSidebar } from './sidebar/CaptureSidebar.tsx';
-import { useApp } from './store/useApp.ts';
+import { useApp } from '../shared/store/useApp.ts';
 import { useOutsideWorkspaceCaptures } from './useOutsideWorkspaceCaptures.ts';
 
 /** The sidebar beside the workspace, library or settings view. */

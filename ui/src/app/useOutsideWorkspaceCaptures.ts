@@ -2,13 +2,13 @@ import { useEffect } from 'react';
 import { invoke, listen, type UnlistenFn } from '../bridge/index.ts';
 import { acceptCapturedScreenshot, acceptCapturePayload, type CaptureIntakeDeps } from '../capture/acceptCapturePayload.ts';
 import { PICKER_RESTORE_FAILURE } from '../capture/captureActions.ts';
-import { defaultCanvasSize } from '../editor/placement.ts';
+import { defaultCanvasSize } from '../shared/annotation/placement.ts';
 import { recordDiagnosticEvent } from '../settings/diagnostics.ts';
 import type { MainView } from './mainView.ts';
-import { OPEN_WINDOW_SELECTOR_EVENT, SCREENSHOT_CAPTURED_EVENT } from './pageEvents.ts';
-import { restoreMainWindow } from './restoreMainWindow.ts';
-import { useApp } from './store/useApp.ts';
-import { trackCaptureIntake } from '../capture/captureIntakes.ts';
+import { OPEN_WINDOW_SELECTOR_EVENT, SCREENSHOT_CAPTURED_EVENT } from '../shared/pageEvents.ts';
+import { restoreMainWindow } from '../shared/restoreMainWindow.ts';
+import { useApp } from '../shared/store/useApp.ts';
+import { trackCaptureIntake } from '../shared/captureIntakes.ts';
 
 /**
  * Answers capture hotkeys and capture results while the library or settings view is shown; in

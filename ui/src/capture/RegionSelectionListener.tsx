@@ -1,7 +1,7 @@
 import { useEffect } from 'react';
 import { invoke } from '../bridge/index.ts';
-import { restoreMainWindow } from '../app/restoreMainWindow.ts';
-import { createSubscriptions } from '../app/subscriptions.ts';
+import { restoreMainWindow } from '../shared/restoreMainWindow.ts';
+import { createSubscriptions } from '../shared/subscriptions.ts';
 import { cancelledSessionArgs } from './cancelledSession.ts';
 
 /** Answers a cancelled selection: closes the overlays and brings the main window back unless asked not to. */

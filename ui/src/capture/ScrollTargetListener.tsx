@@ -1,6 +1,6 @@
 import { useEffect } from 'react';
 import { invoke } from '../bridge/index.ts';
-import { createSubscriptions } from '../app/subscriptions.ts';
+import { createSubscriptions } from '../shared/subscriptions.ts';
 import { cancelledSessionArgs } from './cancelledSession.ts';
 import { runScrollingHandOver } from './scrollingHandOver.ts';
 

@@ -1,16 +1,16 @@
 import { convertFileSrc } from '../bridge/index.ts';
-import { captureDataBytes, isCompleteScreenshot, isPictureSize, looksLikePicture, pngObjectUrl, screenshotName } from '../app/captureData.ts';
-import { readIntakeRecord } from '../app/intakeRecord.ts';
-import type { CapturePage, NewScreenshot } from '../app/screenshot.ts';
-import { annotationsFromCapture } from '../editor/placement.ts';
-import type { Annotation, Size } from '../editor/types.ts';
-import { decodeAhead, decodeStarted } from '../workspace/pictureDecode.ts';
-import { capturePolicy } from './capturePolicy.ts';
+import { captureDataBytes, isCompleteScreenshot, isPictureSize, looksLikePicture, pngObjectUrl, screenshotName } from '../shared/captureData.ts';
+import { readIntakeRecord } from '../shared/intakeRecord.ts';
+import type { CapturePage, NewScreenshot } from '../shared/screenshot.ts';
+import { annotationsFromCapture } from '../shared/annotation/placement.ts';
+import type { Annotation, Size } from '../shared/annotation/types.ts';
+import { decodeAhead, decodeStarted } from '../shared/pictureDecode.ts';
+import { capturePolicy } from '../shared/capturePolicy.ts';
 import { captureModeFromSource } from './captureSource.ts';
 import { savedByBackEnd } from './autoSave.ts';
-import { announceCaptureArrival } from './captureIntakes.ts';
+import { announceCaptureArrival } from '../shared/captureIntakes.ts';
 import { finishCapture } from './finishCapture.ts';
-import { showErrorBox } from './showErrorBox.ts';
+import { showErrorBox } from '../shared/showErrorBox.ts';
 
 /**
  * What the page's one capture intake needs from the view it arrives in. Every capture takes the

@@ -1,5 +1,5 @@
 import { invoke } from '../bridge/index.ts';
-import type { Screenshot } from '../app/screenshot.ts';
+import type { Screenshot } from '../shared/screenshot.ts';
 import { loadCaptureSettings } from '../settings/appSettings.ts';
 import { reportAutoSaveFailure } from './autoSaveFailures.ts';
 import { captureFileStem } from './captureFileStem.ts';

@@ -1,14 +1,14 @@
 import { invoke } from '../bridge/index.ts';
-import { restoreMainWindow } from '../app/restoreMainWindow.ts';
-import type { NewScreenshot } from '../app/screenshot.ts';
-import type { Size } from '../editor/types.ts';
+import { restoreMainWindow } from '../shared/restoreMainWindow.ts';
+import type { NewScreenshot } from '../shared/screenshot.ts';
+import type { Size } from '../shared/annotation/types.ts';
 import { loadCaptureSettings } from '../settings/appSettings.ts';
 import { monitorModePhrase } from '../settings/captureMode.ts';
 import { recordDiagnosticEvent } from '../settings/diagnostics.ts';
 import { acceptCapturedScreenshot, acceptCapturePayload, type CaptureIntakeDeps } from './acceptCapturePayload.ts';
-import { describeError } from './describeError.ts';
-import { showErrorBox } from './showErrorBox.ts';
-import { trackCaptureIntake } from './captureIntakes.ts';
+import { describeError } from '../shared/describeError.ts';
+import { showErrorBox } from '../shared/showErrorBox.ts';
+import { trackCaptureIntake } from '../shared/captureIntakes.ts';
 import { failedAsMinimized, RESTORE_TO_CAPTURE_TEXT } from './windowSelector/minimizedWindow.ts';
 
 export interface CaptureActionDeps {

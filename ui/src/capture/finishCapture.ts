@@ -1,9 +1,9 @@
-import { captureDataBytes } from '../app/captureData.ts';
-import type { NewScreenshot } from '../app/screenshot.ts';
+import { captureDataBytes } from '../shared/captureData.ts';
+import type { NewScreenshot } from '../shared/screenshot.ts';
 import { copyImageToClipboard } from '../editor/clipboardImage.ts';
 import { autoSaveCapture } from './autoSave.ts';
-import { announceCaptureArrival, trackCaptureIntake } from './captureIntakes.ts';
-import { capturePolicy } from './capturePolicy.ts';
+import { announceCaptureArrival, trackCaptureIntake } from '../shared/captureIntakes.ts';
+import { capturePolicy } from '../shared/capturePolicy.ts';
 
 export interface FinishCaptureOptions {
   /** The picture is on the clipboard already (the quick editor's hand-off). */

@@ -1,12 +1,12 @@
 import { convertFileSrc, invoke } from '../bridge/index.ts';
-import { scrollingName } from '../app/captureData.ts';
-import { readIntakeRecord } from '../app/intakeRecord.ts';
-import { SCREENSHOT_CAPTURED_EVENT } from '../app/pageEvents.ts';
-import type { NewScreenshot } from '../app/screenshot.ts';
-import { captureIntakesSettled } from './captureIntakes.ts';
-import { capturePolicy } from './capturePolicy.ts';
-import { describeError } from './describeError.ts';
-import { showErrorBox } from './showErrorBox.ts';
+import { scrollingName } from '../shared/captureData.ts';
+import { readIntakeRecord } from '../shared/intakeRecord.ts';
+import { SCREENSHOT_CAPTURED_EVENT } from '../shared/pageEvents.ts';
+import type { NewScreenshot } from '../shared/screenshot.ts';
+import { captureIntakesSettled } from '../shared/captureIntakes.ts';
+import { capturePolicy } from '../shared/capturePolicy.ts';
+import { describeError } from '../shared/describeError.ts';
+import { showErrorBox } from '../shared/showErrorBox.ts';
 import { showWarningBox } from './showWarningBox.ts';
 
 /** Lets the overlays disappear before the target window is looked up and scrolled. */

@@ -1,13 +1,13 @@
 import { useCallback, useEffect, useLayoutEffect, useRef, useState, type Dispatch, type SetStateAction } from 'react';
 import { invoke } from '../bridge/index.ts';
-import { OPEN_WINDOW_SELECTOR_EVENT, SCREENSHOT_CAPTURED_EVENT } from '../app/pageEvents.ts';
-import type { NewScreenshot, Screenshot } from '../app/screenshot.ts';
-import { createSubscriptions } from '../app/subscriptions.ts';
-import type { Annotation, Size, StageRef } from '../editor/types.ts';
+import { OPEN_WINDOW_SELECTOR_EVENT, SCREENSHOT_CAPTURED_EVENT } from '../shared/pageEvents.ts';
+import type { NewScreenshot, Screenshot } from '../shared/screenshot.ts';
+import { createSubscriptions } from '../shared/subscriptions.ts';
+import type { Annotation, Size, StageRef } from '../shared/annotation/types.ts';
 import { createCaptureActions } from './captureActions.ts';
 import { createShortcutGuard } from './shortcutGuard.ts';
 import { useEditSync } from './useEditSync.ts';
-import { trackCaptureIntake } from './captureIntakes.ts';
+import { trackCaptureIntake } from '../shared/captureIntakes.ts';
 
 export interface CaptureFlowInput {
   /** True while the workspace is the visible view; only then does the flow listen. */

@@ -1,12 +1,12 @@
 import { useCallback, useEffect, useLayoutEffect, useRef, useState } from 'react';
-import type { Screenshot } from '../app/screenshot.ts';
-import { createSingleFlight } from '../app/singleFlight.ts';
+import type { Screenshot } from '../shared/screenshot.ts';
+import { createSingleFlight } from '../shared/singleFlight.ts';
 import { copyImageToClipboard, dataUrlToBytes } from '../editor/clipboardImage.ts';
 import { rememberRenderedCopy } from '../editor/renderedCopy.ts';
 import { asExportStage, exportCaptureImage, exportThumbnail } from '../editor/stageExport.ts';
-import type { Annotation, StageRef } from '../editor/types.ts';
+import type { Annotation, StageRef } from '../shared/annotation/types.ts';
 import { THUMBNAIL_ENCODING, THUMBNAIL_WIDTH } from '../library/thumbnailFormat.ts';
-import { capturePolicy } from './capturePolicy.ts';
+import { capturePolicy } from '../shared/capturePolicy.ts';
 import { CLIPBOARD_QUIET_MS, createEditSchedule } from './editSchedule.ts';
 import { nextFrame } from './nextFrame.ts';
 

@@ -19,7 +19,7 @@ import type { SourceImage } from './redactionBitmap.ts';
 import { SELECTION_HANDLES, TIP_HANDLE_NAME } from './selectionHandlesLook.ts';
 import { speechBubblePath } from './speechBubble.ts';
 import { SpeechTipHandle } from './SpeechTipHandle.tsx';
-import type { Annotation, AnnotationPatch, Point, Size } from './types.ts';
+import type { Annotation, AnnotationPatch, Point, Size } from '../shared/annotation/types.ts';
 
 export interface AnnotationNodeProps {
   annotation: Annotation;

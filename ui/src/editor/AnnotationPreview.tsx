@@ -2,7 +2,7 @@ import type { Box } from './annotationGeometry.ts';
 import { annotationLook } from './annotationLook.ts';
 import { AnnotationShape } from './AnnotationShape.tsx';
 import type { SourceImage } from './redactionBitmap.ts';
-import type { Annotation } from './types.ts';
+import type { Annotation } from '../shared/annotation/types.ts';
 
 export interface AnnotationPreviewProps {
   annotations?: readonly Annotation[] | null | undefined;

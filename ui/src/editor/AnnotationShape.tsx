@@ -6,7 +6,7 @@ import { SPEECH_SHADOW, type AnnotationLook, type TextLook } from './annotationL
 import { BlurPixelateNode } from './BlurPixelateNode.tsx';
 import { traceSmoothStroke } from './smoothStroke.ts';
 import type { SourceImage } from './redactionBitmap.ts';
-import type { Annotation } from './types.ts';
+import type { Annotation } from '../shared/annotation/types.ts';
 
 /** What the editable node adds to the plain drawing. */
 export interface ShapeEditing {

@@ -6,7 +6,7 @@ import { annotationLook, BLUR_RADIUS, PIXEL_BLOCK } from './annotationLook.ts';
 import { pictureSize, type SourceImage } from './redactionBitmap.ts';
 import { redactionCopy } from './redactionCache.ts';
 import { MAX_COPY_AREA, redactionSampling } from './redactionSampling.ts';
-import type { Annotation } from './types.ts';
+import type { Annotation } from '../shared/annotation/types.ts';
 
 export interface BlurPixelateNodeProps {
   annotation: Annotation;

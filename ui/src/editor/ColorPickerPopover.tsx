@@ -1,7 +1,7 @@
 import { useEffect, useRef, useState } from 'react';
 import { HexColorInput, HexColorPicker } from 'react-colorful';
 import { Check, ChevronDown, Plus, X } from 'lucide-react';
-import { useInputLayer } from '../app/inputRoad/useInputRoad.ts';
+import { useInputLayer } from '../shared/inputRoad/useInputRoad.ts';
 import { addSavedColor, ensureHashPrefix, loadSavedColors, moveSavedColor, persistSavedColors, removeSavedColor } from './savedColors.ts';
 
 export interface ColorPickerPopoverProps {

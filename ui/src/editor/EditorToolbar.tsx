@@ -1,9 +1,9 @@
 import { useCallback, useLayoutEffect, useRef, useState, type ReactNode } from 'react';
 import { Copy, Download, Redo2, Save, Trash2, Undo2 } from 'lucide-react';
 import { ask } from '../bridge/index.ts';
-import { useWorkspaceKeys } from '../app/inputRoad/useInputRoad.ts';
-import { useApp } from '../app/store/useApp.ts';
-import { showErrorBox } from '../capture/showErrorBox.ts';
+import { useWorkspaceKeys } from '../shared/inputRoad/useInputRoad.ts';
+import { useApp } from '../shared/store/useApp.ts';
+import { showErrorBox } from '../shared/showErrorBox.ts';
 import { useCaptureHotkeys } from '../settings/useCaptureHotkeys.ts';
 import { ColorPickerPopover } from './ColorPickerPopover.tsx';
 import { copyHotkeyLabel, redoHotkeyLabel, saveHotkeyLabel, undoHotkeyLabel, withHotkey } from './hotkeyLabels.ts';

@@ -1,5 +1,5 @@
 import { dashForLineStyle } from './lineStyle.ts';
-import type { LineStyle } from './types.ts';
+import type { LineStyle } from '../shared/annotation/types.ts';
 
 export interface LineStylePreviewProps {
   color: string;

@@ -4,7 +4,7 @@ import { toolKeyLabel } from './toolShortcuts.ts';
 import { moreTools } from './toolbarTools.ts';
 import { popoverPanel, POPOVER_AREA_ATTRIBUTE } from './toolbarStyles.ts';
 import { Tooltip } from './Tooltip.tsx';
-import type { EditorTool } from './types.ts';
+import type { EditorTool } from '../shared/annotation/types.ts';
 
 export interface MoreToolsMenuProps {
   activeTool: EditorTool;

@@ -1,7 +1,7 @@
 import type Konva from 'konva';
 import { Circle } from 'react-konva';
 import { TIP_HANDLE_NAME, TIP_HANDLE_RADIUS } from './selectionHandlesLook.ts';
-import type { Point } from './types.ts';
+import type { Point } from '../shared/annotation/types.ts';
 
 export interface SpeechTipHandleProps {
   /** Bubble-local place of the tip. */

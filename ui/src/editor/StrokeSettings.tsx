@@ -2,7 +2,7 @@ import { Check, ChevronDown } from 'lucide-react';
 import { LineStylePreview } from './LineStylePreview.tsx';
 import { lineStyleOptions, strokeWidthOptions } from './toolbarTools.ts';
 import { chevron, optionButton, popoverCaption, popoverPanel, POPOVER_AREA_ATTRIBUTE, styleButton } from './toolbarStyles.ts';
-import type { LineStyle } from './types.ts';
+import type { LineStyle } from '../shared/annotation/types.ts';
 
 export interface StrokeSettingsProps {
   color: string;

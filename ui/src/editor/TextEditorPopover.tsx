@@ -1,7 +1,7 @@
 import type { CSSProperties, FormEvent, KeyboardEvent, RefObject } from 'react';
 import { AlignCenter, AlignLeft, AlignRight, Bold, Check, Italic, Underline, X } from 'lucide-react';
 import { fontFamilyOptions, fontSizeOptions, lineHeightOptions, textFormPlacement } from './textFormOptions.ts';
-import { useInputLayer } from '../app/inputRoad/useInputRoad.ts';
+import { useInputLayer } from '../shared/inputRoad/useInputRoad.ts';
 import { useKeptInWindow } from './useKeptInWindow.ts';
 
 export interface TextEditorPopoverProps {

@@ -1,4 +1,4 @@
-import type { Annotation } from './types.ts';
+import type { Annotation } from '../shared/annotation/types.ts';
 
 export interface Box {
   x: number;

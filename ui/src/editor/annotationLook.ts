@@ -3,7 +3,7 @@
 // from the library is drawn sensibly and never rewritten.
 import { finiteOr, finitePoints, normalizeBox, positiveOr, type Box } from './annotationGeometry.ts';
 import { speechBubblePath, speechDrawnSize, speechTipLocal } from './speechBubble.ts';
-import type { Annotation } from './types.ts';
+import type { Annotation } from '../shared/annotation/types.ts';
 
 export const DEFAULT_FONT_FAMILY = 'Inter, sans-serif';
 export const DEFAULT_FONT_STYLE = 'bold';

@@ -3,7 +3,7 @@
 import { finiteOr, positiveOr } from './annotationGeometry.ts';
 import { DEFAULT_TEXT_WIDTH, MIN_TEXT_WIDTH, STEP_RADIUS } from './annotationLook.ts';
 import { speechTailGeometry } from './speechBubble.ts';
-import type { Annotation, AnnotationPatch, Point, Size } from './types.ts';
+import type { Annotation, AnnotationPatch, Point, Size } from '../shared/annotation/types.ts';
 
 const POINT_TYPES = new Set(['arrow', 'line', 'freehand']);
 const TEXT_TYPES = new Set(['text', 'textbox', 'speech']);

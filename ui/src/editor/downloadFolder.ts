@@ -1,5 +1,5 @@
 import { downloadDir, mkdir } from '../bridge/index.ts';
-import { describeError } from '../capture/describeError.ts';
+import { describeError } from '../shared/describeError.ts';
 
 /** The title of every save dialog of a screenshot. */
 export const SAVE_DIALOG_TITLE = 'Save Screenshot';

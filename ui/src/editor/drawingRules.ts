@@ -1,8 +1,8 @@
 // What a press, a move and a release of a drawing tool make of the shape in progress. Points are
 // image-local: relative to the picture's top-left corner, in picture pixels.
-import { hasMinimumSpan } from './annotations.ts';
+import { hasMinimumSpan } from '../shared/annotation/annotations.ts';
 import { dashForLineStyle } from './lineStyle.ts';
-import type { Annotation, EditorTool, LineStyle, Point } from './types.ts';
+import type { Annotation, EditorTool, LineStyle, Point } from '../shared/annotation/types.ts';
 
 export interface DrawingStyle {
   strokeColor: string;

@@ -1,5 +1,5 @@
 import { readFile } from '../bridge/index.ts';
-import type { Screenshot } from '../app/screenshot.ts';
+import type { Screenshot } from '../shared/screenshot.ts';
 import { dataUrlToBytes, mimeTypeOfDataUrl } from './clipboardImage.ts';
 import { encodeWithBackEnd } from './backEndEncode.ts';
 import type { ExportFormat } from './exportFormat.ts';

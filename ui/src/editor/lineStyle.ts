@@ -1,4 +1,4 @@
-import type { LineStyle } from './types.ts';
+import type { LineStyle } from '../shared/annotation/types.ts';
 
 /** The dash pattern a new annotation gets for a line style; none for a solid line. */
 export function dashForLineStyle(style: LineStyle): number[] | undefined {

@@ -1,4 +1,4 @@
-import type { Annotation } from './types.ts';
+import type { Annotation } from '../shared/annotation/types.ts';
 
 /** The picture the edit synchronisation last rendered for the clipboard, and what it shows. */
 interface RenderedCopy {

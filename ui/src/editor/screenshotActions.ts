@@ -1,6 +1,6 @@
-import type { Screenshot } from '../app/screenshot.ts';
-import { describeError } from '../capture/describeError.ts';
-import type { Annotation, StageRef } from './types.ts';
+import type { Screenshot } from '../shared/screenshot.ts';
+import { describeError } from '../shared/describeError.ts';
+import type { Annotation, StageRef } from '../shared/annotation/types.ts';
 import { copyImageToClipboard } from './clipboardImage.ts';
 import { renderedCopyOf } from './renderedCopy.ts';
 import { downloadScreenshot, saveScreenshotAs } from './saveScreenshot.ts';

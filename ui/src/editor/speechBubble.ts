@@ -1,5 +1,5 @@
 import { finiteOr } from './annotationGeometry.ts';
-import type { Annotation } from './types.ts';
+import type { Annotation } from '../shared/annotation/types.ts';
 
 /** The smallest bubble drawn; smaller or negative sizes are raised side by side. */
 export const SPEECH_MIN_WIDTH = 60;

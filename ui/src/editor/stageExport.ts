@@ -1,7 +1,7 @@
 // Renders what the workspace stage shows into a picture. The stage is typed structurally so this
 // module does not depend on the canvas library; the canvas's stage satisfies it as it is.
 
-import { releaseCanvas } from '../app/releaseCanvas.ts';
+import { releaseCanvas } from '../shared/releaseCanvas.ts';
 
 export interface ExportArea {
   x: number;

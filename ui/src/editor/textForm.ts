@@ -1,6 +1,6 @@
 // The text form's fields when it opens, and what applying it does to the annotation list.
-import { composeFontStyle } from './annotations.ts';
-import type { Annotation, AnnotationPatch, Point } from './types.ts';
+import { composeFontStyle } from '../shared/annotation/annotations.ts';
+import type { Annotation, AnnotationPatch, Point } from '../shared/annotation/types.ts';
 
 export const DEFAULT_FONT_FAMILY = 'Inter, sans-serif';
 

@@ -1,4 +1,4 @@
-import type { EditorTool } from './types.ts';
+import type { EditorTool } from '../shared/annotation/types.ts';
 
 export interface ToolShortcut {
   tool: EditorTool;

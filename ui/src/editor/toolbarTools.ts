@@ -1,6 +1,6 @@
 import type { LucideIcon } from 'lucide-react';
 import { ArrowRight, Crop, Droplets, Grid3x3, Hand, Hash, Highlighter, MessageSquare, Minus, MousePointer2, Pencil, RectangleHorizontal, Circle, Square, Type } from 'lucide-react';
-import type { EditorTool, LineStyle } from './types.ts';
+import type { EditorTool, LineStyle } from '../shared/annotation/types.ts';
 
 export interface ToolbarTool {
   tool: EditorTool;

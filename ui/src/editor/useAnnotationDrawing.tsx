@@ -1,14 +1,14 @@
 import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState, type RefObject } from 'react';
 import type Konva from 'konva';
-import { useWorkspaceKeys } from '../app/inputRoad/useInputRoad.ts';
+import { useWorkspaceKeys } from '../shared/inputRoad/useInputRoad.ts';
 import type { AnnotationNodeProps } from './AnnotationNode.tsx';
 import { extendShape, isNonDrawingTool, pressOutcome, releaseShape, startDrawing, type PressTarget } from './drawingRules.ts';
 import { isTypingTarget } from './keyTests.ts';
 import type { SourceImage } from './redactionBitmap.ts';
 import { isAnnotationNode, stagePointerPosition } from './stagePointer.ts';
-import { defaultTextFormFields, textFormFields, textSubmission, type TextFormFields, type TextFormTarget } from './textForm.ts';
 import { toolForKey } from './toolShortcuts.ts';
-import type { Annotation, AnnotationPatch, EditorTool, LineStyle, Point } from './types.ts';
+import { useTextEditorState, type TextEditorState } from './useTextEditorState.ts';
+import type { Annotation, AnnotationPatch, EditorTool, LineStyle, Point } from '../shared/annotation/types.ts';
 import type { Rect } from './viewMath.ts';
 
 export interface AnnotationDrawingInput {
@@ -37,30 +37,6 @@ export interface AnnotationDrawingInput {
   canStartCanvasPan(event: Pick<MouseEvent, 'button'>): boolean;
 }
 
-export interface TextEditorState {
-  showTextInput: boolean;
-  pendingTextScreenPosition: Point | null;
-  textDraft: string;
-  setTextDraft(text: string): void;
-  pendingFontFamily: string;
-  setPendingFontFamily(family: string): void;
-  pendingFontSize: number;
-  setPendingFontSize(size: number): void;
-  pendingBold: boolean;
-  setPendingBold(on: boolean): void;
-  pendingItalic: boolean;
-  setPendingItalic(on: boolean): void;
-  pendingUnderline: boolean;
-  setPendingUnderline(on: boolean): void;
-  pendingTextAlign: string;
-  setPendingTextAlign(align: string): void;
-  pendingLineHeight: number;
-  setPendingLineHeight(height: number): void;
-  textInputRef: RefObject<HTMLTextAreaElement | null>;
-  handleTextSubmit(): void;
-  closeTextInput(): void;
-}
-
 export interface AnnotationDrawing {
   currentAnnotation: Annotation | null;
   selectedAnnotation: Annotation | null;
@@ -71,11 +47,6 @@ export interface AnnotationDrawing {
   /** What the stage's node of a stored annotation is given; the node itself lives with the stage. */
   selectableNodeProps(annotation: Annotation, isSelected: boolean): AnnotationNodeProps;
   textEditor: TextEditorState;
-}
-
-interface OpenForm {
-  target: TextFormTarget;
-  anchor: Point;
 }
 
 interface NodeHandlers {
@@ -99,8 +70,8 @@ function pressTargetOf(node: Konva.Node, stage: Konva.Stage): PressTarget {
 }
 
 /**
- * Turns presses, moves and releases on the stage into annotations, keeps the selection and the
- * text form's state, and answers Delete, Backspace, Escape and the tool letters.
+ * Turns presses, moves and releases on the stage into annotations, keeps the selection, opens
+ * the text form, and answers Delete, Backspace, Escape and the tool letters.
  */
 export function useAnnotationDrawing(input: AnnotationDrawingInput): AnnotationDrawing {
   const latest = useRef(input);
@@ -123,71 +94,7 @@ export function useAnnotationDrawing(input: AnnotationDrawingInput): AnnotationD
     setCurrentAnnotation(shape);
   }, []);
 
-  const [form, setForm] = useState<OpenForm | null>(null);
-  const formRef = useRef<OpenForm | null>(null);
-  const [screenPosition, setScreenPosition] = useState<Point | null>(null);
-  const [fields, setFields] = useState<TextFormFields>(() => defaultTextFormFields(input.fontSize));
-  const textInputRef = useRef<HTMLTextAreaElement | null>(null);
-
-  /** Where a stage-unit point of the picture lies in the window. */
-  const windowPointOf = useCallback((point: Point): Point | null => {
-    const stage = latest.current.stageRef.current;
-    const container = stage?.container();
-    if (!stage || !container) return null;
-    const origin = latest.current.getImageDimensions();
-    const onCanvas = stage.getAbsoluteTransform().point({ x: origin.x + point.x, y: origin.y + point.y });
-    const box = container.getBoundingClientRect();
-    return { x: box.left + onCanvas.x, y: box.top + onCanvas.y };
-  }, []);
-
-  const openForm = useCallback(
-    (target: TextFormTarget, anchor: Point) => {
-      const next = { target, anchor };
-      formRef.current = next;
-      setForm(next);
-      setScreenPosition(windowPointOf(anchor));
-      setFields(textFormFields(target, latest.current.fontSize));
-    },
-    [windowPointOf],
-  );
-
-  const closeTextInput = useCallback(() => {
-    formRef.current = null;
-    setForm(null);
-    setScreenPosition(null);
-    setShape(null);
-    setFields(defaultTextFormFields(latest.current.fontSize));
-  }, [setShape]);
-
-  const showTextInput = form !== null;
-  // The text area takes the focus when the form opens, not when it moves.
-  useEffect(() => {
-    if (!showTextInput) return;
-    const frame = requestAnimationFrame(() => {
-      textInputRef.current?.focus();
-      textInputRef.current?.select();
-    });
-    return () => cancelAnimationFrame(frame);
-  }, [showTextInput]);
-
-  const handleTextSubmit = useCallback(() => {
-    const open = formRef.current;
-    if (!open) return;
-    const { annotations, strokeColor, strokeWidth, fillColor, updateAnnotation, addAnnotation, setActiveTool } = latest.current;
-    const result = textSubmission(open.target, open.anchor, fields, annotations, { strokeColor, strokeWidth, fillColor }, () => crypto.randomUUID());
-    if (result.kind === 'none') return;
-    if (result.kind === 'update') {
-      updateAnnotation(result.id, result.patch);
-      setShape(null);
-      select(result.id);
-      setActiveTool('select');
-    } else {
-      addAnnotation(result.record);
-      setShape(null);
-      select(result.record.id);
-    }
-    closeTextInput();
-  }, [fields, closeTextInput, select, setShape]);
+  const { openForm, closeTextInput, state: textEditor } = useTextEditorState({ latest, setShape, select });
 
   /** The pointer in picture coordinates, or none when the stage cannot tell. */
   const pointerOnPicture = useCallback((event: Konva.KonvaEventObject<MouseEvent>): Point | null => {
@@ -365,30 +272,6 @@ export function useAnnotationDrawing(input: AnnotationDrawingInput): AnnotationD
     },
     [handlersFor, handleAnnotationInteraction, beginInteraction, endInteraction, image, sourceRect],
   );
-
-  const textEditor: TextEditorState = {
-    showTextInput,
-    pendingTextScreenPosition: screenPosition,
-    textDraft: fields.text,
-    setTextDraft: (text) => setFields((f) => ({ ...f, text })),
-    pendingFontFamily: fields.fontFamily,
-    setPendingFontFamily: (fontFamily) => setFields((f) => ({ ...f, fontFamily })),
-    pendingFontSize: fields.fontSize,
-    setPendingFontSize: (fontSize) => setFields((f) => ({ ...f, fontSize })),
-    pendingBold: fields.bold,
-    setPendingBold: (bold) => setFields((f) => ({ ...f, bold })),
-    pendingItalic: fields.italic,
-    setPendingItalic: (italic) => setFields((f) => ({ ...f, italic })),
-    pendingUnderline: fields.underline,
-    setPendingUnderline: (underline) => setFields((f) => ({ ...f, underline })),
-    pendingTextAlign: fields.textAlign,
-    setPendingTextAlign: (textAlign) => setFields((f) => ({ ...f, textAlign })),
-    pendingLineHeight: fields.lineHeight,
-    setPendingLineHeight: (lineHeight) => setFields((f) => ({ ...f, lineHeight })),
-    textInputRef,
-    handleTextSubmit,
-    closeTextInput,
-  };
 
   return {
     currentAnnotation,

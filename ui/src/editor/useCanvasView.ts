@@ -1,8 +1,8 @@
 import { useCallback, useEffect, useLayoutEffect, useRef, useState, type MouseEvent as ReactMouseEvent, type RefObject } from 'react';
-import { useWorkspaceKeys } from '../app/inputRoad/useInputRoad.ts';
-import { getImageDimensions as placePicture } from './placement.ts';
+import { useWorkspaceKeys } from '../shared/inputRoad/useInputRoad.ts';
+import { getImageDimensions as placePicture } from '../shared/annotation/placement.ts';
 import { isTypingTarget } from './keyTests.ts';
-import type { Size } from './types.ts';
+import type { Size } from '../shared/annotation/types.ts';
 import { centredScroll, clampScroll, nextZoom, scrollForZoom, type Rect, type Scroll } from './viewMath.ts';
 
 export interface CanvasViewInput {

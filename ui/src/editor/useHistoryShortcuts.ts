@@ -1,4 +1,4 @@
-import { useWorkspaceKeys } from '../app/inputRoad/useInputRoad.ts';
+import { useWorkspaceKeys } from '../shared/inputRoad/useInputRoad.ts';
 import { isRedoShortcut, isTypingTarget, isUndoShortcut } from './keyTests.ts';
 
 export interface HistoryShortcutsInput {

@@ -1,5 +1,5 @@
 import { useLayoutEffect, useRef, useState } from 'react';
-import type { Size } from './types.ts';
+import type { Size } from '../shared/annotation/types.ts';
 
 export interface Place {
   left: number;

@@ -1,5 +1,5 @@
 import { useCallback, useEffect, useState } from 'react';
-import { useInputLayer } from '../app/inputRoad/useInputRoad.ts';
+import { useInputLayer } from '../shared/inputRoad/useInputRoad.ts';
 import { POPOVER_AREA_ATTRIBUTE } from './toolbarStyles.ts';
 
 export type ToolbarPopover = 'stroke' | 'typeSize' | 'more';

@@ -1,5 +1,5 @@
 import { useEffect, type RefObject } from 'react';
-import { useInputRoad } from '../app/inputRoad/useInputRoad.ts';
+import { useInputRoad } from '../shared/inputRoad/useInputRoad.ts';
 import { isZoomWheel, wheelZoomFactor } from './viewMath.ts';
 
 export interface WheelZoomInput {

@@ -1,7 +1,7 @@
 // The canvas view's arithmetic: zoom limits, wheel steps and where the view is scrolled to. The
 // view is a window of the viewport's size onto the zoomed stage; `Scroll` is the zoomed stage's
 // offset under the viewport's top-left corner, in CSS pixels.
-import type { Point, Size } from './types.ts';
+import type { Point, Size } from '../shared/annotation/types.ts';
 
 export const ZOOM_MIN = 0.05;
 export const ZOOM_MAX = 16;

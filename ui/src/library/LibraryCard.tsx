@@ -1,5 +1,5 @@
 import { Clock, FolderOpen, Image, Scaling } from 'lucide-react';
-import type { Screenshot } from '../app/screenshot.ts';
+import type { Screenshot } from '../shared/screenshot.ts';
 import { captureTimeText, titleCase } from './captureTimeText.ts';
 
 export interface LibraryCardProps {

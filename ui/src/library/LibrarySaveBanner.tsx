@@ -1,5 +1,5 @@
 import { TriangleAlert } from 'lucide-react';
-import { useApp } from '../app/store/useApp.ts';
+import { useApp } from '../shared/store/useApp.ts';
 
 /**
  * Tells the user that the library, or some captures in it, could not be saved, until a later write

@@ -1,5 +1,5 @@
 import { FolderOpen, Plus } from 'lucide-react';
-import { useApp } from '../app/store/useApp.ts';
+import { useApp } from '../shared/store/useApp.ts';
 import { LibraryCard } from './LibraryCard.tsx';
 
 export interface LibraryViewProps {

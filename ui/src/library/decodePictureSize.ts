@@ -1,4 +1,4 @@
-import type { Size } from '../editor/types.ts';
+import type { Size } from '../shared/annotation/types.ts';
 
 /** The natural size of the picture at a URL, learnt by decoding it. */
 export function decodePictureSize(url: string): Promise<Size> {

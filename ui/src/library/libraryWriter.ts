@@ -1,4 +1,4 @@
-import { createSingleFlight } from '../app/singleFlight.ts';
+import { createSingleFlight } from '../shared/singleFlight.ts';
 
 export interface LibraryWriter {
   /** (Re)starts the quiet time; the write runs when it ends. */

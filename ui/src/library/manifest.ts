@@ -1,6 +1,6 @@
 import type { FilePiece } from '../bridge/index.ts';
-import type { Screenshot } from '../app/screenshot.ts';
-import type { Annotation } from '../editor/types.ts';
+import type { Screenshot } from '../shared/screenshot.ts';
+import type { Annotation } from '../shared/annotation/types.ts';
 import { imageRelativePath, isSafeScreenshotId } from './libraryPaths.ts';
 
 /** One screenshot as the manifest keeps it, keys in file order. */

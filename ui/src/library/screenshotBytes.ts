@@ -1,5 +1,5 @@
 import { readFile } from '../bridge/index.ts';
-import type { Screenshot } from '../app/screenshot.ts';
+import type { Screenshot } from '../shared/screenshot.ts';
 import { dataUrlToBytes } from '../editor/clipboardImage.ts';
 
 /** The PNG bytes of a screenshot as it was received: its own bytes, its file, or what its URL serves. */

@@ -1,5 +1,5 @@
-import type { Screenshot } from '../app/screenshot.ts';
-import { releaseCanvas } from '../app/releaseCanvas.ts';
+import type { Screenshot } from '../shared/screenshot.ts';
+import { releaseCanvas } from '../shared/releaseCanvas.ts';
 import { dataUrlToBytes } from '../editor/clipboardImage.ts';
 import { THUMBNAIL_ENCODING } from './thumbnailFormat.ts';
 

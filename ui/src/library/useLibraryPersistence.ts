@@ -1,10 +1,10 @@
 import { useCallback, useEffect, useRef } from 'react';
 import { convertFileSrc, invoke, listen, remove } from '../bridge/index.ts';
-import type { Screenshot } from '../app/screenshot.ts';
-import type { AppStore } from '../app/store/appStore.ts';
-import type { LibraryPathChange, ScreenshotLibrary } from '../app/store/screenshotLibrary.ts';
-import { captureIntakesSettled, listenForCaptureArrivals } from '../capture/captureIntakes.ts';
-import { capturePolicy } from '../capture/capturePolicy.ts';
+import type { Screenshot } from '../shared/screenshot.ts';
+import type { AppStore } from '../shared/store/appStore.ts';
+import type { LibraryPathChange, LibrarySaveOutcome, ScreenshotLibrary } from '../shared/store/screenshotLibrary.ts';
+import { captureIntakesSettled, listenForCaptureArrivals } from '../shared/captureIntakes.ts';
+import { capturePolicy } from '../shared/capturePolicy.ts';
 import { failureText } from './failureText.ts';
 import { isTempCapturePath } from './libraryPaths.ts';
 import { createLibraryWriter } from './libraryWriter.ts';
@@ -12,9 +12,6 @@ import { createLibraryWriter } from './libraryWriter.ts';
 const LIBRARY_SYNC_DELAY_MS = 120;
 /** The back end's notice that the program ends once this page answers it. */
 export const QUIT_REQUESTED_EVENT = 'app-quit-requested';
-
-/** What a save on request left: whether captures of this run are not in the library, and why. */
-export type LibrarySaveOutcome = { unsaved: false } | { unsaved: true; reason: string };
 
 /**
  * Writes the store's screenshots back to the library shortly after every change once the saved

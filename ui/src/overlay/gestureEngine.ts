@@ -1,5 +1,5 @@
 import { emit, invoke } from '../bridge/index.ts';
-import { createSubscriptions } from '../app/subscriptions.ts';
+import { createSubscriptions } from '../shared/subscriptions.ts';
 import type { ClickSnap } from './clickSnap.ts';
 import type { DetectedElement } from './detectedElement.ts';
 import { closeOverlays } from './overlayClose.ts';

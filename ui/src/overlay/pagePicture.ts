@@ -1,5 +1,5 @@
 import { useEffect, useState } from 'react';
-import { afterFirstPaint } from '../app/afterFirstPaint.ts';
+import { afterFirstPaint } from '../shared/afterFirstPaint.ts';
 import { invoke } from '../bridge/index.ts';
 import type { OverlayBackground } from './overlayBackground.ts';
 import { overlaySessionArgs } from './overlaySession.ts';

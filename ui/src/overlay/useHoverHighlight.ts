@@ -1,6 +1,6 @@
 import { useEffect, useRef } from 'react';
 import { flushSync } from 'react-dom';
-import { createSubscriptions } from '../app/subscriptions.ts';
+import { createSubscriptions } from '../shared/subscriptions.ts';
 import { invoke } from '../bridge/index.ts';
 import type { DetectedElement } from './detectedElement.ts';
 import type { OverlayGeometry } from './overlayGeometry.ts';

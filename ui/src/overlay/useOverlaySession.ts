@@ -1,6 +1,6 @@
 import { useEffect, useState } from 'react';
 import { invoke } from '../bridge/index.ts';
-import { createSubscriptions } from '../app/subscriptions.ts';
+import { createSubscriptions } from '../shared/subscriptions.ts';
 import { OVERLAY_SCREENSHOT_READY_EVENT } from './overlayEvents.ts';
 import { rememberOverlaySession } from './overlaySession.ts';
 

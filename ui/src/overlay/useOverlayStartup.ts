@@ -1,6 +1,6 @@
 import { useEffect, useRef, useState } from 'react';
 import { invoke } from '../bridge/index.ts';
-import { createSubscriptions } from '../app/subscriptions.ts';
+import { createSubscriptions } from '../shared/subscriptions.ts';
 import { loadCaptureSettings } from '../settings/appSettings.ts';
 import { backgroundFrom, NO_BACKGROUND, type OverlayBackground } from './overlayBackground.ts';
 import { rememberOverlaySession } from './overlaySession.ts';

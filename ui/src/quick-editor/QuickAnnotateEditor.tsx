@@ -1,9 +1,9 @@
 import type Konva from 'konva';
 import { useEffect, useLayoutEffect, useRef, useState, type RefObject } from 'react';
-import { translateAnnotation } from '../editor/annotations.ts';
-import { clampPointToBox } from '../editor/placement.ts';
+import { translateAnnotation } from '../shared/annotation/annotations.ts';
+import { clampPointToBox } from '../shared/annotation/placement.ts';
 import { isAnnotationNode, stagePointerPosition } from '../editor/stagePointer.ts';
-import type { Annotation, Point } from '../editor/types.ts';
+import type { Annotation, Point } from '../shared/annotation/types.ts';
 import type { EditorCloseOptions } from '../overlay/overlayClose.ts';
 import type { Rect, Size } from '../overlay/overlayGeometry.ts';
 import { RegionFrame } from '../overlay/RegionFrame.tsx';

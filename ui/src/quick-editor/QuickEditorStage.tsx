@@ -5,7 +5,7 @@ import type { Box } from '../editor/annotationGeometry.ts';
 import { AnnotationNode } from '../editor/AnnotationNode.tsx';
 import { AnnotationPreview } from '../editor/AnnotationPreview.tsx';
 import type { SourceImage } from '../editor/redactionBitmap.ts';
-import type { Annotation, AnnotationPatch } from '../editor/types.ts';
+import type { Annotation, AnnotationPatch } from '../shared/annotation/types.ts';
 import { cssUrl } from '../overlay/overlayBackground.ts';
 import type { Rect } from '../overlay/overlayGeometry.ts';
 

@@ -1,6 +1,6 @@
 import { useEffect, useRef, type CSSProperties } from 'react';
 import { AlignCenter, AlignLeft, AlignRight, Bold, Check, Italic, Underline, X, type LucideIcon } from 'lucide-react';
-import type { Size } from '../editor/types.ts';
+import type { Size } from '../shared/annotation/types.ts';
 import { useKeptInWindow } from '../editor/useKeptInWindow.ts';
 import { quickToolbarBox } from './QuickToolbar.tsx';
 import { placeTextForm } from './editorPlacement.ts';

@@ -23,7 +23,7 @@ import {
   type LucideIcon,
 } from 'lucide-react';
 import type { Rect } from '../overlay/overlayGeometry.ts';
-import type { Size } from '../editor/types.ts';
+import type { Size } from '../shared/annotation/types.ts';
 import { copyShortcutLabel, saveShortcutLabel, withShortcut } from './editorKeys.ts';
 import { ASSUMED_TOOLBAR, placeSaveMenu, placeToolbar } from './editorPlacement.ts';
 import { QUICK_STROKE_WIDTHS, QUICK_SWATCHES, QUICK_TOOLS, quickEditorPalette as palette, type QuickTool } from './quickEditorTools.ts';

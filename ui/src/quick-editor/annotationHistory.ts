@@ -1,5 +1,5 @@
-import { patchAnnotation, translateAnnotation } from '../editor/annotations.ts';
-import type { Annotation, AnnotationPatch } from '../editor/types.ts';
+import { patchAnnotation, translateAnnotation } from '../shared/annotation/annotations.ts';
+import type { Annotation, AnnotationPatch } from '../shared/annotation/types.ts';
 
 /** The quick editor's annotations; undo takes the last one off, redo puts it back. */
 export interface AnnotationHistory {

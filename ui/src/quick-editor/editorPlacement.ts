@@ -1,5 +1,5 @@
 import type { Rect } from '../overlay/overlayGeometry.ts';
-import type { Size } from '../editor/types.ts';
+import type { Size } from '../shared/annotation/types.ts';
 
 const MARGIN = 12;
 const GAP = 12;

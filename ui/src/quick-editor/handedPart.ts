@@ -1,5 +1,5 @@
 import { useLayoutEffect, useRef, useState } from 'react';
-import { afterFirstPaint } from '../app/afterFirstPaint.ts';
+import { afterFirstPaint } from '../shared/afterFirstPaint.ts';
 import { invoke } from '../bridge/index.ts';
 import type { Rect, Size } from '../overlay/overlayGeometry.ts';
 

@@ -1,5 +1,5 @@
-import { createSingleFlight } from '../app/singleFlight.ts';
-import type { Annotation } from '../editor/types.ts';
+import { createSingleFlight } from '../shared/singleFlight.ts';
+import type { Annotation } from '../shared/annotation/types.ts';
 import type { Rect } from '../overlay/overlayGeometry.ts';
 
 export const LIVE_COPY_DELAY_MS = 80;

@@ -1,5 +1,5 @@
 import { memo } from 'react';
-import { lazyPart } from '../app/lazyPart.ts';
+import { lazyPart } from '../shared/lazyPart.ts';
 
 /**
  * The quick editor with the canvas library behind it, kept out of the overlay's first paint.

@@ -1,5 +1,5 @@
 import { toolKeyLabel } from '../editor/toolShortcuts.ts';
-import type { EditorTool } from '../editor/types.ts';
+import type { EditorTool } from '../shared/annotation/types.ts';
 
 /** The tools the quick editor offers, in toolbar order; the main editor's hand and crop are left out. */
 export type QuickTool = Exclude<EditorTool, 'hand' | 'crop'>;

@@ -1,4 +1,4 @@
-import { releaseCanvas } from '../app/releaseCanvas.ts';
+import { releaseCanvas } from '../shared/releaseCanvas.ts';
 import { exportStage, type ExportStage, type ExportStageNode } from '../editor/stageExport.ts';
 
 /** The parts of the editor's stage that the exports use; the canvas library's stage has them all. */

@@ -1,9 +1,9 @@
-import { cloneAnnotation } from '../editor/annotations.ts';
+import { cloneAnnotation } from '../shared/annotation/annotations.ts';
 import { nextFreeFileName } from '../editor/exportFileName.ts';
 
 // The dated names are the main editor's.
 export { makeExportFileName } from '../editor/exportFileName.ts';
-import type { Annotation } from '../editor/types.ts';
+import type { Annotation } from '../shared/annotation/types.ts';
 import type { Rect } from '../overlay/overlayGeometry.ts';
 
 export const CAPTURED_EVENT = 'native-screenshot-captured';

@@ -1,7 +1,7 @@
 // The quick editor draws by the main editor's own rules (`drawingRules.ts`); only what it gives a
 // new annotation is its own: the current colour as a step's fill, white behind a text box's text.
 import { extendShape, releaseShape as releaseByEditorRules, startDrawing } from '../editor/drawingRules.ts';
-import type { Annotation, Point } from '../editor/types.ts';
+import type { Annotation, Point } from '../shared/annotation/types.ts';
 import { DEFAULT_FONT_FAMILY } from './quickEditorTools.ts';
 import type { QuickTool } from './quickEditorTools.ts';
 

@@ -1,5 +1,5 @@
-import { composeFontStyle } from '../editor/annotations.ts';
-import type { Annotation, AnnotationPatch, Point } from '../editor/types.ts';
+import { composeFontStyle } from '../shared/annotation/annotations.ts';
+import type { Annotation, AnnotationPatch, Point } from '../shared/annotation/types.ts';
 import { DEFAULT_FONT_FAMILY } from './quickEditorTools.ts';
 
 export type TextAlign = 'left' | 'center' | 'right';

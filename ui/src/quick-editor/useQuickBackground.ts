@@ -1,5 +1,5 @@
 import { useEffect, useState } from 'react';
-import { releaseCanvas } from '../app/releaseCanvas.ts';
+import { releaseCanvas } from '../shared/releaseCanvas.ts';
 import { readFile } from '../bridge/index.ts';
 import type { SourceImage } from '../editor/redactionBitmap.ts';
 import type { Rect, Size } from '../overlay/overlayGeometry.ts';

@@ -1,9 +1,9 @@
 import { useEffect, useLayoutEffect, useRef, useState, type RefObject } from 'react';
 import { emit, exists, invoke, join, save, writeFile } from '../bridge/index.ts';
-import { showErrorBox } from '../capture/showErrorBox.ts';
+import { showErrorBox } from '../shared/showErrorBox.ts';
 import { copyImageToClipboard, dataUrlToBytes } from '../editor/clipboardImage.ts';
 import { readyDownloadFolder, SAVE_DIALOG_TITLE } from '../editor/downloadFolder.ts';
-import type { Annotation } from '../editor/types.ts';
+import type { Annotation } from '../shared/annotation/types.ts';
 import { tellCopyHandingOver, type EditorCloseOptions } from '../overlay/overlayClose.ts';
 import type { Rect } from '../overlay/overlayGeometry.ts';
 import { clipboardSignature, createLiveClipboard } from './liveClipboard.ts';

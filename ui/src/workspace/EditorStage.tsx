@@ -1,12 +1,12 @@
 import { memo, useMemo, type RefObject } from 'react';
 import type Konva from 'konva';
 import { Group, Layer, Stage } from 'react-konva';
-import type { CapturePage } from '../app/screenshot.ts';
+import type { CapturePage } from '../shared/screenshot.ts';
 import { AnnotationNode, type AnnotationNodeProps } from '../editor/AnnotationNode.tsx';
 import { AnnotationPreview } from '../editor/AnnotationPreview.tsx';
-import type { Annotation, Size } from '../editor/types.ts';
+import type { Annotation, Size } from '../shared/annotation/types.ts';
 import type { Rect, Scroll } from '../editor/viewMath.ts';
-import type { Picture } from './pictureDecode.ts';
+import type { Picture } from '../shared/pictureDecode.ts';
 import { PictureSurface } from './PictureSurface.tsx';
 
 export interface EditorStageProps {

@@ -1,7 +1,7 @@
 import { Group, Image, Rect } from 'react-konva';
-import type { CapturePage } from '../app/screenshot.ts';
+import type { CapturePage } from '../shared/screenshot.ts';
 import type { Rect as Area } from '../editor/viewMath.ts';
-import type { Picture } from './pictureDecode.ts';
+import type { Picture } from '../shared/pictureDecode.ts';
 
 export interface PictureSurfaceProps {
   picture: Picture;

@@ -1,5 +1,5 @@
 import { ScanSearch } from 'lucide-react';
-import type { Screenshot } from '../app/screenshot.ts';
+import type { Screenshot } from '../shared/screenshot.ts';
 
 export interface ScreenshotStatusProps {
   screenshot: Screenshot;

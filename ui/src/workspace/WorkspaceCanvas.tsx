@@ -1,7 +1,7 @@
 import { useCallback, useEffect, useRef } from 'react';
 import type Konva from 'konva';
-import { useLazyPart } from '../app/lazyPart.ts';
-import { useApp } from '../app/store/useApp.ts';
+import { useLazyPart } from '../shared/lazyPart.ts';
+import { useApp } from '../shared/store/useApp.ts';
 import { CaptureButton } from '../capture/CaptureButton.tsx';
 import { CaptureEmptyState } from '../capture/CaptureEmptyState.tsx';
 import { CaptureStatus } from '../capture/CaptureStatus.tsx';

@@ -1,6 +1,6 @@
 import { useEffect, useRef, useState, type RefObject } from 'react';
-import { defaultCanvasSize } from '../editor/placement.ts';
-import type { Size } from '../editor/types.ts';
+import { defaultCanvasSize } from '../shared/annotation/placement.ts';
+import type { Size } from '../shared/annotation/types.ts';
 
 /** The element's content-box size as last observed; 800 × 600 until first measured. */
 export function useElementSize<T extends HTMLElement>(): [RefObject<T | null>, Size] {

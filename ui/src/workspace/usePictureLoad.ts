@@ -1,8 +1,8 @@
 import { useEffect, useLayoutEffect, useRef, useState } from 'react';
 import { readFile } from '../bridge/index.ts';
-import { pngObjectUrl } from '../app/captureData.ts';
-import type { Screenshot } from '../app/screenshot.ts';
-import { bitmapOfBlob, bitmapOfUrl, canMakeBitmaps, isLargePicture, releasePicture, shownDecodeSize, takeDecodeAhead, type Picture } from './pictureDecode.ts';
+import { pngObjectUrl } from '../shared/captureData.ts';
+import type { Screenshot } from '../shared/screenshot.ts';
+import { bitmapOfBlob, bitmapOfUrl, canMakeBitmaps, isLargePicture, releasePicture, shownDecodeSize, takeDecodeAhead, type Picture } from '../shared/pictureDecode.ts';
 
 /** Where the picture is shown, in device pixels. */
 export interface ShownArea {

@@ -2,10 +2,10 @@ import { afterEach, describe, expect, it, vi } from 'vitest';
 import { act, cleanup, render, renderHook } from '@testing-library/react';
 import type { ReactNode } from 'react';
 import { AppProvider } from '../../src/app/store/AppProvider.tsx';
-import type { ScreenshotLibrary } from '../../src/app/store/screenshotLibrary.ts';
-import type { AppContextValue } from '../../src/app/store/appContext.ts';
-import { useApp } from '../../src/app/store/useApp.ts';
-import type { Screenshot } from '../../src/app/screenshot.ts';
+import type { ScreenshotLibrary } from '../../src/shared/store/screenshotLibrary.ts';
+import type { AppContextValue } from '../../src/shared/store/appContext.ts';
+import { useApp } from '../../src/shared/store/useApp.ts';
+import type { Screenshot } from '../../src/shared/screenshot.ts';
 
 const settle = () => act(() => new Promise((done) => setTimeout(done)));
 const saved: Screenshot = { id: 'saved', name: 'Saved', dataUrl: 'blob:tarn/saved', timestamp: 1, width: 4, height: 3, annotations: [] };

@@ -26,7 +26,7 @@ describe('AppRoot', () => {
   beforeAll(async () => {
     await Promise.all([
       import('../../src/app/MainPage.tsx'),
-      import('../../src/overlay/OverlayRoot.tsx'),
+      import('../../src/app/OverlayRoot.tsx'),
       import('../../src/quick-editor/QuickAnnotateEditor.tsx'),
       import('../../src/workspace/EditorStage.tsx'),
     ]);

@@ -4,9 +4,9 @@ import { afterEach, describe, expect, it, vi } from 'vitest';
 import { act, cleanup, fireEvent, render, screen, waitFor, within } from '@testing-library/react';
 import { CaptureSidebar, type CaptureSidebarProps } from '../../src/app/sidebar/CaptureSidebar.tsx';
 import { AppProvider } from '../../src/app/store/AppProvider.tsx';
-import type { AppContextValue } from '../../src/app/store/appContext.ts';
-import { useApp } from '../../src/app/store/useApp.ts';
-import type { NewScreenshot } from '../../src/app/screenshot.ts';
+import type { AppContextValue } from '../../src/shared/store/appContext.ts';
+import { useApp } from '../../src/shared/store/useApp.ts';
+import type { NewScreenshot } from '../../src/shared/screenshot.ts';
 import { FIRST_SLICE, NEXT_SLICE } from '../../src/app/sidebar/useRenderedCount.ts';
 import { useFakeHost } from '../bridge/useFakeHost.ts';
 

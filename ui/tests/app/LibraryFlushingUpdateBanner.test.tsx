@@ -2,8 +2,8 @@ import { act, cleanup, render } from '@testing-library/react';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { LibraryFlushingUpdateBanner } from '../../src/app/LibraryFlushingUpdateBanner.tsx';
 import { AppProvider } from '../../src/app/store/AppProvider.tsx';
-import type { ScreenshotLibrary } from '../../src/app/store/screenshotLibrary.ts';
-import { useApp } from '../../src/app/store/useApp.ts';
+import type { ScreenshotLibrary } from '../../src/shared/store/screenshotLibrary.ts';
+import { useApp } from '../../src/shared/store/useApp.ts';
 import { InstallRefused } from '../../src/updater/updateController.ts';
 import { shot } from '../library/libraryShot.ts';
 

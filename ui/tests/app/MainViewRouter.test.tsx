@@ -1,7 +1,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { act, cleanup, fireEvent, screen } from '@testing-library/react';
 import type { LibraryViewProps } from '../../src/library/LibraryView.tsx';
-import type { Annotation } from '../../src/editor/types.ts';
+import type { Annotation } from '../../src/shared/annotation/types.ts';
 import { useFakeHost } from '../bridge/useFakeHost.ts';
 import { renderMainRouter } from './renderMainRouter.tsx';
 

@@ -1,7 +1,7 @@
 import { describe, expect, it, vi } from 'vitest';
-import { createAppStore } from '../../src/app/store/appStore.ts';
-import type { NewScreenshot, Screenshot } from '../../src/app/screenshot.ts';
-import type { Annotation } from '../../src/editor/types.ts';
+import { createAppStore } from '../../src/shared/store/appStore.ts';
+import type { NewScreenshot, Screenshot } from '../../src/shared/screenshot.ts';
+import type { Annotation } from '../../src/shared/annotation/types.ts';
 
 const shot = (id: string, extra: Partial<NewScreenshot> = {}): NewScreenshot => ({
   id,

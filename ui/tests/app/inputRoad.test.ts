@@ -1,5 +1,5 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
-import { createInputRoad, type KeyTaker } from '../../src/app/inputRoad/inputRoad.ts';
+import { createInputRoad, type KeyTaker } from '../../src/shared/inputRoad/inputRoad.ts';
 
 const key = (init: KeyboardEventInit = { key: 'Escape' }) => new KeyboardEvent('keydown', { bubbles: true, cancelable: true, ...init });
 const taker = (takes: boolean) => vi.fn<KeyTaker>(() => takes);

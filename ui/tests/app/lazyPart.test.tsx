@@ -1,6 +1,6 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { act, cleanup, renderHook } from '@testing-library/react';
-import { lazyPart, useLazyPart } from '../../src/app/lazyPart.ts';
+import { lazyPart, useLazyPart } from '../../src/shared/lazyPart.ts';
 
 function Shown() {
   return null;

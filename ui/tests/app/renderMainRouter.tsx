@@ -1,8 +1,8 @@
 import { render } from '@testing-library/react';
 import { MainViewRouter } from '../../src/app/MainViewRouter.tsx';
 import { AppProvider } from '../../src/app/store/AppProvider.tsx';
-import type { AppContextValue } from '../../src/app/store/appContext.ts';
-import { useApp } from '../../src/app/store/useApp.ts';
+import type { AppContextValue } from '../../src/shared/store/appContext.ts';
+import { useApp } from '../../src/shared/store/useApp.ts';
 
 /** Renders the router in a store and gives access to the store's latest value. */
 export function renderMainRouter() {

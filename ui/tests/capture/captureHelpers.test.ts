@@ -1,7 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import { captureFileStem } from '../../src/capture/captureFileStem.ts';
 import { captureModeFromSource } from '../../src/capture/captureSource.ts';
-import { describeError } from '../../src/capture/describeError.ts';
+import { describeError } from '../../src/shared/describeError.ts';
 
 describe('capture helpers', () => {
   it('names automatic saves after the local date and time', () => {

@@ -1,9 +1,9 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { act, cleanup, render } from '@testing-library/react';
-import { scrollingName } from '../../src/app/captureData.ts';
+import { scrollingName } from '../../src/shared/captureData.ts';
 import { RegionSelectionListener } from '../../src/capture/RegionSelectionListener.tsx';
 import { ScrollTargetListener } from '../../src/capture/ScrollTargetListener.tsx';
-import { trackCaptureIntake } from '../../src/capture/captureIntakes.ts';
+import { trackCaptureIntake } from '../../src/shared/captureIntakes.ts';
 import { useFakeHost } from '../bridge/useFakeHost.ts';
 import { advance, scriptCaptureHost } from './flowHarness.tsx';
 

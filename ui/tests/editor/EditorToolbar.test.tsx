@@ -1,9 +1,9 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { act, cleanup, fireEvent, render, screen } from '@testing-library/react';
-import type { Screenshot } from '../../src/app/screenshot.ts';
+import type { Screenshot } from '../../src/shared/screenshot.ts';
 import { AppProvider } from '../../src/app/store/AppProvider.tsx';
-import type { AppContextValue } from '../../src/app/store/appContext.ts';
-import { useApp } from '../../src/app/store/useApp.ts';
+import type { AppContextValue } from '../../src/shared/store/appContext.ts';
+import { useApp } from '../../src/shared/store/useApp.ts';
 import { EditorToolbar } from '../../src/editor/EditorToolbar.tsx';
 import { copyActiveScreenshot, deleteActiveScreenshot, downloadActiveScreenshot, saveActiveScreenshot, type ScreenshotActionDeps } from '../../src/editor/screenshotActions.ts';
 import { forgetRenderedCopy, rememberRenderedCopy } from '../../src/editor/renderedCopy.ts';

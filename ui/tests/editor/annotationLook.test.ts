@@ -2,7 +2,7 @@ import { describe, expect, it } from 'vitest';
 import { normalizeBox } from '../../src/editor/annotationGeometry.ts';
 import { annotationLook, type AnnotationLook } from '../../src/editor/annotationLook.ts';
 import { speechBubblePath, speechTailGeometry } from '../../src/editor/speechBubble.ts';
-import type { Annotation } from '../../src/editor/types.ts';
+import type { Annotation } from '../../src/shared/annotation/types.ts';
 
 const record = (fields: Partial<Annotation> & Pick<Annotation, 'type'>): Annotation => ({ id: 'a', x: 0, y: 0, ...fields });
 const look = (fields: Partial<Annotation> & Pick<Annotation, 'type'>) => annotationLook(record(fields));

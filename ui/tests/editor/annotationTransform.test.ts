@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { patchAnnotation } from '../../src/editor/annotations.ts';
+import { patchAnnotation } from '../../src/shared/annotation/annotations.ts';
 import {
   acceptHandleBox,
   hitBandWidth,
@@ -10,7 +10,7 @@ import {
   transformPatch,
   type NodeTransform,
 } from '../../src/editor/annotationTransform.ts';
-import type { Annotation, AnnotationPatch } from '../../src/editor/types.ts';
+import type { Annotation, AnnotationPatch } from '../../src/shared/annotation/types.ts';
 
 const record = (fields: Partial<Annotation> & Pick<Annotation, 'type'>): Annotation => ({ id: 'a', x: 0, y: 0, ...fields });
 const node = (fields: Partial<NodeTransform>): NodeTransform => ({ x: 0, y: 0, rotation: 0, scaleX: 1, scaleY: 1, ...fields });

@@ -1,7 +1,7 @@
 import { describe, expect, it } from 'vitest';
-import { hasMinimumSpan, nextStepNumber, translateAnnotation } from '../../src/editor/annotations.ts';
-import { annotationsFromCapture, getImageDimensions, imageOriginOnStage } from '../../src/editor/placement.ts';
-import type { Annotation } from '../../src/editor/types.ts';
+import { hasMinimumSpan, nextStepNumber, translateAnnotation } from '../../src/shared/annotation/annotations.ts';
+import { annotationsFromCapture, getImageDimensions, imageOriginOnStage } from '../../src/shared/annotation/placement.ts';
+import type { Annotation } from '../../src/shared/annotation/types.ts';
 
 const arrow: Annotation = { id: 'a', type: 'arrow', x: 10, y: 10, points: [10, 10, 50, 50], dash: [10, 5], strokeWidth: 3 };
 const speech: Annotation = { id: 's', type: 'speech', x: 0, y: 0, width: 120, height: 60, tailX: 30, tailY: 100 };

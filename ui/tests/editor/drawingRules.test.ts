@@ -8,7 +8,7 @@ import {
   type DrawingStyle,
   type PressContext,
 } from '../../src/editor/drawingRules.ts';
-import type { Annotation, EditorTool, Point } from '../../src/editor/types.ts';
+import type { Annotation, EditorTool, Point } from '../../src/shared/annotation/types.ts';
 
 const style: DrawingStyle = { strokeColor: '#ef4444', strokeWidth: 3, fillColor: 'transparent', lineStyle: 'solid' };
 

@@ -1,9 +1,9 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { act, cleanup, renderHook } from '@testing-library/react';
 import { createElement, type ReactNode } from 'react';
-import { createInputRoad } from '../../src/app/inputRoad/inputRoad.ts';
-import { InputRoadContext } from '../../src/app/inputRoad/useInputRoad.ts';
-import type { Annotation } from '../../src/editor/types.ts';
+import { createInputRoad } from '../../src/shared/inputRoad/inputRoad.ts';
+import { InputRoadContext } from '../../src/shared/inputRoad/useInputRoad.ts';
+import type { Annotation } from '../../src/shared/annotation/types.ts';
 import { useAnnotationDrawing, type AnnotationDrawingInput } from '../../src/editor/useAnnotationDrawing.tsx';
 import { useHistoryShortcuts, type HistoryShortcutsInput } from '../../src/editor/useHistoryShortcuts.ts';
 

@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import { textFormFields, textSubmission, type TextFormFields, type TextFormTarget } from '../../src/editor/textForm.ts';
-import type { Annotation } from '../../src/editor/types.ts';
+import type { Annotation } from '../../src/shared/annotation/types.ts';
 
 const box: Annotation = { id: 'b', type: 'textbox', x: 10, y: 10, width: 21, height: 21 };
 const bubble: Annotation = { id: 's', type: 'speech', x: 10, y: 10, width: 120.5, height: 60.4 };

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { getImageDimensions } from '../../src/editor/placement.ts';
+import { getImageDimensions } from '../../src/shared/annotation/placement.ts';
 import {
   centredScroll,
   clampScroll,

@@ -2,7 +2,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { act, cleanup, fireEvent, renderHook, screen, waitFor } from '@testing-library/react';
 import type { ReactNode } from 'react';
 import { AppProvider } from '../../src/app/store/AppProvider.tsx';
-import { useApp } from '../../src/app/store/useApp.ts';
+import { useApp } from '../../src/shared/store/useApp.ts';
 import { LibrarySaveBanner } from '../../src/library/LibrarySaveBanner.tsx';
 import { createScreenshotLibrary } from '../../src/library/screenshotLibrary.ts';
 import { useFakeHost } from '../bridge/useFakeHost.ts';

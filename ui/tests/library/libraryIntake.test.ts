@@ -1,5 +1,5 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { screenshotName, scrollingName } from '../../src/app/captureData.ts';
+import { screenshotName, scrollingName } from '../../src/shared/captureData.ts';
 import { createScreenshotLibrary } from '../../src/library/screenshotLibrary.ts';
 import { useFakeHost } from '../bridge/useFakeHost.ts';
 import { DATA_DIR, installMemoryFs } from './memoryFs.ts';

@@ -1,14 +1,14 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { act, cleanup, renderHook } from '@testing-library/react';
 import type { ReactNode } from 'react';
-import type { Screenshot } from '../../src/app/screenshot.ts';
+import type { Screenshot } from '../../src/shared/screenshot.ts';
 import { AppProvider } from '../../src/app/store/AppProvider.tsx';
 import { setHostForTests } from '../../src/bridge/core.ts';
 import { convertFileSrc } from '../../src/bridge/index.ts';
 import { createFakeHost, type FakeHost } from '../../src/bridge/fake.ts';
 import { finishCapture } from '../../src/capture/finishCapture.ts';
-import type { LibraryPathChange, LibraryWriteResult, ScreenshotLibrary } from '../../src/app/store/screenshotLibrary.ts';
-import { useApp } from '../../src/app/store/useApp.ts';
+import type { LibraryPathChange, LibraryWriteResult, ScreenshotLibrary } from '../../src/shared/store/screenshotLibrary.ts';
+import { useApp } from '../../src/shared/store/useApp.ts';
 
 const advance = (ms: number) => act(() => vi.advanceTimersByTimeAsync(ms));
 const shot = (id: string): Screenshot => ({ id, name: id, dataUrl: `blob:tarn/${id}`, timestamp: 1, width: 4, height: 3, annotations: [] });

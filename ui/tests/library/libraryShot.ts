@@ -1,4 +1,4 @@
-import type { Screenshot } from '../../src/app/screenshot.ts';
+import type { Screenshot } from '../../src/shared/screenshot.ts';
 
 /** The first bytes of a PNG: enough for the library, which stores pictures as they are. */
 export const PNG = new Uint8Array([137, 80, 78, 71]);

@@ -1,5 +1,5 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import type { Screenshot } from '../../src/app/screenshot.ts';
+import type { Screenshot } from '../../src/shared/screenshot.ts';
 import type { FakeHost } from '../../src/bridge/fake.ts';
 import { createScreenshotLibrary } from '../../src/library/screenshotLibrary.ts';
 import { useFakeHost } from '../bridge/useFakeHost.ts';

@@ -2,7 +2,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { act, cleanup, renderHook, waitFor } from '@testing-library/react';
 import type { ReactNode } from 'react';
 import { AppProvider } from '../../src/app/store/AppProvider.tsx';
-import { useApp } from '../../src/app/store/useApp.ts';
+import { useApp } from '../../src/shared/store/useApp.ts';
 import { createScreenshotLibrary } from '../../src/library/screenshotLibrary.ts';
 import { copyImageToClipboard } from '../../src/editor/clipboardImage.ts';
 import { finishCapture } from '../../src/capture/finishCapture.ts';

@@ -1,5 +1,5 @@
 import { describe, expect, it, vi } from 'vitest';
-import { createAppStore } from '../../src/app/store/appStore.ts';
+import { createAppStore } from '../../src/shared/store/appStore.ts';
 import { upgradeThumbnails } from '../../src/library/thumbnailUpgrade.ts';
 import { shot } from './libraryShot.ts';
 

@@ -1,6 +1,6 @@
 import { afterEach, beforeAll, beforeEach, describe, expect, it, onTestFinished, vi } from 'vitest';
 import { act, cleanup, fireEvent, screen } from '@testing-library/react';
-import { OverlayPage } from '../../src/overlay/OverlayPage.tsx';
+import { OverlayPage } from '../../src/app/OverlayPage.tsx';
 import { useFakeHost } from '../bridge/useFakeHost.ts';
 import { advance, cancelButton, countOf, deferred, instruction, renderOverlayPage, scene, scriptOverlayHost, sent } from './overlayHarness.tsx';
 

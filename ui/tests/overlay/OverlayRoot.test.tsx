@@ -1,6 +1,6 @@
 import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
 import { act, cleanup, fireEvent, render, screen } from '@testing-library/react';
-import { OverlayRoot } from '../../src/overlay/OverlayRoot.tsx';
+import { OverlayRoot } from '../../src/app/OverlayRoot.tsx';
 import { useFakeHost } from '../bridge/useFakeHost.ts';
 import { advance, countOf, deferred, SCALED_PLACE, scene, scriptOverlayHost, sent } from './overlayHarness.tsx';
 

@@ -1,7 +1,7 @@
 import { act, render, screen } from '@testing-library/react';
 import { vi } from 'vitest';
 import type { FakeHost } from '../../src/bridge/fake.ts';
-import { OverlayPage } from '../../src/overlay/OverlayPage.tsx';
+import { OverlayPage } from '../../src/app/OverlayPage.tsx';
 
 /** Lets replies, and timers up to `ms` from now, run. */
 export const advance = (ms = 0) => act(() => vi.advanceTimersByTimeAsync(ms));

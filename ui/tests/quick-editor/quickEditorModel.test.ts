@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import type { Annotation } from '../../src/editor/types.ts';
+import type { Annotation } from '../../src/shared/annotation/types.ts';
 import { addAnnotation, changeAnnotation, EMPTY_HISTORY, redo, shiftHistory, undo, type AnnotationHistory } from '../../src/quick-editor/annotationHistory.ts';
 import { placeSaveMenu, placeTextForm, placeToolbar } from '../../src/quick-editor/editorPlacement.ts';
 import { isTypingTarget as editorTypingTest } from '../../src/editor/keyTests.ts';

@@ -1,7 +1,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { act, cleanup, renderHook } from '@testing-library/react';
-import type { Screenshot } from '../../src/app/screenshot.ts';
-import { decodeAhead } from '../../src/workspace/pictureDecode.ts';
+import type { Screenshot } from '../../src/shared/screenshot.ts';
+import { decodeAhead } from '../../src/shared/pictureDecode.ts';
 import { usePictureLoad } from '../../src/workspace/usePictureLoad.ts';
 import { useFakeHost } from '../bridge/useFakeHost.ts';
 

@@ -4,13 +4,13 @@ import { invoke } from '../../bridge/index.ts';
 import { captureModeOptions } from '../../settings/captureModeOptions.ts';
 import { defaultCaptureHotkeys, hotkeysFromSettings } from '../../settings/hotkeys.ts';
 import { SETTINGS_SAVED_EVENT } from '../../settings/useCaptureHotkeys.ts';
-import { useApp } from '../store/useApp.ts';
+import { useApp } from '../../shared/store/useApp.ts';
 import { CaptureModeButton } from './CaptureModeButton.tsx';
 import { RecentCaptureCard } from './RecentCaptureCard.tsx';
 import { fullPictureSource } from './RecentCapturePicture.tsx';
 import { SidebarSection } from './SidebarSection.tsx';
 import { useRenderedCount } from './useRenderedCount.ts';
-import type { Screenshot } from '../screenshot.ts';
+import type { Screenshot } from '../../shared/screenshot.ts';
 
 export interface CaptureSidebarProps {
   onOpenSettings(): void;

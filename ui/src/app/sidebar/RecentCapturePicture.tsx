@@ -1,7 +1,7 @@
 import { useState } from 'react';
 import { Image } from 'lucide-react';
-import type { Screenshot } from '../screenshot.ts';
-import { isLargePicture } from '../../workspace/pictureDecode.ts';
+import type { Screenshot } from '../../shared/screenshot.ts';
+import { isLargePicture } from '../../shared/pictureDecode.ts';
 
 /** The full picture to show in place of a thumbnail; none for a large one, which a picture element would decode whole. */
 export function fullPictureSource(screenshot: Screenshot): string {

@@ -1,11 +1,11 @@
 import { useEffect, useMemo, useState, useSyncExternalStore, type ReactNode } from 'react';
-import { AppContext, type AppContextValue } from './appContext.ts';
-import { canRedo, canUndo, createAppStore, type AppStore } from './appStore.ts';
+import { AppContext, type AppContextValue } from '../../shared/store/appContext.ts';
+import { canRedo, canUndo, createAppStore, type AppStore } from '../../shared/store/appStore.ts';
 import { convertFileSrc } from '../../bridge/index.ts';
 import { upgradeThumbnails } from '../../library/thumbnailUpgrade.ts';
 import { useLibraryPersistence } from '../../library/useLibraryPersistence.ts';
 import { pictureThumbnail } from './pictureThumbnail.ts';
-import type { ScreenshotLibrary } from './screenshotLibrary.ts';
+import type { ScreenshotLibrary } from '../../shared/store/screenshotLibrary.ts';
 
 export interface AppProviderProps {
   children: ReactNode;

@@ -1,7 +1,7 @@
 import { THUMBNAIL_ENCODING, THUMBNAIL_WIDTH } from '../../library/thumbnailFormat.ts';
 import { readFile } from '../../bridge/index.ts';
-import { releaseCanvas } from '../releaseCanvas.ts';
-import type { Screenshot } from '../screenshot.ts';
+import { releaseCanvas } from '../../shared/releaseCanvas.ts';
+import type { Screenshot } from '../../shared/screenshot.ts';
 
 /**
  * A JPEG data URL, at most 360 pixels wide, of a capture's picture as it arrived, so the library

@@ -1,5 +1,5 @@
 import { useId, useRef } from 'react';
-import { useInputLayer } from '../../app/inputRoad/useInputRoad.ts';
+import { useInputLayer } from '../../shared/inputRoad/useInputRoad.ts';
 import { AppWindow, RefreshCw, X } from 'lucide-react';
 import { WindowCard } from './WindowCard.tsx';
 import { footerLine, headerLine } from './windowSelectorTexts.ts';

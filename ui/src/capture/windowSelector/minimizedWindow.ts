@@ -1,4 +1,4 @@
-import { describeError } from '../describeError.ts';
+import { describeError } from '../../shared/describeError.ts';
 
 /** What the picker says of a window that is minimised: on X11 it has no pixels to take. */
 export const RESTORE_TO_CAPTURE_TEXT = 'Restore this window to capture it';

@@ -1,6 +1,6 @@
 import { useCallback, useEffect, useRef, useState } from 'react';
 import { invoke } from '../../bridge/index.ts';
-import { pngObjectUrl } from '../../app/captureData.ts';
+import { pngObjectUrl } from '../../shared/captureData.ts';
 import { listableWindows, type CapturableWindow } from './capturableWindow.ts';
 import { loadWindowPreviews, PREVIEW_LIMIT, type PreviewState } from './windowPreviews.ts';
 

@@ -1,5 +1,5 @@
 import { invoke } from '../../bridge/index.ts';
-import { captureDataBytes } from '../../app/captureData.ts';
+import { captureDataBytes } from '../../shared/captureData.ts';
 import type { CapturableWindow } from './capturableWindow.ts';
 import { failedAsMinimized } from './minimizedWindow.ts';
 

@@ -14,6 +14,9 @@ export interface LibraryWriteResult {
   unsaved?: string;
 }
 
+/** What a save on request left: whether captures of this run are not in the library, and why. */
+export type LibrarySaveOutcome = { unsaved: false } | { unsaved: true; reason: string };
+
 /** The saved library as the store uses it. */
 export interface ScreenshotLibrary {
   /** The saved screenshots, newest first. */

@@ -1,5 +1,5 @@
-import { cloneAnnotations, nextStepNumber, patchAnnotation } from '../../editor/annotations.ts';
-import type { Annotation, AnnotationPatch, EditorTool, LineStyle, StageRef } from '../../editor/types.ts';
+import { cloneAnnotations, nextStepNumber, patchAnnotation } from '../annotation/annotations.ts';
+import type { Annotation, AnnotationPatch, EditorTool, LineStyle, StageRef } from '../annotation/types.ts';
 import type { NewScreenshot, Screenshot } from '../screenshot.ts';
 import { releaseHiddenPictures } from './pictureRelease.ts';
 import type { LibraryPathChange } from './screenshotLibrary.ts';

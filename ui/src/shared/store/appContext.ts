@@ -1,6 +1,6 @@
 import { createContext } from 'react';
-import type { LibrarySaveOutcome } from '../../library/useLibraryPersistence.ts';
 import type { AppState, AppStore } from './appStore.ts';
+import type { LibrarySaveOutcome } from './screenshotLibrary.ts';
 
 export type AppContextValue = AppState &
   Omit<AppStore, 'getState' | 'subscribe' | 'mergeLoadedScreenshots' | 'markLibraryLoaded' | 'setOriginalFilePaths' | 'setLibrarySaveFailure' | 'releaseAll' | 'replaceThumbnails'> & {

@@ -1,7 +1,7 @@
 import { useState } from 'react';
-import { holdEarlyPointerInput } from './earlyPointerInput.ts';
+import { holdEarlyPointerInput } from '../overlay/earlyPointerInput.ts';
 import { OverlayPage } from './OverlayPage.tsx';
-import { useOverlaySession } from './useOverlaySession.ts';
+import { useOverlaySession } from '../overlay/useOverlaySession.ts';
 
 /** The root of an overlay window: no store, title bar or router, only the selection page. */
 export function OverlayRoot() {

@@ -1,4 +1,4 @@
-import type { Annotation } from '../editor/types.ts';
+import type { Annotation } from './annotation/types.ts';
 
 /** One monitor's rectangle inside a picture of several monitors stacked into one. */
 export interface CapturePage {

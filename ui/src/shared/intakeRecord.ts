@@ -2,7 +2,7 @@
 // its picture and this record of its library entry. The record comes with the capture's payload,
 // and is read from the intake after a start or a lost page.
 
-import type { Annotation } from '../editor/types.ts';
+import type { Annotation } from './annotation/types.ts';
 import { screenshotName, scrollingName } from './captureData.ts';
 
 /** The fields of a capture's library entry that the back end knows when it takes it. */

@@ -1,4 +1,4 @@
-import type { Screenshot } from '../app/screenshot.ts';
+import type { Screenshot } from './screenshot.ts';
 
 /** Timing and clipboard rules of the platform the page runs for. */
 export interface PlatformCapturePolicy {

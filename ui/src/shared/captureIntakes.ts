@@ -1,4 +1,4 @@
-import type { NewScreenshot } from '../app/screenshot.ts';
+import type { NewScreenshot } from './screenshot.ts';
 
 /**
  * Captures the page has received but not yet added to the store. The library written before the

@@ -1,0 +1,103 @@
+import { convertFileSrc, exists, mkdir, readFile } from '../bridge/index.ts';
+import type { Size } from '../shared/annotation/types.ts';
+import type { Screenshot } from '../shared/screenshot.ts';
+import { IMAGES_DIR, MANIFEST_PATH } from './libraryPaths.ts';
+import { pictureFile, type LibraryPictures } from './libraryPictures.ts';
+import { adoptIntake, firstOfEachId, recoverPictures } from './libraryRecovery.ts';
+import { local } from './localData.ts';
+import { parseManifest, readManifestEntry, type ManifestEntry, type ParsedManifest } from './manifest.ts';
+import type { ManifestSetAside } from './manifestSetAside.ts';
+import type { ManifestWrites } from './manifestWrites.ts';
+
+/** The saved list, why a later write may not replace what is on disk, and the deleted screenshots whose pictures may remain. */
+export interface LibraryRead {
+  list: Screenshot[];
+  kept: string | undefined;
+  deleted?: string[];
+}
+
+export interface LibraryReadDeps {
+  decodeSize(url: string): Promise<Size>;
+  pictures: Pick<LibraryPictures, 'imagesFolderPath'>;
+  setAside: Pick<ManifestSetAside, 'setAside' | 'keepCopy'>;
+  manifest: Pick<ManifestWrites, 'loaded'>;
+}
+
+function loadedScreenshot(entry: ManifestEntry, path: string): Screenshot {
+  const { imageRelativePath: _relative, ...fields } = entry;
+  return { ...fields, dataUrl: convertFileSrc(path), originalFilePath: path };
+}
+
+/** The pictures, newest first, placed among the listed screenshots by time; the listed order stays. */
+function placeByTime(listed: readonly Screenshot[], pictures: readonly Screenshot[]): Screenshot[] {
+  const placed: Screenshot[] = [];
+  let next = 0;
+  for (const entry of listed) {
+    for (let picture = pictures[next]; picture && picture.timestamp > entry.timestamp; picture = pictures[++next]) placed.push(picture);
+    placed.push(entry);
+  }
+  return [...placed, ...pictures.slice(next)];
+}
+
+/** What the manifest's place holds: nothing, its bytes, or something that cannot be read. */
+type StoredManifest = { kind: 'missing' } | { kind: 'bytes'; bytes: Uint8Array } | { kind: 'unreadable'; error: unknown };
+
+async function readStoredManifest(): Promise<StoredManifest> {
+  try {
+    // The host will not even look at a link out of its scope: that too is a manifest it cannot read.
+    if (!(await exists(MANIFEST_PATH, local))) return { kind: 'missing' };
+    return { kind: 'bytes', bytes: await readFile(MANIFEST_PATH, local) };
+  } catch (error) {
+    return { kind: 'unreadable', error };
+  }
+}
+
+/** Reads the saved library: the manifest's entries, with the intake's captures and the pictures a crash left without an entry. */
+export async function readLibrary({ decodeSize, pictures, setAside, manifest }: LibraryReadDeps): Promise<LibraryRead> {
+  await mkdir(IMAGES_DIR, { ...local, recursive: true });
+  const images = await pictures.imagesFolderPath();
+  const stored = await readStoredManifest();
+  // Intake captures not in the library, then pictures a crash left without an entry.
+  const unlistedOf = async (known: ReadonlySet<string>) => {
+    const adopted = await adoptIntake(images, known);
+    const recovered = await recoverPictures(images, decodeSize, new Set([...known, ...adopted.map((entry) => entry.id)]));
+    return [...adopted, ...recovered].sort((a, b) => b.timestamp - a.timestamp);
+  };
+  if (stored.kind === 'missing') return { list: await unlistedOf(new Set()), kept: undefined };
+
+  // Offered again either way; replaced only once it is out of the way.
+  const startAfresh = async () => ({ kept: await setAside.setAside(), list: await unlistedOf(new Set()) });
+  if (stored.kind === 'unreadable') {
+    console.error('Failed to read screenshot library manifest:', stored.error);
+    return startAfresh();
+  }
+  let parsed: ParsedManifest | null;
+  const storedText = new TextDecoder().decode(stored.bytes);
+  try {
+    parsed = parseManifest(storedText);
+  } catch (error) {
+    console.error('Failed to parse screenshot library manifest:', error);
+    return startAfresh();
+  }
+  // A blank manifest lists nothing, so the pictures are offered again rather than orphaned.
+  if (parsed === null) return { list: await unlistedOf(new Set()), kept: undefined };
+
+  const raw = parsed.entries;
+  const entries: ManifestEntry[] = [];
+  for (const item of raw) {
+    const entry = readManifestEntry(item);
+    if (entry) entries.push(entry);
+    else console.warn('Skipped an unusable screenshot library entry:', item);
+  }
+  const usable = firstOfEachId(entries);
+  // The next write leaves the dropped entries out, so the manifest as it was is kept first.
+  const kept = usable.length < raw.length ? await setAside.keepCopy(stored.bytes) : undefined;
+  manifest.loaded(storedText);
+  const listed = usable.map((entry) => loadedScreenshot(entry, pictureFile(images, `${entry.id}.png`)));
+  const listedIds = new Set(usable.map((entry) => entry.id));
+  // A listed entry is what the user sees, so its picture is never taken for a deleted one's.
+  const deleted = parsed.deleted.filter((id) => !listedIds.has(id));
+  // Captures and pictures a crash left without an entry; not those of deleted screenshots.
+  const unlisted = await unlistedOf(new Set([...listedIds, ...deleted]));
+  return { list: placeByTime(listed, unlisted), kept, deleted };
+}

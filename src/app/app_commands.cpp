@@ -14,33 +14,12 @@
 #include "app/launch_at_login.h"
 #include "app/main_window.h"
 #include "base/atomic_file.h"
+#include "base/build_arch.h"
 #include "base/format.h"
 #include "base/utf8.h"
 
 namespace tarn::app {
 namespace {
-
-// The architecture this binary was built for, in the names the pages know.
-constexpr std::string_view kArch =
-#if defined(__x86_64__)
-    "x86_64";
-#elif defined(__aarch64__)
-    "aarch64";
-#elif defined(__i386__)
-    "x86";
-#elif defined(__arm__)
-    "arm";
-#elif defined(__riscv) && __riscv_xlen == 64
-    "riscv64";
-#elif defined(__powerpc64__)
-    "powerpc64";
-#elif defined(__s390x__)
-    "s390x";
-#elif defined(__loongarch64)
-    "loongarch64";
-#else
-    "unknown";
-#endif
 
 // Settings are a few hundred bytes; anything far larger is not ours to parse.
 constexpr size_t kMaxSettingsBytes = 4 << 20;
@@ -61,7 +40,7 @@ Reply AppCommands::quit_app() {
 
 Reply AppCommands::get_app_info() {
     base::Json info = {{"appImage", false},
-                       {"arch", kArch},
+                       {"arch", base::build_arch()},
                        {"name", "Tarn Screenshot"},
                        {"platform", "linux"},
                        {"version", kVersion}};

@@ -21,9 +21,6 @@
 namespace tarn::app {
 namespace {
 
-// Settings are a few hundred bytes; anything far larger is not ours to parse.
-constexpr size_t kMaxSettingsBytes = 4 << 20;
-
 bool launch_wish(const base::Json& settings) {
     if (!settings.is_object()) return true;
     auto it = settings.find("launchAtStartup");
@@ -50,21 +47,9 @@ Reply AppCommands::get_app_info() {
 Reply AppCommands::get_settings() {
     auto path = deps_.settings_file();
     if (!path) return std::move(path).take_error();
-    // No file yet (or none we can see): the page starts from its defaults.
-    std::error_code error;
-    const auto status = std::filesystem::status(*path, error);
-    if (error || status.type() == std::filesystem::file_type::not_found) {
-        return reply_json(base::Json::object());
-    }
-
-    auto text = base::read_file(*path, kMaxSettingsBytes);
-    if (!text) return fail(fmt::format("Failed to read settings: {}", text.error()));
-    if (!base::is_valid_utf8(*text)) {
-        return fail("Failed to read settings: stream did not contain valid UTF-8");
-    }
-    auto parsed = base::parse_json(*text);
-    if (!parsed) return fail(fmt::format("Failed to parse settings: {}", parsed.error()));
-    return reply_json(*parsed);
+    auto document = read_settings_document(*path);
+    if (!document) return std::move(document).take_error();
+    return reply_json(*document);
 }
 
 Reply AppCommands::save_settings(const base::Json& settings) {

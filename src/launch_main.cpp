@@ -7,11 +7,12 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "app/command_line_info.h"
-#include "platform/linux/single_instance.h"
+#include "platform/linux/instance_claim.h"
 
 namespace {
 
@@ -19,12 +20,6 @@ namespace linux_desktop = tarn::platform::linux_desktop;
 
 constexpr int kStartupFailure = 101;
 constexpr const char* kProgramName = "tarn-screenshot-app";
-
-std::string working_directory() {
-    std::error_code error;
-    auto path = std::filesystem::current_path(error);
-    return error ? std::string() : path.string();
-}
 
 // The program proper lies beside this launcher.
 std::filesystem::path program_beside_launcher(const char* argv0) {
@@ -55,19 +50,11 @@ int main(int argc, char** argv) {
     }
     std::unique_ptr<linux_desktop::SingleInstance> instance;
     if (auto socket = linux_desktop::default_socket_path()) {
-        auto acquired =
-            linux_desktop::SingleInstance::acquire(*socket, {args, working_directory()});
-        if (!acquired) {
-            // The program proper tries once more and carries on without it.
-            std::fprintf(stderr, "[startup] single instance unavailable: %s\n",
-                         acquired.error().c_str());
-        } else if (acquired->outcome == linux_desktop::Acquired::Outcome::handed_over) {
-            return 0;  // The running instance took the command line.
-        } else if (acquired->outcome == linux_desktop::Acquired::Outcome::handover_failed) {
-            std::fprintf(stderr, "[startup] %s\n", acquired->failure.c_str());
-            return kStartupFailure;
-        } else {
-            instance = std::move(acquired->instance);
+        // Without the instance the program proper tries once more and carries on without it.
+        auto claim = linux_desktop::claim_instance(*socket, args, kStartupFailure);
+        if (claim.exit_code) return *claim.exit_code;
+        if (claim.instance) {
+            instance = std::move(claim.instance);
             instance->hand_down();
         }
     }

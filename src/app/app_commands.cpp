@@ -14,36 +14,12 @@
 #include "app/launch_at_login.h"
 #include "app/main_window.h"
 #include "base/atomic_file.h"
+#include "base/build_arch.h"
 #include "base/format.h"
 #include "base/utf8.h"
 
 namespace tarn::app {
 namespace {
-
-// The architecture this binary was built for, in the names the pages know.
-constexpr std::string_view kArch =
-#if defined(__x86_64__)
-    "x86_64";
-#elif defined(__aarch64__)
-    "aarch64";
-#elif defined(__i386__)
-    "x86";
-#elif defined(__arm__)
-    "arm";
-#elif defined(__riscv) && __riscv_xlen == 64
-    "riscv64";
-#elif defined(__powerpc64__)
-    "powerpc64";
-#elif defined(__s390x__)
-    "s390x";
-#elif defined(__loongarch64)
-    "loongarch64";
-#else
-    "unknown";
-#endif
-
-// Settings are a few hundred bytes; anything far larger is not ours to parse.
-constexpr size_t kMaxSettingsBytes = 4 << 20;
 
 bool launch_wish(const base::Json& settings) {
     if (!settings.is_object()) return true;
@@ -61,7 +37,7 @@ Reply AppCommands::quit_app() {
 
 Reply AppCommands::get_app_info() {
     base::Json info = {{"appImage", false},
-                       {"arch", kArch},
+                       {"arch", base::build_arch()},
                        {"name", "Tarn Screenshot"},
                        {"platform", "linux"},
                        {"version", kVersion}};
@@ -71,21 +47,9 @@ Reply AppCommands::get_app_info() {
 Reply AppCommands::get_settings() {
     auto path = deps_.settings_file();
     if (!path) return std::move(path).take_error();
-    // No file yet (or none we can see): the page starts from its defaults.
-    std::error_code error;
-    const auto status = std::filesystem::status(*path, error);
-    if (error || status.type() == std::filesystem::file_type::not_found) {
-        return reply_json(base::Json::object());
-    }
-
-    auto text = base::read_file(*path, kMaxSettingsBytes);
-    if (!text) return fail(fmt::format("Failed to read settings: {}", text.error()));
-    if (!base::is_valid_utf8(*text)) {
-        return fail("Failed to read settings: stream did not contain valid UTF-8");
-    }
-    auto parsed = base::parse_json(*text);
-    if (!parsed) return fail(fmt::format("Failed to parse settings: {}", parsed.error()));
-    return reply_json(*parsed);
+    auto document = read_settings_document(*path);
+    if (!document) return std::move(document).take_error();
+    return reply_json(*document);
 }
 
 Reply AppCommands::save_settings(const base::Json& settings) {

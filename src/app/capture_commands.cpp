@@ -7,6 +7,7 @@
 
 #include "app/app_config.h"
 #include "app/main_window.h"
+#include "app/screen_auto_save.h"
 #include "base/format.h"
 #include "base/image_decode.h"
 #include "capture/auto_save.h"
@@ -36,12 +37,6 @@ void err_line(const std::string& line) {
     std::fprintf(stderr, "%s\n", line.c_str());
 }
 
-std::string capture_stem(base::Clock& clock) {
-    return capture::capture_file_stem(
-        std::chrono::duration_cast<std::chrono::seconds>(clock.wall_now().time_since_epoch())
-            .count());
-}
-
 }  // namespace
 
 Reply CaptureCommands::capture_screen(const CaptureScreenArgs& args) {
@@ -68,15 +63,8 @@ Reply CaptureCommands::capture_screen(const CaptureScreenArgs& args) {
     if (!captured || args.restore_window) show_main_window(deps_.windows);
     if (!captured) return std::move(captured).take_error();
 
-    const AutoSaveSettings save =
-        deps_.auto_save_settings ? deps_.auto_save_settings() : AutoSaveSettings{};
-    // Another format is encoded from the pixels before they become the PNG's.
-    std::optional<Result<std::string>> saved;
-    if (save.active() && save.format != "png") {
-        saved = capture::auto_save_capture(
-            {{}, base::RgbaView{captured->rgba, captured->width, captured->height}}, save.folder,
-            capture_stem(deps_.clock), save.format, save.quality);
-    }
+    ScreenAutoSave auto_save(deps_.auto_save_settings, deps_.clock);
+    auto_save.offer_pixels(base::RgbaView{captured->rgba, captured->width, captured->height});
     // Encoded once: the clipboard and the saved file get the very bytes the answer carries.
     auto payload =
         capture::to_data_payload(std::move(captured).value(), capture::kFilteredCapturePng);
@@ -95,17 +83,8 @@ Reply CaptureCommands::capture_screen(const CaptureScreenArgs& args) {
             payload->on_clipboard = true;
         }
     }
-    if (save.active() && !saved) {
-        saved = capture::auto_save_capture({payload->png, {}}, save.folder,
-                                           capture_stem(deps_.clock), save.format, save.quality);
-    }
-    if (!saved) return payload_reply(*payload);
-    if (!*saved) {
-        // The page tries once more and reports it as its own automatic save.
-        err_line(fmt::format("[capture/auto-save] {}", saved->error()));
-        return payload_reply(*payload);
-    }
-    return capture::saved_capture_payload_text(*payload, **saved);
+    auto_save.offer_png(payload->png);
+    return auto_save.answer(*payload);
 }
 
 Reply CaptureCommands::capture_region(const RegionArgs& args) {

@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "base/atomic_file.h"
+#include "base/format.h"
 #include "base/utf8.h"
 
 namespace tarn::app {
@@ -13,12 +14,11 @@ namespace {
 // Settings are a few hundred bytes; anything far larger is not ours to parse.
 constexpr size_t kMaxSettingsBytes = 4 << 20;
 
+// The readers fall back to their defaults for a file the page could not read either.
 std::optional<base::Json> read_document(const std::filesystem::path& file) {
-    auto text = base::read_file(file, kMaxSettingsBytes);
-    if (!text || !base::is_valid_utf8(*text)) return std::nullopt;
-    auto parsed = base::parse_json(*text);
-    if (!parsed) return std::nullopt;
-    return std::move(parsed).value();
+    auto document = read_settings_document(file);
+    if (!document) return std::nullopt;
+    return std::move(document).value();
 }
 
 bool flag_or_true(const std::filesystem::path& file, const char* key) {
@@ -56,6 +56,23 @@ Result<std::filesystem::path> settings_path() {
         return fail("Failed to get config directory");
     }
     return config / "Tarn Screenshot" / "settings.json";
+}
+
+Result<base::Json> read_settings_document(const std::filesystem::path& file) {
+    // No file yet (or none we can see): the page starts from its defaults.
+    std::error_code error;
+    const auto status = std::filesystem::status(file, error);
+    if (error || status.type() == std::filesystem::file_type::not_found) {
+        return base::Json::object();
+    }
+    auto text = base::read_file(file, kMaxSettingsBytes);
+    if (!text) return fail(fmt::format("Failed to read settings: {}", text.error()));
+    if (!base::is_valid_utf8(*text)) {
+        return fail("Failed to read settings: stream did not contain valid UTF-8");
+    }
+    auto parsed = base::parse_json(*text);
+    if (!parsed) return fail(fmt::format("Failed to parse settings: {}", parsed.error()));
+    return std::move(parsed).value();
 }
 
 bool minimize_to_tray_enabled(const std::filesystem::path& file) {

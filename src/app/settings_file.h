@@ -43,6 +43,11 @@ struct AutoSaveSettings {
 // "$XDG_CONFIG_HOME/Tarn Screenshot/settings.json" (or ~/.config/...); nothing is created.
 Result<std::filesystem::path> settings_path();
 
+// The settings document in `file`, as "get_settings" answers it and every reader below reads it:
+// an empty object when there is no file (or none we can see); an error, in the page's words,
+// for a file too large to be ours, one that is not UTF-8 or one that is not JSON.
+Result<base::Json> read_settings_document(const std::filesystem::path& file);
+
 // Each reader reads the file again at every call and falls back to the key's default for a
 // missing, mistyped or unreadable value; none of them fails.
 bool minimize_to_tray_enabled();

@@ -2,6 +2,8 @@
 
 #include <limits>
 
+#include "base/build_arch.h"
+
 namespace tarn::diagnostics {
 
 std::string_view current_platform() {
@@ -9,17 +11,7 @@ std::string_view current_platform() {
 }
 
 std::string_view current_arch() {
-#if defined(__x86_64__)
-    return "x86_64";
-#elif defined(__aarch64__)
-    return "aarch64";
-#elif defined(__i386__)
-    return "x86";
-#elif defined(__arm__)
-    return "arm";
-#else
-#error "unsupported processor architecture"
-#endif
+    return base::build_arch();
 }
 
 void count_occurrence(std::map<EventKind, uint32_t>& errors, EventKind kind) {

@@ -6,19 +6,15 @@
 
 #include "app/app_config.h"
 #include "app/settings_file.h"
-#include "platform/x11/x11_connection.h"
-#include "platform/x11/x11_window_pixels.h"
 
 namespace tarn::wiring {
 
 CaptureWiring::CaptureWiring(const AppContext& app_context, HostWiring& host,
                              ServicesWiring& services)
     : context{screen, window_system, clock},
-      main_window_on_screen([&host] {
+      main_window_on_screen([this, &host] {
           const auto window = host.host.x11_window(std::string(app::kMainWindowLabel));
-          if (!window) return false;
-          auto connection = platform::x11::Connection::open("");
-          return connection && platform::x11::x11_shown_on_screen(connection->display(), *window);
+          return window && main_window_shown.shown(*window);
       }),
       intake(app_context.folders.app_local_data / "library" / capture::kIntakeFolderName, clock),
       commands({context,

@@ -8,6 +8,7 @@
 #include "capture/capture_intake.h"
 #include "platform/linux/freed_memory.h"
 #include "platform/x11/x11_screen.h"
+#include "platform/x11/x11_shown_window.h"
 #include "platform/x11/x11_window_system.h"
 #include "wiring/app_context.h"
 #include "wiring/host_wiring.h"
@@ -29,7 +30,9 @@ struct CaptureWiring {
     platform::x11::X11Screen screen;
     platform::x11::X11WindowSystem window_system;
     const capture::CaptureContext context;
-    // What the server shows of the main window, asked over a connection of its own.
+    // What the server shows of the main window, asked over a connection of its own that every
+    // poll reuses.
+    platform::x11::X11ShownWindow main_window_shown;
     const app::MainWindowOnScreen main_window_on_screen;
     // "library/intake" of the application's local data folder.
     capture::CaptureIntake intake;

@@ -2,22 +2,18 @@
 #pragma once
 
 #include <memory>
-#include <optional>
 #include <string>
 #include <vector>
 
+#include "platform/linux/instance_claim.h"
 #include "platform/linux/single_instance.h"
 #include "wiring/host_wiring.h"
 
 namespace tarn::wiring {
 
-struct InstanceClaim {
-    // None when single instance is unavailable: the program then runs on its own.
-    std::unique_ptr<platform::linux_desktop::SingleInstance> instance;
-    // Set when this process ends here: the running instance took the command line, or failed to.
-    std::optional<int> exit_code;
-};
+using InstanceClaim = platform::linux_desktop::InstanceClaim;
 
+// The launcher's handed-down instance, else the instance claimed here.
 InstanceClaim claim_single_instance(const std::vector<std::string>& args, int startup_failure);
 
 // Serves second launches from its creation on, so a launch during a slow start gets its answer;

@@ -39,6 +39,17 @@ void run(const std::string& input) {
     (void)app::element_detection_enabled(file);
     const app::CaptureHotkeys hotkeys = app::load_capture_hotkeys(file);
     (void)hotkeys;
+    (void)app::load_auto_save_settings(file);
+    // The document every reader and get_settings read: an answer the page can take, or the
+    // page's error.
+    auto document = app::read_settings_document(file);
+    if (document) {
+        require(base::parse_json(document->dump()).ok(), "the document is valid JSON");
+    } else {
+        require(document.error().starts_with("Failed to read settings: ") ||
+                    document.error().starts_with("Failed to parse settings: "),
+                "settings errors have their form");
+    }
     // The page's copy: parsed, then written back out as the reply.
     auto parsed = base::parse_json(input);
     if (!parsed) {

@@ -21,6 +21,7 @@
 #include "platform/x11/x11_connection.h"
 #include "platform/x11/x11_root_copy.h"
 #include "platform/x11/x11_screen.h"
+#include "platform/x11/x11_shown_window.h"
 #include "platform/x11/x11_window_pixels.h"
 #include "platform/x11/x11_window_system.h"
 #include "quiet_spawn.h"
@@ -506,6 +507,35 @@ TEST_F(X11CaptureTest, CapturesRunOnSeveralThreadsAtOnce) {
     }
     for (auto& thread : threads) thread.join();
     EXPECT_EQ(failures.load(), 0);
+}
+
+// One kept connection answers every poll as the server stands at that moment: a framed window
+// shown, unmapped, shown again and destroyed, asked from two threads at once.
+TEST_F(X11CaptureTest, AKeptConnectionFollowsAWindowLeavingAndComingBack) {
+    platform::x11::X11ShownWindow shown;
+    const ::Window window =
+        fixture.create({.title = "comes and goes", .colour = {4, 5, 6}, .x = 60, .y = 60});
+    const auto shown_from_two_threads = [&](bool expected) {
+        return FixtureWindows::wait_until([&] {
+            std::atomic<int> agreeing{0};
+            std::thread other([&] { agreeing += shown.shown(window) == expected; });
+            agreeing += shown.shown(window) == expected;
+            other.join();
+            return agreeing == 2;
+        });
+    };
+    ASSERT_TRUE(shown_from_two_threads(true)) << "a mapped window is not shown";
+
+    XUnmapWindow(fixture.display(), window);
+    XSync(fixture.display(), False);
+    EXPECT_TRUE(shown_from_two_threads(false)) << "an unmapped window is still shown";
+
+    XMapWindow(fixture.display(), window);
+    XSync(fixture.display(), False);
+    EXPECT_TRUE(shown_from_two_threads(true)) << "a window mapped again is not shown";
+
+    fixture.destroy(window);
+    EXPECT_TRUE(shown_from_two_threads(false)) << "a destroyed window is still shown";
 }
 
 }  // namespace

@@ -227,6 +227,20 @@ class TerminalFont {
     std::map<char, std::pair<uint32_t, uint32_t>> glyphs_;
 };
 
+// Whether the terminal's screen shows `text` from its first row down, every row exactly the line
+// that the glyphs of these rows make. A screen that shows other lines fails at some row: one
+// starting at "line number 2" passes a look at its first row alone, but its ninth row, "line
+// number 10", is no "line number 9".
+inline bool terminal_shows(const ClientPicture& screen, const std::vector<std::string>& text) {
+    const TerminalFont font(screen, text);
+    for (uint32_t row = 0; row < text.size(); ++row) {
+        if (!rows_equal(font.line(text[row]), 0, screen, kBorder + row * kCellRows, kCellRows)) {
+            return false;
+        }
+    }
+    return true;
+}
+
 // The picture is the terminal's top border, the numbered lines `first` .. `last` in order, then
 // the rows below the last line as the terminal shows them at the end (`at_end`). Says where it
 // is not.

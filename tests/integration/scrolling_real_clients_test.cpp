@@ -133,9 +133,7 @@ TEST(ScrollingRealClients, ATerminalPagingANumberedLogComesOutLineByLine) {
         at_start = take_at_rest(screen, *rect);
         std::vector<std::string> text;
         for (uint32_t n = 1; n < kRows; ++n) text.push_back(numbered_line(n));
-        return TerminalFont(at_start, text).knows(numbered_line(kLines)) &&
-               rows_equal(TerminalFont(at_start, text).line(numbered_line(1)), 0, at_start, kBorder,
-                          kCellRows);
+        return terminal_shows(at_start, text);
     })) << "the terminal did not show the log";
     std::vector<std::string> text;
     for (uint32_t n = 1; n < kRows; ++n) text.push_back(numbered_line(n));
@@ -161,16 +159,24 @@ TEST(ScrollingRealClients, ATerminalsOwnScrollbackTurnedByTheWheelComesOutLineBy
     ScratchFolder scratch;
     constexpr uint32_t kLines = 600;
     write_numbered_log(scratch.path() / "f", kLines);
-    // The log printed, then a program that reads nothing and shows no key that is pressed.
-    Terminal terminal(
-        {"-sl", "2000", "-e", "sh", "-c",
-         "cat '" + (scratch.path() / "f").string() + "'; stty -echo; exec sleep 100000"});
+    // The log printed, then a title that says so, then a program that reads nothing and shows no
+    // key that is pressed.
+    Terminal terminal({"-sl", "2000", "-e", "sh", "-c",
+                       "cat '" + (scratch.path() / "f").string() +
+                           "'; printf '\\033]2;printed\\007'; stty -echo; exec sleep 100000"});
     platform::x11::X11WindowLookup windows;
     const auto window = terminal.start(windows);
     ASSERT_TRUE(window.has_value()) << "no terminal window";
     const auto rect = windows.client_rect(*window);
     ASSERT_TRUE(rect.has_value());
     platform::x11::X11Screen screen;
+    // The terminal keeps a view turned back as far from the end as it was: output that comes
+    // later moves it. The wheel turns once the terminal has taken in the whole log, which the
+    // title, written after it, says.
+    ASSERT_TRUE(poll_until([&] {
+        const auto facts = windows.facts(*window);
+        return facts && facts->title == "printed";
+    })) << "the terminal did not take in the whole log";
 
     // Back to the top of the scrollback, by the wheel over the terminal.
     std::vector<std::string> text;
@@ -186,9 +192,7 @@ TEST(ScrollingRealClients, ATerminalsOwnScrollbackTurnedByTheWheelComesOutLineBy
         }
         XSync(display, False);
         at_start = take_at_rest(screen, *rect);
-        return rows_equal(TerminalFont(at_start, text).line(numbered_line(1)), 0, at_start, kBorder,
-                          kCellRows) &&
-               TerminalFont(at_start, text).knows(numbered_line(kLines));
+        return terminal_shows(at_start, text);
     });
     XCloseDisplay(display);
     ASSERT_TRUE(at_top) << "the terminal did not scroll back to the log's first line";

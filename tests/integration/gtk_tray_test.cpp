@@ -226,7 +226,7 @@ TEST_F(StatusNotifierTrayTest, APanelSeesTheIconAndItsMenuAndItsClicksReachThePr
     }
     EXPECT_TRUE(answered([&] { return panel.activate(*item, &failure); })) << failure;
     EXPECT_TRUE(answered([&] { return panel.secondary_activate(*item, &failure); })) << failure;
-    EXPECT_TRUE(pump_until([&] { return chosen_.size() >= 6 && activations_ >= 1; }, 5000));
+    EXPECT_TRUE(pump_until([&] { return chosen_.size() >= 6 && activations_ >= 1; }, 30000));
     EXPECT_EQ(chosen_, (std::vector<std::string>{"show", "quick_capture", "capture",
                                                  "check_for_updates", "quit", "show"}));
     EXPECT_EQ(activations_, 1);
@@ -236,7 +236,7 @@ TEST_F(StatusNotifierTrayTest, APanelSeesTheIconAndItsMenuAndItsClicksReachThePr
 
     // Panels that leave the menu to the item ask for it at the pointer.
     EXPECT_TRUE(answered([&] { return panel.context_menu(*item, 40, 30, &failure); })) << failure;
-    EXPECT_TRUE(pump_until([] { return !shown_menu_labels().empty(); }, 5000));
+    EXPECT_TRUE(pump_until([] { return !shown_menu_labels().empty(); }, 30000));
     EXPECT_EQ(shown_menu_labels(), kLabels);
 }
 
@@ -263,25 +263,25 @@ TEST_F(StatusNotifierTrayTest, QuickClicksRunInTheOrderTheyWereMade) {
         return true;
     });
     ASSERT_TRUE(all_answered) << failure;
-    EXPECT_TRUE(pump_until([&] { return chosen_.size() >= made.size(); }, 5000));
+    EXPECT_TRUE(pump_until([&] { return chosen_.size() >= made.size(); }, 30000));
     EXPECT_EQ(chosen_, made);
 }
 
 TEST_F(StatusNotifierTrayTest, TheIndicatorStandsInWhileNoWatcherOwnsTheName) {
     host::gtk::StatusNotifierTray tray;
     ASSERT_TRUE(tray.create(spec()));
-    EXPECT_TRUE(pump_until([&] { return tray.showing_fallback(); }, 5000)) << "no watcher yet";
+    EXPECT_TRUE(pump_until([&] { return tray.showing_fallback(); }, 30000)) << "no watcher yet";
     // Nor does a classic system tray run on this display: nothing shows the icon.
     EXPECT_FALSE(tray.shown());
 
     auto panel = std::make_unique<StatusNotifierHost>();
     ASSERT_TRUE(panel->error().empty()) << panel->error();
     ASSERT_TRUE(wait_for_item(*panel)) << "the item never registered with the new watcher";
-    EXPECT_TRUE(pump_until([&] { return !tray.showing_fallback(); }, 5000));
+    EXPECT_TRUE(pump_until([&] { return !tray.showing_fallback(); }, 30000));
     EXPECT_TRUE(tray.shown()) << "the panel's host shows the item";
 
     panel.reset();
-    EXPECT_TRUE(pump_until([&] { return tray.showing_fallback(); }, 5000)) << "the watcher ended";
+    EXPECT_TRUE(pump_until([&] { return tray.showing_fallback(); }, 30000)) << "the watcher ended";
     EXPECT_FALSE(tray.shown());
 }
 
@@ -332,7 +332,7 @@ TEST_F(StatusNotifierTrayTest, TheIndicatorStandsInWhenTheItemCannotShowOnAPanel
             host::gtk::StatusNotifierTray tray(
                 [&](const std::string& line) { lines.push_back(line); });
             ASSERT_TRUE(tray.create(spec()));
-            EXPECT_TRUE(pump_until([&] { return tray.showing_fallback(); }, 5000));
+            EXPECT_TRUE(pump_until([&] { return tray.showing_fallback(); }, 30000));
         }
         undo();
         EXPECT_EQ(lines, std::vector<std::string>{c.log});

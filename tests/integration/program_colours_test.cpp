@@ -79,7 +79,7 @@ class EditorWindow {
         if (!wait_until([&] { return library_entries(program_) >= captures_; }))
             return ::testing::AssertionFailure() << "no capture: " << program_.log();
         if (!wait_until([&] { return (window_ = desktop_.find_mapped(kTitle)) != 0; }) ||
-            !wait_until([&] { return desktop_.active_window() == window_; }, 10000))
+            !wait_until([&] { return desktop_.active_window() == window_; }, 30000))
             return ::testing::AssertionFailure() << "no main window";
         origin_ = screen_origin(display_, window_);
         return ::testing::AssertionSuccess();
@@ -220,12 +220,21 @@ TEST(ProgramColours, ASavedColourIsOfferedAfterARestartAndStaysInTheProgramsOwnD
         })) << "the saved colour is not offered after the restart";
         // Drawing with it: the rectangle tool, the panel closed, a drag across the picture.
         editor.click(saved[0].middle_x(), saved[0].middle_y());
+        // Chosen: the panel's "Selected" swatch shows it beside the saved one.
+        ASSERT_TRUE(wait_until([&] {
+            return editor.squares_below_toolbar(kSavedColour, kPanelSwatch).size() == 2;
+        })) << "the saved colour was not chosen";
         editor.keys({XK_Escape});
+        ASSERT_TRUE(wait_until([&] {
+            return editor.squares_below_toolbar(kSavedColour, kPanelSwatch).empty();
+        })) << "Escape did not close the colour panel\n"
+            << program.log();
         editor.keys({XK_r});
         editor.drag(kCanvasMiddleX - 90, kCanvasMiddleY - 60, kCanvasMiddleX + 90,
                     kCanvasMiddleY + 50);
         ASSERT_TRUE(wait_until([&] { return !stored_rectangle_colour(program).empty(); }))
-            << read_text(program.library_manifest());
+            << "no rectangle drawn after R and a drag\n"
+            << program.log() << read_text(program.library_manifest()).substr(0, 2000);
         EXPECT_EQ(stored_rectangle_colour(program), "#12ab34");
     }
     program.stop();

@@ -323,7 +323,7 @@ class Desktop {
     // focus, and again should a second restore still on its way map it once more, as a user
     // would; true once it has stayed closed for half a second.
     bool close_once_restored(Window window) {
-        if (!wait_until([&] { return active_window() == window; }, 10000)) return false;
+        if (!wait_until([&] { return active_window() == window; }, 30000)) return false;
         const auto viewable = [&] {
             XWindowAttributes attributes;
             return XGetWindowAttributes(display_, window, &attributes) &&

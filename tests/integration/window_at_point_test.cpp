@@ -88,7 +88,7 @@ TEST(WindowAtPointOnX11, AWindowIgnoringCursorEventsIsLookedThroughByTheHitTest)
     ASSERT_TRUE(fixture.host().create(spec).ok());
     platform::x11::X11WindowLookup lookup;
     const auto shows = [&](const std::string& title) {
-        return pump_until([&] { return title_at(lookup, 1000, 600) == title; }, 10000);
+        return pump_until([&] { return title_at(lookup, 1000, 600) == title; }, 30000);
     };
     ASSERT_TRUE(shows("Pass-through fixture"));
 

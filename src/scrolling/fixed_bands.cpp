@@ -51,14 +51,16 @@ class RowComparer {
         int64_t distance = 0;
     };
 
-    // Whether the given rows, which differ between the frames, are rows that moved: all of them
-    // stand again, exactly, the same distance away in the other frame. A list whose lines differ
-    // only in a number changes in a narrow box too, but its rows are found again a few lines up;
-    // a clock's new face is nowhere in the frame before.
-    std::optional<Move> moved(const std::vector<uint32_t>& rows) const {
+    // Whether the given rows, which differ between the frames in the columns of `box`, are rows
+    // that moved: all of them stand again, exactly in those columns, the same distance away in
+    // the other frame. A list whose lines differ only in a number changes in a narrow box too,
+    // but its rows are found again a few lines up; a clock's new face is nowhere in the frame
+    // before. Only the box's columns count: something that stands still over the moving rows
+    // beside it (a scrolling indicator) is no part of what moved.
+    std::optional<Move> moved(const std::vector<uint32_t>& rows, Span box) const {
         if (rows.empty()) return std::nullopt;
         for (const bool from_current : {true, false}) {
-            if (auto distance = found_again(from_current, rows))
+            if (auto distance = found_again(from_current, rows, box))
                 return Move{from_current, *distance};
         }
         return std::nullopt;
@@ -84,18 +86,23 @@ class RowComparer {
         return one_colour(current_, y) && one_colour(previous_, y);
     }
 
-    // Whether row y stands again where the move puts it.
-    bool moved_with(const Move& move, uint32_t y) const {
+    // Whether row y (its columns in `box`, or all of it) stands again where the move puts it.
+    bool moved_with(const Move& move, uint32_t y, std::optional<Span> box = std::nullopt) const {
         const int64_t there = int64_t{y} + move.distance;
         if (there < 0 || there >= current_.height) return false;
         const Frame& from = move.from_current ? current_ : previous_;
         const Frame& in = move.from_current ? previous_ : current_;
-        return row(in, static_cast<uint32_t>(there)) == row(from, y);
+        return part(row(in, static_cast<uint32_t>(there)), box) == part(row(from, y), box);
     }
 
   private:
     std::string_view row(const Frame& frame, uint32_t y) const {
         return {reinterpret_cast<const char*>(frame.rgba.data()) + y * stride_, stride_};
+    }
+
+    static std::string_view part(std::string_view row, std::optional<Span> box) {
+        if (!box) return row;
+        return row.substr(size_t{box->first} * 4, size_t{box->end - box->first} * 4);
     }
 
     bool one_colour(const Frame& frame, uint32_t y) const {
@@ -107,15 +114,16 @@ class RowComparer {
     }
 
     // The distance (not 0) at which every row of one frame in `rows` stands again in the other.
-    std::optional<int64_t> found_again(bool from_current, const std::vector<uint32_t>& rows) const {
+    std::optional<int64_t> found_again(bool from_current, const std::vector<uint32_t>& rows,
+                                       Span box) const {
         const Frame& from = from_current ? current_ : previous_;
         const Frame& in = from_current ? previous_ : current_;
-        const std::string_view first = row(from, rows.front());
+        const std::string_view first = part(row(from, rows.front()), box);
         for (uint32_t y = 0; y < current_.height; ++y) {
-            if (y == rows.front() || row(in, y) != first) continue;
+            if (y == rows.front() || part(row(in, y), box) != first) continue;
             const Move move{from_current, int64_t{y} - rows.front()};
             if (std::all_of(rows.begin(), rows.end(),
-                            [&](uint32_t r) { return moved_with(move, r); })) {
+                            [&](uint32_t r) { return moved_with(move, r, box); })) {
                 return move.distance;
             }
         }
@@ -168,7 +176,7 @@ uint32_t band_rows(const RowComparer& rows, uint32_t most, uint32_t width, uint3
         for (uint32_t i : changed_rows) {
             if (i < band) in_band.push_back(row(i));
         }
-        if (auto move = rows.moved(in_band)) {
+        if (auto move = rows.moved(in_band, *box)) {
             // The rows alike in both frames just before the box moved with it when they stand
             // again where the move puts them (rows of a line that the next line shares); a
             // blank row could be either and stays with the band.

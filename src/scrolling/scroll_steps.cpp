@@ -13,14 +13,21 @@ constexpr double kLeastOverlapShare = 0.25;
 
 void StepLength::note(uint32_t steps, uint32_t shift) {
     if (steps == 0 || shift == 0) return;
+    // A pass that moves further than its steps do, right after one that moved less, shows the
+    // rest of that scroll drawn late: those rows are none of its own steps' length.
+    uint32_t own = shift;
+    if (measured() && late_rows_ > 0.0) {
+        const double beyond = shift - static_cast<double>(shift_) / steps_ * steps;
+        if (beyond > 0.0) own -= static_cast<uint32_t>(std::lround(std::min(beyond, late_rows_)));
+    }
     // Longer a step, or as long and measured over more steps, hence more closely.
-    const uint64_t longer = uint64_t{shift} * steps_;
+    const uint64_t longer = uint64_t{own} * steps_;
     const uint64_t known = uint64_t{shift_} * steps;
     if (longer > known || (longer == known && steps > steps_)) {
         steps_ = steps;
-        shift_ = shift;
+        shift_ = own;
     }
-    late_rows_ = std::max(0.0, static_cast<double>(shift_) / steps_ * steps - shift);
+    late_rows_ = std::max(0.0, static_cast<double>(shift_) / steps_ * steps - own);
 }
 
 uint32_t StepLength::steps_toward(uint32_t target, uint32_t scrolling_rows) const {

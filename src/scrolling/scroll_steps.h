@@ -26,7 +26,9 @@ class StepLength {
   private:
     // The pass whose steps moved furthest each. A pass that took its frame before the window had
     // drawn all its input (a busy machine) measures a shorter step that is not to be trusted: the
-    // next pass would send too many and scroll past its overlap.
+    // next pass would send too many and scroll past its overlap. The rest of that scroll, drawn
+    // with the next pass, is not counted as that pass's: its steps would seem longer than they
+    // are, and every later pass would send too few.
     uint32_t steps_ = 1;
     uint32_t shift_ = 0;
     // Rows the last pass's steps should have moved beyond what its frame showed: a busy window

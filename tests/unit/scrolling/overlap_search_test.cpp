@@ -173,6 +173,20 @@ TEST(FixedBands, ListRowsThatDifferOnlyInANumberMoveAndAreNoBar) {
               (FixedBands{2, 2}))
         << "scrolled back up";
 
+    // Lines with many blank rows between them, moved by part of a line, under a scrolling
+    // indicator that stands over their right edge in both frames: the lines under it moved all
+    // the same, though no row stands again whole.
+    const Frame spaced = testing::numbered_lines_section(640, 40, 7, 23);
+    const auto with_indicator = [&](uint32_t first_row) {
+        Frame frame = testing::stack({header, window_onto(spaced, first_row, 260)});
+        for (uint32_t y = 22; y < 100; ++y) {
+            for (uint32_t x = 630; x < 634; ++x) testing::set_pixel(frame, x, y, {90, 90, 90});
+        }
+        return frame;
+    };
+    EXPECT_EQ(detect_fixed_bands(with_indicator(0), with_indicator(72)).top, 20u)
+        << "the header alone";
+
     // A pager's prompt that the first key replaced across its width, under lines that moved:
     // the prompt is nowhere else in either frame, so it is a bar still.
     const auto prompted = [&](uint32_t first_row, uint32_t seed) {

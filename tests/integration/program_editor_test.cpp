@@ -194,9 +194,9 @@ TEST(ProgramEditor, TheAnnotatedCaptureGoesToTheClipboardTheDownloadsFolderAndTh
         auto png = clipboard_png();
         return png && mismatch(*png, width, height, *box, desktop_pixel).empty();
     })) << "the edit did not put the annotated picture on the clipboard";
-    run_command("printf other | xclip -selection clipboard -i >/dev/null 2>&1");
     const Atom clipboard = XInternAtom(display, "CLIPBOARD", False);
-    const Window placeholder = XGetSelectionOwner(display, clipboard);
+    const Window placeholder = put_other_on_clipboard(display);
+    ASSERT_NE(placeholder, 0u);
     ASSERT_FALSE(clipboard_png());
 
     const auto pressed = std::chrono::steady_clock::now();

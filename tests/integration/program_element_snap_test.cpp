@@ -155,10 +155,7 @@ TEST_P(ProgramElementSnap, TheClickTakesWhatThePointerRestsOn) {
     // A click without a drag: the quick editor opens over what it took, and Ctrl+C puts that on
     // the clipboard. The clipboard holds other content first, so what is read is the copy's own;
     // the keys are pressed again until the editor, which shows no sign of being up, takes them.
-    run_command("printf other | xclip -selection clipboard -i >/dev/null 2>&1");
-    ASSERT_TRUE(wait_until([&] {
-        return run_command("timeout 5 xclip -selection clipboard -o 2>/dev/null") == "other";
-    }));
+    ASSERT_NE(put_other_on_clipboard(display), 0u);
     ASSERT_FALSE(clipboard_png());
     XTestFakeButtonEvent(display, Button1, True, CurrentTime);
     XSync(display, False);

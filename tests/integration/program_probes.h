@@ -131,6 +131,17 @@ inline size_t unnamed_entries(const Program& program) {
     return unnamed;
 }
 
+// Puts "other" on the clipboard and answers its owner then, so that a later change of owner
+// is the program's own doing. xclip returns before its background child takes the clipboard:
+// until "other" reads back, the owner may still be the program's. 0 when it never came.
+inline Window put_other_on_clipboard(Display* display) {
+    run_command("printf other | xclip -selection clipboard -i >/dev/null 2>&1");
+    const bool taken = wait_until(
+        [] { return run_command("timeout 5 xclip -selection clipboard -o 2>/dev/null") == "other"; },
+        30000);
+    return taken ? XGetSelectionOwner(display, XInternAtom(display, "CLIPBOARD", False)) : 0;
+}
+
 inline bool clipboard_holds_png() {
     const std::string png =
         run_command("timeout 5 xclip -selection clipboard -t image/png -o 2>/dev/null");

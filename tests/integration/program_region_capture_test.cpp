@@ -278,15 +278,9 @@ TEST_F(ProgramRegionCapture, ADragPutsExactlyItsRectangleOnTheClipboardAndInTheL
     for (const DragCase& c : cases) {
         SCOPED_TRACE(c.name);
         const ScreenRect rect = spanned(c.from_x, c.from_y, c.to_x, c.to_y);
-        // Something else on the clipboard first, so what is found there is this capture's; xclip
-        // takes the clipboard from the last capture's owner once it runs in the background.
-        const Window before = XGetSelectionOwner(display, clipboard);
-        run_command("printf other | xclip -selection clipboard -i >/dev/null 2>&1");
-        ASSERT_TRUE(wait_until([&] {
-            const Window owner = XGetSelectionOwner(display, clipboard);
-            return owner != 0 && owner != before;
-        }));
-        const Window placeholder = XGetSelectionOwner(display, clipboard);
+        // Something else on the clipboard first, so what is found there is this capture's.
+        const Window placeholder = put_other_on_clipboard(display);
+        ASSERT_NE(placeholder, 0u);
 
         ASSERT_TRUE(begin_selection());
         desktop_->drag(c.from_x, c.from_y, c.to_x, c.to_y);
@@ -363,10 +357,8 @@ TEST_F(ProgramRegionCapture, ARegionAcrossMonitorsHoldsWhatWasFrozenNotWhatTheSc
     };
     Display* display = screen_.display();
     const Atom clipboard = XInternAtom(display, "CLIPBOARD", False);
-    run_command("printf other | xclip -selection clipboard -i >/dev/null 2>&1");
-    Window placeholder = 0;
-    ASSERT_TRUE(
-        wait_until([&] { return (placeholder = XGetSelectionOwner(display, clipboard)) != 0; }));
+    const Window placeholder = put_other_on_clipboard(display);
+    ASSERT_NE(placeholder, 0u);
 
     ASSERT_TRUE(begin_selection());
     XSetWindowBackground(windows.display(), clock, 0xF0E010);
@@ -446,9 +438,8 @@ TEST_F(ProgramRegionCapture, EscapeAtEachStepEndsTheSelectionAndKeepsNothing) {
 TEST_F(ProgramRegionCapture, TheHotkeyRightAfterACopyStartsTheNextSelection) {
     Display* display = screen_.display();
     const Atom clipboard = XInternAtom(display, "CLIPBOARD", False);
-    run_command("printf other | xclip -selection clipboard -i >/dev/null 2>&1");
-    ASSERT_TRUE(wait_until([&] { return XGetSelectionOwner(display, clipboard) != 0; }));
-    const Window placeholder = XGetSelectionOwner(display, clipboard);
+    const Window placeholder = put_other_on_clipboard(display);
+    ASSERT_NE(placeholder, 0u);
 
     ASSERT_TRUE(begin_selection());
     desktop_->drag(300, 200, 701, 457);
@@ -547,10 +538,8 @@ TEST_F(ProgramRegionCapture, AFailedStartSaysWhyAndAnOpenMessageBoxLeavesTheNext
 TEST_F(ProgramRegionCapture, AFrameWidenedInTheQuickEditorPutsTheWiderRegionOnTheClipboard) {
     Display* display = screen_.display();
     const Atom clipboard = XInternAtom(display, "CLIPBOARD", False);
-    run_command("printf other | xclip -selection clipboard -i >/dev/null 2>&1");
-    Window placeholder = 0;
-    ASSERT_TRUE(
-        wait_until([&] { return (placeholder = XGetSelectionOwner(display, clipboard)) != 0; }));
+    const Window placeholder = put_other_on_clipboard(display);
+    ASSERT_NE(placeholder, 0u);
 
     ASSERT_TRUE(begin_selection());
     desktop_->drag(2400, 300, 2800, 600);
@@ -578,10 +567,8 @@ TEST_F(ProgramRegionCapture, AFrameWidenedInTheQuickEditorPutsTheWiderRegionOnTh
 TEST_F(ProgramRegionCapture, AKillRightAfterTheQuickEditorsCopyKeepsItsEntry) {
     Display* display = screen_.display();
     const Atom clipboard = XInternAtom(display, "CLIPBOARD", False);
-    run_command("printf other | xclip -selection clipboard -i >/dev/null 2>&1");
-    Window placeholder = 0;
-    ASSERT_TRUE(
-        wait_until([&] { return (placeholder = XGetSelectionOwner(display, clipboard)) != 0; }));
+    const Window placeholder = put_other_on_clipboard(display);
+    ASSERT_NE(placeholder, 0u);
 
     ASSERT_TRUE(begin_selection());
     desktop_->drag(300, 200, 701, 457);
@@ -684,10 +671,8 @@ TEST_F(ProgramRegionCapture, SaveAsAndItsFailureBoxShowAboveTheOverlayAndGiveThe
     // A typed path: the file there holds exactly the region, and so does the clipboard.
     {
         SCOPED_TRACE("Save As to a typed path");
-        run_command("printf other | xclip -selection clipboard -i >/dev/null 2>&1");
-        Window placeholder = 0;
-        ASSERT_TRUE(wait_until(
-            [&] { return (placeholder = XGetSelectionOwner(display, clipboard)) != 0; }));
+        const Window placeholder = put_other_on_clipboard(display);
+        ASSERT_NE(placeholder, 0u);
         const fs::path target = program_.root() / "picked" / "typed.png";
         fs::create_directories(target.parent_path());
         ASSERT_TRUE(begin_selection());

@@ -322,10 +322,8 @@ TEST(ProgramScrolling, AKillRightAfterItsClipboardOfferKeepsTheCaptureWithItsNam
     // Something else on the clipboard first, so its next owner is the capture's.
     Display* display = desktop.display();
     const Atom clipboard = XInternAtom(display, "CLIPBOARD", False);
-    run_command("printf other | xclip -selection clipboard -i >/dev/null 2>&1");
-    Window placeholder = 0;
-    ASSERT_TRUE(
-        wait_until([&] { return (placeholder = XGetSelectionOwner(display, clipboard)) != 0; }));
+    const Window placeholder = put_other_on_clipboard(display);
+    ASSERT_NE(placeholder, 0u);
 
     program.start();
     Window main_window = 0;

@@ -274,7 +274,8 @@ TEST(ProgramEditor, SaveOnAHomeWithoutDownloadsMakesTheFolderAndWritesThePicture
     ASSERT_TRUE(wait_until([&] { return library_entries(program) >= 1; })) << program.log();
     Window window = 0;
     ASSERT_TRUE(wait_until([&] { return (window = desktop.find_mapped(kTitle)) != 0; }));
-    ASSERT_TRUE(wait_until([&] { return desktop.active_window() == window; }, 30000));
+    // Ctrl+S is the first input: it needs the keyboard on the window that came back.
+    ASSERT_TRUE(wait_until([&] { return desktop.focused(window); }, 30000));
     // The window comes back from the capture and draws the editor again.
     ASSERT_TRUE(wait_until([&] { return toolbar_buttons(display, window).has_value(); }))
         << "no toolbar buttons found";

@@ -323,7 +323,7 @@ class Desktop {
     // focus, and again should a second restore still on its way map it once more, as a user
     // would; true once it has stayed closed for half a second.
     bool close_once_restored(Window window) {
-        if (!wait_until([&] { return active_window() == window; }, 30000)) return false;
+        if (!wait_until([&] { return focused(window); }, 30000)) return false;
         const auto viewable = [&] {
             XWindowAttributes attributes;
             return XGetWindowAttributes(display_, window, &attributes) &&
@@ -367,6 +367,27 @@ class Desktop {
             XFree(data);
         }
         return active;
+    }
+
+    // Whether the window has the keyboard: the server's input focus is in it, and the window
+    // manager names it active. The name alone tells nothing after a hide: the window manager
+    // leaves it on a window it unmapped, so it is already true before that window is back.
+    bool focused(Window window) {
+        if (active_window() != window) return false;
+        Window focus = 0;
+        int revert = 0;
+        XGetInputFocus(display_, &focus, &revert);
+        const Window root_window = DefaultRootWindow(display_);
+        // The focus may sit on a child the toolkit keeps for it.
+        while (focus != None && focus != PointerRoot && focus != root_window) {
+            if (focus == window) return true;
+            Window root = 0, parent = 0, *children = nullptr;
+            unsigned count = 0;
+            if (!XQueryTree(display_, focus, &root, &parent, &children, &count)) return false;
+            if (children) XFree(children);
+            focus = parent;
+        }
+        return false;
     }
 
     // The window's _NET_WM_ICON: width, height and ARGB pixels of each icon, back to back.

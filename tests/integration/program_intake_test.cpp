@@ -198,7 +198,9 @@ TEST(ProgramIntake, ClosingTheWindowRightAfterACaptureKeepsItsEntry) {
         if (close.road == CloseRoad::frame) {
             desktop.request_close(window);
         } else {
-            ASSERT_TRUE(wait_until([&] { return desktop.active_window() == window; }, 30000, 1));
+            // Alt+F4 is the window manager's: it closes the window that has the keyboard, and
+            // before the window has it again after the capture the keys close nothing.
+            ASSERT_TRUE(wait_until([&] { return desktop.focused(window); }, 30000, 1));
             desktop.press_combination({XK_Alt_L, XK_F4});
         }
         const auto closed_after = std::chrono::duration_cast<std::chrono::milliseconds>(

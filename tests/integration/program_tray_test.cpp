@@ -115,8 +115,7 @@ TEST_F(ProgramTray, ALeftClickBringsTheWindowForwardFromTheTrayOrMinimised) {
         ASSERT_TRUE(wait_until([&] { return !window_shown(); }, 30000)) << how;
         std::string failure;
         ASSERT_TRUE(panel_.activate(*item_, &failure)) << how << ": " << failure;
-        EXPECT_TRUE(
-            wait_until([&] { return window_shown() && desktop_.active_window() == window; }, 30000))
+        EXPECT_TRUE(wait_until([&] { return window_shown() && desktop_.focused(window); }, 30000))
             << how << ": shown " << window_shown() << ", active window " << desktop_.active_window()
             << " instead of " << window;
     }

@@ -306,12 +306,27 @@ TEST(Program, CapturesFromTheHotkeyAndASecondLaunchReachClipboardAndLibrary) {
         << "no library entry after the full-screen hotkey";
     EXPECT_EQ(first_entry_mismatch(program, desktop_pixel, width, height), "");
 
-    // Num Lock on changes the key's modifier state; the hotkey still answers.
-    desktop.press_combination({XK_Num_Lock});
-    desktop.press_combination({XK_Control_L, XK_Shift_L, XK_f});
-    desktop.press_combination({XK_Num_Lock});
-    EXPECT_TRUE(wait_until([&] { return library_entries(program) >= 2; }, 30000))
-        << "no library entry after the hotkey with Num Lock on";
+    // Num Lock on changes the key's modifier state; the hotkey still answers. It ignores a
+    // press within 600 ms of the one it took, and a fast machine has the first capture in the
+    // library by then: pressed again while the program says that is what it did.
+    constexpr const char* kIgnored = "Ignored a repeated fullscreen shortcut";
+    EXPECT_TRUE(wait_until(
+        [&] {
+            const size_t ignored = program.log_count(kIgnored);
+            desktop.press_combination({XK_Num_Lock});
+            desktop.press_combination({XK_Control_L, XK_Shift_L, XK_f});
+            desktop.press_combination({XK_Num_Lock});
+            return wait_until(
+                       [&] {
+                           return library_entries(program) >= 2 ||
+                                  program.log_count(kIgnored) > ignored;
+                       },
+                       30000) &&
+                   library_entries(program) >= 2;
+        },
+        30000, 0))
+        << "no library entry after the hotkey with Num Lock on\n"
+        << program.log();
 
     EXPECT_EQ(program.second_launch({"--capture=fullscreen"}), 0);
     EXPECT_TRUE(wait_until([&] { return library_entries(program) >= 3; }, 30000))

@@ -175,8 +175,12 @@ TEST_P(ProgramElementSnap, TheClickTakesWhatThePointerRestsOn) {
         press_keys(display, {XK_Control_L, XK_c});
         return wait_until(offers_png, 1000, 100);
     })) << program.log();
-    const auto copied = clipboard_png();
-    ASSERT_TRUE(copied) << copied.error() << "\n" << program.log();
+    // A press repeated while the first copy was on its way offers anew, and a read between two
+    // offers finds none; what must come is the picture.
+    auto copied = clipboard_png();
+    ASSERT_TRUE(wait_until([&] { return (copied = clipboard_png()).ok(); }, 30000))
+        << copied.error() << "\n"
+        << program.log();
     EXPECT_EQ(copied->image.width, static_cast<uint32_t>(taken.width));
     EXPECT_EQ(copied->image.height, static_cast<uint32_t>(taken.height));
     EXPECT_TRUE(copied->image.rgba == before);

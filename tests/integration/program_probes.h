@@ -137,7 +137,9 @@ inline size_t unnamed_entries(const Program& program) {
 inline Window put_other_on_clipboard(Display* display) {
     run_command("printf other | xclip -selection clipboard -i >/dev/null 2>&1");
     const bool taken = wait_until(
-        [] { return run_command("timeout 5 xclip -selection clipboard -o 2>/dev/null") == "other"; },
+        [] {
+            return run_command("timeout 5 xclip -selection clipboard -o 2>/dev/null") == "other";
+        },
         30000);
     return taken ? XGetSelectionOwner(display, XInternAtom(display, "CLIPBOARD", False)) : 0;
 }

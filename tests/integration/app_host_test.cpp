@@ -167,7 +167,15 @@ class AppHostTest : public ::testing::Test {
         char pattern[] = "/tmp/tarn-apphost-XXXXXX";
         root = mkdtemp(pattern);
     }
-    void TearDown() override { fs::remove_all(root); }
+    void TearDown() override {
+        // The web engine's helper processes may still write there a moment after the host ends.
+        std::error_code error;
+        for (int tries = 0; tries < 600; ++tries) {
+            fs::remove_all(root, error);
+            if (!error) return;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+    }
     fs::path root;
 };
 

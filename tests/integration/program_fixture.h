@@ -55,7 +55,15 @@ class Program {
     }
     ~Program() {
         stop();
-        fs::remove_all(root_);
+        // The web engine's helper processes end a moment after the program and may still write
+        // under its home: removal is tried again until nothing new appears there.
+        std::error_code error;
+        wait_until(
+            [&] {
+                fs::remove_all(root_, error);
+                return !error;
+            },
+            30000, 50);
     }
 
     void write_settings(const std::string& json) {

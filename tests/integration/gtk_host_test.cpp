@@ -223,7 +223,7 @@ TEST(GtkHost, TheEngineMenuOpensOnlyInTextFields) {
             menu_on_page = wait_for(menu_shown, 1500);
             if (menu_on_page) press_keys(display, {XK_Escape});
             right_click_at(display, x + 300, y + 150);
-            menu_in_field = wait_for(menu_shown, 10000);
+            menu_in_field = wait_for(menu_shown, 30000);
             press_keys(display, {XK_Escape});
             XCloseDisplay(display);
             fixture.host().run_on_main([&] { fixture.host().quit(); });

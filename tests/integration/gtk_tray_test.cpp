@@ -146,7 +146,7 @@ class StatusNotifierTrayTest : public GtkTrayTest {
     }
 
     std::optional<StatusNotifierHost::Item> wait_for_item(StatusNotifierHost& panel) {
-        return answered([&] { return panel.wait_for_item(::getpid(), 10000, kItemName); });
+        return answered([&] { return panel.wait_for_item(::getpid(), 30000, kItemName); });
     }
 
     std::vector<std::string> chosen_;

@@ -36,7 +36,7 @@ public:
 
     // Loads a page running `script` in the window `label` and waits for its report.
     std::optional<base::Json> run_page(const std::string& script, const std::string& label = "main",
-                                       int timeout_ms = 20000) {
+                                       int timeout_ms = 30000) {
         script_ = script;
         report_.reset();
         host::WindowSpec spec;

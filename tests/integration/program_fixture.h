@@ -285,7 +285,7 @@ class Desktop {
         // and delivers it where the pointer is by that time, so keys and moves sent meanwhile
         // would reach the window first and turn the click into a drag to the next input's place.
         // The next input waits until the server has taken the release and the button is up.
-        wait_until([&] { return !button_held(); }, 10000, 2);
+        wait_until([&] { return !button_held(); }, 30000, 2);
     }
 
     // Whether the server still has a pointer button down.

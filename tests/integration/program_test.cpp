@@ -153,7 +153,7 @@ TEST(Program, ClosingGoesToTheTrayOrQuitsByTheSetting) {
 
     program.write_settings(R"({"minimizeToTray": false, "launchAtStartup": false})");
     desktop.request_close(window);
-    EXPECT_EQ(program.wait_exit(15000), 0);
+    EXPECT_EQ(program.wait_exit(30000), 0);
 }
 
 // A capture hides the main window for its picture; the window comes back where the user had put

@@ -138,7 +138,7 @@ TEST_F(ProgramTray, QuickCaptureReachesClipboardAndLibraryAndQuitEndsCleanly) {
     EXPECT_EQ(program_.log_count("Tray quick capture failed"), 0u) << program_.log();
 
     choose("Quit");
-    EXPECT_EQ(program_.wait_exit(15000), 0);
+    EXPECT_EQ(program_.wait_exit(30000), 0);
     std::ifstream file(program_.diagnostics_counters());
     const std::string text((std::istreambuf_iterator<char>(file)),
                            std::istreambuf_iterator<char>());

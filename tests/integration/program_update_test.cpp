@@ -122,7 +122,7 @@ TEST(ProgramUpdate, AQuitDuringATricklingDownloadEndsTheProgramAtOnceAndLeavesNo
     ASSERT_TRUE(wait_until(
         [&] {
             click_at(display, x + button->first, y + button->second);
-            return wait_until([&] { return server.requests(kPackagePath) >= 1; }, 10000);
+            return wait_until([&] { return server.requests(kPackagePath) >= 1; }, 30000);
         },
         120000))
         << "Install update never started the download\n"

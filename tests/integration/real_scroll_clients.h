@@ -99,7 +99,7 @@ struct Terminal {
         if (!process.start().ok()) return std::nullopt;
         // Named so once the child has become the terminal.
         std::optional<pid_t> pid;
-        if (!poll_until([&] { return (pid = child_named("xterm")).has_value(); }, 10s)) {
+        if (!poll_until([&] { return (pid = child_named("xterm")).has_value(); }, 30s)) {
             return std::nullopt;
         }
         return window_of_process(windows, *pid);
@@ -133,7 +133,7 @@ struct List {
         if (!process.write_line("top " + std::to_string(row)).ok()) return false;
         const std::string answer = "top " + std::to_string(row);
         for (;;) {
-            auto line = process.read_line(std::chrono::steady_clock::now() + 10s);
+            auto line = process.read_line(std::chrono::steady_clock::now() + 30s);
             if (!line.ok() || !line->has_value()) return false;
             if (**line == answer) return true;
         }

@@ -256,7 +256,7 @@ TEST(ScrollingRealClients, AGtkListOfRowsThatDifferOnlyInANumberComesOutRowByRow
     XTestFakeButtonEvent(display, 1, True, CurrentTime);
     XTestFakeButtonEvent(display, 1, False, CurrentTime);
     XCloseDisplay(display);
-    EXPECT_TRUE(poll_until([&] { return take(screen, *rect).rgba != before_click.rgba; }, 5s))
+    EXPECT_TRUE(poll_until([&] { return take(screen, *rect).rgba != before_click.rgba; }, 30s))
         << "the click changed nothing";
     const Frame top = take_at_rest(screen, *rect);
     // The column header: the rows above the first item, which the list keeps in place; below

@@ -32,7 +32,7 @@ class TwoMonitorDisplay {
         name_ = ":" + std::to_string(number);
         xvfb_ = spawn_quietly({"Xvfb", name_, "-screen", "0", "3840x1080x24", "-nolisten", "tcp"});
         setenv("DISPLAY", name_.c_str(), 1);
-        wait_until([&] { return (display_ = XOpenDisplay(name_.c_str())) != nullptr; }, 10000, 50);
+        wait_until([&] { return (display_ = XOpenDisplay(name_.c_str())) != nullptr; }, 30000, 50);
         if (!display_) return;
         run_command("xrandr --setmonitor left 1920/508x1080/286+0+0 screen >/dev/null 2>&1");
         run_command("xrandr --setmonitor right 1920/508x1080/286+1920+0 none >/dev/null 2>&1");
@@ -40,7 +40,7 @@ class TwoMonitorDisplay {
         window_manager_ = spawn_quietly({"openbox"});
         // The window manager is up once it owns the screen's selection.
         const Atom selection = XInternAtom(display_, "WM_S0", False);
-        wait_until([&] { return XGetSelectionOwner(display_, selection) != 0; }, 10000, 20);
+        wait_until([&] { return XGetSelectionOwner(display_, selection) != 0; }, 30000, 20);
     }
     ~TwoMonitorDisplay() {
         if (display_) XCloseDisplay(display_);

@@ -31,6 +31,7 @@
 #include "host/services/window_service.h"
 #include "host/task_runtime.h"
 #include "platform/linux/single_instance.h"
+#include "tree_removal.h"
 
 namespace tarn::testing {
 namespace {
@@ -167,15 +168,7 @@ class AppHostTest : public ::testing::Test {
         char pattern[] = "/tmp/tarn-apphost-XXXXXX";
         root = mkdtemp(pattern);
     }
-    void TearDown() override {
-        // The web engine's helper processes may still write there a moment after the host ends.
-        std::error_code error;
-        for (int tries = 0; tries < 600; ++tries) {
-            fs::remove_all(root, error);
-            if (!error) return;
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
-    }
+    void TearDown() override { remove_tree_when_free(root); }
     fs::path root;
 };
 

@@ -24,6 +24,7 @@
 #include <thread>
 #include <vector>
 
+#include "tree_removal.h"
 #include "x11_window_icon.h"
 
 namespace tarn::testing {
@@ -55,15 +56,7 @@ class Program {
     }
     ~Program() {
         stop();
-        // The web engine's helper processes end a moment after the program and may still write
-        // under its home: removal is tried again until nothing new appears there.
-        std::error_code error;
-        wait_until(
-            [&] {
-                fs::remove_all(root_, error);
-                return !error;
-            },
-            30000, 50);
+        remove_tree_when_free(root_);
     }
 
     void write_settings(const std::string& json) {

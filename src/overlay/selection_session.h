@@ -45,7 +45,8 @@ struct SessionDeps {
 
 // Escape pressed in overlay `label` before its page reported ready (still loading, or broken):
 // no page would hear it, so the window cancels the session itself: "region-cancelled" for the main
-// page, every overlay retired, and the main window shown, as the main page may not be up either.
+// page, every overlay retired, and the main window shown, as the main page may not be up either;
+// the cancel tells the main page not to restore the window again.
 // False, and nothing done, when a page is there to answer the key or no session runs.
 bool cancel_before_page_ready(const SessionDeps& deps, const std::string& label);
 

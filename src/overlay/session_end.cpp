@@ -77,8 +77,11 @@ bool cancel_before_page_ready(const SessionDeps& deps, const std::string& label)
         cancelled = record.session_number;
     }
     deps.err_line(fmt::format("[selector/cancel] Escape in {} before its page was ready", label));
-    // The overlays close even when the main page cannot be told.
-    if (auto sent = deps.events.emit("region-cancelled", base::Json{{"sessionId", cancelled}});
+    // The overlays close even when the main page cannot be told. The main window is shown here
+    // and now, so the page is asked not to restore it too: the cancel waits for the page's
+    // listeners, and a restore that came with it later would bring back a window put away since.
+    if (auto sent = deps.events.emit(
+            "region-cancelled", base::Json{{"sessionId", cancelled}, {"restoreMainWindow", false}});
         !sent) {
         deps.err_line(
             fmt::format("[overlay/event] failed to emit region-cancelled: {}", sent.error()));

@@ -161,7 +161,8 @@ TEST(ProgramRegion, TheHotkeyFreezesEachMonitorUnderItsOverlayAndEscapeLeavesNot
                     ASSERT_EQ((static_cast<unsigned long>(p[0]) << 16) |
                                   (static_cast<unsigned long>(p[1]) << 8) | p[2],
                               want)
-                        << name << " differs at " << x << ", " << y;
+                        << name << " differs at " << x << ", " << y << "\n"
+                        << program.log();
                 }
             }
             EXPECT_TRUE(wait_until([&] { return shows(display, left, *frozen); }, kGuard))

@@ -586,7 +586,9 @@ TEST(RegionSession, EscapeBeforeAPageIsReadyCancelsFromTheWindowOnlyThen) {
     EXPECT_TRUE(cancel("overlay-1"));
     ASSERT_EQ(rig.events.emitted.size(), 1u);
     EXPECT_EQ(rig.events.emitted[0].first, "region-cancelled");
-    EXPECT_EQ(rig.events.emitted[0].second, (base::Json{{"sessionId", 1}}));
+    // The window shows the main window itself; a restore by the page as well would come late.
+    EXPECT_EQ(rig.events.emitted[0].second,
+              (base::Json{{"sessionId", 1}, {"restoreMainWindow", false}}));
     EXPECT_TRUE(rig.visible_overlays().empty());
     EXPECT_TRUE(rig.files().empty());
     EXPECT_EQ(rig.main_window_shown, 1);

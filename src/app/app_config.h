@@ -32,8 +32,10 @@ struct WindowEntry {
     bool decorations;
     bool zoom_hotkeys;
 };
+// Made hidden: the setup step shows it, or keeps it in the tray for a start at login. Shown at once
+// and hidden again, it was framed on screen for a moment, where a capture could hold it.
 inline constexpr WindowEntry kMainWindow{"main", "index.html", "Tarn Screenshot", 1200, 800,
-                                         true, true, true, false};
+                                         true, false, true, false};
 inline constexpr std::string_view kMainWindowLabel = kMainWindow.label;
 
 // Where pages, pictures and the byte channel are served from inside the web views.

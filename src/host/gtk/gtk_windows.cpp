@@ -126,7 +126,7 @@ Status GtkHost::create(const WindowSpec& spec) {
     }
     if (spec.visible) {
         gtk_widget_show(view->window);
-    } else if (spec.unmanaged) {
+    } else {
         // Its X window and web view exist before the first show, which then only maps it.
         gtk_widget_realize(view->window);
     }

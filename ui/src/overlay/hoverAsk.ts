@@ -35,6 +35,8 @@ const samePoint = (a: ScreenPoint | null, b: ScreenPoint | null) => a !== null &
 /** How long the pointer rests before the place is asked again, and how often at most. */
 export const REST_RECHECK_MS = 150;
 export const REST_RECHECKS = 3;
+/** The longest pause between asks at a place that has shown no control yet. */
+export const REST_RECHECK_MAX_MS = 2400;
 
 const afterTimeout = (callback: () => void, ms: number) => {
   const timer = setTimeout(callback, ms);
@@ -44,14 +46,19 @@ const afterTimeout = (callback: () => void, ms: number) => {
 const shownKey = (picked: DetectedElement | null) =>
   picked ? `${picked.type}|${picked.name}|${picked.screenX}|${picked.screenY}|${picked.screenWidth}|${picked.screenHeight}` : '';
 
+// What the window list alone tells, which is all a search that ran out of time has to say.
+const showsControl = (picked: DetectedElement | null) => picked !== null && picked.type !== 'Window' && picked.type !== 'ChildWindow';
+
 /**
  * Asks for the elements under the pointer where it stops, and highlights the best of them as soon
  * as the answer comes. One search at a time: a pointer that moves on while one runs is asked for
  * at its newest place when that answer comes, so a moving pointer costs no queue of searches.
  *
- * Where the pointer rests, the place is asked again until two answers agree: a search that ran
- * out of time (another held the accessibility helper, or the machine was busy) answers with the
- * window alone, and nothing else would ever ask again for a pointer that does not move.
+ * Where the pointer rests, the place is asked again until two answers agree on a control: a search
+ * that ran out of time (another held the accessibility helper, or the machine was busy) answers
+ * with the window alone, and nothing else would ever ask again for a pointer that does not move.
+ * A busy machine can run out of time on every ask for a while, so answers without a control are
+ * asked again for as long as the pointer rests, each pause twice the last up to a few seconds.
  */
 export function createHoverAsk(deps: HoverAskDeps): HoverAsk {
   const later = deps.later ?? afterTimeout;
@@ -69,21 +76,23 @@ export function createHoverAsk(deps: HoverAskDeps): HoverAsk {
     cancelRecheck = null;
   };
 
-  // An answer at the place where the pointer still is, settled once it agrees with the last; says
-  // whether it is new there. A second look that agrees draws nothing, so it costs no frame.
-  const answeredAtRest = (point: ScreenPoint, key: string): boolean => {
+  // An answer at the place where the pointer still is; one with a control is settled once it
+  // agrees with the last. Says whether it is new there: a second look that agrees draws nothing,
+  // so it costs no frame.
+  const answeredAtRest = (point: ScreenPoint, key: string, control: boolean): boolean => {
     const again = rest !== null && samePoint(rest.point, point);
-    if (again && rest!.key === key) return false;
+    const isNew = !again || rest!.key !== key;
     const rechecks = again ? rest!.rechecks : 0;
     rest = { point, key, rechecks };
-    if (rechecks >= REST_RECHECKS) return true;
+    if (control && (!isNew || rechecks >= REST_RECHECKS)) return isNew;
+    const pause = control ? REST_RECHECK_MS : Math.min(REST_RECHECK_MS * 2 ** rechecks, REST_RECHECK_MAX_MS);
     cancelRecheck = later(() => {
       cancelRecheck = null;
       if (closed || asking || !samePoint(pointer, point)) return;
       rest = { point, key, rechecks: rechecks + 1 };
       search(point);
-    }, REST_RECHECK_MS);
-    return true;
+    }, pause);
+    return isNew;
   };
 
   const search = (point: ScreenPoint) => {
@@ -101,12 +110,12 @@ export function createHoverAsk(deps: HoverAskDeps): HoverAsk {
           // and on this overlay only while the pointer is over it.
           if (pointer === null) return;
           if (samePoint(pointer, point)) {
-            if (answeredAtRest(point, shownKey(picked))) deps.show(picked ? [picked] : []);
+            if (answeredAtRest(point, shownKey(picked), showsControl(picked))) deps.show(picked ? [picked] : []);
           } else if (picked && holds(picked, pointer)) deps.show([picked]);
         },
         () => {
           if (closed || !samePoint(pointer, point)) return;
-          if (answeredAtRest(point, 'failed')) deps.show([]);
+          if (answeredAtRest(point, 'failed', false)) deps.show([]);
         },
       )
       .finally(() => {

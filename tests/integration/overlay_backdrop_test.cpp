@@ -224,9 +224,10 @@ TEST(OverlayBackdrop, APictureReplacedWhileItIsPaintedEndsNothing) {
         }),
         &rounds);
     gtk_widget_queue_draw(window);
-    // Each round uploads two pictures of 4 MB: the guard leaves room for a machine whose every core
-    // is taken three times over.
-    EXPECT_TRUE(pump_until([&] { return rounds.done >= 200; }, 240000)) << rounds.done;
+    // Each round uploads two pictures of 4 MB, which a display server starved of CPU takes long
+    // for (105 rounds in 4 minutes were seen at a load of 40 on 8 cores): the guard only stops a
+    // hang, within the test's own limit of 15 minutes.
+    EXPECT_TRUE(pump_until([&] { return rounds.done >= 200; }, 840000)) << rounds.done;
     g_signal_handler_disconnect(clock, after_paint);
     EXPECT_FALSE(rounds.failed);
     // Errors reach the program after the requests that caused them: a round trip brings them in.

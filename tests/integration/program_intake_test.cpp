@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -162,69 +163,83 @@ TEST(ProgramIntake, AKillRightAfterTheLastClipboardOfferLosesNoCapture) {
 
 enum class CloseRoad { frame, alt_f4 };
 
+struct Close {
+    CloseRoad road;
+    int after_offer_ms;
+};
+
+void PrintTo(const Close& close, std::ostream* out) {
+    *out << (close.road == CloseRoad::frame ? "the frame's close button, " : "Alt+F4, ")
+         << close.after_offer_ms << " ms after the offer";
+}
+
+std::string close_name(const ::testing::TestParamInfo<Close>& info) {
+    return std::string(info.param.road == CloseRoad::frame ? "Frame" : "AltF4") +
+           std::to_string(info.param.after_offer_ms) + "ms";
+}
+
 // With "Minimize to system tray" off, closing the main window ends the program through the quit
 // road, and the capture taken a moment before is in the library after it: from its frame and
-// with Alt+F4, 0.2 to 2 s after the clipboard offer, ten closes in all.
-TEST(ProgramIntake, ClosingTheWindowRightAfterACaptureKeepsItsEntry) {
-    struct Close {
-        CloseRoad road;
-        int after_offer_ms;
-    };
-    std::vector<Close> closes;
-    for (const CloseRoad road : {CloseRoad::frame, CloseRoad::alt_f4}) {
-        for (const int ms : {200, 650, 1100, 1550, 2000}) closes.push_back({road, ms});
-    }
-    size_t kept = 0;
-    for (const Close& close : closes) {
-        SCOPED_TRACE((close.road == CloseRoad::frame ? "the frame's close button, " : "Alt+F4, ") +
-                     std::to_string(close.after_offer_ms) + " ms after the offer");
-        Program program;
-        Desktop desktop;
-        program.write_settings(
-            R"({"minimizeToTray": false, "launchAtStartup": false, "autoSave": false})");
-        program.start();
-        ASSERT_TRUE(program.hotkeys_active()) << program.log();
-        Window window = 0;
-        ASSERT_TRUE(wait_until([&] { return (window = desktop.find_mapped(kTitle)) != 0; }));
+// with Alt+F4, 0.2 to 2 s after the clipboard offer. Each close is a case of its own: two starts
+// of the program each, which on a busy machine take the better part of a minute.
+class ProgramIntakeClose : public ::testing::TestWithParam<Close> {};
 
-        desktop.press_combination({XK_Control_L, XK_Shift_L, XK_f});
-        ASSERT_TRUE(wait_until([&] { return program.log_count(kCopied) >= 1; }, 30000, 1))
-            << program.log();
-        const auto offered = std::chrono::steady_clock::now();
-        // The page shows the window again once it has the capture; a close needs it there.
-        ASSERT_TRUE(wait_until([&] { return desktop.find_mapped(kTitle) != 0; }, 30000, 1))
-            << program.log();
-        std::this_thread::sleep_until(offered + std::chrono::milliseconds(close.after_offer_ms));
-        if (close.road == CloseRoad::frame) {
-            desktop.request_close(window);
-        } else {
-            // Alt+F4 is the window manager's: it closes the window that has the keyboard, and
-            // before the window has it again after the capture the keys close nothing.
-            ASSERT_TRUE(wait_until([&] { return desktop.focused(window); }, 30000, 1));
-            desktop.press_combination({XK_Alt_L, XK_F4});
-        }
-        const auto closed_after = std::chrono::duration_cast<std::chrono::milliseconds>(
-            std::chrono::steady_clock::now() - offered);
-        ASSERT_EQ(program.wait_exit(30000), 0) << program.log();
-        // Kept: written by the page, or still in the intake for the next start.
-        EXPECT_EQ(captured_entries(program).size() + kept_in_intake(program), 1u) << program.log();
-        const bool written = captured_entries(program).size() == 1;
-        program.start();
-        EXPECT_TRUE(wait_until([&] { return captured_entries(program).size() >= 1; }, 60000))
-            << program.log();
-        const auto entries = captured_entries(program);
-        EXPECT_EQ(entries.size(), 1u) << program.log();
-        EXPECT_EQ(misnamed(entries, "fullscreen"), "");
-        EXPECT_TRUE(wait_until([&] { return intake_files(program) == 0; }, 30000));
-        kept += entries.size() == 1 && misnamed(entries, "fullscreen").empty();
-        std::printf("[figure] closed %lld ms after the offer: the entry %s\n",
-                    static_cast<long long>(closed_after.count()),
-                    written ? "was written before the end" : "came from the intake at the start");
-        program.stop();
+TEST_P(ProgramIntakeClose, ClosingTheWindowRightAfterACaptureKeepsItsEntry) {
+    const Close close = GetParam();
+    Program program;
+    Desktop desktop;
+    program.write_settings(
+        R"({"minimizeToTray": false, "launchAtStartup": false, "autoSave": false})");
+    program.start();
+    ASSERT_TRUE(program.hotkeys_active()) << program.log();
+    Window window = 0;
+    ASSERT_TRUE(wait_until([&] { return (window = desktop.find_mapped(kTitle)) != 0; }));
+
+    desktop.press_combination({XK_Control_L, XK_Shift_L, XK_f});
+    ASSERT_TRUE(wait_until([&] { return program.log_count(kCopied) >= 1; }, 30000, 1))
+        << program.log();
+    const auto offered = std::chrono::steady_clock::now();
+    // The page shows the window again once it has the capture; a close needs it there.
+    ASSERT_TRUE(wait_until([&] { return desktop.find_mapped(kTitle) != 0; }, 30000, 1))
+        << program.log();
+    std::this_thread::sleep_until(offered + std::chrono::milliseconds(close.after_offer_ms));
+    if (close.road == CloseRoad::frame) {
+        desktop.request_close(window);
+    } else {
+        // Alt+F4 is the window manager's: it closes the window that has the keyboard, and
+        // before the window has it again after the capture the keys close nothing.
+        ASSERT_TRUE(wait_until([&] { return desktop.focused(window); }, 30000, 1));
+        desktop.press_combination({XK_Alt_L, XK_F4});
     }
-    std::printf("[figure] %zu of %zu closes kept the capture with its name and mode\n", kept,
-                closes.size());
+    const auto closed_after = std::chrono::duration_cast<std::chrono::milliseconds>(
+        std::chrono::steady_clock::now() - offered);
+    ASSERT_EQ(program.wait_exit(30000), 0) << program.log();
+    // Kept: written by the page, or still in the intake for the next start.
+    EXPECT_EQ(captured_entries(program).size() + kept_in_intake(program), 1u) << program.log();
+    const bool written = captured_entries(program).size() == 1;
+    program.start();
+    EXPECT_TRUE(wait_until([&] { return captured_entries(program).size() >= 1; }, 60000))
+        << program.log();
+    const auto entries = captured_entries(program);
+    EXPECT_EQ(entries.size(), 1u) << program.log();
+    EXPECT_EQ(misnamed(entries, "fullscreen"), "");
+    EXPECT_TRUE(wait_until([&] { return intake_files(program) == 0; }, 30000));
+    std::printf("[figure] %s, closed %lld ms after the offer: the entry %s\n",
+                close.road == CloseRoad::frame ? "frame" : "Alt+F4",
+                static_cast<long long>(closed_after.count()),
+                written ? "was written before the end" : "came from the intake at the start");
+    std::fflush(stdout);
+    program.stop();
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Closes, ProgramIntakeClose,
+    ::testing::Values(Close{CloseRoad::frame, 200}, Close{CloseRoad::frame, 650},
+                      Close{CloseRoad::frame, 1100}, Close{CloseRoad::frame, 1550},
+                      Close{CloseRoad::frame, 2000}, Close{CloseRoad::alt_f4, 200},
+                      Close{CloseRoad::alt_f4, 650}, Close{CloseRoad::alt_f4, 1100},
+                      Close{CloseRoad::alt_f4, 1550}, Close{CloseRoad::alt_f4, 2000}),
+    close_name);
 
 }  // namespace
 }  // namespace tarn::testing

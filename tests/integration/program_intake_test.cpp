@@ -218,7 +218,9 @@ TEST_P(ProgramIntakeClose, ClosingTheWindowRightAfterACaptureKeepsItsEntry) {
     EXPECT_EQ(captured_entries(program).size() + kept_in_intake(program), 1u) << program.log();
     const bool written = captured_entries(program).size() == 1;
     program.start();
-    EXPECT_TRUE(wait_until([&] { return captured_entries(program).size() >= 1; }, 60000))
+    // Taken in by the page at the start: at a load of 40 on 8 cores that was seen to take longer
+    // than a minute.
+    EXPECT_TRUE(wait_until([&] { return captured_entries(program).size() >= 1; }, 150000))
         << program.log();
     const auto entries = captured_entries(program);
     EXPECT_EQ(entries.size(), 1u) << program.log();

@@ -68,7 +68,7 @@ export function createHoverAsk(deps: HoverAskDeps): HoverAsk {
   let asking = false;
   let closed = false;
   // What the answers at the resting place have shown, and how often it was asked again.
-  let rest: { point: ScreenPoint; key: string; rechecks: number } | null = null;
+  let rest: { point: ScreenPoint; key: string; rechecks: number; control: boolean } | null = null;
   let cancelRecheck: (() => void) | null = null;
 
   const stopRecheck = () => {
@@ -81,15 +81,18 @@ export function createHoverAsk(deps: HoverAskDeps): HoverAsk {
   // so it costs no frame.
   const answeredAtRest = (point: ScreenPoint, key: string, control: boolean): boolean => {
     const again = rest !== null && samePoint(rest.point, point);
+    // The overlay shows a frozen screen, so a control found here stays: an answer without one
+    // later is a search cut short, and drawn it would leave the click the window.
+    if (again && rest!.control && !control) return false;
     const isNew = !again || rest!.key !== key;
     const rechecks = again ? rest!.rechecks : 0;
-    rest = { point, key, rechecks };
+    rest = { point, key, rechecks, control };
     if (control && (!isNew || rechecks >= REST_RECHECKS)) return isNew;
     const pause = control ? REST_RECHECK_MS : Math.min(REST_RECHECK_MS * 2 ** rechecks, REST_RECHECK_MAX_MS);
     cancelRecheck = later(() => {
       cancelRecheck = null;
       if (closed || asking || !samePoint(pointer, point)) return;
-      rest = { point, key, rechecks: rechecks + 1 };
+      rest = { point, key, rechecks: rechecks + 1, control };
       search(point);
     }, pause);
     return isNew;

@@ -1,6 +1,6 @@
 import { beforeEach, describe, expect, it } from 'vitest';
 import type { DetectedElement } from '../../src/overlay/detectedElement.ts';
-import { createHoverAsk, REST_RECHECK_MS, REST_RECHECKS, type HoverAsk } from '../../src/overlay/hoverAsk.ts';
+import { createHoverAsk, REST_RECHECK_MAX_MS, REST_RECHECK_MS, REST_RECHECKS, type HoverAsk } from '../../src/overlay/hoverAsk.ts';
 import type { ScreenPoint } from '../../src/overlay/overlayGeometry.ts';
 import type { ElementCandidate } from '../../src/overlay/snapCandidate.ts';
 
@@ -146,6 +146,34 @@ describe('the highlight asked for where the pointer stops', () => {
       await runRecheck();
       await searches[1]!.answer([OK]);
       expect(shown).toEqual([[], ['OK']]);
+    });
+
+    it.each([
+      ['the window alone', (search: Search) => search.answer([WINDOW])],
+      ['a failure', (search: Search) => search.fail('The accessibility answer took longer than 80 ms')],
+    ])('keeps asking, each pause longer, while every answer is %s, until the control comes', async (_name, cutShort) => {
+      // A busy machine: the searches run out of time again and again, and agree on it.
+      const answers = 7;
+      ask.pointerAt(100, 110);
+      const pauses: number[] = [];
+      for (let i = 0; i < answers; ++i) {
+        await cutShort(searches[i]!);
+        pauses.push(rechecks.find((r) => !r.cancelled)?.ms ?? 0);
+        await runRecheck();
+      }
+      expect(pauses).toEqual([1, 2, 4, 8, 16, 16, 16].map((n) => Math.min(REST_RECHECK_MS * n, REST_RECHECK_MAX_MS)));
+      await searches[answers]!.answer([WINDOW, OK]);
+      expect(shown.at(-1)).toEqual(['OK']);
+      expect(shown.length).toBeLessThanOrEqual(2);
+    });
+
+    it('keeps the control it found when a later answer there holds the window alone', async () => {
+      ask.pointerAt(100, 110);
+      await searches[0]!.answer([WINDOW, OK]);
+      await runRecheck();
+      await searches[1]!.answer([WINDOW]);
+      expect(shown).toEqual([['OK']]);
+      expect(rechecks).toEqual([]);
     });
 
     it(`asks again at most ${REST_RECHECKS} times when every answer differs`, async () => {

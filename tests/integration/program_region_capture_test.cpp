@@ -410,7 +410,8 @@ TEST_F(ProgramRegionCapture, EscapeAtEachStepEndsTheSelectionAndKeepsNothing) {
             click(*desktop_, 2450, 320);
             ASSERT_TRUE(wait_until([&] {
                 return white_boxes(display, kMonitorWidth).rows > kPillRows;
-            })) << "no text form";
+            })) << "no text form\n"
+                << program_.log();
             // The form takes the first Escape and closes by itself alone.
             desktop_->press_combination({XK_Escape});
             ASSERT_TRUE(wait_until([&] {

@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -206,7 +207,16 @@ TEST(RegionSession, EachMonitorIsFrozenShownAndWrittenBeforeThePagesAreTold) {
     EXPECT_EQ(rig.surfaces.places["overlay-1"],
               (fakes::FakeOverlaySurfaces::Place{1920, 0, 1280, 1024}));
     EXPECT_EQ(rig.visible_overlays(), (std::vector<std::string>{"overlay", "overlay-1"}));
-    EXPECT_TRUE(rig.windows.windows["overlay"].focused);
+    // The first has the keyboard before the second can be pressed: a focus given later would
+    // take the keys from the overlay the user pressed.
+    const auto& calls = rig.windows.calls;
+    const auto at = [&](const std::string& call) {
+        return std::find(calls.begin(), calls.end(), call) - calls.begin();
+    };
+    EXPECT_LT(at("show overlay"), at("set_focus overlay"));
+    EXPECT_LT(at("set_focus overlay"), at("show overlay-1"));
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "set_focus overlay"), 1);
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "show overlay-1"), 1);
     // Frozen by the display, each monitor once, before any overlay showed.
     EXPECT_EQ(rig.surfaces.frozen["overlay"],
               (fakes::FakeOverlaySurfaces::Place{0, 0, 1920, 1080}));

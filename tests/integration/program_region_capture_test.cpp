@@ -557,7 +557,8 @@ TEST_F(ProgramRegionCapture, AFrameWidenedInTheQuickEditorPutsTheWiderRegionOnTh
         last = copied ? mismatch(*copied, wider, TwoMonitorDisplay::pattern) : copied.error();
         return last.empty();
     })) << "the clipboard does not hold the wider region: "
-        << last;
+        << last << "\n"
+        << program_.log();
     desktop_->press_combination({XK_Escape});
     expect_selection_ended();
     EXPECT_EQ(library_entries(program_), 0u);

@@ -91,9 +91,16 @@ export function QuickAnnotateEditor({
   const pixelsComing = !isReady && handedPart === 'asking';
   const looksReady = isReady || pixelsComing;
 
+  // The region the editor opened on: the clipboard is taken to hold it, so only a change from it
+  // copies. Set once the editor leaves standby, in the render that places it.
+  const openedOn = useRef<Rect | null>(null);
+  if (standby) openedOn.current = null;
+  else openedOn.current ??= roundRegion(hostRegion);
+
   const output = useQuickEditorOutput({
     stageRef: stageRef as unknown as RefObject<QuickExportStage | null>,
     region,
+    openedOn: openedOn.current,
     annotations: history.annotations,
     isReady,
     pixelsComing,

@@ -14,23 +14,29 @@ export const shouldResyncClipboard = (previous: string | null, current: string, 
   ready && previous !== null && previous !== current;
 
 export interface LiveClipboard {
-  /** Called whenever the signature or the ready state may have changed. */
-  observe(signature: string, ready: boolean): void;
+  /**
+   * Called whenever the signature or the ready state may have changed; `opening` is the state the
+   * editor opened with, null while it stands by.
+   */
+  observe(signature: string, ready: boolean, opening: string | null): void;
   dispose(): void;
 }
 
 /**
  * Keeps the clipboard following the editor: a copy 80 ms after the last change, never two at
- * once; a change during a copy gives one more copy after it. The state when the picture first
- * becomes ready is the one the editor opened with, and never copies (a standby editor gets its
- * region before that). A later change made while the picture is not ready is copied once it is:
- * the comparison is with what the clipboard was last given, not with the last state seen.
- * Copy's own write does not pass through here, so a live copy under way never stands in for it.
+ * once; a change during a copy gives one more copy after it. The state the editor opened with
+ * (its region as placed, nothing drawn) never copies; none is known while it stands by, and
+ * nothing copies then. A change made while the picture is not ready, before it first came as
+ * well, is copied once it is: the comparison is with what the clipboard was last given, not with
+ * the last state seen. Copy's own write does not pass through here, so a live copy under way
+ * never stands in for it.
  */
 export function createLiveClipboard(copy: () => Promise<void>): LiveClipboard {
   let seen: string | null = null;
   let seenReady: boolean | null = null;
   // The state the clipboard was last given: the opening one, then each one a copy started on.
+  // Taken from the opening, not from the state when the picture first comes: a frame widened or
+  // a shape drawn before that, as on a busy machine, would count as given and never be copied.
   let given: string | null = null;
   let timer: ReturnType<typeof setTimeout> | undefined;
   const flight = createSingleFlight(
@@ -44,16 +50,13 @@ export function createLiveClipboard(copy: () => Promise<void>): LiveClipboard {
   );
 
   return {
-    observe(signature, ready) {
+    observe(signature, ready, opening) {
+      if (given === null && opening !== null) given = opening;
       if (signature === seen && ready === seenReady) return;
       seen = signature;
       seenReady = ready;
       if (timer !== undefined) clearTimeout(timer);
       timer = undefined;
-      if (given === null) {
-        if (ready) given = signature;
-        return;
-      }
       if (!shouldResyncClipboard(given, signature, ready)) return;
       timer = setTimeout(() => {
         timer = undefined;

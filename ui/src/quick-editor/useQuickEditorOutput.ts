@@ -34,6 +34,8 @@ export interface QuickEditorOutputInput {
    * when the pixels do not come. A waiting copy or save waits for that too.
    */
   pictureLoading?: boolean;
+  /** The region the editor opened on, as it was placed; null while it stands by. */
+  openedOn: Rect | null;
   onClose(options?: EditorCloseOptions): Promise<void> | void;
 }
 
@@ -179,7 +181,8 @@ export function useQuickEditorOutput(input: QuickEditorOutputInput): QuickEditor
   );
   useEffect(() => () => live.dispose(), [live]);
   const signature = clipboardSignature(input.annotations, input.region);
-  useEffect(() => live.observe(signature, input.isReady), [live, signature, input.isReady]);
+  const opening = input.openedOn ? clipboardSignature([], input.openedOn) : null;
+  useEffect(() => live.observe(signature, input.isReady, opening), [live, signature, input.isReady, opening]);
 
   return { copying, saving, copy: operations.copy, save: operations.save };
 }

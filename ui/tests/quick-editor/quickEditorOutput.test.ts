@@ -81,13 +81,13 @@ describe('the live clipboard copy', () => {
   it('copies once, 80 ms after the last of two changes, and never for the state at mount or for readiness alone', async () => {
     const copy = vi.fn(async () => undefined);
     const live = createLiveClipboard(copy);
-    live.observe('a', false);
-    live.observe('a', true);
+    live.observe('a', false, 'a');
+    live.observe('a', true, 'a');
     await vi.advanceTimersByTimeAsync(500);
     expect(copy).not.toHaveBeenCalled();
-    live.observe('b', true);
+    live.observe('b', true, 'a');
     await vi.advanceTimersByTimeAsync(50);
-    live.observe('c', true);
+    live.observe('c', true, 'a');
     await vi.advanceTimersByTimeAsync(79);
     expect(copy).not.toHaveBeenCalled();
     await vi.advanceTimersByTimeAsync(1);
@@ -97,28 +97,46 @@ describe('the live clipboard copy', () => {
   it('copies a change made while the picture was not ready once it is, and only then', async () => {
     const copy = vi.fn(async () => undefined);
     const live = createLiveClipboard(copy);
-    // Built in standby, then given the selection before its picture first comes: that opens it.
-    live.observe('standby', false);
-    live.observe('400x300', false);
-    live.observe('400x300', true);
+    // Built in standby, ready even, then opened on the selection before its picture first comes.
+    live.observe('standby', false, null);
+    live.observe('standby', true, null);
+    live.observe('400x300', false, '400x300');
+    live.observe('400x300', true, '400x300');
     await vi.advanceTimersByTimeAsync(500);
     expect(copy).not.toHaveBeenCalled();
     // The frame leaves the handed pixels: the picture is read again meanwhile.
-    live.observe('440x300', false);
+    live.observe('440x300', false, '400x300');
     await vi.advanceTimersByTimeAsync(500);
     expect(copy).not.toHaveBeenCalled();
-    live.observe('440x300', true);
+    live.observe('440x300', true, '400x300');
     await vi.advanceTimersByTimeAsync(80);
     expect(copy).toHaveBeenCalledTimes(1);
     // Back where the clipboard was last given it, the frame still needs a copy; unchanged, none.
-    live.observe('400x300', true);
-    live.observe('440x300', true);
+    live.observe('400x300', true, '400x300');
+    live.observe('440x300', true, '400x300');
     await vi.advanceTimersByTimeAsync(500);
     expect(copy).toHaveBeenCalledTimes(1);
-    live.observe('400x300', false);
-    live.observe('400x300', true);
+    live.observe('400x300', false, '400x300');
+    live.observe('400x300', true, '400x300');
     await vi.advanceTimersByTimeAsync(80);
     expect(copy).toHaveBeenCalledTimes(2);
+  });
+
+  it.each([
+    ['the frame widened', '440x300'],
+    ['an arrow drawn', '400x300+arrow'],
+  ])('copies %s before the picture first came, once it comes', async (_change, changed) => {
+    // On a busy machine the pixels come after the editor showed, and the user went on meanwhile.
+    const copy = vi.fn(async () => undefined);
+    const live = createLiveClipboard(copy);
+    live.observe('standby', false, null);
+    live.observe('400x300', false, '400x300');
+    live.observe(changed, false, '400x300');
+    await vi.advanceTimersByTimeAsync(500);
+    expect(copy).not.toHaveBeenCalled();
+    live.observe(changed, true, '400x300');
+    await vi.advanceTimersByTimeAsync(80);
+    expect(copy).toHaveBeenCalledTimes(1);
   });
 
   it('runs one follow-up for changes during a copy, and logs a failure', async () => {
@@ -126,12 +144,12 @@ describe('the live clipboard copy', () => {
     let finish: () => void = () => undefined;
     const copy = vi.fn(() => new Promise<void>((resolve, reject) => (finish = copy.mock.calls.length === 1 ? resolve : () => reject(new Error('busy')))));
     const live = createLiveClipboard(copy);
-    live.observe('a', true);
-    live.observe('b', true);
+    live.observe('a', true, 'a');
+    live.observe('b', true, 'a');
     await vi.advanceTimersByTimeAsync(80);
-    live.observe('c', true);
+    live.observe('c', true, 'a');
     await vi.advanceTimersByTimeAsync(80);
-    live.observe('d', true);
+    live.observe('d', true, 'a');
     await vi.advanceTimersByTimeAsync(80);
     expect(copy).toHaveBeenCalledTimes(1);
     finish();

@@ -168,8 +168,8 @@ void release_input_of_pages_ready(const SessionDeps& deps, uint64_t session_numb
 
 // Places each planned overlay over its frozen picture (in region mode the screen copied by the
 // display itself, so nothing has to be sent before the windows can show it; in scrolling mode its
-// part of the session's capture), then shows them all, the first focused before the others show. Nothing more once
-// the session has ended meanwhile.
+// part of the session's capture), then shows them all, the first focused before the others show.
+// Nothing more once the session has ended meanwhile.
 Status show_overlays(const SessionDeps& deps, uint64_t session_number, const OverlayPlan& plan,
                      const std::vector<OverlayPicture>& crops) {
     std::vector<std::string> placed;
@@ -210,25 +210,16 @@ Status show_overlays(const SessionDeps& deps, uint64_t session_number, const Ove
     // Shown once every picture is frozen, so no overlay is in another's picture. The first takes
     // the keyboard before the next one shows: a press on a later overlay takes it for that one,
     // and a focus given after it would send the user's keys to an overlay they did not touch.
-    const auto focus_first = [&]() -> Status {
-        if (auto focused = deps.windows.set_focus("overlay"); !focused) {
-            return fail(fmt::format("Failed to focus overlay window: {}", focused.error()));
-        }
-        return {};
-    };
     for (const std::string& label : placed) {
         if (auto shown = deps.windows.show(label); !shown) {
             return fail(fmt::format("Failed to show overlay window {}: {}", label, shown.error()));
         }
-        if (label == "overlay") {
-            if (auto focused = focus_first(); !focused) return focused;
+        if (label != "overlay") continue;
+        if (auto focused = deps.windows.set_focus(label); !focused) {
+            return fail(fmt::format("Failed to focus overlay window: {}", focused.error()));
         }
     }
     release_input_of_pages_ready(deps, session_number, placed);
-    if (std::find(placed.begin(), placed.end(), "overlay") == placed.end() &&
-        deps.windows.exists("overlay")) {
-        if (auto focused = focus_first(); !focused) return focused;
-    }
     return {};
 }
 

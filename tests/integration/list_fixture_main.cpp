@@ -4,11 +4,13 @@
 // commands from its standard input, one a line, and ends when it closes:
 //   "where": prints "at V of M", the list's scroll offset in pixels and its largest.
 //   "top N": scrolls the list so that row N (from 0) stands at the top of the view, then prints
-//            "top N" once that is drawn.
+//            "top N" once the scroll has ended and that is drawn.
 //   tarn-list-fixture [--rows N] [--x X --y Y] [--width W --height H]
 #include <gdk/gdkx.h>
 #include <gtk/gtk.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -18,9 +20,17 @@ namespace {
 
 GtkWidget* g_view = nullptr;
 int g_pending_top = -1;
+double g_pending_value = 0;
 
+GtkAdjustment* vertical_adjustment() {
+    return gtk_scrollable_get_vadjustment(GTK_SCROLLABLE(g_view));
+}
+
+// The list scrolls to a row with an animation over several frames: the row stands at the top,
+// drawn, only after the paint of the frame where the scroll reached its end.
 void on_after_paint(GdkFrameClock* clock, gpointer) {
     if (g_pending_top < 0) return;
+    if (std::abs(gtk_adjustment_get_value(vertical_adjustment()) - g_pending_value) > 0.5) return;
     std::printf("top %d\n", g_pending_top);
     std::fflush(stdout);
     g_pending_top = -1;
@@ -36,10 +46,17 @@ void scroll_to_top_row(int row) {
     int tree_x = 0, tree_y = 0;
     gtk_tree_view_convert_bin_window_to_tree_coords(GTK_TREE_VIEW(g_view), area.x, area.y, &tree_x,
                                                     &tree_y);
+    GtkAdjustment* adjustment = vertical_adjustment();
+    const double largest =
+        gtk_adjustment_get_upper(adjustment) - gtk_adjustment_get_page_size(adjustment);
+    g_pending_value = std::clamp(static_cast<double>(tree_y),
+                                 gtk_adjustment_get_lower(adjustment), std::max(largest, 0.0));
     gtk_tree_view_scroll_to_point(GTK_TREE_VIEW(g_view), -1, tree_y);
+    if (g_pending_top < 0) {
+        GdkFrameClock* clock = gtk_widget_get_frame_clock(g_view);
+        g_signal_connect(clock, "after-paint", G_CALLBACK(on_after_paint), nullptr);
+    }
     g_pending_top = row;
-    GdkFrameClock* clock = gtk_widget_get_frame_clock(g_view);
-    g_signal_connect(clock, "after-paint", G_CALLBACK(on_after_paint), nullptr);
     gtk_widget_queue_draw(g_view);
 }
 
@@ -59,7 +76,7 @@ gboolean on_stdin(GIOChannel* channel, GIOCondition condition, gpointer) {
     if (line != nullptr && std::strncmp(line, "top ", 4) == 0)
         scroll_to_top_row(std::atoi(line + 4));
     if (line != nullptr && std::strncmp(line, "where", 5) == 0) {
-        GtkAdjustment* adjustment = gtk_scrollable_get_vadjustment(GTK_SCROLLABLE(g_view));
+        GtkAdjustment* adjustment = vertical_adjustment();
         std::printf(
             "at %.0f of %.0f\n", gtk_adjustment_get_value(adjustment),
             gtk_adjustment_get_upper(adjustment) - gtk_adjustment_get_page_size(adjustment));

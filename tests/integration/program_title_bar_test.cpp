@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <utility>
 
@@ -44,10 +46,18 @@ bool maximized(Display* display, Window window) {
     return both;
 }
 
+constexpr int kDoubleClickMs = 1000;
+
 class ProgramTitleBar : public ::testing::Test {
   protected:
     void SetUp() override {
         program_.write_settings(R"({"launchAtStartup": false})");
+        // The desktop's double-click limit, set well above the slowest pair a test sends: on a
+        // busy machine the clicks of a pair reach the display server further apart than sent.
+        const auto toolkit = program_.root() / "config" / "gtk-3.0";
+        std::filesystem::create_directories(toolkit);
+        std::ofstream(toolkit / "settings.ini")
+            << "[Settings]\ngtk-double-click-time=" << kDoubleClickMs << "\n";
         program_.start();
         ASSERT_TRUE(wait_until([&] { return (window_ = desktop_.find_mapped(kTitle)) != 0; }));
         // The page is up, draws its title bar and takes presses on it.
@@ -168,10 +178,19 @@ TEST_F(ProgramTitleBar, AHeldPressMovesTheWindowAndATapLeavesItWhereItIs) {
 
 TEST_F(ProgramTitleBar, ADoubleClickAtAnySpeedTogglesTheSize) {
     // Milliseconds between the two clicks, each pressed and released at once; the desktop takes
-    // two clicks within 400 ms as one double click.
+    // two clicks within kDoubleClickMs as one double click.
     const int screen_width = DisplayWidth(desktop_.display(), DefaultScreen(desktop_.display()));
-    const int restored_width = geometry()[2];
-    ASSERT_LT(restored_width, screen_width);
+    const int screen_height =
+        DisplayHeight(desktop_.display(), DefaultScreen(desktop_.display()));
+    const auto restored = geometry();
+    ASSERT_LT(restored[2], screen_width);
+    // Where the window stands when it is done: the window manager sizes and places it in steps,
+    // and a double click aimed from a size without its place would miss the bar.
+    const auto placed = [&](bool maximised) {
+        const auto g = geometry();
+        return maximised ? g[0] == 0 && g[2] == screen_width && g[1] + g[3] == screen_height
+                         : g == restored;
+    };
     for (int delay : {15, 60, 120, 250}) {
         SCOPED_TRACE(delay);
         for (bool maximise : {true, false}) {
@@ -183,8 +202,9 @@ TEST_F(ProgramTitleBar, ADoubleClickAtAnySpeedTogglesTheSize) {
                 << (maximise ? "not maximised" : "not restored") << "\n"
                 << program_.log();
             // Placed anew before the next double click aims at its bar.
-            const int width = maximise ? screen_width : restored_width;
-            EXPECT_TRUE(wait_until([&] { return geometry()[2] == width; }, 30000)) << geometry()[2];
+            EXPECT_TRUE(wait_until([&] { return placed(maximise); }, 30000))
+                << geometry()[0] << "," << geometry()[1] << " " << geometry()[2] << "x"
+                << geometry()[3];
         }
     }
 }

@@ -633,6 +633,7 @@ TEST_F(ProgramRegionCapture, SaveAsAndItsFailureBoxShowAboveTheOverlayAndGiveThe
             ADD_FAILURE() << "the save menu did not open";
             return 0;
         }
+        const Window focus_at_return = keyboard_focus(display);
         desktop_->press_combination({XK_Return});
         Window dialog = 0;
         wait_until([&] {
@@ -641,6 +642,10 @@ TEST_F(ProgramRegionCapture, SaveAsAndItsFailureBoxShowAboveTheOverlayAndGiveThe
             }
             return dialog != 0;
         });
+        if (dialog == 0) {
+            ADD_FAILURE() << "Return went to window " << focus_at_return << "; the overlay here is "
+                          << overlay_at(display, kMonitorWidth);
+        }
         return dialog;
     };
     const auto expect_keyboard_on = [&](Window window, const char* what) {

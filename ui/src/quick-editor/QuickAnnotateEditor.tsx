@@ -30,6 +30,7 @@ import { dragShape, pressWithTool, releaseShape } from './shapeDrawing.ts';
 import { openTextForm, textPatch, type TextForm } from './textFormState.ts';
 import { roundRegion, useFrameChanges } from './useFrameChanges.ts';
 import type { HandedAnswer } from './handedPart.ts';
+import { editorReadiness } from './editorReadiness.ts';
 import { useQuickBackground } from './useQuickBackground.ts';
 import { useQuickEditorOutput } from './useQuickEditorOutput.ts';
 
@@ -88,8 +89,7 @@ export function QuickAnnotateEditor({
   const isReady = backdrop.isReady;
   // The pixels asked at the release come within moments: the editor takes the copy and save keys
   // and its buttons meanwhile, and those wait for them.
-  const pixelsComing = !isReady && handedPart === 'asking';
-  const looksReady = isReady || pixelsComing;
+  const { pixelsComing, looksReady } = editorReadiness(isReady, handedPart, backdrop.loading);
 
   // The region the editor opened on: the clipboard is taken to hold it, so only a change from it
   // copies. Set once the editor leaves standby, in the render that places it.

@@ -11,6 +11,7 @@
 
 #include "app/command_line_info.h"
 #include "base/large_blocks.h"
+#include "host/gtk/web_engine.h"
 #include "host/task_runtime.h"
 #include "host/updater/staged_package.h"
 #include "overlay/selection_session.h"
@@ -61,6 +62,9 @@ int run_app(int argc, char** argv) {
         return startup_failure("Failed to build the application: no display");
 
     wiring::TrayFirst tray;
+    // Loaded once the icon is up: binding the web engine took most of the time before it.
+    if (auto loaded = host::gtk::load_web_engine(); !loaded)
+        return startup_failure("Failed to build the application: " + loaded.error());
     wiring::HostWiring host(context);
     host.tray_shown = [&tray] { return tray.shown(); };
     wiring::SecondLaunches launches(std::move(claim.instance), host);

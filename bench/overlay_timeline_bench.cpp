@@ -324,6 +324,24 @@ int main(int argc, char** argv) {
             const double seconds = busy ? busy_seconds : quiet_seconds;
             Session s;
             desktop.move_pointer(kLeft, kTop);
+            // Each session starts from the bare desktop. Under load the main window the last
+            // cancel brought back can map after the wait for it below, and its frames would be
+            // counted as the overlay's.
+            int looks = 0;
+            unsigned long seen = 0;
+            const bool bare = wait_until(
+                [&] {
+                    if (Window shown = desktop.find_mapped("Tarn Screenshot"))
+                        desktop.request_close(shown);
+                    const Frame f = sample(display, Clock::now(), false);
+                    if (looks++ == 0) seen = f.a_foreign_pixel;
+                    return f.dimmed == 0 &&
+                           f.foreign <= (f.dimmed + f.frozen + f.foreign) * kForeignShare;
+                },
+                20000);
+            if (!bare || looks > 1)
+                std::fprintf(stderr, "  session %d: the desktop was %s before the hotkey (%s)\n",
+                             i + 1, bare ? "bare only later" : "never bare", colour(seen).c_str());
             const auto pressed = Clock::now();
             desktop.press_combination({XK_Control_L, XK_Shift_L, XK_a});
             s.after_hotkey = watch(display, pressed, seconds, false);

@@ -2,11 +2,11 @@
 // that jumps through a pointer of this file; the pointers are bound here once the libraries are
 // loaded.
 #include <dlfcn.h>
-#include <fmt/format.h>
 
 #include <cstdio>
 #include <cstdlib>
 
+#include "base/format.h"
 #include "host/gtk/web_engine.h"
 #include "host/gtk/web_engine_functions.h"
 

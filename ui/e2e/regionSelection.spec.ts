@@ -1,6 +1,7 @@
 import { expect, test, type Page } from '@playwright/test';
 import { DATA_DIR } from './mainPageHost.ts';
 import { calls, emitted, MONITORS, openPages, overlayHost, ready } from './overlayPages.ts';
+import { decodePng, noisyPngBase64 } from './pngFixture.ts';
 
 /** A stored PNG's size and how many of its pixels are exactly the frozen screen's blue or the arrow's red. */
 const colours = (page: Page, path: string) =>
@@ -462,6 +463,8 @@ test('the quick editor is shown ready at the release: a Copy pressed before the 
   await expect(copy).toBeEnabled();
   // The ask goes out once the editor's first frame is painted.
   await expect.poll(() => calls(overlay, 'get_overlay_region_pixels')).toEqual([{ x: 200, y: 150, width: 400, height: 300 }]);
+  // Where the window, not the page, shows the frozen picture, the region shows the picture's file until the pixels come.
+  expect(await overlay.getByTestId('quick-editor-stage').evaluate((el) => getComputedStyle(el).backgroundImage)).toContain('frozen.bmp');
   await copy.click();
   // Nothing goes to the clipboard before the pixels are in.
   await overlay.waitForTimeout(200);
@@ -474,6 +477,40 @@ test('the quick editor is shown ready at the release: a Copy pressed before the 
   expect(await calls(overlay, 'fs.read_file')).toEqual([]);
   const wrong = await clipboardMismatches(overlay, 200, 150);
   expect(wrong).toEqual({ size: [400, 300], mismatches: 0 });
+  expect(errors).toEqual([]);
+});
+
+test('while the selection\'s pixels come, the region shows the frozen picture the page draws, with no copy of it under the canvas', async ({ browser }) => {
+  const picture = noisyPngBase64(1280, 720, 7);
+  const truth = decodePng(Buffer.from(picture, 'base64'));
+  const { pages, errors } = await openPages(browser, [
+    overlayHost(MONITORS[0]!, {
+      close_overlay_windows: null,
+      get_overlay_screenshot: { dataUrl: `data:image/png;base64,${picture}`, width: 1280, height: 720, offsetX: 0, offsetY: 0, nativeBackground: true },
+    }),
+  ]);
+  const [overlay] = pages as [Page];
+  await answerPixelsByPlace(overlay, true);
+  await ready(overlay);
+  await expect(overlay.getByTestId('overlay-picture')).toHaveCount(1);
+  await selectRegion(overlay, [200, 150], [600, 450]);
+  await expect(overlay.getByRole('toolbar', { name: 'Quick edit' }).getByRole('button', { name: 'Copy (Ctrl+C)' })).toBeEnabled();
+  await expect.poll(() => calls(overlay, 'get_overlay_region_pixels')).toEqual([{ x: 200, y: 150, width: 400, height: 300 }]);
+  const stage = overlay.getByTestId('quick-editor-stage');
+  expect(await stage.evaluate((el) => getComputedStyle(el).backgroundImage.slice(0, 40))).toBe('none');
+
+  // Inside the frame's edge every pixel is the frozen picture's own, undimmed.
+  const inset = 4;
+  const shot = decodePng(await overlay.screenshot({ clip: { x: 200 + inset, y: 150 + inset, width: 400 - 2 * inset, height: 300 - 2 * inset }, animations: 'disabled' }));
+  let mismatches = 0;
+  for (let row = 0; row < shot.height; row++) {
+    for (let column = 0; column < shot.width; column++) {
+      const at = (row * shot.width + column) * 4;
+      const want = ((150 + inset + row) * truth.width + 200 + inset + column) * 4;
+      for (let c = 0; c < 4; c++) if (shot.data[at + c] !== truth.data[want + c]) mismatches++;
+    }
+  }
+  expect(mismatches).toBe(0);
   expect(errors).toEqual([]);
 });
 

@@ -102,6 +102,7 @@ export function OverlayPage({ earlyInput }: OverlayPageProps = {}) {
           backgroundImage={background.url}
           backgroundImagePath={background.path}
           pictureSize={pictureSize}
+          pictureShownBeneath={picture.draws}
           handedPart={editorShown && handedPart !== undefined ? handedPart : 'asking'}
           onClose={closeFromEditor}
           onRegionChange={gestures.changeEditorRegion}

@@ -43,10 +43,16 @@ export interface QuickAnnotateEditorProps {
   pictureSize?: Size | null;
   /**
    * The pixels the overlay was asked for at the release. While they are on their way the editor
-   * is shown ready already: the region shows the frozen picture's file beneath the canvas, and a
+   * is shown ready already: the region shows the frozen picture beneath the canvas, and a
    * copy or save waits for them. Without it the editor asks itself.
    */
   handedPart?: HandedAnswer;
+  /**
+   * The page shows the frozen picture beneath the editor already, each pixel in its place: no
+   * copy of it is needed under the canvas while the pixels come. That copy would be the whole
+   * picture decoded and painted again, in the very frame the user waits for.
+   */
+  pictureShownBeneath?: boolean;
   onClose(options?: EditorCloseOptions): Promise<void> | void;
   onRegionChange?(region: Rect): void;
   /**
@@ -67,6 +73,7 @@ export function QuickAnnotateEditor({
   backgroundImagePath = null,
   pictureSize = null,
   handedPart,
+  pictureShownBeneath = false,
   onClose,
   onRegionChange,
   standby = false,
@@ -292,7 +299,7 @@ export function QuickAnnotateEditor({
         region={region}
         background={background}
         backgroundArea={backdrop.area}
-        placeholder={pixelsComing ? backgroundImage : null}
+        placeholder={pixelsComing && !pictureShownBeneath ? backgroundImage : null}
         view={view}
         annotations={history.annotations}
         selectedId={history.selectedId}

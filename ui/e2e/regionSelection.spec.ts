@@ -480,6 +480,42 @@ test('the quick editor is shown ready at the release: a Copy pressed before the 
   expect(errors).toEqual([]);
 });
 
+test('a drag out and back dims every pixel outside the selection once and leaves the selection as it was frozen', async ({ browser }) => {
+  const { pages, errors } = await openPages(browser, [overlayHost(MONITORS[0]!)]);
+  const [overlay] = pages as [Page];
+  await ready(overlay);
+  await overlay.mouse.move(200, 150);
+  await overlay.mouse.down();
+  await overlay.mouse.move(600, 450, { steps: 6 });
+  await overlay.mouse.move(400, 300, { steps: 6 });
+  await overlay.mouse.move(700, 260, { steps: 6 });
+  await expect.poll(async () => (await selectionBox(overlay)).rect).toEqual({ x: 200, y: 150, width: 500, height: 110 });
+  const shot = decodePng(await overlay.screenshot({ animations: 'disabled' }));
+  await overlay.mouse.up();
+  // The frozen screen's blue, and the same under the dim: 0.52 of rgb(7, 9, 14) over it.
+  const [frozen, dimmed] = [[30, 90, 200], [18, 48, 103]];
+  const selection = { left: 200, top: 150, right: 700, bottom: 260 };
+  // Clear of the frame, its halo and its size label, and of the cancel button.
+  const nearEdge = (x: number, y: number) =>
+    x > selection.left - 8 && x < selection.right + 8 && y > selection.top - 40 && y < selection.bottom + 8 && !(x > selection.left + 8 && x < selection.right - 8 && y > selection.top + 8 && y < selection.bottom - 8);
+  let wrong = 0;
+  let checked = 0;
+  for (let y = 70; y < shot.height; y += 3) {
+    for (let x = 0; x < shot.width; x += 3) {
+      if (nearEdge(x, y)) continue;
+      const inside = x > selection.left && x < selection.right && y > selection.top && y < selection.bottom;
+      const want = inside ? frozen : dimmed;
+      const at = (y * shot.width + x) * 4;
+      // The page's blend may round a step apart; a pixel dimmed twice or not at all is far off.
+      if (want.some((c, i) => Math.abs((shot.data[at + i] ?? 0) - c) > (inside ? 0 : 2))) wrong++;
+      checked++;
+    }
+  }
+  expect(checked).toBeGreaterThan(50000);
+  expect(wrong).toBe(0);
+  expect(errors).toEqual([]);
+});
+
 test('while the selection\'s pixels come, the region shows the frozen picture the page draws, with no copy of it under the canvas', async ({ browser }) => {
   const picture = noisyPngBase64(1280, 720, 7);
   const truth = decodePng(Buffer.from(picture, 'base64'));

@@ -1,9 +1,8 @@
 import type { CSSProperties, MouseEvent, ReactNode } from 'react';
 import type { DetectedElement } from './detectedElement.ts';
 import type { Rect } from './overlayGeometry.ts';
+import { SelectionDim } from './SelectionDim.tsx';
 import {
-  DIM,
-  DIM_AROUND_SHADOW,
   HALO_SHADOW,
   HIGHLIGHT_DARK,
   OVERLAY_FONT,
@@ -63,8 +62,10 @@ export function OverlayScene(props: OverlaySceneProps) {
       onContextMenu={props.onContextMenu}
     >
       {props.picture}
-      {props.showDimLayer && !hasArea(region) && (
-        <div data-testid="overlay-dim" style={{ ...fullScreen, background: DIM, pointerEvents: 'none' }} />
+      {props.showDimLayer && (
+        // The dim, around the selection and then around the quick editor in its place: one
+        // canvas throughout, which repaints only what each change uncovers or covers.
+        <SelectionDim hole={hasArea(region) ? region : null} />
       )}
 
       {!isDragging && !isEditing && (
@@ -149,16 +150,14 @@ export function OverlayScene(props: OverlaySceneProps) {
           </div>
         ))}
 
-      {props.showDimLayer && hasArea(region) && (
-        // The dim around the selection, and around the quick editor in its place: one element
-        // throughout, so the release repaints what changes, not the whole screen beneath it.
-        <div data-testid="overlay-selection-dim" style={{ ...placed(region), boxShadow: DIM_AROUND_SHADOW, pointerEvents: 'none', zIndex: 19 }} />
-      )}
-
-      {hasArea(region) && (!isEditing || props.isEditorHidden) && (
+      {hasArea(region) && (
+        // Hidden rather than taken out while the quick editor is shown: taking it out of the page
+        // repaints the whole viewport, a full frame's pixels in the very frame the user waits for.
         <div
           data-testid="overlay-selection"
+          aria-hidden={isEditing && !props.isEditorHidden ? true : undefined}
           style={{
+            visibility: isEditing && !props.isEditorHidden ? 'hidden' : undefined,
             ...placed(region),
             border: `${SELECTION_BORDER}px solid ${SELECTION_RED}`,
             boxShadow: HALO_SHADOW,

@@ -6,8 +6,6 @@ export const SELECTION_RED = '#BC2026';
 export const HIGHLIGHT_DARK = '#1B2232';
 export const DIM = 'rgba(7, 9, 14, 0.52)';
 export const HALO_SHADOW = '0 0 0 1px rgba(255,255,255,0.75)';
-/** A spread wide enough to dim the whole viewport around the box. */
-export const DIM_AROUND_SHADOW = `0 0 0 9999px ${DIM}`;
 export const PANEL_FILL = 'rgba(30, 30, 46, 0.9)';
 export const LABEL_FILL = 'rgba(30, 30, 46, 0.92)';
 export const PANEL_TEXT = '#cdd6f4';

@@ -162,6 +162,9 @@ describe('OverlayPage', () => {
           ({
             drawImage: (image: HTMLImageElement, x: number, y: number) =>
               drawn.push({ src: image.src, x, y, dimUp: screen.queryByTestId('overlay-dim') !== null }),
+            // The dim's own canvas.
+            fillRect: () => undefined,
+            clearRect: () => undefined,
           }) as unknown as CanvasRenderingContext2D,
       );
       onTestFinished(() => getContext.mockRestore());

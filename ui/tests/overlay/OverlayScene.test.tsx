@@ -42,7 +42,12 @@ function renderScene(overrides: Partial<OverlaySceneProps> = {}) {
 }
 
 const shown = () =>
-  ['overlay-dim', 'overlay-selection', 'overlay-highlight'].filter((id) => screen.queryByTestId(id)).concat(screen.queryByRole('status') ? ['pill'] : []);
+  ['overlay-dim', 'overlay-selection', 'overlay-highlight']
+    .filter((id) => {
+      const layer = screen.queryByTestId(id);
+      return layer !== null && layer.style.visibility !== 'hidden';
+    })
+    .concat(screen.queryByRole('status') ? ['pill'] : []);
 
 describe('OverlayScene', () => {
   afterEach(cleanup);
@@ -54,9 +59,9 @@ describe('OverlayScene', () => {
     ['idle', {}, ['overlay-dim', 'pill']],
     ['a highlighted element', highlighted, ['overlay-dim', 'overlay-highlight', 'pill']],
     ['highlights switched off', { ...highlighted, showDetectedElements: false }, ['overlay-dim', 'pill']],
-    ['a drag drawn here, which dims around itself', { ...highlighted, isDragging: true, region }, ['overlay-selection']],
+    ['a drag drawn here, which dims around itself', { ...highlighted, isDragging: true, region }, ['overlay-dim', 'overlay-selection']],
     ['a drag that does not reach this monitor', { isDragging: true }, ['overlay-dim']],
-    ['the quick editor open on a region', { isEditing: true, region }, []],
+    ['the quick editor open on a region', { isEditing: true, region }, ['overlay-dim']],
     ['the quick editor open before its region is reported', { isEditing: true, region: { ...region, width: 0 } }, ['overlay-dim']],
     ['no dim asked for', { showDimLayer: false }, ['pill']],
   ])('draws the layers for %s', (_name, props, layers) => {
@@ -96,22 +101,27 @@ describe('OverlayScene', () => {
     expect(screen.getByRole('button', { name: '×' }).style.backdropFilter).toBe('');
   });
 
-  it.each<[string, Partial<OverlaySceneProps>, boolean]>([
-    ['dims around itself with the page dim', { showDimLayer: true }, true],
-    ['keeps only its halo without a picture', { showDimLayer: false }, false],
-  ])('a selection %s', (_name, props, dims) => {
+  it.each<[string, Partial<OverlaySceneProps>, string | null]>([
+    // Its edges rounded to whole pixels, as the selection's own box is placed.
+    ['dims around itself with the page dim', { showDimLayer: true }, '10,20,110,71'],
+    ['keeps only its halo without a picture', { showDimLayer: false }, null],
+  ])('a selection %s', (_name, props, hole) => {
     renderScene({ isDragging: true, region, ...props });
     expect(screen.getByTestId('overlay-selection').style.boxShadow).toBe('0 0 0 1px rgba(255,255,255,0.75)');
-    expect(screen.queryByTestId('overlay-selection-dim')?.style.boxShadow.includes('9999px') ?? false).toBe(dims);
+    expect(screen.queryByTestId('overlay-dim')?.dataset.hole ?? null).toBe(hole);
   });
 
-  it('dims around the quick editor with the very element that dimmed around the selection', () => {
-    const { rerender } = render(<OverlayScene {...sceneProps({ isDragging: true, region })} />);
-    const dim = screen.getByTestId('overlay-selection-dim');
+  it('dims before the press, around the selection and around the quick editor with the very same layer', () => {
+    const { rerender } = render(<OverlayScene {...sceneProps()} />);
+    const dim = screen.getByTestId('overlay-dim');
+    expect(dim.dataset.hole).toBe('none');
+    rerender(<OverlayScene {...sceneProps({ isDragging: true, region })} />);
+    expect(screen.getByTestId('overlay-dim')).toBe(dim);
     rerender(<OverlayScene {...sceneProps({ region, isEditing: true })} />);
-    expect(screen.getByTestId('overlay-selection-dim')).toBe(dim);
-    expect(screen.queryByTestId('overlay-selection')).toBeNull();
-    expect(screen.queryByTestId('overlay-dim')).toBeNull();
+    expect(screen.getByTestId('overlay-dim')).toBe(dim);
+    expect(dim.dataset.hole).toBe('10,20,110,71');
+    // The selection's frame is hidden, not taken out: taking it out repaints the whole viewport.
+    expect(screen.getByTestId('overlay-selection').style.visibility).toBe('hidden');
   });
 
   it('shows the instruction and the picture', () => {

@@ -5,9 +5,9 @@
 // Run under scripts/with-display (for the session bus); the bench makes its own display, one
 // 1920 × 1080 monitor of it used.
 //
-// Figures, over the sessions:
-//   frames during the drag / after the release   how many updates the window got
-//   share of the monitor per frame                the median area of an update, and the most
+// Figures, over the sessions (an update is one rectangle the server reports drawn):
+//   updates during the drag / after the release   how many the window got, median per session
+//   share of the monitor per update               the median area of one, and the largest
 //   release -> first update                       when the window first changed after the release
 // Arguments: sessions (5).
 #include <algorithm>

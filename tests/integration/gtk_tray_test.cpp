@@ -285,6 +285,14 @@ TEST_F(StatusNotifierTrayTest, TheIndicatorStandsInWhileNoWatcherOwnsTheName) {
     EXPECT_FALSE(tray.shown());
 }
 
+// The panel of these tests, ended the moment it has started: its end must never wait for ever.
+TEST_F(StatusNotifierTrayTest, APanelEndedTheMomentItStartsEndsEachTime) {
+    for (int i = 0; i < 200; ++i) {
+        StatusNotifierHost panel;
+        ASSERT_TRUE(panel.error().empty()) << panel.error();
+    }
+}
+
 // A panel is there, yet our item does not reach it: the indicator must stand in, or a window
 // hidden in the tray could not be brought back.
 TEST_F(StatusNotifierTrayTest, TheIndicatorStandsInWhenTheItemCannotShowOnAPanel) {

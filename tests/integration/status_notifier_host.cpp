@@ -90,8 +90,24 @@ StatusNotifierHost::StatusNotifierHost() {
 }
 
 StatusNotifierHost::~StatusNotifierHost() {
-    if (loop_) g_main_loop_quit(loop_);
+    if (loop_) {
+        // Through the loop's own context: a quit asked for before the loop has begun to run
+        // would be lost, and the join would wait for ever.
+        GSource* quit = g_idle_source_new();
+        g_source_set_callback(
+            quit,
+            [](gpointer loop) -> gboolean {
+                g_main_loop_quit(static_cast<GMainLoop*>(loop));
+                return G_SOURCE_REMOVE;
+            },
+            loop_, nullptr);
+        g_source_attach(quit, context_);
+        g_source_unref(quit);
+    }
     if (thread_.joinable()) thread_.join();
+    // Freed only here, after the join: the quit above may still reach them.
+    if (loop_) g_main_loop_unref(loop_);
+    if (context_) g_main_context_unref(context_);
 }
 
 void StatusNotifierHost::run() {
@@ -149,9 +165,7 @@ void StatusNotifierHost::run() {
     g_dbus_node_info_unref(node);
     g_dbus_connection_close_sync(connection_, nullptr, nullptr);
     g_object_unref(connection_);
-    g_main_loop_unref(loop_);
     g_main_context_pop_thread_default(context_);
-    g_main_context_unref(context_);
 }
 
 void StatusNotifierHost::refuse_items() {

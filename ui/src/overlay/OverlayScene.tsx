@@ -51,6 +51,8 @@ const placed = ({ x, y, width, height }: Rect): CSSProperties => ({ position: 'f
 export function OverlayScene(props: OverlaySceneProps) {
   const { region, isDragging, isEditing } = props;
   const showHighlights = props.showDetectedElements && props.detectedElements.length > 0 && !isDragging;
+  // The quick editor shows in the selection's place.
+  const selectionHidden = isEditing && !props.isEditorHidden;
 
   return (
     <div
@@ -155,9 +157,9 @@ export function OverlayScene(props: OverlaySceneProps) {
         // repaints the whole viewport, a full frame's pixels in the very frame the user waits for.
         <div
           data-testid="overlay-selection"
-          aria-hidden={isEditing && !props.isEditorHidden ? true : undefined}
+          aria-hidden={selectionHidden || undefined}
           style={{
-            visibility: isEditing && !props.isEditorHidden ? 'hidden' : undefined,
+            visibility: selectionHidden ? 'hidden' : undefined,
             ...placed(region),
             border: `${SELECTION_BORDER}px solid ${SELECTION_RED}`,
             boxShadow: HALO_SHADOW,

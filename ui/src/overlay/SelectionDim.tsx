@@ -74,13 +74,15 @@ export function SelectionDim({ hole }: SelectionDimProps) {
     if (!element || !context) return;
     const fill = (r: PixelRect) => context.fillRect(r.left, r.top, r.right - r.left, r.bottom - r.top);
     const clear = (r: PixelRect) => context.clearRect(r.left, r.top, r.right - r.left, r.bottom - r.top);
-    context.fillStyle = DIM;
     const before = drawn.current;
-    if (before === null || before.width !== width || before.height !== height) {
-      // A new size clears the canvas, and its drawing state: all of it is drawn again.
+    const resized = before === null || before.width !== width || before.height !== height;
+    // A new size clears the canvas, and its drawing state with it.
+    if (resized) {
       element.width = width;
       element.height = height;
-      context.fillStyle = DIM;
+    }
+    context.fillStyle = DIM;
+    if (resized) {
       fill({ left: 0, top: 0, right: width, bottom: height });
       clear(next);
     } else {

@@ -6,7 +6,7 @@
 //   owner   the clipboard's owner changed from the bench's own window to the program
 //   pasted  a PNG was read whole from the clipboard, as a pasting program reads it
 // TARN_BENCH_ROUNDS sets the number of rounds (5 unless set). TARN_BENCH_ARROWS=N draws N arrows
-// in a burst instead and prints the CPU they cost.
+// in a burst instead and prints the CPU they cost (TARN_BENCH_MARK=1 prints when it starts).
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -136,14 +136,22 @@ int run() {
         const auto sample_before = tarn::bench::cpu_seconds(pid);
         const double before = sample_before.total();
         const auto started = Clock::now();
+        // For a profile's time filter (perf record -k CLOCK_MONOTONIC), as the steady clock is.
+        if (std::getenv("TARN_BENCH_MARK"))
+            std::fprintf(stderr, "[mark] burst starts at %.6f s\n",
+                         std::chrono::duration<double>(started.time_since_epoch()).count());
+        // Each press lands on bare picture, rows apart and left of the first arrow: a press on an
+        // arrow, or on the handles of the one just drawn, would move or resize it instead.
+        const int rows = std::min(arrows, 20);
         for (int n = 0; n < arrows; ++n) {
-            const int dy = (n % 10) * 12 - 60;
-            drag_at(display, wx + kCanvasMiddleX - 200, wy + kCanvasMiddleY + dy,
-                    wx + kCanvasMiddleX + 200 - n * 6, wy + kCanvasMiddleY + dy + 30);
+            const int y = kCanvasMiddleY - 209 + (n % rows) * 22;
+            const int x = kCanvasMiddleX - 300 - (n / rows) * 40;
+            drag_at(display, wx + x, wy + y, wx + kCanvasMiddleX + 100 - (n % rows) * 6, wy + y + 8);
             std::this_thread::sleep_for(std::chrono::milliseconds(250));
         }
         const double drawn_ms = ms_since(started);
-        wait_until([&] { return annotation_count(program) >= size_t(arrows) + 1; }, 120000);
+        const size_t expected = size_t(arrows) + 1;
+        wait_until([&] { return annotation_count(program) >= expected; }, 120000);
         // Quiet: less than 20 ms of CPU in a second.
         auto sample_after = tarn::bench::cpu_seconds(pid);
         double last = sample_after.total();
@@ -159,6 +167,9 @@ int run() {
             run_command("timeout 20 xclip -selection clipboard -t image/png -o 2>/dev/null");
         std::printf("[figure] %d arrows on a %ux%u capture, drawn in %.1f s:\n", arrows, width,
                     height, drawn_ms / 1000);
+        const size_t stored = annotation_count(program);
+        if (stored != expected)
+            std::printf("  the library holds %zu annotations, not the %zu drawn\n", stored, expected);
         std::printf("  CPU of all the program's processes %7.1f s   (aim: under 5 s)\n", spent);
         std::vector<std::string> names;
         for (const auto& [name, seconds] : sample_after.by_process)

@@ -81,12 +81,10 @@ export function withSelectionAidsHidden<T>(stage: ExportStage, work: () => T): T
   if (aids.length === 0) return work();
   const visibility = aids.map((node) => node.visible());
   for (const node of aids) node.visible(false);
-  stage.batchDraw();
   try {
     return work();
   } finally {
     aids.forEach((node, i) => node.visible(visibility[i] ?? true));
-    stage.batchDraw();
   }
 }
 

@@ -7,6 +7,7 @@ import { isTypingTarget } from './keyTests.ts';
 import type { SourceImage } from './redactionBitmap.ts';
 import { isAnnotationNode, stagePointerPosition } from './stagePointer.ts';
 import { toolForKey } from './toolShortcuts.ts';
+import { createShapeInProgress, type ShapeInProgress } from './shapeInProgress.ts';
 import { useTextEditorState, type TextEditorState } from './useTextEditorState.ts';
 import type { Annotation, AnnotationPatch, EditorTool, LineStyle, Point } from '../shared/annotation/types.ts';
 import type { Rect } from './viewMath.ts';
@@ -38,7 +39,8 @@ export interface AnnotationDrawingInput {
 }
 
 export interface AnnotationDrawing {
-  currentAnnotation: Annotation | null;
+  /** The shape being drawn; the stage's drawing layer follows it without the workspace re-rendering. */
+  shapeInProgress: ShapeInProgress;
   selectedAnnotation: Annotation | null;
   unselectedAnnotations: Annotation[];
   handleMouseDown(event: Konva.KonvaEventObject<MouseEvent>): void;
@@ -79,9 +81,8 @@ export function useAnnotationDrawing(input: AnnotationDrawingInput): AnnotationD
     latest.current = input;
   });
 
-  const [currentAnnotation, setCurrentAnnotation] = useState<Annotation | null>(null);
-  // The shape and the drawing flag as the newest event left them, ahead of the redraw.
-  const shapeRef = useRef<Annotation | null>(null);
+  const [shapeInProgress] = useState(createShapeInProgress);
+  // The drawing flag as the newest event left it.
   const drawingRef = useRef(false);
   const [selectedId, setSelectedId] = useState<string | null>(null);
   const selectedIdRef = useRef<string | null>(null);
@@ -89,10 +90,7 @@ export function useAnnotationDrawing(input: AnnotationDrawingInput): AnnotationD
     selectedIdRef.current = id;
     setSelectedId(id);
   }, []);
-  const setShape = useCallback((shape: Annotation | null) => {
-    shapeRef.current = shape;
-    setCurrentAnnotation(shape);
-  }, []);
+  const setShape = useCallback((shape: Annotation | null) => shapeInProgress.set(shape), [shapeInProgress]);
 
   const { openForm, closeTextInput, state: textEditor } = useTextEditorState({ latest, setShape, select });
 
@@ -137,16 +135,16 @@ export function useAnnotationDrawing(input: AnnotationDrawingInput): AnnotationD
 
   const handleMouseMove = useCallback(
     (event: Konva.KonvaEventObject<MouseEvent>) => {
-      const shape = shapeRef.current;
+      const shape = shapeInProgress.get();
       if (latest.current.isPanningCanvas || !drawingRef.current || !shape) return;
       const point = pointerOnPicture(event);
       if (point) setShape(extendShape(shape, point));
     },
-    [pointerOnPicture, setShape],
+    [pointerOnPicture, setShape, shapeInProgress],
   );
 
   const handleMouseUp = useCallback(() => {
-    const shape = shapeRef.current;
+    const shape = shapeInProgress.get();
     if (latest.current.isPanningCanvas || !drawingRef.current || !shape) return;
     drawingRef.current = false;
     const release = releaseShape(shape);
@@ -161,7 +159,7 @@ export function useAnnotationDrawing(input: AnnotationDrawingInput): AnnotationD
       latest.current.addAnnotation(release.record);
       select(release.record.id);
     }
-  }, [openForm, select, setShape]);
+  }, [openForm, select, setShape, shapeInProgress]);
 
   // A button released outside the canvas ends the drawing too, so it does not go on without a button held.
   useEffect(() => {
@@ -274,7 +272,7 @@ export function useAnnotationDrawing(input: AnnotationDrawingInput): AnnotationD
   );
 
   return {
-    currentAnnotation,
+    shapeInProgress,
     selectedAnnotation,
     unselectedAnnotations,
     handleMouseDown,

@@ -4,9 +4,11 @@ import { Group, Layer, Stage } from 'react-konva';
 import type { CapturePage } from '../shared/screenshot.ts';
 import { AnnotationNode, type AnnotationNodeProps } from '../editor/AnnotationNode.tsx';
 import { AnnotationPreview } from '../editor/AnnotationPreview.tsx';
+import { useShapeInProgress, type ShapeInProgress } from '../editor/shapeInProgress.ts';
 import type { Annotation, Size } from '../shared/annotation/types.ts';
 import type { Rect, Scroll } from '../editor/viewMath.ts';
 import type { Picture } from '../shared/pictureDecode.ts';
+import { useClearOnlyWhereDrawn } from '../editor/clearOnlyWhereDrawn.ts';
 import { PictureSurface } from './PictureSurface.tsx';
 
 export interface EditorStageProps {
@@ -22,8 +24,9 @@ export interface EditorStageProps {
   unselectedAnnotations: readonly Annotation[];
   selectedAnnotation: Annotation | null;
   nodeProps(annotation: Annotation, isSelected: boolean): AnnotationNodeProps;
-  /** The shape being drawn, or null. */
-  inProgress: Annotation | null;
+  /** The shape being drawn, shown while `showsDrawing`. */
+  shapeInProgress: ShapeInProgress;
+  showsDrawing: boolean;
   onMouseDown(event: Konva.KonvaEventObject<MouseEvent>): void;
   onMouseMove(event: Konva.KonvaEventObject<MouseEvent>): void;
   onMouseUp(): void;
@@ -34,8 +37,17 @@ export interface EditorStageProps {
  * four layers: the picture on its cards, the unselected annotations, the selected one with its
  * handles, and the shape being drawn.
  */
+/** The shape being drawn: the only part of the stage that follows each move of a drag. */
+function ShapeBeingDrawn({ store, picture, area }: { store: ShapeInProgress; picture: Picture | null; area: Rect }) {
+  const shape = useShapeInProgress(store);
+  const { width, height } = area;
+  const annotations = useMemo(() => (shape ? [shape] : null), [shape]);
+  const sourceRect = useMemo(() => ({ x: 0, y: 0, width, height }), [width, height]);
+  return <AnnotationPreview annotations={annotations} sourceImage={picture} sourceRect={sourceRect} />;
+}
+
 export const EditorStage = memo(function EditorStage(props: EditorStageProps) {
-  const { stageRef, viewport, zoom, scroll, picture, area, pages, unselectedAnnotations, selectedAnnotation, nodeProps, inProgress } = props;
+  const { stageRef, viewport, zoom, scroll, picture, area, pages, unselectedAnnotations, selectedAnnotation, nodeProps, shapeInProgress, showsDrawing } = props;
   const unselectedNodes = useMemo(
     () => unselectedAnnotations.map((annotation) => <AnnotationNode key={annotation.id} {...nodeProps(annotation, false)} />),
     [unselectedAnnotations, nodeProps],
@@ -44,7 +56,11 @@ export const EditorStage = memo(function EditorStage(props: EditorStageProps) {
     () => selectedAnnotation && <AnnotationNode key={selectedAnnotation.id} {...nodeProps(selectedAnnotation, true)} />,
     [selectedAnnotation, nodeProps],
   );
-  const sourceRect = { x: 0, y: 0, width: area.width, height: area.height };
+  // The annotations' layers are redrawn at every move of a drag and every edit: each clears
+  // only what it drew, so the page repaints the shapes' boxes rather than the whole viewport.
+  const unselectedLayerRef = useClearOnlyWhereDrawn();
+  const selectedLayerRef = useClearOnlyWhereDrawn();
+  const drawingLayerRef = useClearOnlyWhereDrawn();
   return (
     <Stage
       ref={stageRef}
@@ -59,19 +75,19 @@ export const EditorStage = memo(function EditorStage(props: EditorStageProps) {
       onMouseUp={props.onMouseUp}
     >
       <Layer>{picture && <PictureSurface picture={picture} area={area} pages={pages} />}</Layer>
-      <Layer>
+      <Layer ref={unselectedLayerRef}>
         <Group x={area.x} y={area.y}>
           {unselectedNodes}
         </Group>
       </Layer>
-      <Layer>
+      <Layer ref={selectedLayerRef}>
         <Group x={area.x} y={area.y}>
           {selectedNode}
         </Group>
       </Layer>
-      <Layer listening={false}>
+      <Layer ref={drawingLayerRef} listening={false}>
         <Group x={area.x} y={area.y}>
-          {inProgress && <AnnotationPreview annotations={[inProgress]} sourceImage={picture} sourceRect={sourceRect} />}
+          {showsDrawing && <ShapeBeingDrawn store={shapeInProgress} picture={picture} area={area} />}
         </Group>
       </Layer>
     </Stage>

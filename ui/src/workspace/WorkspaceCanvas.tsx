@@ -106,7 +106,6 @@ export function WorkspaceCanvas({ isActiveView }: WorkspaceCanvasProps) {
 
   const area = view.getImageDimensions();
   const pages = activeScreenshot?.pages && activeScreenshot.pages.length >= 2 ? activeScreenshot.pages : null;
-  const inProgress = activeTool === 'select' ? null : drawing.currentAnnotation;
   const cursor = view.isPanningCanvas ? 'grabbing' : view.spacePanArmed || isHandActive ? 'grab' : undefined;
   const { zoomCanvasTo, canvasZoom } = view;
 
@@ -143,7 +142,8 @@ export function WorkspaceCanvas({ isActiveView }: WorkspaceCanvasProps) {
                 unselectedAnnotations={drawing.unselectedAnnotations}
                 selectedAnnotation={drawing.selectedAnnotation}
                 nodeProps={drawing.selectableNodeProps}
-                inProgress={inProgress}
+                shapeInProgress={drawing.shapeInProgress}
+                showsDrawing={activeTool !== 'select'}
                 onMouseDown={drawing.handleMouseDown}
                 onMouseMove={drawing.handleMouseMove}
                 onMouseUp={drawing.handleMouseUp}

@@ -1,0 +1,118 @@
+import { expect, test, type Page } from '@playwright/test';
+import { editorStage, openCapture, pictureOnPage, toPage, type PictureOnPage, type Point, type Rgba } from './editorCanvas.ts';
+import { stripedPngBase64 } from './pngFixture.ts';
+
+// The stage's layers clear only where they drew last. Whatever the gesture, each layer's canvas
+// must hold exactly what a whole redraw of it paints: no pixel of an earlier frame left behind.
+const BLACK: Rgba = [0, 0, 0, 255];
+const WHITE: Rgba = [255, 255, 255, 255];
+const shot = { png: stripedPngBase64(640, 400, BLACK, WHITE, 8), width: 640, height: 400 };
+
+/** For each layer that differs from a whole redraw of it: its place and how many pixels differ. */
+async function staleLayers(page: Page): Promise<string[]> {
+  return page.evaluate(async () => {
+    // Whatever the last event asked for is drawn by the second frame.
+    await new Promise<void>((done) => requestAnimationFrame(() => requestAnimationFrame(() => done())));
+    interface LayerLike {
+      getCanvas(): { _canvas: HTMLCanvasElement; getPixelRatio(): number };
+      toCanvas(config: object): HTMLCanvasElement;
+    }
+    const konva = (window as unknown as { Konva: { stages: { container(): HTMLElement; width(): number; height(): number; getLayers(): LayerLike[] }[] } }).Konva;
+    const stage = konva.stages.find((s) => s.container().isConnected);
+    if (!stage) return ['no stage'];
+    const pixels = (canvas: HTMLCanvasElement) => canvas.getContext('2d')!.getImageData(0, 0, canvas.width, canvas.height).data;
+    const faults: string[] = [];
+    stage.getLayers().forEach((layer, index) => {
+      const own = layer.getCanvas();
+      const whole = layer.toCanvas({ x: 0, y: 0, width: stage.width(), height: stage.height(), pixelRatio: own.getPixelRatio() });
+      const shown = pixels(own._canvas);
+      const redrawn = pixels(whole);
+      if (shown.length !== redrawn.length) {
+        faults.push(`layer ${index}: ${own._canvas.width}x${own._canvas.height} against ${whole.width}x${whole.height}`);
+        return;
+      }
+      let wrong = 0;
+      for (let i = 0; i < shown.length; i += 4) {
+        if (shown[i] !== redrawn[i] || shown[i + 1] !== redrawn[i + 1] || shown[i + 2] !== redrawn[i + 2] || shown[i + 3] !== redrawn[i + 3]) wrong++;
+      }
+      if (wrong > 0) faults.push(`layer ${index}: ${wrong} pixels differ`);
+    });
+    return faults;
+  });
+}
+
+async function press(page: Page, picture: PictureOnPage, point: Point) {
+  const at = toPage(picture, point);
+  await page.mouse.move(at.x, at.y);
+  await page.mouse.down();
+}
+
+async function moveTo(page: Page, picture: PictureOnPage, point: Point) {
+  const at = toPage(picture, point);
+  await page.mouse.move(at.x, at.y, { steps: 6 });
+}
+
+/** A drag that reaches far out and comes back short: what the far frames drew must go. */
+async function outAndBack(page: Page, picture: PictureOnPage, from: Point, far: Point, back: Point, step: string) {
+  await press(page, picture, from);
+  await moveTo(page, picture, far);
+  await moveTo(page, picture, back);
+  expect(await staleLayers(page), `${step}, still held`).toEqual([]);
+  await page.mouse.up();
+  expect(await staleLayers(page), `${step}, released`).toEqual([]);
+}
+
+test('each layer of the stage shows what a whole redraw of it paints, through drawing, moving, deleting and zooming', async ({ page }) => {
+  const errors = await openCapture(page, shot);
+  const picture = await pictureOnPage(page, shot.width);
+  const count = (n: number) => expect(editorStage(page)).toHaveAttribute('data-annotation-count', String(n));
+
+  const tools: [string, string][] = [
+    ['a', 'arrow'],
+    ['r', 'rectangle'],
+    ['e', 'ellipse'],
+    ['f', 'freehand'],
+    ['b', 'blur'],
+    ['p', 'pixelate'],
+    ['i', 'highlight'],
+  ];
+  for (const [index, [key, tool]] of tools.entries()) {
+    await page.keyboard.press(key);
+    const y = 40 + index * 48;
+    await outAndBack(page, picture, { x: 40, y }, { x: 600, y: y + 200 }, { x: 160, y: y + 24 }, tool);
+    await count(index + 1);
+  }
+  // A speech bubble, with its shadow, stays in the drawing layer while its text form is open.
+  await page.keyboard.press('s');
+  await outAndBack(page, picture, { x: 420, y: 120 }, { x: 630, y: 390 }, { x: 560, y: 200 }, 'speech bubble');
+  const form = page.getByRole('form', { name: 'Text' });
+  await form.getByRole('textbox').pressSequentially('Hi');
+  await form.getByRole('textbox').press('Control+Enter');
+  await expect(form).toHaveCount(0);
+  await count(tools.length + 1);
+  expect(await staleLayers(page), 'speech bubble applied').toEqual([]);
+
+  // A step marker is a click.
+  await page.keyboard.press('n');
+  await press(page, picture, { x: 400, y: 40 });
+  await page.mouse.up();
+  await count(tools.length + 2);
+  expect(await staleLayers(page), 'step').toEqual([]);
+
+  // The step is selected; the arrow is picked and dragged far and back, between the layers.
+  await page.keyboard.press('v');
+  await outAndBack(page, picture, { x: 100, y: 52 }, { x: 500, y: 360 }, { x: 300, y: 200 }, 'arrow moved');
+  await page.keyboard.press('Delete');
+  await count(tools.length + 1);
+  expect(await staleLayers(page), 'arrow deleted').toEqual([]);
+
+  // The view moves under the layers: what was drawn where the shapes lay before must go.
+  const zoom = await editorStage(page).getAttribute('data-zoom');
+  await page.getByRole('button', { name: 'Zoom in' }).click();
+  await expect(editorStage(page)).not.toHaveAttribute('data-zoom', zoom!);
+  expect(await staleLayers(page), 'zoomed in').toEqual([]);
+  await page.getByRole('button', { name: 'Zoom out' }).click();
+  await page.getByRole('button', { name: 'Zoom out' }).click();
+  expect(await staleLayers(page), 'zoomed out').toEqual([]);
+  expect(errors).toEqual([]);
+});

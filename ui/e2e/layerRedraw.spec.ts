@@ -116,3 +116,63 @@ test('each layer of the stage shows what a whole redraw of it paints, through dr
   expect(await staleLayers(page), 'zoomed out').toEqual([]);
   expect(errors).toEqual([]);
 });
+
+/** Pixels of the stage's export against the canvas library's own, one canvas per layer: how many differ, and by how much at most. */
+async function exportAgainstLibrary(page: Page, pixelRatio: number) {
+  return page.evaluate((ratio) => {
+    interface StageLike {
+      container(): HTMLElement;
+      find(selector: string): { getClientRect(config?: object): { x: number; y: number; width: number; height: number } }[];
+      toCanvas(config: object): HTMLCanvasElement;
+    }
+    const konva = (window as unknown as { Konva: { stages: StageLike[]; Stage: { prototype: { _toKonvaCanvas(config: object): { _canvas: HTMLCanvasElement } } } } }).Konva;
+    const stage = konva.stages.find((s) => s.container().isConnected)!;
+    const area = stage.find('.capture-surface')[0]!.getClientRect({ skipShadow: true, skipStroke: true });
+    const config = { ...area, pixelRatio: ratio };
+    const ours = stage.toCanvas(config);
+    const theirs = konva.Stage.prototype._toKonvaCanvas.call(stage, config)._canvas;
+    const pixels = (canvas: HTMLCanvasElement) => canvas.getContext('2d')!.getImageData(0, 0, canvas.width, canvas.height).data;
+    const a = pixels(ours);
+    const b = pixels(theirs);
+    let differ = 0;
+    let most = 0;
+    for (let i = 0; i < a.length; i += 4) {
+      let pixel = 0;
+      for (let k = 0; k < 4; k++) pixel = Math.max(pixel, Math.abs(a[i + k]! - b[i + k]!));
+      if (pixel === 0) continue;
+      differ++;
+      most = Math.max(most, pixel);
+    }
+    return { size: `${ours.width}x${ours.height}`, librarySize: `${theirs.width}x${theirs.height}`, differ, most };
+  }, pixelRatio);
+}
+
+test('an export draws every layer onto one canvas and gives what one canvas per layer gives', async ({ page }) => {
+  const errors = await openCapture(page, shot);
+  const picture = await pictureOnPage(page, shot.width);
+  const drawings: [string, Point, Point][] = [
+    ['i', { x: 40, y: 40 }, { x: 300, y: 120 }],
+    ['a', { x: 60, y: 200 }, { x: 600, y: 60 }],
+    ['b', { x: 320, y: 160 }, { x: 460, y: 260 }],
+    ['p', { x: 480, y: 160 }, { x: 620, y: 260 }],
+    ['f', { x: 40, y: 380 }, { x: 300, y: 300 }],
+    ['e', { x: 100, y: 260 }, { x: 220, y: 340 }],
+  ];
+  for (const [index, [key, from, to]] of drawings.entries()) {
+    await page.keyboard.press(key);
+    await press(page, picture, from);
+    await moveTo(page, picture, to);
+    await page.mouse.up();
+    await expect(editorStage(page)).toHaveAttribute('data-annotation-count', String(index + 1));
+  }
+  // The last one stays selected: its handles are on the page and in neither export.
+  // Where a see-through edge or the highlight lies over the picture, a blend straight onto the
+  // picture rounds once where a blend of a layer's own canvas rounds twice: a level or two. A
+  // layer left out, a shadow let in or a shift by a pixel differs by far more.
+  for (const ratio of [1 / picture.scale, 0.5, 2 / picture.scale]) {
+    const compared = await exportAgainstLibrary(page, ratio);
+    expect(compared.size, `size at ${ratio}`).toBe(compared.librarySize);
+    expect(compared.most, `largest difference at ${ratio}`).toBeLessThanOrEqual(2);
+  }
+  expect(errors).toEqual([]);
+});

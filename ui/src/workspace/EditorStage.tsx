@@ -1,4 +1,4 @@
-import { memo, useMemo, type RefObject } from 'react';
+import { memo, useCallback, useMemo, type RefObject } from 'react';
 import type Konva from 'konva';
 import { Group, Layer, Stage } from 'react-konva';
 import type { CapturePage } from '../shared/screenshot.ts';
@@ -9,6 +9,7 @@ import type { Annotation, Size } from '../shared/annotation/types.ts';
 import type { Rect, Scroll } from '../editor/viewMath.ts';
 import type { Picture } from '../shared/pictureDecode.ts';
 import { useClearOnlyWhereDrawn } from '../editor/clearOnlyWhereDrawn.ts';
+import { exportOnOneCanvas } from '../editor/exportOnOneCanvas.ts';
 import { PictureSurface } from './PictureSurface.tsx';
 
 export interface EditorStageProps {
@@ -61,9 +62,22 @@ export const EditorStage = memo(function EditorStage(props: EditorStageProps) {
   const unselectedLayerRef = useClearOnlyWhereDrawn();
   const selectedLayerRef = useClearOnlyWhereDrawn();
   const drawingLayerRef = useClearOnlyWhereDrawn();
+  // Copies, thumbnails and saves render the stage: each onto one canvas, not one per layer.
+  const ownStageRef = useCallback(
+    (stage: Konva.Stage | null) => {
+      stageRef.current = stage;
+      if (!stage) return;
+      const undo = exportOnOneCanvas(stage);
+      return () => {
+        undo();
+        stageRef.current = null;
+      };
+    },
+    [stageRef],
+  );
   return (
     <Stage
-      ref={stageRef}
+      ref={ownStageRef}
       width={viewport.width}
       height={viewport.height}
       scaleX={zoom}

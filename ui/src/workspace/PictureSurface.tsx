@@ -2,6 +2,7 @@ import { Group, Image, Rect } from 'react-konva';
 import type { CapturePage } from '../shared/screenshot.ts';
 import type { Rect as Area } from '../editor/viewMath.ts';
 import type { Picture } from '../shared/pictureDecode.ts';
+import { PICTURE_CARD_NAME } from '../editor/exportOnOneCanvas.ts';
 
 export interface PictureSurfaceProps {
   picture: Picture;
@@ -12,6 +13,7 @@ export interface PictureSurfaceProps {
 }
 
 const card = {
+  name: PICTURE_CARD_NAME,
   fill: '#ffffff',
   shadowColor: 'rgba(27, 34, 50, 0.16)',
   shadowBlur: 24,

@@ -6,8 +6,10 @@
 //   owner   the clipboard's owner changed from the bench's own window to the program
 //   pasted  a PNG was read whole from the clipboard, as a pasting program reads it
 // TARN_BENCH_ROUNDS sets the number of rounds (5 unless set). TARN_BENCH_ARROWS=N draws N arrows
-// in a burst instead and prints the CPU they cost (TARN_BENCH_MARK=1 prints when it starts).
+// in a burst instead and prints the CPU they cost and how much of the window they repainted, from
+// the X server's damage reports (TARN_BENCH_MARK=1 prints when the burst starts).
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -25,6 +27,8 @@
 #include "x11_background.h"
 // Last: Xlib's macros clash with names of ours.
 #include "editor_window.h"
+// After it, for the same reason.
+#include <X11/extensions/Xdamage.h>
 
 namespace {
 
@@ -61,6 +65,51 @@ bool has_annotation(const Program& program) {
     if (!annotations.is_array()) return false;
     return !annotations.empty();
 }
+
+// The pixels of `window` the X server reports drawn, on a connection of its own, from the
+// constructor until stop().
+class RepaintedPixels {
+  public:
+    explicit RepaintedPixels(Window window) : display_(XOpenDisplay(nullptr)) {
+        int error = 0;
+        if (!display_ || !XDamageQueryExtension(display_, &event_, &error)) return;
+        damage_ = XDamageCreate(display_, window, XDamageReportRawRectangles);
+        XSync(display_, False);
+        reader_ = std::thread([this] {
+            while (!stop_) {
+                while (XPending(display_)) {
+                    XEvent event;
+                    XNextEvent(display_, &event);
+                    if (event.type != event_ + XDamageNotify) continue;
+                    const auto& notify = reinterpret_cast<const XDamageNotifyEvent&>(event);
+                    pixels_ += double(notify.area.width) * notify.area.height;
+                    ++reports_;
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+        });
+    }
+    ~RepaintedPixels() {
+        stop();
+        if (display_) XCloseDisplay(display_);
+    }
+    void stop() {
+        stop_ = true;
+        if (reader_.joinable()) reader_.join();
+    }
+    bool ok() const { return damage_ != 0; }
+    double pixels() const { return pixels_; }
+    long reports() const { return reports_; }
+
+  private:
+    Display* display_;
+    int event_ = 0;
+    Damage damage_ = 0;
+    std::atomic<bool> stop_{false};
+    std::thread reader_;
+    double pixels_ = 0;
+    long reports_ = 0;
+};
 
 void print_spread(const char* name, std::vector<double> values) {
     if (values.empty()) {
@@ -133,6 +182,7 @@ int run() {
         // processes from the first press until they are quiet again, and whether the last
         // arrow's picture reached the clipboard.
         const int arrows = std::max(1, std::atoi(arrows_text));
+        RepaintedPixels repainted(window);
         const auto sample_before = tarn::bench::cpu_seconds(pid);
         const double before = sample_before.total();
         const auto started = Clock::now();
@@ -163,6 +213,7 @@ int run() {
             last = now;
         }
         const double spent = last - before;
+        repainted.stop();
         const std::string after =
             run_command("timeout 20 xclip -selection clipboard -t image/png -o 2>/dev/null");
         std::printf("[figure] %d arrows on a %ux%u capture, drawn in %.1f s:\n", arrows, width,
@@ -177,6 +228,13 @@ int run() {
         for (const auto& name : names)
             std::printf("    of it %-24s %7.1f s\n", name.c_str(),
                         sample_after.of(name) - sample_before.of(name));
+        XWindowAttributes attributes{};
+        XGetWindowAttributes(display, window, &attributes);
+        const double window_pixels = double(attributes.width) * attributes.height;
+        if (repainted.ok() && window_pixels > 0)
+            std::printf("  window repainted %.1f times over in %ld updates, %.2f times per arrow\n",
+                        repainted.pixels() / window_pixels, repainted.reports(),
+                        repainted.pixels() / window_pixels / arrows);
         std::printf("  the clipboard holds %s (%.1f MB)\n",
                     after.empty()  ? "no PNG"
                     : after == png ? "the picture before the burst"

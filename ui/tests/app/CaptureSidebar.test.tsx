@@ -149,6 +149,21 @@ describe('CaptureSidebar', () => {
     expect(screen.getByTestId('recent-capture-placeholder')).toBeDefined();
   });
 
+  it('shows a renewed thumbnail on the same picture element, its fallbacks started anew', async () => {
+    const { store } = await renderSidebar({}, [shot('a', { thumbnailDataUrl: 'data:image/jpeg;base64,first' })]);
+    const img = () => within(recent()).getByRole('img');
+    const shown = img();
+    fireEvent.error(shown);
+    expect(shown.getAttribute('src')).toBe('blob:tarn/a');
+    act(() => store().updateScreenshotThumbnail('a', 'data:image/jpeg;base64,second'));
+    await settle();
+    // The element stays: a new one is laid out empty first, and the page repaints around it.
+    expect(img()).toBe(shown);
+    expect(shown.getAttribute('src')).toBe('data:image/jpeg;base64,second');
+    fireEvent.error(shown);
+    expect(img().getAttribute('src')).toBe('blob:tarn/a');
+  });
+
   it('holds no bytes of a capture that is no longer shown once its card has been drawn', async () => {
     let freed = false;
     const registry = new FinalizationRegistry(() => {

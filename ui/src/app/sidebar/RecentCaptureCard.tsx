@@ -27,9 +27,8 @@ export const RecentCaptureCard = memo(function RecentCaptureCard({ id, name, fir
       onClick={() => onOpen(id)}
       className="animate-fadeIn group relative block aspect-[16/10] w-full [content-visibility:auto] [contain-intrinsic-size:auto_160px] overflow-hidden rounded-xl border border-surface-border p-0 hover:border-accent/30"
     >
-      {/* Keyed by the first choice, so a thumbnail that arrives later starts the fallbacks anew. */}
       {near ? (
-        <RecentCapturePicture key={firstSource} name={name} firstSource={firstSource} fullSource={fullSource} />
+        <RecentCapturePicture name={name} firstSource={firstSource} fullSource={fullSource} />
       ) : (
         <div role="img" aria-label={name} data-testid="recent-capture-away" className="size-full bg-surface-elevated" />
       )}

@@ -17,13 +17,20 @@ export interface RecentCapturePictureProps {
   fullSource: string;
 }
 
-/** Falls back from a broken thumbnail to the full picture, and from that to a placeholder. */
+/**
+ * Falls back from a broken thumbnail to the full picture, and from that to a placeholder. A new
+ * first choice (a thumbnail renewed after an edit) starts the fallbacks anew on the same picture
+ * element, which shows the old picture until the new one is decoded: a new element would be laid
+ * out empty first, and the page repaints its whole row around it.
+ */
 export function RecentCapturePicture({ name, firstSource, fullSource }: RecentCapturePictureProps) {
-  const [source, setSource] = useState<string | null>(firstSource || null);
+  const [tried, setTried] = useState({ first: firstSource, source: firstSource || null });
+  if (tried.first !== firstSource) setTried({ first: firstSource, source: firstSource || null });
+  const source = tried.first === firstSource ? tried.source : firstSource || null;
 
   const onError = () => {
-    if (source !== fullSource && fullSource) setSource(fullSource);
-    else setSource(null);
+    const next = source !== fullSource && fullSource ? fullSource : null;
+    setTried({ first: firstSource, source: next });
   };
 
   if (!source) {

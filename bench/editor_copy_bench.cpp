@@ -6,8 +6,8 @@
 //   owner   the clipboard's owner changed from the bench's own window to the program
 //   pasted  a PNG was read whole from the clipboard, as a pasting program reads it
 // TARN_BENCH_ROUNDS sets the number of rounds (5 unless set). TARN_BENCH_ARROWS=N draws N arrows
-// in a burst instead and prints the CPU they cost and how much of the window they repainted, from
-// the X server's damage reports (TARN_BENCH_MARK=1 prints when the burst starts).
+// (up to 60) in a burst instead and prints the CPU they cost and how much of the window they
+// repainted, from the X server's damage reports (TARN_BENCH_MARK=1 prints when the burst starts).
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -181,7 +181,9 @@ int run() {
         // A burst of arrows drawn one after another, 250 ms apart: the CPU of all the program's
         // processes from the first press until they are quiet again, and whether the last
         // arrow's picture reached the clipboard.
-        const int arrows = std::max(1, std::atoi(arrows_text));
+        // Three columns of twenty rows left of the first arrow: a fourth would start off the
+        // canvas.
+        const int arrows = std::clamp(std::atoi(arrows_text), 1, 60);
         RepaintedPixels repainted(window);
         const auto sample_before = tarn::bench::cpu_seconds(pid);
         const double before = sample_before.total();
@@ -196,7 +198,8 @@ int run() {
         for (int n = 0; n < arrows; ++n) {
             const int y = kCanvasMiddleY - 209 + (n % rows) * 22;
             const int x = kCanvasMiddleX - 300 - (n / rows) * 40;
-            drag_at(display, wx + x, wy + y, wx + kCanvasMiddleX + 100 - (n % rows) * 6, wy + y + 8);
+            drag_at(display, wx + x, wy + y, wx + kCanvasMiddleX + 100 - (n % rows) * 6,
+                    wy + y + 8);
             std::this_thread::sleep_for(std::chrono::milliseconds(250));
         }
         const double drawn_ms = ms_since(started);
@@ -220,7 +223,8 @@ int run() {
                     height, drawn_ms / 1000);
         const size_t stored = annotation_count(program);
         if (stored != expected)
-            std::printf("  the library holds %zu annotations, not the %zu drawn\n", stored, expected);
+            std::printf("  the library holds %zu annotations, not the %zu drawn\n", stored,
+                        expected);
         std::printf("  CPU of all the program's processes %7.1f s   (aim: under 5 s)\n", spent);
         std::vector<std::string> names;
         for (const auto& [name, seconds] : sample_after.by_process)

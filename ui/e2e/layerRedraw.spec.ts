@@ -114,6 +114,24 @@ test('each layer of the stage shows what a whole redraw of it paints, through dr
   await page.getByRole('button', { name: 'Zoom out' }).click();
   await page.getByRole('button', { name: 'Zoom out' }).click();
   expect(await staleLayers(page), 'zoomed out').toEqual([]);
+
+  // Zoomed far in, a thick arrow's pointed head reaches well past its stroke's box, and more the
+  // larger it is drawn: what its far frames drew must go too.
+  await page.getByRole('toolbar', { name: 'Editor' }).getByTitle('Stroke settings').click();
+  await page.getByRole('toolbar', { name: 'Editor' }).getByRole('button', { name: '8px' }).click();
+  await page.keyboard.press('Escape');
+  await page.keyboard.press('a');
+  const zoomIn = page.getByRole('button', { name: 'Zoom in' });
+  while (Number(await editorStage(page).getAttribute('data-zoom')) < 8) await zoomIn.click();
+  const box = (await editorStage(page).boundingBox())!;
+  const middle = { x: box.x + box.width / 2, y: box.y + box.height / 2 };
+  await page.mouse.move(middle.x - 40, middle.y - 40);
+  await page.mouse.down();
+  await page.mouse.move(middle.x + 200, middle.y + 120, { steps: 6 });
+  await page.mouse.move(middle.x - 10, middle.y - 40, { steps: 6 });
+  expect(await staleLayers(page), 'thick arrow at 800 %, still held').toEqual([]);
+  await page.mouse.up();
+  expect(await staleLayers(page), 'thick arrow at 800 %, released').toEqual([]);
   expect(errors).toEqual([]);
 });
 
@@ -173,6 +191,23 @@ test('an export draws every layer onto one canvas and gives what one canvas per 
     const compared = await exportAgainstLibrary(page, ratio);
     expect(compared.size, `size at ${ratio}`).toBe(compared.librarySize);
     expect(compared.most, `largest difference at ${ratio}`).toBeLessThanOrEqual(2);
+  }
+  // A layer whose node blends otherwise than painting over keeps a canvas of its own: its blend
+  // must not reach the picture beneath.
+  await page.evaluate(() => {
+    interface NodeLike {
+      getClassName(): string;
+      globalCompositeOperation(value: string): void;
+    }
+    const konva = (window as unknown as { Konva: { stages: { container(): HTMLElement; getLayers(): { find(selector: string): NodeLike[] }[] }[] } }).Konva;
+    const stage = konva.stages.find((s) => s.container().isConnected)!;
+    const arrow = stage.getLayers()[1]!.find('Arrow')[0]!;
+    arrow.globalCompositeOperation('xor');
+  });
+  for (const ratio of [1 / picture.scale, 0.37]) {
+    const compared = await exportAgainstLibrary(page, ratio);
+    expect(compared.size, `size at ${ratio}, blending`).toBe(compared.librarySize);
+    expect(compared.most, `largest difference at ${ratio}, blending`).toBeLessThanOrEqual(2);
   }
   expect(errors).toEqual([]);
 });

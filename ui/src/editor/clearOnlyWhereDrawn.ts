@@ -17,11 +17,15 @@ export interface DrawnBox {
 export interface ClearableLayer {
   getCanvas(): { getContext(): { clear(bounds?: DrawnBox): void } };
   drawScene(canvas?: unknown, top?: unknown): unknown;
-  getClientRect(): DrawnBox;
+  getClientRect(config?: object): DrawnBox;
 }
 
-// The box a shape reports leaves out some of what it paints: antialiased edges, round caps and
-// joins, a curve bending past its points. These margins take all of that in, with room to spare.
+// The canvas library's own measure of what a node paints, the one it sizes its isolation surfaces
+// by: strokes padded by their joins' reach (a pointed arrow head reaches past its stroke's half
+// width, the more so the larger it is drawn), shadows by their blur, text by its glyphs' ink.
+const PAINTED = { _forDrawing: true };
+// Antialiased edges and a curve bending past its points lie outside even that: these margins take
+// them in, with room to spare.
 const FIXED_MARGIN = 8;
 const SHARE_MARGIN = 0.05;
 
@@ -60,7 +64,7 @@ export function clearOnlyWhereDrawn(layer: ClearableLayer | Konva.Layer): () => 
   };
   target.drawScene = function (canvas?: unknown, top?: unknown) {
     const result = ownDraw.call(this, canvas, top);
-    if (!canvas || canvas === ownCanvas) drawn = coveredBox(target.getClientRect());
+    if (!canvas || canvas === ownCanvas) drawn = coveredBox(target.getClientRect(PAINTED));
     return result;
   };
   return () => {

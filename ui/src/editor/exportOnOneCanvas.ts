@@ -31,15 +31,18 @@ export function blendsOtherwise(layer: Konva.Layer): boolean {
 
 /**
  * The stage's layers drawn over one another onto one canvas, as the page shows them, with the
- * cards' shadows left out: an export covers the picture, which covers its card, so only their
- * cost would remain. Nothing on the page's own canvases is redrawn for it.
+ * cards' shadows left out: they are the window's decoration, not the screenshot's. Under a
+ * picture of one monitor they do not show anyway, as the picture covers its card; between the
+ * pages of monitors of different sizes the export is clear where the page shows their grey.
+ * Nothing on the page's own canvases is redrawn for it.
  */
 export function drawLayersOnOneCanvas(stage: Konva.Stage, config: ExportConfig = {}): SceneCanvas {
   const x = config.x || 0;
   const y = config.y || 0;
   const width = config.width || stage.width();
   const height = config.height || stage.height();
-  const canvas = new SceneCanvas({ width, height, pixelRatio: config.pixelRatio || 1 });
+  const pixelRatio = config.pixelRatio || 1;
+  const canvas = new SceneCanvas({ width, height, pixelRatio });
   const context = canvas.getContext();
   if (config.imageSmoothingEnabled === false) context._context.imageSmoothingEnabled = false;
   // Each layer clears the canvas it draws on first; here that would wipe the layers beneath.
@@ -58,12 +61,16 @@ export function drawLayersOnOneCanvas(stage: Konva.Stage, config: ExportConfig =
         layer.drawScene(canvas);
         continue;
       }
-      const own = layer._toKonvaCanvas({ x, y, width, height, pixelRatio: config.pixelRatio || 1 });
-      context.drawImage(own._canvas, x, y, width, height);
-      own._releaseIsolationCanvas();
+      // Laid on as the library lays each layer: at its bitmap's own size, whole pixels.
+      const own = layer._toKonvaCanvas({ ...config, x, y, width, height, pixelRatio });
+      context.drawImage(own._canvas, x, y, own.getWidth() / own.getPixelRatio(), own.getHeight() / own.getPixelRatio());
       Konva.Util.releaseCanvas(own._canvas);
     }
     context.restore();
+  } catch (error) {
+    canvas._releaseIsolationCanvas();
+    Konva.Util.releaseCanvas(canvas._canvas);
+    throw error;
   } finally {
     for (const card of cards) card.setAttr('shadowEnabled', true);
     Konva.autoDrawEnabled = autoDraw;

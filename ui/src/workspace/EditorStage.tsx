@@ -33,11 +33,6 @@ export interface EditorStageProps {
   onMouseUp(): void;
 }
 
-/**
- * The editor's stage: the viewport's size, scaled by the zoom and moved by the view's offset, with
- * four layers: the picture on its cards, the unselected annotations, the selected one with its
- * handles, and the shape being drawn.
- */
 /** The shape being drawn: the only part of the stage that follows each move of a drag. */
 function ShapeBeingDrawn({ store, picture, area }: { store: ShapeInProgress; picture: Picture | null; area: Rect }) {
   const shape = useShapeInProgress(store);
@@ -47,6 +42,11 @@ function ShapeBeingDrawn({ store, picture, area }: { store: ShapeInProgress; pic
   return <AnnotationPreview annotations={annotations} sourceImage={picture} sourceRect={sourceRect} />;
 }
 
+/**
+ * The editor's stage: the viewport's size, scaled by the zoom and moved by the view's offset, with
+ * four layers: the picture on its cards, the unselected annotations, the selected one with its
+ * handles, and the shape being drawn.
+ */
 export const EditorStage = memo(function EditorStage(props: EditorStageProps) {
   const { stageRef, viewport, zoom, scroll, picture, area, pages, unselectedAnnotations, selectedAnnotation, nodeProps, shapeInProgress, showsDrawing } = props;
   const unselectedNodes = useMemo(

@@ -36,7 +36,6 @@ export interface RenderedCanvas {
 export interface ExportStage {
   find(selector: string): ExportStageNode[];
   toCanvas(options: StageRenderOptions): RenderedCanvas;
-  batchDraw(): unknown;
 }
 
 /** Every node that shows screenshot pixels carries this name. */
@@ -52,7 +51,7 @@ const WHOLE_STAGE_THUMBNAIL_RATIO = 0.5;
 export function asExportStage(value: unknown): ExportStage | undefined {
   if (typeof value !== 'object' || value === null) return undefined;
   const candidate = value as Partial<Record<keyof ExportStage, unknown>>;
-  const ok = [candidate.find, candidate.toCanvas, candidate.batchDraw].every((member) => typeof member === 'function');
+  const ok = [candidate.find, candidate.toCanvas].every((member) => typeof member === 'function');
   return ok ? (value as ExportStage) : undefined;
 }
 

@@ -25,7 +25,6 @@ function fakeStage(picture = () => 'data:image/png;base64,AAEC') {
   const stage: ExportStage = {
     find: (selector) => (selector === '.capture-surface' ? [{ getClientRect: () => ({ x: 0, y: 0, width: 720, height: 400 }), visible: () => true }] : []),
     toCanvas: renderedBy(({ pixelRatio }) => (pixelRatio < 1 ? 'data:image/png;base64,VEhVTUI=' : picture())),
-    batchDraw: () => undefined,
   };
   return { current: stage };
 }

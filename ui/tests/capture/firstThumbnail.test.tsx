@@ -22,7 +22,6 @@ function stageRef(url = 'data:image/png;base64,THUMB') {
   const stage: ExportStage = {
     find: (selector) => (selector === '.capture-surface' ? [{ getClientRect: () => ({ x: 0, y: 0, width: 720, height: 400 }), visible: () => true }] : []),
     toCanvas: renderedBy(toDataURL),
-    batchDraw: () => undefined,
   };
   return { ref: { current: stage }, toDataURL };
 }

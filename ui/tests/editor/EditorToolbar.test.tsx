@@ -28,7 +28,6 @@ function stage(surface = true): { current: ExportStage } {
     current: {
       find: (selector) => (selector === '.capture-surface' && surface ? [{ getClientRect: () => ({ x: 0, y: 0, width: 100, height: 50 }), visible: () => true }] : []),
       toCanvas: renderedBy(() => 'data:image/png;base64,BAUG'),
-      batchDraw: () => undefined,
     },
   };
 }

@@ -16,7 +16,6 @@ function fakeStage(surface: ExportArea | null, dataUrl = 'data:image/png;base64,
       renders.push(options);
       return dataUrl;
     }),
-    batchDraw: () => undefined,
   };
   return { stage, renders };
 }

@@ -23,7 +23,6 @@ function fakeStage(surfaces: ExportStageNode[], aids: Record<string, ExportStage
   const stage: ExportStage = {
     find: (selector) => (selector === '.capture-surface' ? surfaces : (aids[selector] ?? [])),
     toCanvas: renderedBy(toDataURL),
-    batchDraw: () => undefined,
   };
   return { stage, toDataURL, seenDuringRender };
 }

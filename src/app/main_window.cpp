@@ -48,9 +48,9 @@ bool wait_main_window_off_screen(const MainWindowOnScreen& on_screen, base::Slee
 void prepare_main_window_for_capture(host::Windows& windows, base::Sleeper& sleeper,
                                      const MainWindowOnScreen& on_screen) {
     if (!windows.exists(main_label())) return;
-    const bool shown = windows.is_visible(main_label());
-    const bool stays =
-        shown && !windows.is_minimized(main_label()) && windows.is_focused(main_label());
+    // A minimized window is off the screen already, like one in the tray.
+    const bool shown = windows.is_visible(main_label()) && !windows.is_minimized(main_label());
+    const bool stays = shown && windows.is_focused(main_label());
     if (stays) {
         std::fprintf(stderr,
                      "[capture/window] keeping main window visible \u2014 Tarn is in the "

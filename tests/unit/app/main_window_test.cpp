@@ -20,8 +20,8 @@ TEST(MainWindow, PrepareForCaptureKeepsOnlyAWindowInUse) {
     const Case cases[] = {
         {"focused in front", State{true, false, true, false}, false, 0},
         {"visible, other app focused", State{true, false, false, false}, true, 1},
-        {"minimized though focused", State{true, true, true, false}, true, 1},
         // Nothing on the screen to wait for.
+        {"minimized though focused", State{true, true, true, false}, true, 0},
         {"already in the tray", State{false, false, false, false}, true, 0},
         {"no main window", std::nullopt, false, 0},
     };

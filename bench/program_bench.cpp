@@ -6,8 +6,10 @@
 // TARN_BENCH_ROUNDS and TARN_BENCH_CAPTURES change how much is measured; TARN_BENCH_DETAIL prints
 // the PSS of each process (TARN_BENCH_SMAPS a folder for their mappings),
 // TARN_BENCH_ONLY_MEMORY leaves out the timings but the region's, TARN_BENCH_ONLY_REGION=1
-// measures only the quick editor after a drag, and TARN_BENCH_ONLY_CPU=1 only the CPU per capture
-// of all processes and the memory, at 20 and at TARN_BENCH_CAPTURES (200) entries.
+// measures only the quick editor after a drag (beside the peer's buttons after its own drag;
+// TARN_BENCH_FLICK=1 releases with no pause, TARN_BENCH_SHOTS names a folder for the settled
+// screens), and TARN_BENCH_ONLY_CPU=1 only the CPU per capture of all processes and the memory, at
+// 20 and at TARN_BENCH_CAPTURES (200) entries.
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -320,17 +322,89 @@ void to_tray(const Subject& subject, Desktop& desktop) {
         10000, 0);
 }
 
-// Whether the screen shows a run of at least 40 white pixels: the quick editor's Save pill, which
-// turns solid once the editor holds its picture and can copy. The bench's desktop has none. The
-// screen is read through shared memory, so one look takes a few milliseconds and the figure is
-// not held up by the looking.
-bool save_pill_shown(tarn::platform::x11::X11Screen& screen, uint32_t width, uint32_t height) {
-    auto shot = screen.copy_rect({0, 0, width, height});
-    if (!shot) return false;
-    for (uint32_t y = 0; y < shot->height; ++y) {
-        const uint8_t* p = shot->rgba.data() + size_t{y} * shot->width * 4;
+// The frames a band of the screen showed after a drag's release, each kept only when it differs
+// from the one before; the first is the band just before the release.
+struct BandFrame {
+    double at = 0;
+    std::vector<uint8_t> rgba;
+};
+
+// When the band first held what it settled to and kept it: of the pixels that differ between the
+// frame before the release and the last one, 95 % at their last values. So a program that lays
+// its buttons out in steps, or grows them in, counts when they have all but finished; a caret's
+// blink or a last fading step does not hold the figure back.
+std::optional<double> settled_at(const std::vector<BandFrame>& frames) {
+    if (frames.size() < 2) return std::nullopt;
+    const auto& before = frames.front().rgba;
+    const auto& last = frames.back().rgba;
+    std::vector<size_t> changed;
+    for (size_t i = 0; i + 3 < last.size(); i += 4)
+        if (std::memcmp(&before[i], &last[i], 3) != 0) changed.push_back(i);
+    if (changed.empty()) return std::nullopt;
+    const auto near_last = [&](const BandFrame& frame) {
+        size_t same = 0;
+        for (size_t i : changed) same += std::memcmp(&frame.rgba[i], &last[i], 3) == 0;
+        return same * 100 >= changed.size() * 95;
+    };
+    size_t first = frames.size() - 1;
+    while (first > 1 && near_last(frames[first - 1])) --first;
+    return frames[first].at;
+}
+
+// A drag over the region's selection whose release is timed: the band around the selection, from
+// above it to below the toolbar's place, is read as fast as the server gives it for `watch_ms`
+// after the release. With TARN_BENCH_SHOTS naming a folder, the settled band is written there as
+// `name`.ppm, to look at.
+std::vector<BandFrame> frames_after_release(Desktop& desktop, const char* name,
+                                            int watch_ms = 2000) {
+    Display* display = desktop.display();
+    const int width = DisplayWidth(display, 0);
+    const tarn::platform::ScreenRect band{0, 200, static_cast<uint32_t>(width), 480};
+    tarn::platform::x11::X11Screen screen;
+    desktop.move_pointer(600, 300);
+    XTestFakeButtonEvent(display, Button1, True, CurrentTime);
+    XSync(display, False);
+    // A person's drag: moves a frame apart, so every program sees a drag and not a jump.
+    const bool flick = std::getenv("TARN_BENCH_FLICK") != nullptr;
+    for (int i = 1; i <= 12; ++i) {
+        desktop.move_pointer(600 + 401 * i / 12, 300 + 257 * i / 12);
+        if (!flick) std::this_thread::sleep_for(std::chrono::milliseconds(16));
+    }
+    if (!flick) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    std::vector<BandFrame> frames;
+    auto first = screen.copy_rect(band);
+    if (!first) return {};
+    frames.push_back({0, std::move(first->rgba)});
+    XTestFakeButtonEvent(display, Button1, False, CurrentTime);
+    XSync(display, False);
+    const auto released = Clock::now();
+    while (ms_since(released) < watch_ms) {
+        auto shot = screen.copy_rect(band);
+        const double at = ms_since(released);
+        if (!shot) return {};
+        if (shot->rgba != frames.back().rgba) frames.push_back({at, std::move(shot->rgba)});
+    }
+    if (const char* folder = std::getenv("TARN_BENCH_SHOTS")) {
+        const std::string path = std::string(folder) + "/" + name + ".ppm";
+        if (FILE* out = std::fopen(path.c_str(), "wb")) {
+            std::fprintf(out, "P6 %u %u 255\n", band.width, band.height);
+            for (size_t i = 0; i + 3 < frames.back().rgba.size(); i += 4)
+                std::fwrite(&frames.back().rgba[i], 1, 3, out);
+            std::fclose(out);
+        }
+    }
+    return frames;
+}
+
+// Whether a band of the screen shows a run of at least 40 white pixels: the quick editor's Save
+// pill, which turns solid once the editor holds its picture and can copy. The bench's desktop has
+// none.
+bool save_pill_shown(const std::vector<uint8_t>& rgba, uint32_t width) {
+    const size_t rows = rgba.size() / 4 / width;
+    for (size_t y = 0; y < rows; ++y) {
+        const uint8_t* p = rgba.data() + y * width * 4;
         int run = 0;
-        for (uint32_t x = 0; x < shot->width; ++x, p += 4) {
+        for (uint32_t x = 0; x < width; ++x, p += 4) {
             run = p[0] == 255 && p[1] == 255 && p[2] == 255 ? run + 1 : 0;
             if (run >= 40) return true;
         }
@@ -338,16 +412,26 @@ bool save_pill_shown(tarn::platform::x11::X11Screen& screen, uint32_t width, uin
     return false;
 }
 
-// Region hotkey, a drag, and the time from the release until the screen shows the quick editor
-// able to copy (its Save pill solid), its paint included; Escape ends the selection afterwards.
-std::optional<double> region_to_quick_editor(const Subject& subject, const Resident& resident,
-                                             Desktop& desktop) {
+struct QuickEditorShown {
+    // The Save pill solid: the editor can copy.
+    std::optional<double> ready;
+    // The band around the selection settled: the toolbar drawn in full.
+    std::optional<double> toolbar;
+};
+
+// Region hotkey, a drag, and the times from the release until the screen shows the quick editor
+// able to copy and its toolbar drawn; Escape ends the selection afterwards.
+QuickEditorShown region_to_quick_editor(const Subject& subject, const Resident& resident,
+                                        Desktop& desktop) {
     to_tray(subject, desktop);
     std::this_thread::sleep_for(std::chrono::milliseconds(700));
     tarn::platform::x11::X11Screen screen;
     const auto width = static_cast<uint32_t>(DisplayWidth(desktop.display(), 0));
     const auto height = static_cast<uint32_t>(DisplayHeight(desktop.display(), 0));
-    const auto pill_shown = [&] { return save_pill_shown(screen, width, height); };
+    const auto pill_on_screen = [&] {
+        auto shot = screen.copy_rect({0, 0, width, height});
+        return shot && save_pill_shown(shot->rgba, width);
+    };
     const size_t ready = resident.home.log_count("phase=hover_active");
     // Keys reach no one, the hotkey's grab included, while no window holds the focus, as just
     // after the main window went to the tray and before the window manager gave the focus on.
@@ -360,18 +444,59 @@ std::optional<double> region_to_quick_editor(const Subject& subject, const Resid
     desktop.press_combination({XK_Control_L, XK_Shift_L, XK_a});
     if (!wait_until([&] { return resident.home.log_count("phase=hover_active") > ready; }, 10000)) {
         std::fprintf(stderr, "round: the region hotkey started no selection\n");
-        return std::nullopt;
+        return {};
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    desktop.drag(600, 300, 1001, 557);
-    const auto released = Clock::now();
-    std::optional<double> shown;
-    if (wait_until(pill_shown, 10000, 1))
-        shown = ms_since(released);
+    const auto frames = frames_after_release(desktop, "ours");
+    QuickEditorShown shown;
+    for (const auto& frame : frames) {
+        if (save_pill_shown(frame.rgba, width)) {
+            shown.ready = frame.at;
+            break;
+        }
+    }
+    if (shown.ready)
+        shown.toolbar = settled_at(frames);
     else
         std::fprintf(stderr, "round: no quick editor on screen after the drag\n");
     desktop.press_combination({XK_Escape});
-    wait_until([&] { return !pill_shown(); }, 5000);
+    wait_until([&] { return !pill_on_screen(); }, 5000);
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    return shown;
+}
+
+// The peer's region overlay from its command, a drag, and the time until its buttons are on
+// screen; Escape ends it.
+std::optional<double> peer_release_to_buttons(Desktop& desktop, const Resident& resident) {
+    Display* display = desktop.display();
+    // The overlay is a window over the whole screen; the bench's desktop is black, so a dim of it
+    // would not show.
+    const auto overlay_mapped = [&] {
+        Window root = 0, parent = 0, *children = nullptr;
+        unsigned count = 0;
+        bool found = false;
+        if (!XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count))
+            return false;
+        for (unsigned i = 0; i < count && !found; ++i) {
+            XWindowAttributes a;
+            found = XGetWindowAttributes(display, children[i], &a) && a.map_state == IsViewable &&
+                    a.x <= 0 && a.y <= 0 && a.width >= DisplayWidth(display, 0) &&
+                    a.height >= DisplayHeight(display, 0);
+        }
+        if (children) XFree(children);
+        return found;
+    };
+    const pid_t gui = resident.home.spawn({"flameshot", "gui"});
+    if (!wait_until(overlay_mapped, 10000)) {
+        std::fprintf(stderr, "round: the peer's overlay did not show\n");
+        stop(gui);
+        return std::nullopt;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    const auto shown = settled_at(frames_after_release(desktop, "peer"));
+    desktop.press_combination({XK_Escape});
+    wait_exit(gui, Clock::now(), 5000);
+    wait_until([&] { return !overlay_mapped(); }, 5000);
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     return shown;
 }
@@ -529,28 +654,49 @@ void save_rows(const Subject& ours, int rounds, StatusNotifierHost& panel, Deskt
     stop(saving.pid);
 }
 
-// Region drag -> quick editor shown ready on a resident of its own: the first selection after
-// the start apart, then the median of the rounds after it.
-int region_rows(const Subject& ours, int rounds, StatusNotifierHost& panel, Desktop& desktop) {
-    Resident resident;
-    if (!start_resident(ours, resident, panel, desktop)) {
+// Region drags, interleaved with the peer's when it runs: the release -> quick editor shown ready,
+// and the release -> toolbar drawn beside the peer's buttons.
+void region_figures(const Subject& ours, const Resident& mine, const Resident* theirs, int rounds,
+                    Desktop& desktop) {
+    std::vector<double> ready, toolbar, buttons;
+    for (int round = 0; round < rounds; ++round) {
+        const auto shown = region_to_quick_editor(ours, mine, desktop);
+        if (shown.ready) ready.push_back(*shown.ready);
+        if (shown.toolbar) toolbar.push_back(*shown.toolbar);
+        if (theirs) {
+            if (auto peer = peer_release_to_buttons(desktop, *theirs)) buttons.push_back(*peer);
+        }
+    }
+    row("region: release -> quick editor shown ready", median(ready), std::nullopt, "<= 150 ms");
+    std::string each;
+    for (double value : ready) each += " " + text(value);
+    if (ready.size() < size_t(rounds))
+        each += "   (" + std::to_string(size_t(rounds) - ready.size()) + " gave no figure)";
+    std::printf("  %-44s%s\n", "  each round", each.c_str());
+    row("region: release -> toolbar drawn (peer: buttons)", median(toolbar),
+        theirs ? median(buttons) : std::nullopt, "<= 1.20x the peer's");
+}
+
+// The region's figures on residents of their own: the first selection after the start apart.
+int region_rows(const Subject& ours, const Subject* peer, int rounds, StatusNotifierHost& panel,
+                Desktop& desktop) {
+    Resident mine, theirs;
+    if (!start_resident(ours, mine, panel, desktop)) {
         std::printf("  the program did not become ready\n");
-        stop(resident.pid);
+        stop(mine.pid);
         return 1;
     }
-    const auto first = region_to_quick_editor(ours, resident, desktop);
-    std::vector<double> later;
-    for (int round = 0; round < rounds; ++round) {
-        if (auto shown = region_to_quick_editor(ours, resident, desktop)) later.push_back(*shown);
+    const auto first = region_to_quick_editor(ours, mine, desktop);
+    if (peer && !start_resident(*peer, theirs, panel, desktop)) {
+        std::printf("  the peer did not become ready; its column stays empty\n");
+        stop(theirs.pid);
+        peer = nullptr;
     }
-    row("region: release -> quick editor, first after start", first, std::nullopt, "");
-    row("region: release -> quick editor shown ready", median(later), std::nullopt, "<= 150 ms");
-    std::string each;
-    for (double value : later) each += " " + text(value);
-    if (later.size() < size_t(rounds))
-        each += "   (" + std::to_string(size_t(rounds) - later.size()) + " gave no figure)";
-    std::printf("  %-44s%s\n", "  each round", each.c_str());
-    stop(resident.pid);
+    row("region: release -> quick editor, first after start", first.ready, std::nullopt, "");
+    row("region: release -> toolbar drawn, first after start", first.toolbar, std::nullopt, "");
+    region_figures(ours, mine, peer ? &theirs : nullptr, rounds, desktop);
+    stop(mine.pid);
+    stop(theirs.pid);
     return 0;
 }
 
@@ -676,7 +822,8 @@ int main() {
         return 1;
     }
     // Only the quick editor after a region drag, for a quicker look at it.
-    if (std::getenv("TARN_BENCH_ONLY_REGION")) return region_rows(ours, rounds, panel, desktop);
+    if (std::getenv("TARN_BENCH_ONLY_REGION"))
+        return region_rows(ours, peer_present ? &peer : nullptr, rounds, panel, desktop);
     // Only CPU per capture and memory, at 20 and at TARN_BENCH_CAPTURES (200 unless set) entries.
     if (std::getenv("TARN_BENCH_ONLY_CPU")) {
         std::printf("Program: %s\nPeer: %s\n\n", program.c_str(),
@@ -804,18 +951,8 @@ int main() {
 
     // After the memory figures: the overlays' pages are no capture's.
     std::printf("\n");
-    std::vector<double> region;
-    for (int round = 0; round < rounds; ++round) {
-        if (auto shown = region_to_quick_editor(ours, *residents[0], desktop))
-            region.push_back(*shown);
-        if (std::getenv("TARN_BENCH_DETAIL")) {
-            std::this_thread::sleep_for(std::chrono::seconds(3));
-            row(("  memory after region session " + std::to_string(round + 1)).c_str(),
-                pss_mib(residents[0]->pid), std::nullopt, "", "MB");
-        }
-    }
-    row("region: release -> quick editor shown ready", median(region), std::nullopt,
-        "<= 150 ms (the peer's editor is its overlay)");
+    region_figures(ours, *residents[0], residents.size() > 1 ? residents[1].get() : nullptr,
+                   rounds, desktop);
     std::this_thread::sleep_for(std::chrono::seconds(3));
     row(("memory after " + std::to_string(rounds) + " region sessions too").c_str(),
         pss_mib(residents[0]->pid), std::nullopt, "", "MB");

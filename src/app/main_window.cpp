@@ -13,6 +13,11 @@ const std::string& main_label() {
     return label;
 }
 
+// A minimized window is off the screen already, like one in the tray.
+bool main_window_on_screen_now(host::Windows& windows) {
+    return windows.is_visible(main_label()) && !windows.is_minimized(main_label());
+}
+
 }  // namespace
 
 void show_main_window(host::Windows& windows) {
@@ -48,8 +53,7 @@ bool wait_main_window_off_screen(const MainWindowOnScreen& on_screen, base::Slee
 void prepare_main_window_for_capture(host::Windows& windows, base::Sleeper& sleeper,
                                      const MainWindowOnScreen& on_screen) {
     if (!windows.exists(main_label())) return;
-    // A minimized window is off the screen already, like one in the tray.
-    const bool shown = windows.is_visible(main_label()) && !windows.is_minimized(main_label());
+    const bool shown = main_window_on_screen_now(windows);
     const bool stays = shown && windows.is_focused(main_label());
     if (stays) {
         std::fprintf(stderr,
@@ -67,8 +71,7 @@ void prepare_main_window_for_capture(host::Windows& windows, base::Sleeper& slee
 
 void hide_main_window_for_capture(host::Windows& windows, base::Sleeper& sleeper,
                                   const MainWindowOnScreen& on_screen) {
-    const bool shown = windows.exists(main_label()) && windows.is_visible(main_label()) &&
-                       !windows.is_minimized(main_label());
+    const bool shown = windows.exists(main_label()) && main_window_on_screen_now(windows);
     hide_main_window(windows, "capture");
     if (!shown) return;
     wait_main_window_off_screen(on_screen, sleeper);

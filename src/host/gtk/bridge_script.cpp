@@ -92,6 +92,8 @@ constexpr const char* kBridge = R"JS(
       return Promise.reject(String(error));
     }
     return post.postMessage(message).then(function (text) {
+      // A window closed while the host worked on its call gets no answer at all.
+      if (typeof text !== 'string') throw 'The window closed before the host answered';
       const reply = JSON.parse(text, reviver);
       if (Object.prototype.hasOwnProperty.call(reply, 'error')) throw reply.error;
       return reply.ok;

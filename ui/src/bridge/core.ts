@@ -14,6 +14,8 @@ export interface Host extends TarnHostInfo {
 }
 
 export const HOST_UNAVAILABLE = 'The native host is not available';
+/** The host's rejection of a call left unanswered because its window closed meanwhile. */
+export const NO_ANSWER = 'The window closed before the host answered';
 
 // Outside the host (dev server, plain browser) pages behave as the main window.
 const DEFAULT_LABEL = 'main';

@@ -1,4 +1,4 @@
-import { emit, getCurrentWindow, invoke } from '../bridge/index.ts';
+import { emit, getCurrentWindow, invoke, NO_ANSWER } from '../bridge/index.ts';
 import type { ScreenPoint } from './overlayGeometry.ts';
 import { overlaySessionArgs } from './overlaySession.ts';
 import {
@@ -21,6 +21,8 @@ export async function closeOverlays(): Promise<void> {
   try {
     await invoke('close_overlay_windows', overlaySessionArgs());
   } catch (error) {
+    // Closed with the others before the answer came: what was asked is done.
+    if (error === NO_ANSWER) return;
     console.error('Failed to close all overlay windows:', error);
     try {
       await getCurrentWindow().close();

@@ -1,6 +1,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { cancelSelection, closeFromEditor, closeOverlays, tellCopyHandingOver } from '../../src/overlay/overlayClose.ts';
 import { useFakeHost } from '../bridge/useFakeHost.ts';
+import { NO_ANSWER } from '../../src/bridge/core.ts';
 
 const refuse = (error: string) => () => {
   throw error;
@@ -20,6 +21,8 @@ describe('closing the overlays', () => {
 
   it.each([
     ['closes every overlay', null, null, [['close_overlay_windows']], []],
+    // The back end closes this window with the others, which can cut its answer off.
+    ['takes an answer cut off by its own close as done', NO_ANSWER, null, [['close_overlay_windows']], []],
     [
       'falls back to closing its own window',
       'Lock error: poisoned',

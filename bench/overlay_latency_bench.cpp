@@ -38,18 +38,7 @@ struct Round {
 };
 
 bool covered(Display* display, int left) {
-    Window root, parent, *children = nullptr;
-    unsigned count = 0;
-    bool found = false;
-    if (!XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count))
-        return false;
-    for (unsigned i = 0; i < count && !found; ++i) {
-        XWindowAttributes a;
-        if (!XGetWindowAttributes(display, children[i], &a) || a.map_state != IsViewable) continue;
-        found = a.x <= left && a.y <= 0 && a.x + a.width >= left + 1920 && a.y + a.height >= 1080;
-    }
-    if (children) XFree(children);
-    return found;
+    return window_covers(display, left, 0, 1920, 1080);
 }
 
 // 0: not the desktop's order; 1: the desktop as it is; 2: the desktop dimmed.

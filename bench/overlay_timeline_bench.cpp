@@ -187,18 +187,7 @@ Watch watch(Display* display, Clock::time_point start, double seconds, bool sele
 }
 
 bool covered(Display* display) {
-    Window root, parent, *children = nullptr;
-    unsigned count = 0;
-    bool found = false;
-    if (!XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count))
-        return false;
-    for (unsigned i = 0; i < count && !found; ++i) {
-        XWindowAttributes a;
-        if (!XGetWindowAttributes(display, children[i], &a) || a.map_state != IsViewable) continue;
-        found = a.x <= 0 && a.y <= 0 && a.x + a.width >= kWidth && a.y + a.height >= 1080;
-    }
-    if (children) XFree(children);
-    return found;
+    return window_covers(display, 0, 0, kWidth, 1080);
 }
 
 // 3 × the cores in busy processes while it lives.

@@ -472,19 +472,8 @@ std::optional<double> peer_release_to_buttons(Desktop& desktop, const Resident& 
     // The overlay is a window over the whole screen; the bench's desktop is black, so a dim of it
     // would not show.
     const auto overlay_mapped = [&] {
-        Window root = 0, parent = 0, *children = nullptr;
-        unsigned count = 0;
-        bool found = false;
-        if (!XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count))
-            return false;
-        for (unsigned i = 0; i < count && !found; ++i) {
-            XWindowAttributes a;
-            found = XGetWindowAttributes(display, children[i], &a) && a.map_state == IsViewable &&
-                    a.x <= 0 && a.y <= 0 && a.width >= DisplayWidth(display, 0) &&
-                    a.height >= DisplayHeight(display, 0);
-        }
-        if (children) XFree(children);
-        return found;
+        return tarn::testing::window_covers(display, 0, 0, DisplayWidth(display, 0),
+                                            DisplayHeight(display, 0));
     };
     const pid_t gui = resident.home.spawn({"flameshot", "gui"});
     if (!wait_until(overlay_mapped, 10000)) {

@@ -43,6 +43,23 @@ inline bool wait_until(const std::function<bool()>& done, int timeout_ms = 60000
     return done();
 }
 
+// Whether a viewable top-level window covers the rectangle: an overlay over a monitor.
+inline bool window_covers(Display* display, int left, int top, int width, int height) {
+    Window root = 0, parent = 0, *children = nullptr;
+    unsigned count = 0;
+    bool found = false;
+    if (!XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count))
+        return false;
+    for (unsigned i = 0; i < count && !found; ++i) {
+        XWindowAttributes a;
+        if (!XGetWindowAttributes(display, children[i], &a) || a.map_state != IsViewable) continue;
+        found = a.x <= left && a.y <= top && a.x + a.width >= left + width &&
+                a.y + a.height >= top + height;
+    }
+    if (children) XFree(children);
+    return found;
+}
+
 // The real program in a home folder of its own, on the test's display.
 class Program {
   public:

@@ -33,6 +33,7 @@
 #include "process_cpu.h"
 #include "program_fixture.h"
 #include "status_notifier_host.h"
+#include "synthetic_desktop.h"
 
 namespace {
 
@@ -692,10 +693,20 @@ int region_rows(const Subject& ours, const Subject* peer, int rounds, StatusNoti
 // CPU per capture of all the processes (user and system time from /proc, the web views' and the
 // peer's one-shot launches included), over the first 20 captures and over the last 20 of `most`,
 // and the memory after 20 and after `most`, each beside the peer's. The program captures by its
-// hotkey, the peer by `full -c`, interleaved; each window ends 3 s after its last capture, so the
-// work that capture leaves behind (library write, thumbnail) is in it.
+// hotkey, the peer by `full -c`, interleaved, of a synthetic desktop; each window ends 3 s after
+// its last capture, so the work that capture leaves behind (library write, thumbnail) is in it.
 int cpu_rows(const Subject& ours, const Subject* peer, int most, StatusNotifierHost& panel,
              Desktop& desktop, ClipboardProbe& probe) {
+    // What both encode, and we decode again for the editor and the thumbnail: a desktop's
+    // picture. An empty screen's costs next to nothing and hides what a real one costs.
+    Display* display = desktop.display();
+    const unsigned width = static_cast<unsigned>(DisplayWidth(display, DefaultScreen(display)));
+    const unsigned height = static_cast<unsigned>(DisplayHeight(display, DefaultScreen(display)));
+    if (!tarn::testing::set_background_pixels(
+            display, DefaultRootWindow(display), width, height, [&](unsigned x, unsigned y) {
+                return tarn::bench::desktop_pixel(x, y, width, height);
+            }))
+        std::printf("  the screen is not 8 bits per channel: the captures are of an empty one\n");
     Resident mine, theirs;
     if (!start_resident(ours, mine, panel, desktop)) {
         std::printf("  the program did not become ready\n");

@@ -6,6 +6,7 @@
 #include <future>
 #include <thread>
 
+#include "base/base64.h"
 #include "host_fixture.h"
 #include "loop_pump.h"
 
@@ -101,6 +102,46 @@ TEST(GtkHost, EventsReachListenersAndRepliesMayComeFromOtherThreads) {
     ASSERT_TRUE(report);
     EXPECT_EQ((*report)["event"], "shortcut-triggered");
     EXPECT_EQ((*report)["payload"], "window");
+}
+
+// An event's name and payload are data to the page, whatever they hold: text that would close a
+// string and run code, line separators, and a capture's megabyte of bytes, each intact.
+TEST(GtkHost, EventPayloadsArriveIntactAndNothingInThemRuns) {
+    HostFixture fixture;
+    std::vector<uint8_t> bytes(1 << 20);
+    for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<uint8_t>(i * 31 + (i >> 9));
+    uint64_t sum = 0;
+    for (uint8_t b : bytes) sum = (sum * 33 + b) % 1000000007u;
+    const std::string hostile = "\"); window.__ran = 1; (\"</script>\u2028\u2029\\";
+    const std::string event = "odd \"event\"');window.__ran=2;//";
+    fixture.on_call = [&](host::PageCall call) {
+        if (call.command == "ready") {
+            call.reply(std::string("null"));
+            base::Json payload{{"text", hostile},
+                               {"data", {{"$tarnBytes", base::base64::encode(bytes)}}}};
+            (void)fixture.host().emit_json(event, payload.dump());
+            return;
+        }
+        call.reply(fail("unexpected"));
+    };
+    auto report = fixture.run_page(R"JS(
+        window.__TARN__.addListener()JS" +
+                                   base::Json(event).dump() + R"JS(, (e) => {
+          let sum = 0;
+          for (const b of e.payload.data) sum = (sum * 33 + b) % 1000000007;
+          window.__TARN__.invoke('report', { event: e.event, text: e.payload.text,
+            isBytes: e.payload.data instanceof Uint8Array, length: e.payload.data.length, sum,
+            ran: window.__ran === undefined ? 0 : window.__ran });
+        });
+        window.__TARN__.invoke('ready');
+    )JS");
+    ASSERT_TRUE(report);
+    EXPECT_EQ((*report)["event"], event);
+    EXPECT_EQ((*report)["text"], hostile);
+    EXPECT_EQ((*report)["isBytes"], true);
+    EXPECT_EQ((*report)["length"], bytes.size());
+    EXPECT_EQ((*report)["sum"], sum);
+    EXPECT_EQ((*report)["ran"], 0);
 }
 
 // A thread waiting for the main loop when it stops must not wait for good.

@@ -1,5 +1,6 @@
 // Calls from the pages to the back end, with their replies, and events from the back end to them.
 
+#include <memory>
 #include <utility>
 
 #include "base/format.h"
@@ -11,6 +12,15 @@ namespace {
 
 std::string escape_json_text(const std::string& text) {
     return base::Json(text).dump();
+}
+
+// A string argument of the page's must be UTF-8; our JSON texts are, anything else is mended.
+std::string valid_text(const std::string& text) {
+    if (g_utf8_validate(text.data(), static_cast<gssize>(text.size()), nullptr)) return text;
+    gchar* mended = g_utf8_make_valid(text.data(), static_cast<gssize>(text.size()));
+    std::string valid(mended);
+    g_free(mended);
+    return valid;
 }
 
 }  // namespace
@@ -44,17 +54,27 @@ Status GtkHost::emit_json_to(const std::string& label, const std::string& event,
 
 void GtkHost::deliver(const std::string& only_label, const std::string& event,
                       const std::string& payload_json) {
-    const std::string script =
-        fmt::format("window.__TARN_DISPATCH__ && window.__TARN_DISPATCH__({}, {});",
-                    escape_json_text(event), escape_json_text(payload_json));
-    run_on_main([this, only_label, script] {
+    // Event and payload reach the page as the function's arguments, not as text of a script:
+    // nothing in them is read as code, and a capture's megabytes are neither escaped here nor
+    // parsed as a literal there.
+    GVariantBuilder builder;
+    g_variant_builder_init(&builder, G_VARIANT_TYPE_VARDICT);
+    g_variant_builder_add(&builder, "{sv}", "event",
+                          g_variant_new_string(valid_text(event).c_str()));
+    g_variant_builder_add(&builder, "{sv}", "payloadText",
+                          g_variant_new_string(valid_text(payload_json).c_str()));
+    std::shared_ptr<GVariant> arguments(g_variant_ref_sink(g_variant_builder_end(&builder)),
+                                        g_variant_unref);
+    run_on_main([this, only_label, arguments] {
+        static constexpr char kDispatch[] =
+            "window.__TARN_DISPATCH__ && window.__TARN_DISPATCH__(event, payloadText);";
         for (const auto& [label, view] : views_) {
             if (!only_label.empty() && label != only_label) continue;
             // No page hears it until the view is made anew.
             if (view->process_gone) continue;
-            webkit_web_view_evaluate_javascript(view->web_view, script.c_str(),
-                                                static_cast<gssize>(script.size()), nullptr,
-                                                nullptr, nullptr, nullptr, nullptr);
+            webkit_web_view_call_async_javascript_function(view->web_view, kDispatch, -1,
+                                                           arguments.get(), nullptr, nullptr,
+                                                           nullptr, nullptr, nullptr);
         }
     });
 }

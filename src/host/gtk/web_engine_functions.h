@@ -54,7 +54,7 @@
     X(webkit_web_context_send_message_to_all_extensions) \
     X(webkit_web_context_set_cache_model) \
     X(webkit_web_context_set_web_extensions_directory) \
-    X(webkit_web_view_evaluate_javascript) \
+    X(webkit_web_view_call_async_javascript_function) \
     X(webkit_web_view_get_type) \
     X(webkit_web_view_get_uri) \
     X(webkit_web_view_load_uri) \

@@ -101,6 +101,32 @@ TEST(CapturePayloadJson, APictureOnTheClipboardSaysSoLast) {
               R"("skipInitialClipboardCopy":true,"autoSavedPath":"/home/u/Pictures/a.png"})");
 }
 
+// The texts write a picture's bytes in straight; they must say exactly what the JSON writer
+// says, for every form the payload takes.
+TEST(CapturePayloadJson, TextsOfLargePicturesAreWhatTheJsonWriterWrites) {
+    std::vector<uint8_t> bytes(300001);
+    for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<uint8_t>(i * 131 + (i >> 7));
+    const IntakeRecord record{"id-1", 7, 3, 2, "fullscreen", "T\"\xff", base::OrderedJson::array()};
+    CaptureDataPayload clipboarded{bytes, 3, 2, std::nullopt, record};
+    clipboarded.on_clipboard = true;
+    const std::vector<CaptureDataPayload> payloads{
+        {bytes, 3, 2, std::nullopt, std::nullopt},
+        {{}, 3, 2, std::nullopt, std::nullopt},
+        {bytes, 3, 2, std::vector<CapturePage>{{0, 0, 3, 1}, {0, 1, 2, 1}}, record},
+        clipboarded,
+    };
+    const auto writer = [](const base::OrderedJson& json) {
+        return json.dump(-1, ' ', false, base::OrderedJson::error_handler_t::replace);
+    };
+    for (const auto& payload : payloads) {
+        const base::OrderedJson json = capture_payload_json(payload);
+        EXPECT_EQ(capture_payload_text(payload), writer(json));
+        base::OrderedJson saved = json;
+        saved["autoSavedPath"] = "/home/u/Pictures/\"a\".png";
+        EXPECT_EQ(saved_capture_payload_text(payload, "/home/u/Pictures/\"a\".png"), writer(saved));
+    }
+}
+
 TEST(CapturePayloadJson, InvalidUtf8IsReplacedInsteadOfFailing) {
     const std::string bad_path = "/run/user/1000/\xff\xfe.png";
     EXPECT_EQ(path_text(bad_path), "/run/user/1000/\xEF\xBF\xBD\xEF\xBF\xBD.png");

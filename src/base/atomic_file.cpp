@@ -88,8 +88,8 @@ enum class Commit { replace, no_replace };
 
 // Writes `bytes` to an exclusive temporary beside `path`, fsyncs it and moves it into place:
 // over the target, or only where no file has that name yet (answers false then).
-Result<bool> write_via_temporary(const fs::path& path, std::string_view bytes, mode_t mode,
-                                 bool keep_mode, Commit commit) {
+Result<bool> write_via_temporary(const fs::path& path, std::span<const std::string_view> parts,
+                                 mode_t mode, bool keep_mode, Commit commit) {
     const auto failed = [&](int err) {
         return fail(fmt::format("Failed to write {}: {}", path.string(), describe(err)));
     };
@@ -110,7 +110,8 @@ Result<bool> write_via_temporary(const fs::path& path, std::string_view bytes, m
 
     // The umask may have narrowed the mode at creation.
     if (keep_mode && ::fchmod(temp.fd().get(), mode) != 0) return failed(errno);
-    if (!write_all(temp.fd().get(), bytes)) return failed(errno);
+    for (std::string_view part : parts)
+        if (!write_all(temp.fd().get(), part)) return failed(errno);
     if (::fsync(temp.fd().get()) != 0) return failed(errno);
     if (temp.fd().close() != 0) return failed(errno);
     if (commit == Commit::replace) {
@@ -144,25 +145,31 @@ std::pair<mode_t, bool> creation_mode(NewFile new_file) {
 
 }  // namespace
 
-Status write_file_atomically(const fs::path& path, std::string_view bytes, NewFile new_file) {
+Status write_file_atomically(const fs::path& path, std::span<const std::string_view> parts,
+                             NewFile new_file) {
     auto [mode, keep_mode] = creation_mode(new_file);
     if (struct stat st; ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
         mode = st.st_mode & 07777;
         keep_mode = true;
     }
-    auto written = write_via_temporary(path, bytes, mode, keep_mode, Commit::replace);
+    auto written = write_via_temporary(path, parts, mode, keep_mode, Commit::replace);
     if (!written) return std::move(written).take_error();
     return {};
 }
 
+Status write_file_atomically(const fs::path& path, std::string_view bytes, NewFile new_file) {
+    return write_file_atomically(path, std::span(&bytes, 1), new_file);
+}
+
 Result<bool> create_file_atomically(const fs::path& path, std::string_view bytes, unsigned mode) {
-    return write_via_temporary(path, bytes, static_cast<mode_t>(mode), true, Commit::no_replace);
+    return write_via_temporary(path, std::span(&bytes, 1), static_cast<mode_t>(mode), true,
+                               Commit::no_replace);
 }
 
 Result<bool> create_file_atomically(const fs::path& path, std::string_view bytes,
                                     NewFile new_file) {
     const auto [mode, keep_mode] = creation_mode(new_file);
-    return write_via_temporary(path, bytes, mode, keep_mode, Commit::no_replace);
+    return write_via_temporary(path, std::span(&bytes, 1), mode, keep_mode, Commit::no_replace);
 }
 
 Result<std::string> read_file(const fs::path& path, size_t max_bytes) {

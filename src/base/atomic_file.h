@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -20,6 +21,10 @@ enum class NewFile { owner_only, umask_mode };
 // fsyncs the folder. A new file gets the mode `new_file` says; an existing one keeps its mode. On
 // failure the temporary is removed and the error reads "Failed to write {path}: {cause}".
 Status write_file_atomically(const std::filesystem::path& path, std::string_view bytes,
+                             NewFile new_file = NewFile::owner_only);
+// The same with the file's bytes given as parts, written one after the other.
+Status write_file_atomically(const std::filesystem::path& path,
+                             std::span<const std::string_view> parts,
                              NewFile new_file = NewFile::owner_only);
 
 // Writes a new file at `path` the same way, but never over an existing one: answers false,

@@ -28,6 +28,20 @@ Result<Piece> piece_of(const base::Json& piece) {
 }  // namespace
 
 Result<std::string> FilePieces::assemble(const std::string& file, const base::Json& pieces) {
+    std::string whole;
+    auto joined = write(file, pieces, [&](std::span<const std::string_view> parts) -> Status {
+        size_t size = 0;
+        for (std::string_view part : parts) size += part.size();
+        whole.reserve(size);
+        for (std::string_view part : parts) whole += part;
+        return {};
+    });
+    if (!joined) return std::move(joined).take_error();
+    return whole;
+}
+
+Status FilePieces::write(const std::string& file, const base::Json& pieces,
+                         const PartsWriter& write) {
     if (!pieces.is_array()) return fail("the pieces are not a list");
     const std::lock_guard lock(mutex_);
     auto& before = kept_[file];
@@ -45,26 +59,30 @@ Result<std::string> FilePieces::assemble(const std::string& file, const base::Js
         }
         list.push_back(*piece);
     }
-    std::string whole;
+    // The parts look into the list and into what is kept, both unchanged until the write ends.
+    std::vector<std::string_view> parts;
+    parts.reserve(list.size());
+    for (const Piece& piece : list) {
+        if (piece.text) {
+            parts.emplace_back(*piece.text);
+        } else if (auto sent = named.find(*piece.key); sent != named.end()) {
+            parts.emplace_back(*sent->second);
+        } else {
+            parts.emplace_back(before.at(*piece.key));
+        }
+    }
+    if (auto written = write(parts); !written) return written;
     std::unordered_map<std::string, std::string> kept;
     for (const Piece& piece : list) {
-        const std::string* text = piece.text;
-        if (!text) {
-            auto sent = named.find(*piece.key);
-            if (sent != named.end()) {
-                text = sent->second;
-            } else {
-                auto found = kept.find(*piece.key);
-                if (found == kept.end())
-                    found = kept.emplace(*piece.key, std::move(before.at(*piece.key))).first;
-                text = &found->second;
-            }
+        if (!piece.key || kept.contains(*piece.key)) continue;
+        if (auto sent = named.find(*piece.key); sent != named.end()) {
+            kept.emplace(*piece.key, *sent->second);
+        } else {
+            kept.emplace(*piece.key, std::move(before.at(*piece.key)));
         }
-        whole += *text;
     }
-    for (const auto& [key, text] : named) kept[key] = *text;
     before = std::move(kept);
-    return whole;
+    return {};
 }
 
 }  // namespace tarn::host::services

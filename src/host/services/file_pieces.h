@@ -1,7 +1,10 @@
 #pragma once
 
+#include <functional>
 #include <mutex>
+#include <span>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 
 #include "base/json.h"
@@ -18,6 +21,12 @@ class FilePieces {
     // the file keeps exactly the keyed texts this list named. A key with no kept text, or a
     // piece of another shape, fails and leaves what is kept as it was.
     Result<std::string> assemble(const std::string& file, const base::Json& pieces);
+
+    // The same texts handed to `write` in list order, not joined: a file of megabytes whose
+    // pieces changed in a few places is written without a copy of the whole. What is kept
+    // changes only once `write` succeeds; its failure is answered as it is.
+    using PartsWriter = std::function<Status(std::span<const std::string_view> parts)>;
+    Status write(const std::string& file, const base::Json& pieces, const PartsWriter& write);
 
   private:
     std::mutex mutex_;

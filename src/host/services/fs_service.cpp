@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <optional>
 #include <string>
 #include <system_error>
 #include <utility>
@@ -180,12 +181,21 @@ Result<Json> FsService::write_file_pieces(const Json& args) const {
     if (!t) return std::move(t).take_error();
     static const Json kNone;
     const Json& pieces = args.is_object() && args.contains("pieces") ? args.at("pieces") : kNone;
-    auto text = pieces_.assemble(t->canonical.string(), pieces);
-    if (!text) {
-        return fail(
-            fmt::format("invalid args `pieces` for command `write_file_pieces`: {}", text.error()));
+    // Refused pieces and a failed write answer apart: the page sends its text whole after the
+    // one, and the other is the file's own error.
+    std::optional<Result<Json>> wrote;
+    auto written =
+        pieces_.write(t->canonical.string(), pieces, [&](std::span<const std::string_view> parts) {
+            wrote = write_to(*t, parts);
+            if (!*wrote) return Status(fail(wrote->error()));
+            return Status{};
+        });
+    if (wrote) return std::move(*wrote);
+    if (!written) {
+        return fail(fmt::format("invalid args `pieces` for command `write_file_pieces`: {}",
+                                written.error()));
     }
-    return write_to(*t, *text);
+    return Json();
 }
 
 base::NewFile FsService::new_file_mode(const fs::path& canonical) const {
@@ -199,8 +209,13 @@ base::NewFile FsService::new_file_mode(const fs::path& canonical) const {
 }
 
 Result<Json> FsService::write_to(const Target& target, std::string_view bytes) const {
+    return write_to(target, std::span(&bytes, 1));
+}
+
+Result<Json> FsService::write_to(const Target& target,
+                                 std::span<const std::string_view> parts) const {
     const auto* t = &target;
-    auto written = base::write_file_atomically(t->canonical, bytes, new_file_mode(t->canonical));
+    auto written = base::write_file_atomically(t->canonical, parts, new_file_mode(t->canonical));
     if (!written) {
         return failure("write file at", t->requested,
                        cause_of(written.error(), "Failed to write", t->canonical));

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -61,6 +62,8 @@ class FsService {
     // A target for write_file: its options are ones the write supports.
     Result<Target> write_target(const ServiceArgs& args) const;
     Result<base::Json> write_to(const Target& target, std::string_view bytes) const;
+    Result<base::Json> write_to(const Target& target,
+                                std::span<const std::string_view> parts) const;
     base::NewFile new_file_mode(const std::filesystem::path& canonical) const;
     // The entry a path names, not what it links to: its folder passes the scope check.
     Result<std::filesystem::path> entry_target(const std::filesystem::path& requested) const;

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <span>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace tarn::host::services {
 namespace {
@@ -56,6 +59,26 @@ TEST(FilePiecesTest, ARefusedListLeavesWhatIsKept) {
         EXPECT_FALSE(pieces.assemble("m", bad).ok()) << bad.dump();
     }
     EXPECT_EQ(assembled(pieces, "m", Json::array({by_key("b"), by_key("a")})), "BA");
+}
+
+// A file is written from its parts as they are; a write that fails keeps what was kept before it.
+TEST(FilePiecesTest, AWriteGetsThePartsInOrderAndAFailedOneChangesNothingKept) {
+    FilePieces pieces;
+    std::vector<std::string> seen;
+    const auto record = [&](std::span<const std::string_view> parts) -> Status {
+        seen.assign(parts.begin(), parts.end());
+        return {};
+    };
+    ASSERT_TRUE(
+        pieces.write("m", Json::array({text("["), keyed("a", "A"), keyed("b", "B")}), record));
+    EXPECT_EQ(seen, (std::vector<std::string>{"[", "A", "B"}));
+    const auto full = [](std::span<const std::string_view>) -> Status { return fail("disk full"); };
+    const Status failed = pieces.write("m", Json::array({keyed("c", "C"), by_key("a")}), full);
+    ASSERT_FALSE(failed.ok());
+    EXPECT_EQ(failed.error(), "disk full");
+    // "b" is still kept and "c" never was.
+    EXPECT_EQ(assembled(pieces, "m", Json::array({by_key("b"), by_key("a")})), "BA");
+    EXPECT_FALSE(pieces.assemble("m", Json::array({by_key("c")})).ok());
 }
 
 }  // namespace

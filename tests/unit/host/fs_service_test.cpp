@@ -261,6 +261,19 @@ TEST_F(FsServiceTest, WritesAFileFromPiecesKeptBetweenWrites) {
                  "invalid args `pieces` for command `write_file_pieces`: the piece c is not kept; "
                  "send its text");
     EXPECT_EQ(contents(manifest), "[B,A]");
+    // A write that fails answers as the file's own write would, and what was kept before it
+    // still stands in for its keys.
+    fs::remove(manifest);
+    fs::create_directories(manifest / "in-the-way");
+    Json whole = write;
+    whole.erase("pieces");
+    whole["data"] = Json::array({1});
+    write["pieces"] = Json::array({{{"key", "d"}, {"text", "D"}}});
+    expect_error("write_file_pieces", write, call("write_file", whole).error());
+    fs::remove_all(manifest);
+    write["pieces"] = Json::array({{{"key", "a"}}, {{"key", "b"}}});
+    expect_value("write_file_pieces", write, nullptr);
+    EXPECT_EQ(contents(manifest), "AB");
     // The same scope as every write.
     expect_error("write_file_pieces",
                  {{"path", (tmp_.path() / "home/Documents/x").string()},

@@ -105,7 +105,8 @@ TEST(GtkHost, EventsReachListenersAndRepliesMayComeFromOtherThreads) {
 }
 
 // An event's name and payload are data to the page, whatever they hold: text that would close a
-// string and run code, line separators, and a capture's megabyte of bytes, each intact.
+// string and run code, line separators, and a capture's megabyte of bytes, each intact; text that
+// is not UTF-8 arrives mended.
 TEST(GtkHost, EventPayloadsArriveIntactAndNothingInThemRuns) {
     HostFixture fixture;
     std::vector<uint8_t> bytes(1 << 20);
@@ -119,19 +120,21 @@ TEST(GtkHost, EventPayloadsArriveIntactAndNothingInThemRuns) {
             call.reply(std::string("null"));
             base::Json payload{{"text", hostile},
                                {"data", {{"$tarnBytes", base::base64::encode(bytes)}}}};
+            (void)fixture.host().emit_json("mended", "{\"text\":\"a\xff\"}");
             (void)fixture.host().emit_json(event, payload.dump());
             return;
         }
         call.reply(fail("unexpected"));
     };
     auto report = fixture.run_page(R"JS(
+        window.__TARN__.addListener('mended', (e) => { window.__mended = e.payload.text; });
         window.__TARN__.addListener()JS" +
                                    base::Json(event).dump() + R"JS(, (e) => {
           let sum = 0;
           for (const b of e.payload.data) sum = (sum * 33 + b) % 1000000007;
           window.__TARN__.invoke('report', { event: e.event, text: e.payload.text,
             isBytes: e.payload.data instanceof Uint8Array, length: e.payload.data.length, sum,
-            ran: window.__ran === undefined ? 0 : window.__ran });
+            ran: window.__ran === undefined ? 0 : window.__ran, mended: window.__mended });
         });
         window.__TARN__.invoke('ready');
     )JS");
@@ -142,6 +145,7 @@ TEST(GtkHost, EventPayloadsArriveIntactAndNothingInThemRuns) {
     EXPECT_EQ((*report)["length"], bytes.size());
     EXPECT_EQ((*report)["sum"], sum);
     EXPECT_EQ((*report)["ran"], 0);
+    EXPECT_EQ((*report)["mended"], "a\uFFFD");
 }
 
 // A thread waiting for the main loop when it stops must not wait for good.

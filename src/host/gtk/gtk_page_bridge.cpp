@@ -14,13 +14,13 @@ std::string escape_json_text(const std::string& text) {
     return base::Json(text).dump();
 }
 
-// A string argument of the page's must be UTF-8; our JSON texts are, anything else is mended.
-std::string valid_text(const std::string& text) {
-    if (g_utf8_validate(text.data(), static_cast<gssize>(text.size()), nullptr)) return text;
-    gchar* mended = g_utf8_make_valid(text.data(), static_cast<gssize>(text.size()));
-    std::string valid(mended);
-    g_free(mended);
-    return valid;
+// A string argument for a page's function, which must be UTF-8: our texts are JSON, so they are;
+// anything else is mended rather than refused.
+GVariant* string_argument(const std::string& text) {
+    if (g_utf8_validate(text.data(), static_cast<gssize>(text.size()), nullptr))
+        return g_variant_new_string(text.c_str());
+    return g_variant_new_take_string(
+        g_utf8_make_valid(text.data(), static_cast<gssize>(text.size())));
 }
 
 }  // namespace
@@ -59,10 +59,8 @@ void GtkHost::deliver(const std::string& only_label, const std::string& event,
     // parsed as a literal there.
     GVariantBuilder builder;
     g_variant_builder_init(&builder, G_VARIANT_TYPE_VARDICT);
-    g_variant_builder_add(&builder, "{sv}", "event",
-                          g_variant_new_string(valid_text(event).c_str()));
-    g_variant_builder_add(&builder, "{sv}", "payloadText",
-                          g_variant_new_string(valid_text(payload_json).c_str()));
+    g_variant_builder_add(&builder, "{sv}", "event", string_argument(event));
+    g_variant_builder_add(&builder, "{sv}", "payloadText", string_argument(payload_json));
     std::shared_ptr<GVariant> arguments(g_variant_ref_sink(g_variant_builder_end(&builder)),
                                         g_variant_unref);
     run_on_main([this, only_label, arguments] {

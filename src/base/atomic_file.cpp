@@ -86,8 +86,9 @@ namespace {
 
 enum class Commit { replace, no_replace };
 
-// Writes `bytes` to an exclusive temporary beside `path`, fsyncs it and moves it into place:
-// over the target, or only where no file has that name yet (answers false then).
+// Writes `parts`, one after the other, to an exclusive temporary beside `path`, fsyncs it and
+// moves it into place: over the target, or only where no file has that name yet (answers false
+// then).
 Result<bool> write_via_temporary(const fs::path& path, std::span<const std::string_view> parts,
                                  mode_t mode, bool keep_mode, Commit commit) {
     const auto failed = [&](int err) {

@@ -41,7 +41,7 @@ Result<std::string> FilePieces::assemble(const std::string& file, const base::Js
 }
 
 Status FilePieces::write(const std::string& file, const base::Json& pieces,
-                         const PartsWriter& write) {
+                         const PartsWriter& writer) {
     if (!pieces.is_array()) return fail("the pieces are not a list");
     const std::lock_guard lock(mutex_);
     auto& before = kept_[file];
@@ -71,7 +71,7 @@ Status FilePieces::write(const std::string& file, const base::Json& pieces,
             parts.emplace_back(before.at(*piece.key));
         }
     }
-    if (auto written = write(parts); !written) return written;
+    if (auto written = writer(parts); !written) return written;
     std::unordered_map<std::string, std::string> kept;
     for (const Piece& piece : list) {
         if (!piece.key || kept.contains(*piece.key)) continue;

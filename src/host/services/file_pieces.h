@@ -22,11 +22,11 @@ class FilePieces {
     // piece of another shape, fails and leaves what is kept as it was.
     Result<std::string> assemble(const std::string& file, const base::Json& pieces);
 
-    // The same texts handed to `write` in list order, not joined: a file of megabytes whose
+    // The same texts handed to `writer` in list order, not joined: a file of megabytes whose
     // pieces changed in a few places is written without a copy of the whole. What is kept
-    // changes only once `write` succeeds; its failure is answered as it is.
+    // changes only once `writer` succeeds; its failure is answered as it is.
     using PartsWriter = std::function<Status(std::span<const std::string_view> parts)>;
-    Status write(const std::string& file, const base::Json& pieces, const PartsWriter& write);
+    Status write(const std::string& file, const base::Json& pieces, const PartsWriter& writer);
 
   private:
     std::mutex mutex_;

@@ -65,8 +65,7 @@ std::string text_with_bytes(const std::vector<uint8_t>& png, const base::Ordered
 base::OrderedJson capture_payload_json(const CaptureDataPayload& payload) {
     base::OrderedJson json = base::OrderedJson::object();
     json["data"] = base::OrderedJson{{base::kBytesEnvelopeKey, base::base64::encode(payload.png)}};
-    base::OrderedJson rest = fields_after_bytes(payload);
-    for (auto& [key, value] : rest.items()) json[key] = std::move(value);
+    json.update(fields_after_bytes(payload));
     return json;
 }
 

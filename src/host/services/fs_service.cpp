@@ -191,11 +191,9 @@ Result<Json> FsService::write_file_pieces(const Json& args) const {
             return Status{};
         });
     if (wrote) return std::move(*wrote);
-    if (!written) {
-        return fail(fmt::format("invalid args `pieces` for command `write_file_pieces`: {}",
-                                written.error()));
-    }
-    return Json();
+    // Refused before anything was written.
+    return fail(
+        fmt::format("invalid args `pieces` for command `write_file_pieces`: {}", written.error()));
 }
 
 base::NewFile FsService::new_file_mode(const fs::path& canonical) const {

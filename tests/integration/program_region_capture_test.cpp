@@ -160,20 +160,24 @@ std::string window_name(Display* display, Window window) {
     return title;
 }
 
-// How many pixels of the screen's rectangle are exactly `colour` (0xRRGGBB).
-int solid_pixels(Display* display, int x, int y, int width, int height, unsigned long colour) {
+// The most rows in one column of the screen's rectangle that are exactly `colour` without a
+// break: what tells a panel from a one-line tooltip of the same colour.
+int tallest_solid_column(Display* display, int x, int y, int width, int height,
+                         unsigned long colour) {
     XImage* image =
         XGetImage(display, DefaultRootWindow(display), x, y, static_cast<unsigned>(width),
                   static_cast<unsigned>(height), AllPlanes, ZPixmap);
     if (!image) return 0;
-    int found = 0;
-    for (int row = 0; row < height; ++row) {
-        for (int column = 0; column < width; ++column) {
-            if ((XGetPixel(image, column, row) & 0xFFFFFF) == colour) ++found;
+    int tallest = 0;
+    for (int column = 0; column < width; ++column) {
+        int run = 0;
+        for (int row = 0; row < height; ++row) {
+            run = (XGetPixel(image, column, row) & 0xFFFFFF) == colour ? run + 1 : 0;
+            tallest = std::max(tallest, run);
         }
     }
     XDestroyImage(image);
-    return found;
+    return tallest;
 }
 
 Window keyboard_focus(Display* display) {
@@ -309,8 +313,9 @@ TEST_F(ProgramRegionCapture, ADragPutsExactlyItsRectangleOnTheClipboardAndInTheL
             [&] { return XGetSelectionOwner(display, clipboard) != placeholder; }, 30000))
             << "nothing reached the clipboard\n"
             << program_.log();
-        figure(c.name, c.copy == Copy::kNone ? "release -> clipboard owner changed"
-                                             : "Copy -> clipboard owner changed",
+        figure(c.name,
+               c.copy == Copy::kNone ? "release -> clipboard owner changed"
+                                     : "Copy -> clipboard owner changed",
                copied_at, std::chrono::steady_clock::now());
         expect_selection_ended();
         auto copied = clipboard_png();
@@ -321,7 +326,8 @@ TEST_F(ProgramRegionCapture, ADragPutsExactlyItsRectangleOnTheClipboardAndInTheL
         ++entries;
         ASSERT_TRUE(wait_until([&] { return library_entries(program_) == entries; }))
             << program_.log();
-        figure(c.name, c.copy == Copy::kNone ? "release -> in the library" : "Copy -> in the library",
+        figure(c.name,
+               c.copy == Copy::kNone ? "release -> in the library" : "Copy -> in the library",
                copied_at, std::chrono::steady_clock::now());
         EXPECT_EQ(newest_entry_size(program_),
                   (std::pair{double(rect.width), double(rect.height)}));
@@ -624,11 +630,13 @@ TEST_F(ProgramRegionCapture, SaveAsAndItsFailureBoxShowAboveTheOverlayAndGiveThe
                 [&] { return (pill = ready_save_pill(display, kMonitorWidth)).has_value(); }))
             return 0;
         // The arrow half sits right of the 34-pixel main half; the menu drops below it, solid
-        // in the editor's secondary colour, and its one item has the focus.
+        // in the editor's secondary colour, and its one item has the focus. The pill's tooltip,
+        // shown below it the moment the pointer is on it, has that colour too but is a line of
+        // text tall: a Return pressed while it alone shows can reach the page before the click.
         click(*desktop_, pill->first + 34 + 11, pill->second);
         if (!wait_until([&] {
-                return solid_pixels(display, pill->first - 110, pill->second + 16, 180, 70,
-                                    0x1B2232) > 1000;
+                return tallest_solid_column(display, pill->first - 110, pill->second + 16, 180, 70,
+                                            0x1B2232) >= 36;
             })) {
             ADD_FAILURE() << "the save menu did not open";
             return 0;

@@ -16,6 +16,7 @@
 
 #include "program_fixture.h"
 #include "quiet_spawn.h"
+#include "window_manager_awake.h"
 
 namespace tarn::testing {
 
@@ -41,6 +42,7 @@ class TwoMonitorDisplay {
         // The window manager is up once it owns the screen's selection.
         const Atom selection = XInternAtom(display_, "WM_S0", False);
         wait_until([&] { return XGetSelectionOwner(display_, selection) != 0; }, 30000, 20);
+        window_manager_awake(display_);
     }
     ~TwoMonitorDisplay() {
         if (display_) XCloseDisplay(display_);

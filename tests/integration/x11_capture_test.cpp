@@ -347,8 +347,9 @@ class DisplayWithoutComposite {
         int number = 300 + static_cast<int>(getpid() % 200);
         while (std::filesystem::exists("/tmp/.X11-unix/X" + std::to_string(number))) ++number;
         const std::string name = ":" + std::to_string(number);
+        // No reset when the probe below disconnects: a connection made during one is refused.
         xvfb_ = spawn_quietly({"Xvfb", name, "-screen", "0", "1280x800x24", "-nolisten", "tcp",
-                               "-extension", "Composite"});
+                               "-noreset", "-extension", "Composite"});
         setenv("DISPLAY", name.c_str(), 1);
         FixtureWindows::wait_until([&] {
             Display* probe = XOpenDisplay(name.c_str());

@@ -14,6 +14,8 @@
 #include <utility>
 #include <vector>
 
+#include "window_manager_awake.h"
+
 namespace tarn::testing {
 
 struct Colour {
@@ -67,7 +69,8 @@ class FixtureWindows {
     // The window manager starts beside the display; EWMH lists exist only once it runs.
     bool wait_for_window_manager() const {
         return wait_until(
-            [&] { return !longs(root(), "_NET_SUPPORTING_WM_CHECK", XA_WINDOW).empty(); });
+                   [&] { return !longs(root(), "_NET_SUPPORTING_WM_CHECK", XA_WINDOW).empty(); }) &&
+               window_manager_awake(display_);
     }
 
     std::vector<unsigned long> longs(::Window window, const char* property, Atom type) const {

@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "analysis_test_images.h"
+#include "base/format.h"
 #include "base/json.h"
 #include "base/png_codec.h"
 #include "fake_scrolling_desktop.h"
@@ -261,6 +262,28 @@ TEST(ProgramScrolling, ATerminalPagingANumberedLogComesOutLineByLine) {
     std::filesystem::remove_all(folder);
 }
 
+// How the window lookup sees the screen at a point, for a failure's message: the window hit
+// there and every listed window, topmost first.
+std::string lookup_at(int x, int y) {
+    platform::x11::X11WindowLookup windows;
+    std::string text;
+    const auto describe = [&](uint32_t id) {
+        auto facts = windows.facts(id);
+        if (!facts) return fmt::format("{:#x} (no facts)", id);
+        return fmt::format("{:#x} '{}' pid={} at ({}, {}) {}x{}{}", id, facts->title,
+                           facts->process_id, facts->rect.x, facts->rect.y, facts->rect.width,
+                           facts->rect.height, facts->visible ? "" : " not visible");
+    };
+    auto hit = windows.window_at(x, y);
+    text += "hit at the point: " +
+            (hit && *hit ? describe(**hit) : std::string(hit ? "none" : hit.error())) + "\n";
+    auto stacking = windows.stacking_top_down();
+    for (uint32_t id : stacking ? *stacking : std::vector<uint32_t>{}) {
+        text += "  listed: " + describe(id) + "\n";
+    }
+    return text;
+}
+
 // The main window, in front when the scrolling key is pressed, stays in the frozen picture: a
 // click on it there picks the main window, as the picture shows it, not the window behind it.
 TEST(ProgramScrolling, AClickOnTheMainWindowInThePicturePicksTheMainWindow) {
@@ -304,7 +327,7 @@ TEST(ProgramScrolling, AClickOnTheMainWindowInThePicturePicksTheMainWindow) {
         30000))
         << "the click picked nothing\n"
         << program.log();
-    EXPECT_EQ(program.log_count(picked), 1u) << program.log();
+    EXPECT_EQ(program.log_count(picked), 1u) << lookup_at(x, y) << program.log();
     EXPECT_EQ(program.log_count("title='Tarn Screenshot'"), 1u) << program.log();
     EXPECT_EQ(program.log_count("title='Document behind'"), 0u) << program.log();
 }

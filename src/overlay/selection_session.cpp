@@ -322,7 +322,11 @@ Status run_session_start(const SessionDeps& deps, const std::string& mode,
 }
 
 Status start_with_main_window(const SessionDeps& deps, bool scrolling) {
-    if (deps.prepare_main_window) deps.prepare_main_window();
+    // A start during a session is turned away (or waits for its end, which starts again): that
+    // session's frozen picture holds the main window, and the overlay has taken its focus, so
+    // getting it ready for a capture now would hide it from under the picture that shows it.
+    const Result<bool> running = selector_session_active(deps.state);
+    if (!(running && *running) && deps.prepare_main_window) deps.prepare_main_window();
     Status started = open_region_overlay(deps, scrolling);
     // With the main window hidden and no overlay, the program would look gone.
     if (!started && deps.show_main_window) deps.show_main_window();

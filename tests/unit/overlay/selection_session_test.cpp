@@ -121,6 +121,29 @@ TEST(SelectionSession, ASecondStartWhileOneRunsChangesNothing) {
                                     "session is already active"));
 }
 
+// The hotkey pressed again while its session runs: the main window that session's picture shows
+// is not got ready for a capture (hidden) from under it; the start after the end gets it ready.
+TEST(SelectionSession, AStartDuringASessionLeavesTheMainWindowAsItIs) {
+    for (const bool scrolling : {true, false}) {
+        SCOPED_TRACE(scrolling ? "scrolling" : "region");
+        Rig rig;
+        const auto start = [&] {
+            return scrolling ? start_scrolling_selection(rig.deps())
+                             : start_region_selection(rig.deps());
+        };
+        ASSERT_TRUE(start().ok());
+        ASSERT_EQ(rig.main_window_prepared, 1);
+        ASSERT_TRUE(start().ok());
+        EXPECT_EQ(rig.main_window_prepared, 1);
+        EXPECT_EQ(rig.main_window_shown, 0);
+        ASSERT_TRUE(
+            end_selector_session(rig.state, rig.windows, rig.surfaces, [](const std::string&) {
+            }).ok());
+        ASSERT_TRUE(start().ok());
+        EXPECT_EQ(rig.main_window_prepared, 2);
+    }
+}
+
 TEST(SelectionSession, TheEndClosesEverythingAndTheNextSessionIsNumberedTwoOn) {
     Rig rig;
     ASSERT_TRUE(open_region_overlay(rig.deps(), true).ok());

@@ -1,8 +1,8 @@
-import { useCallback, useLayoutEffect, useState } from 'react';
+import { useCallback, useLayoutEffect, useReducer, useState } from 'react';
 import { LibraryView } from '../library/LibraryView.tsx';
 import { WorkspaceView } from '../workspace/WorkspaceView.tsx';
 import { SettingsPanel } from '../settings/SettingsPanel.tsx';
-import type { MainView } from './mainView.ts';
+import { initialMainViewState, openView, settingsMounted, showCaptureView, type MainView, type MainViewState } from './mainView.ts';
 import { createInputRoad } from '../shared/inputRoad/inputRoad.ts';
 import { InputRoadContext } from '../shared/inputRoad/useInputRoad.ts';
 import { CaptureSidebar } from './sidebar/CaptureSidebar.tsx';
@@ -11,13 +11,19 @@ import { useOutsideWorkspaceCaptures } from './useOutsideWorkspaceCaptures.ts';
 
 /** The sidebar beside the workspace, library or settings view. */
 export function MainViewRouter() {
-  const [view, setView] = useState<MainView>('workspace');
+  const [state, dispatch] = useReducer(
+    (current: MainViewState, action: MainView | 'capture') => (action === 'capture' ? showCaptureView(current) : openView(current, action)),
+    initialMainViewState,
+  );
+  const { view } = state;
+  const setView = (next: MainView) => dispatch(next);
   const { screenshots, setActiveScreenshot } = useApp();
-  const openWorkspace = useCallback(() => setView('workspace'), []);
+  const openWorkspace = useCallback(() => dispatch('workspace'), []);
+  const showCapture = useCallback(() => dispatch('capture'), []);
   const [road] = useState(createInputRoad);
   useLayoutEffect(() => road.setWorkspaceShown(view === 'workspace'), [road, view]);
 
-  useOutsideWorkspaceCaptures(view, openWorkspace);
+  useOutsideWorkspaceCaptures(view, showCapture);
 
   const openScreenshot = (id: string) => {
     setActiveScreenshot(screenshots.find((screenshot) => screenshot.id === id) ?? null);
@@ -38,7 +44,12 @@ export function MainViewRouter() {
           <div className={view === 'workspace' ? 'flex min-h-0 flex-1 flex-col' : 'hidden'}>
             <WorkspaceView isActiveView={view === 'workspace'} />
           </div>
-          {view === 'settings' && <SettingsPanel onClose={openWorkspace} />}
+          {/* Kept, hidden, when a capture took its place, so the user finds the unsaved copy as it was. */}
+          {settingsMounted(state) && (
+            <div className={view === 'settings' ? 'flex min-h-0 min-w-0 flex-1 flex-col' : 'hidden'}>
+              <SettingsPanel onClose={openWorkspace} shown={view === 'settings'} />
+            </div>
+          )}
           {view === 'library' && <LibraryView onStartCapture={openWorkspace} onOpenScreenshot={openScreenshot} />}
         </div>
       </div>

@@ -10,10 +10,15 @@ import { LOAD_FAILED_TEXT, useSettingsPanel } from './useSettingsPanel.ts';
 export interface SettingsPanelProps {
   /** Leaves the view; without it there is no Back button. */
   onClose?: () => void;
+  /**
+   * False while the panel is kept behind another view; its copy stays, but no tab is drawn, so
+   * no shortcut recording can go on taking the keys of the view on show.
+   */
+  shown?: boolean;
 }
 
 /** Edits a local copy of the settings; nothing is written until Save. */
-export function SettingsPanel({ onClose }: SettingsPanelProps) {
+export function SettingsPanel({ onClose, shown = true }: SettingsPanelProps) {
   const model = useSettingsPanel();
   const [activeTab, setActiveTab] = useState<SettingsTabId>('general');
 
@@ -126,9 +131,9 @@ export function SettingsPanel({ onClose }: SettingsPanelProps) {
         </div>
         <div role="tabpanel" aria-labelledby={`settings-tab-${activeTab}`} className="min-h-0 flex-1 overflow-y-auto">
           <div className="flex max-w-[1000px] flex-col gap-7 p-4 min-[900px]:p-6">
-            {activeTab === 'general' && <GeneralTab model={model} />}
-            {activeTab === 'hotkeys' && <HotkeysTab model={model} />}
-            {activeTab === 'capture' && <CaptureTab model={model} />}
+            {shown && activeTab === 'general' && <GeneralTab model={model} />}
+            {shown && activeTab === 'hotkeys' && <HotkeysTab model={model} />}
+            {shown && activeTab === 'capture' && <CaptureTab model={model} />}
           </div>
         </div>
       </div>

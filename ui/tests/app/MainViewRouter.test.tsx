@@ -148,22 +148,26 @@ describe('MainViewRouter', () => {
     expect(host().calls.filter((c) => c.command === 'auto_save_image')).toHaveLength(1);
   });
 
-  it('hands the window hotkey to the workspace, which opens the picker next frame', async () => {
+  it('hands the window hotkey to the workspace, which opens the picker next frame, keeping the settings behind it', async () => {
     const opened = vi.fn();
     window.addEventListener('tarn-open-window-selector', opened);
     const { store } = renderMainRouter();
     await openView('Settings');
+    fireEvent.click(screen.getByRole('switch', { name: 'Open at login' }));
     host().emitFromBackend('shortcut-triggered', 'window');
     await settle();
     await act(() => new Promise((done) => requestAnimationFrame(() => done(undefined))));
 
     expect(store().captureMode).toBe('window');
-    expect(screen.queryByRole('region', { name: 'Settings' })).toBeNull();
+    expect(screen.getByRole('region', { name: 'Settings' }).parentElement?.classList.contains('hidden')).toBe(true);
     expect(isWorkspaceShown()).toBe(true);
     expect(opened).toHaveBeenCalledTimes(1);
     // Out of the tray with it, as the picker shows in the main window.
     expect(commands(host()).filter((c) => c.startsWith('window.'))).toEqual(['window.show', 'window.unminimize', 'window.set_focus']);
     window.removeEventListener('tarn-open-window-selector', opened);
+
+    await openView('Settings');
+    expect(screen.getByRole('switch', { name: 'Open at login' }).getAttribute('aria-checked')).toBe('false');
   });
 
   it('counts a failed shortcut capture and shows no message', async () => {
@@ -220,6 +224,32 @@ describe('MainViewRouter', () => {
     expect(store().activeScreenshot).toMatchObject(detail);
     expect(host().calls.find((c) => c.command === 'fs.read_file')?.args).toMatchObject({ path: '/tmp/scroll.png' });
     expect(commands(host())).toContain('clipboard.write_image');
+  });
+
+  it('keeps the unsaved settings through a capture that shows the workspace, until the user leaves them', async () => {
+    host().handle('get_settings', { launchAtStartup: true });
+    host().handle('capture_screen', { data: PNG, width: 10, height: 10 });
+    renderMainRouter();
+    const loginSwitch = () => screen.getByRole('switch', { name: 'Open at login' });
+    await openView('Settings');
+    fireEvent.click(screen.getByRole('tab', { name: 'Capture' }));
+    fireEvent.click(screen.getByRole('tab', { name: 'General' }));
+    fireEvent.click(loginSwitch());
+
+    host().emitFromBackend('shortcut-triggered', 'fullscreen');
+    await settle();
+    expect(isWorkspaceShown()).toBe(true);
+    expect(screen.queryByRole('switch', { name: 'Open at login' })).toBeNull();
+    // Through another view and back, as a user finds it.
+    await openView('Library');
+    await openView('Settings');
+    expect(loginSwitch().getAttribute('aria-checked')).toBe('false');
+    expect(commands(host())).not.toContain('save_settings');
+
+    // Left by hand, the copy goes: the panel opens on the stored settings again.
+    fireEvent.click(screen.getByRole('button', { name: 'Back' }));
+    await openView('Settings');
+    expect(loginSwitch().getAttribute('aria-checked')).toBe('true');
   });
 
   it('opens a screenshot from the library, or none for an unknown id', async () => {

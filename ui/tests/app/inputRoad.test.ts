@@ -111,4 +111,47 @@ describe('the input road', () => {
     road.setWorkspaceShown(false);
     expect(road.wheelIsCanvas(stage, area)).toBe(false);
   });
+
+  describe('a copy key no one took', () => {
+    const copy = (init: KeyboardEventInit = {}) => key({ key: 'c', code: 'KeyC', ctrlKey: true, ...init });
+    const selectText = () => {
+      const paragraph = document.body.appendChild(document.createElement('p'));
+      paragraph.textContent = 'Screenshot 10:04:05';
+      document.getSelection()?.selectAllChildren(paragraph);
+    };
+    const field = (value: string, from: number, to: number, type = 'text') => {
+      const input = document.body.appendChild(document.createElement('input'));
+      input.type = type;
+      input.value = value;
+      input.focus();
+      input.setSelectionRange(from, to);
+    };
+    afterEach(() => {
+      document.getSelection()?.removeAllRanges();
+      (document.activeElement as HTMLElement | null)?.blur?.();
+    });
+
+    it.each<[string, { shown?: boolean; layer?: boolean; init?: KeyboardEventInit; page?: () => void }, boolean]>([
+      // [case, the view and what is selected], whether the press is stopped before the web view's own Copy
+      ['another view, nothing selected', { shown: false }, true],
+      ['another view, Ctrl+Insert, nothing selected', { shown: false, init: { key: 'Insert', code: 'Insert' } }, true],
+      ['another view, text selected on the page', { shown: false, page: selectText }, false],
+      ['another view, text selected in a field', { shown: false, page: () => field('/home/me/Pictures', 6, 8) }, false],
+      ['another view, a field with only its caret', { shown: false, page: () => field('/home/me/Pictures', 3, 3) }, true],
+      ['another view, a password field with its text selected', { shown: false, page: () => field('secret', 0, 6, 'password') }, true],
+      ['a layer over the workspace that takes no copy, nothing selected', { layer: true }, true],
+      ['a layer over the workspace, text selected in it', { layer: true, page: selectText }, false],
+      ['another view, Ctrl+Shift+C (no Copy of the web view)', { shown: false, init: { key: 'C', shiftKey: true } }, false],
+      ['another view, C alone', { shown: false, init: { ctrlKey: false } }, false],
+    ])('%s', (_name, { shown = true, layer = false, init, page }, stopped) => {
+      const road = createInputRoad();
+      road.setWorkspaceShown(shown);
+      lifts.push(road.addWorkspaceKeys(taker(false)));
+      if (layer) lifts.push(road.addLayer({ takeKey: () => false }));
+      page?.();
+      const press = copy(init);
+      window.dispatchEvent(press);
+      expect(press.defaultPrevented).toBe(stopped);
+    });
+  });
 });

@@ -1,3 +1,5 @@
+import { stopEmptyCopy } from './emptyCopy.ts';
+
 /**
  * The main page's one road for keys and wheel turns. What lies on top (the window picker, a
  * menu, a popover, the text form) gets a key first; the workspace's own keys (the editor's
@@ -43,14 +45,21 @@ export function createInputRoad(): InputRoad {
     }
     return false;
   };
-  const routeKey = (event: KeyboardEvent) => {
-    // A key that an element of the page has answered already (the text form's Escape, the colour
-    // field's arrows) is done. The layers are the workspace's own, so another view takes none.
-    if (event.defaultPrevented || !workspaceShown) return;
+  const offerKey = (event: KeyboardEvent) => {
+    // The layers are the workspace's own, so another view takes none.
+    if (!workspaceShown) return;
     if (offerLayers(event) || layers.length > 0) return;
     for (const take of [...workspaceKeys]) {
       if (take(event)) return;
     }
+  };
+  const routeKey = (event: KeyboardEvent) => {
+    // A key that an element of the page has answered already (the text form's Escape, the colour
+    // field's arrows) is done.
+    if (event.defaultPrevented) return;
+    offerKey(event);
+    // A copy key no one took, in any view, copies what the page has selected or nothing.
+    stopEmptyCopy(event);
   };
 
   // The web view does not hand the page the first key press a window gets after it came up, only

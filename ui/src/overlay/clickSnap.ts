@@ -11,7 +11,7 @@ export interface SnapClick {
 
 export interface SnapTarget {
   /** Hands a snapped screen rectangle on, exactly as a dragged one. */
-  finishSelection(rect: Rect): Promise<void>;
+  finishSelection(rect: Rect): Promise<void> | void;
 }
 
 /**
@@ -31,6 +31,13 @@ function windowRect(reply: unknown): Rect {
   return { x, y, width, height };
 }
 
+/** A snap that found nothing to select: the overlays stay open with every gesture ended. */
+export async function snapFailed(error: unknown): Promise<SnapOutcome> {
+  console.error('Click snap failed to resolve a target:', error);
+  await emit(OVERLAY_DRAG_END_EVENT, {});
+  return 'failed';
+}
+
 /** Snaps a click to the window under it; a failure leaves the overlays open with nothing selected. */
 export const snapToWindowAtPoint: ClickSnap = async ({ screen }, target) => {
   try {
@@ -38,8 +45,6 @@ export const snapToWindowAtPoint: ClickSnap = async ({ screen }, target) => {
     await target.finishSelection(windowRect(reply));
     return 'window';
   } catch (error) {
-    console.error('Click snap failed to resolve a target:', error);
-    await emit(OVERLAY_DRAG_END_EVENT, {});
-    return 'failed';
+    return snapFailed(error);
   }
 };

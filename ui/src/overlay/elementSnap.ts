@@ -1,19 +1,16 @@
-import { emit, invoke } from '../bridge/index.ts';
-import type { ClickSnap, SnapOutcome } from './clickSnap.ts';
+import { invoke } from '../bridge/index.ts';
+import { snapFailed, snapToWindowAtPoint, type ClickSnap, type SnapOutcome, type SnapTarget } from './clickSnap.ts';
 import type { DetectedElement } from './detectedElement.ts';
-import { OVERLAY_DRAG_END_EVENT } from './overlayEvents.ts';
-import { toScreenPoint, type OverlayGeometry, type Rect, type ScreenPoint } from './overlayGeometry.ts';
+import { toScreenPoint, type OverlayGeometry, type ScreenPoint } from './overlayGeometry.ts';
 import { chooseSnapCandidate, toDetectedElement, type ElementCandidate } from './snapCandidate.ts';
 
 /** What the click snap reads and changes of its page; `detectedElements` as of the release. */
-export interface ClickSnapContext {
+export interface ClickSnapContext extends SnapTarget {
   elementDetection: boolean;
   isReady: boolean;
   geometry(): OverlayGeometry;
   detectedElements: readonly DetectedElement[];
   setDetectedElements(elements: DetectedElement[]): void;
-  /** Takes a rectangle in screen pixels, as a drag's release does. */
-  finishSelection(rect: Rect): Promise<void> | void;
 }
 
 /** The element under a client point, asked of the back end: empty or one element. */
@@ -35,36 +32,25 @@ export async function detectElementsAtClick(context: ClickSnapContext, clientX: 
   }
 }
 
-interface WindowAtPoint {
-  x: number;
-  y: number;
-  width: number;
-  height: number;
-}
-
 /**
  * A release without a drag: the highlighted element (or the one found at the click) with element
  * detection on, else the window under the point, goes to `finishSelection`. Nothing found leaves
  * the overlays open with the gesture ended. Never rejects.
  */
 export async function clickSnap(context: ClickSnapContext, client: { clientX: number; clientY: number }, screenPoint: ScreenPoint): Promise<SnapOutcome> {
-  try {
-    if (context.elementDetection) {
+  if (context.elementDetection) {
+    try {
       const candidates = context.detectedElements.length > 0 ? context.detectedElements : await detectElementsAtClick(context, client.clientX, client.clientY);
       const element = chooseSnapCandidate(candidates);
       if (element) {
         await context.finishSelection({ x: element.screenX, y: element.screenY, width: element.screenWidth, height: element.screenHeight });
         return 'element';
       }
+    } catch (error) {
+      return snapFailed(error);
     }
-    const window = await invoke<WindowAtPoint>('get_window_at_point', { x: screenPoint.x, y: screenPoint.y });
-    await context.finishSelection({ x: window.x, y: window.y, width: window.width, height: window.height });
-    return 'window';
-  } catch (error) {
-    console.error('Click snap failed to resolve a target:', error);
-    await emit(OVERLAY_DRAG_END_EVENT, {});
-    return 'failed';
   }
+  return snapToWindowAtPoint({ ...client, screen: screenPoint }, context);
 }
 
 /** The gestures' click snap for a page with element snapping; `page` is read at each click. */

@@ -98,6 +98,8 @@ describe('clickSnap', () => {
       'No window found at this position. You may have clicked on the desktop or outside all windows.',
     ],
     ['a hand-over that fails', () => undefined, true, 'quick editor failed'],
+    // The road every click snap shares with the page without element snapping: a reply it cannot read selects nothing.
+    ['a window reply without a rectangle', () => host().handle('get_window_at_point', { id: 7, title: 'Editor' }), false, new Error('The window under the point has no rectangle')],
   ])('ends the gesture and selects nothing after %s', async (_name, script, withHighlight, error) => {
     script();
     const failing = (): void => {

@@ -32,6 +32,30 @@ test.describe('main page views', () => {
     expect(errors).toEqual([]);
   });
 
+  test('an unsaved settings edit outlives a capture from outside that shows the workspace, until the user leaves it', async ({ page }) => {
+    const errors = await openMainPage(page, { replies: { get_settings: { launchAtStartup: true } } });
+    const sidebar = page.getByRole('complementary', { name: 'Capture sidebar' });
+    const settings = page.getByRole('region', { name: 'Settings' });
+    const loginSwitch = settings.getByRole('switch', { name: 'Open at login' });
+    await sidebar.getByRole('button', { name: 'Settings' }).click();
+    await expect(loginSwitch).toHaveAttribute('aria-checked', 'true');
+    await loginSwitch.click();
+    await expect(loginSwitch).toHaveAttribute('aria-checked', 'false');
+
+    await deliverCapture(page, region);
+    await expectShown(page, region);
+    await expect(settings).toBeHidden();
+    await sidebar.getByRole('button', { name: 'Library' }).click();
+    await sidebar.getByRole('button', { name: 'Settings' }).click();
+    await expect(loginSwitch).toHaveAttribute('aria-checked', 'false');
+    expect(await hostCalls(page, 'save_settings')).toEqual([]);
+
+    await settings.getByRole('button', { name: 'Back' }).click();
+    await sidebar.getByRole('button', { name: 'Settings' }).click();
+    await expect(loginSwitch).toHaveAttribute('aria-checked', 'true');
+    expect(errors).toEqual([]);
+  });
+
   test('the capture-mode buttons start captures in their mode and recent cards reopen captures', async ({ page }) => {
     const errors = await openMainPage(page, { screen });
     const sidebar = page.getByRole('complementary', { name: 'Capture sidebar' });

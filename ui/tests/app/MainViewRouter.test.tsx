@@ -252,6 +252,27 @@ describe('MainViewRouter', () => {
     expect(loginSwitch().getAttribute('aria-checked')).toBe('true');
   });
 
+  it('ends a shortcut recording when a capture puts the settings behind the workspace', async () => {
+    host().handle('set_global_shortcuts_paused', null);
+    host().handle('capture_screen', { data: PNG, width: 10, height: 10 });
+    renderMainRouter();
+    await openView('Settings');
+    fireEvent.click(screen.getByRole('tab', { name: 'Hotkeys' }));
+    fireEvent.click(screen.getAllByRole('button', { name: 'Add shortcut' })[0]!);
+    await settle();
+    const pauses = () => host().calls.filter((c) => c.command === 'set_global_shortcuts_paused').map((c) => c.args.paused);
+    expect(pauses()).toEqual([true]);
+
+    host().emitFromBackend('shortcut-triggered', 'fullscreen');
+    await settle();
+    expect(isWorkspaceShown()).toBe(true);
+    expect(pauses()).toEqual([true, false]);
+    // A key now is the workspace's, not a recorded shortcut.
+    const press = new KeyboardEvent('keydown', { key: 'a', ctrlKey: true, bubbles: true, cancelable: true });
+    window.dispatchEvent(press);
+    expect(press.defaultPrevented).toBe(false);
+  });
+
   it('opens a screenshot from the library, or none for an unknown id', async () => {
     const { store } = renderMainRouter();
     act(() => store().addScreenshot({ id: 'known', name: 'n', dataUrl: 'blob:k', timestamp: 1, width: 4, height: 3 }));

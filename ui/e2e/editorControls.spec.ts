@@ -241,3 +241,26 @@ test('a text box drawn narrower than its word keeps the whole word in the downlo
   expect(seen.inkHeight, JSON.stringify(seen)).toBeLessThan((box!.fontSize ?? 20) * 1.2);
   expect(errors).toEqual([]);
 });
+
+// Save As says where the file went, as Download does; the notice's Dismiss is nowhere near the
+// place the toolbar's Delete comes up to once the notice is gone.
+test('Save As and Download tell where the file went, and Dismiss is clear of Delete', async ({ page }) => {
+  const errors = await openMainPage(page, { replies: { 'dialog.save': '/home/u/Pictures/mine' } });
+  await deliverCapture(page, SHOT);
+  await expectShown(page, SHOT);
+  const notice = page.getByRole('status').filter({ hasText: /^Dismiss/ });
+  await page.keyboard.press('Control+s');
+  await expect(notice).toHaveText('DismissSaved to /home/u/Pictures/mine.png');
+  await notice.getByRole('button', { name: 'Dismiss' }).click();
+  await expect(notice).toHaveCount(0);
+
+  await toolbar(page).getByRole('button', { name: 'Download' }).click();
+  await expect(notice).toHaveText(/^DismissDownloaded to .*\/tarnscreenshot_[\d_-]+\.png$/);
+  const dismiss = await notice.getByRole('button', { name: 'Dismiss' }).boundingBox();
+  await notice.getByRole('button', { name: 'Dismiss' }).click();
+  await expect(notice).toHaveCount(0);
+  const del = await toolbar(page).getByRole('button', { name: 'Delete' }).boundingBox();
+  const apart = (a: NonNullable<typeof dismiss>, b: NonNullable<typeof del>) => a.x + a.width + 40 < b.x || b.x + b.width + 40 < a.x;
+  expect(apart(dismiss!, del!), JSON.stringify({ dismiss, del })).toBe(true);
+  expect(errors).toEqual([]);
+});

@@ -1,7 +1,7 @@
 // The text form's fields when it opens, and what applying it does to the annotation list.
 import { composeFontStyle } from '../shared/annotation/annotations.ts';
 import type { Annotation, AnnotationPatch, Point } from '../shared/annotation/types.ts';
-import { textRoom, type BoxSize, type TextRoom } from './textRoom.ts';
+import type { BoxSize, TextRoom } from './textRoom.ts';
 
 export const DEFAULT_FONT_FAMILY = 'Inter, sans-serif';
 
@@ -123,7 +123,7 @@ export function textSubmission(
   annotations: readonly Annotation[],
   style: NewTextStyle,
   newId: () => string,
-  room: TextRoom = textRoom,
+  room: TextRoom,
 ): TextSubmission {
   if (target.kind === 'new-text') {
     const record: Annotation = { id: newId(), type: 'text', x: anchor.x, y: anchor.y };

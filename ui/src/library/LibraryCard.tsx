@@ -1,6 +1,6 @@
 import { Clock, FolderOpen, Image, Scaling } from 'lucide-react';
 import { memo } from 'react';
-import { useNearView } from '../app/sidebar/useNearView.ts';
+import { useNearView } from '../shared/useNearView.ts';
 import type { Screenshot } from '../shared/screenshot.ts';
 import { captureTimeText, titleCase } from './captureTimeText.ts';
 

@@ -1,6 +1,6 @@
 import { FolderOpen, Plus } from 'lucide-react';
 import { useCallback, useMemo, useRef } from 'react';
-import { useRenderedCount } from '../app/sidebar/useRenderedCount.ts';
+import { useRenderedCount } from '../shared/useRenderedCount.ts';
 import { useApp } from '../shared/store/useApp.ts';
 import { LibraryCard } from './LibraryCard.tsx';
 

@@ -21,7 +21,8 @@ ServicesWiring::ServicesWiring(const AppContext& context, HostWiring& host)
               [&host](const std::string& label) { return host.host.native_window(label); }),
       host_(host) {
     host::services::register_image_services(registry, resources, clipboard);
-    host::services::register_dialog_service(registry, dialogs, file_scope);
+    host::services::register_dialog_service(registry, dialogs, file_scope,
+                                            context.folders.downloads);
     host.host.set_script_dialogs(&dialogs);
     // What an overlay page hands to the main page (its capture, its cancel) waits for it as well.
     host::services::register_event_service(registry, host.main_page_events);

@@ -723,6 +723,50 @@ TEST_F(ProgramRegionCapture, SaveAsAndItsFailureBoxShowAboveTheOverlayAndGiveThe
         ASSERT_TRUE(wait_until([&] { return desktop_->find_mapped("Tarn Screenshot") == 0; }));
     }
 
+    // The proposed name taken as it is: the file lands in the Downloads folder, not in the folder
+    // the program was started from.
+    {
+        SCOPED_TRACE("Save As with the proposed name");
+        const fs::path downloads = program_.root() / "Downloads";
+        ASSERT_TRUE(begin_selection());
+        desktop_->drag(rect.x, rect.y, rect.x + rect.width, rect.y + rect.height);
+        const Window dialog = open_save_as();
+        ASSERT_NE(dialog, 0u) << "no Save Screenshot dialog above the overlays\n" << program_.log();
+        expect_keyboard_on(dialog, "the dialog");
+        desktop_->press_combination({XK_Return});
+        std::vector<fs::path> saved;
+        const auto saved_in_downloads = [&] {
+            saved.clear();
+            std::error_code none;
+            for (const auto& entry : fs::directory_iterator(downloads, none)) {
+                const std::string name = entry.path().filename().string();
+                if (name.starts_with("tarnscreenshot_") && name.ends_with(".png"))
+                    saved.push_back(entry.path());
+            }
+            return saved.size() == 1;
+        };
+        ASSERT_TRUE(wait_until(saved_in_downloads))
+            << "no tarnscreenshot_….png in " << downloads << "; the program runs in "
+            << fs::current_path() << "\n"
+            << program_.log();
+        expect_selection_ended();
+        Result<test::StrictPng> read = fail("unread");
+        ASSERT_TRUE(wait_until([&] {
+            const std::string bytes = read_text(saved.front());
+            read = test::read_png_strictly(
+                {reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()});
+            return read.ok();
+        })) << read.error();
+        EXPECT_EQ(mismatch(*read, rect, TwoMonitorDisplay::pattern), "");
+        ASSERT_TRUE(wait_until([&] { return library_entries(program_) == 2; })) << program_.log();
+        Window main_window = 0;
+        ASSERT_TRUE(wait_until(
+            [&] { return (main_window = desktop_->find_mapped("Tarn Screenshot")) != 0; }));
+        ASSERT_TRUE(desktop_->close_once_restored(main_window));
+        ASSERT_TRUE(wait_until([&] { return desktop_->find_mapped("Tarn Screenshot") == 0; }));
+        fs::remove_all(downloads);
+    }
+
     // Ctrl+S with a plain file where the Downloads folder would be: the failure box.
     {
         SCOPED_TRACE("the failure box");
@@ -746,7 +790,7 @@ TEST_F(ProgramRegionCapture, SaveAsAndItsFailureBoxShowAboveTheOverlayAndGiveThe
         expect_keyboard_on(overlay_at(display, kMonitorWidth), "the overlay");
         desktop_->press_combination({XK_Escape});
         expect_selection_ended();
-        EXPECT_EQ(library_entries(program_), 1u);
+        EXPECT_EQ(library_entries(program_), 2u);
         expected_failure_lines_ = program_.log_count("failed");
     }
 }

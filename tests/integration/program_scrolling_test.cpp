@@ -4,10 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <optional>
 
 #include "analysis_test_images.h"
+#include "base/base64.h"
 #include "base/format.h"
+#include "base/image_decode.h"
 #include "base/json.h"
 #include "base/png_codec.h"
 #include "fake_scrolling_desktop.h"
@@ -164,6 +167,26 @@ TEST(ProgramScrolling, TheHotkeyAndAClickOnAWindowGiveItsWholeDocument) {
                                            << program.log();
         EXPECT_EQ(program.log_count(std::string("[capture/scrolling] stop=") + c.stop), 1u)
             << program.log();
+        // Its thumbnail is as small as any other's: 360 wide, and of the page only the top.
+        std::string thumbnail_size = "none";
+        EXPECT_TRUE(wait_until(
+            [&] {
+                const base::Json saved = library_entry(program, "scrolling");
+                const std::string url = saved.value("thumbnailDataUrl", std::string());
+                const size_t comma = url.find(";base64,");
+                if (comma == std::string::npos) return false;
+                auto bytes = base::base64::decode(std::string_view(url).substr(comma + 8));
+                if (!bytes) return false;
+                auto image = base::decode_image(*bytes);
+                if (!image) return false;
+                thumbnail_size = fmt::format("{}x{} in {} characters", image->image.width,
+                                             image->image.height, url.size());
+                return image->image.width == 360 && image->image.height == 360;
+            },
+            30000))
+            << "the thumbnail is " << thumbnail_size;
+        std::printf("[figure] a %ux%u scrolling capture's thumbnail: %s\n", picture.width,
+                    picture.height, thumbnail_size.c_str());
         // The program's own click into the viewer went where the user clicked, not elsewhere.
         EXPECT_EQ(viewer.last_click_on_screen(), (std::pair{470, 500}));
         // An early end is told in a message box over the main window.

@@ -193,3 +193,74 @@ test('a download has the capture\'s pixel size with the annotation drawn at it, 
   for (const path of paths) expect(path).toMatch(/\/tarnscreenshot_\d{4}-\d\d-\d\d_\d\d-\d\d-\d\d(-\d+)?\.png$/);
   expect(errors).toEqual([]);
 });
+
+// A box drawn narrower than its word: the word stays whole on one line, as the download shows it.
+test('a text box drawn narrower than its word keeps the whole word in the download', async ({ page }) => {
+  const errors = await openCapture(page);
+  await page.keyboard.press('x');
+  await dragOnPicture(page, [-35, -22], [35, 22]);
+  const form = page.getByRole('form', { name: 'Text' });
+  await form.getByRole('textbox').pressSequentially('callout');
+  await form.getByRole('textbox').press('Control+Enter');
+  await expect.poll(() => storedAnnotations(page)).toHaveLength(1);
+  const [box] = await storedAnnotations(page);
+  await page.keyboard.press('v');
+  await page.mouse.click(5, 5);
+  const before = await page.evaluate(() => window.__hostCalls?.filter((c) => c.command === 'fs.write_file' && !String(c.args.path).includes('library')).length ?? 0);
+  await toolbar(page).getByRole('button', { name: 'Download' }).click();
+  await expect.poll(() => page.evaluate(() => window.__hostCalls?.filter((c) => c.command === 'fs.write_file' && !String(c.args.path).includes('library')).length ?? 0)).toBe(before + 1);
+  const seen = await page.evaluate(
+    async ({ at, b, rgb }) => {
+      const call = (window.__hostCalls ?? []).filter((c) => c.command === 'fs.write_file' && !String(c.args.path).includes('library'))[at]!;
+      const bitmap = await createImageBitmap(new Blob([call.args.data as Uint8Array<ArrayBuffer>], { type: 'image/png' }));
+      const canvas = new OffscreenCanvas(bitmap.width, bitmap.height);
+      const context = canvas.getContext('2d')!;
+      context.drawImage(bitmap, 0, 0);
+      // Inside the frame, every pixel that is not the picture's is the text's.
+      const [left, top, width, height] = [Math.ceil(b.x) + 3, Math.ceil(b.y) + 3, Math.floor(b.width ?? 0) - 6, Math.floor(b.height ?? 0) - 6];
+      const data = context.getImageData(left, top, width, height).data;
+      let [minX, maxX, minY, maxY] = [Infinity, -Infinity, Infinity, -Infinity];
+      for (let y = 0; y < height; y++) {
+        for (let x = 0; x < width; x++) {
+          const i = (y * width + x) * 4;
+          if (data[i] === rgb[0] && data[i + 1] === rgb[1] && data[i + 2] === rgb[2]) continue;
+          [minX, maxX, minY, maxY] = [Math.min(minX, x), Math.max(maxX, x), Math.min(minY, y), Math.max(maxY, y)];
+        }
+      }
+      const measure = context;
+      measure.font = `bold ${b.fontSize}px Inter, sans-serif`;
+      const word = measure.measureText('callout');
+      return { inkWidth: maxX - minX + 1, inkHeight: maxY - minY + 1, wordInk: word.actualBoundingBoxLeft + word.actualBoundingBoxRight, picture: [bitmap.width, bitmap.height] };
+    },
+    { at: before, b: box!, rgb: SHOT_RGB },
+  );
+  expect(seen.picture).toEqual([800, 500]);
+  // Antialiasing may add or take a column at each end; a lost letter takes several.
+  expect(Math.abs(seen.inkWidth - seen.wordInk), JSON.stringify(seen)).toBeLessThanOrEqual(2);
+  // One line of type, not the word broken over two.
+  expect(seen.inkHeight, JSON.stringify(seen)).toBeLessThan((box!.fontSize ?? 20) * 1.2);
+  expect(errors).toEqual([]);
+});
+
+// Save As says where the file went, as Download does; the notice's Dismiss is nowhere near the
+// place the toolbar's Delete comes up to once the notice is gone.
+test('Save As and Download tell where the file went, and Dismiss is clear of Delete', async ({ page }) => {
+  const errors = await openMainPage(page, { replies: { 'dialog.save': '/home/u/Pictures/mine' } });
+  await deliverCapture(page, SHOT);
+  await expectShown(page, SHOT);
+  const notice = page.getByRole('status').filter({ hasText: /^Dismiss/ });
+  await page.keyboard.press('Control+s');
+  await expect(notice).toHaveText('DismissSaved to /home/u/Pictures/mine.png');
+  await notice.getByRole('button', { name: 'Dismiss' }).click();
+  await expect(notice).toHaveCount(0);
+
+  await toolbar(page).getByRole('button', { name: 'Download' }).click();
+  await expect(notice).toHaveText(/^DismissDownloaded to .*\/tarnscreenshot_[\d_-]+\.png$/);
+  const dismiss = await notice.getByRole('button', { name: 'Dismiss' }).boundingBox();
+  await notice.getByRole('button', { name: 'Dismiss' }).click();
+  await expect(notice).toHaveCount(0);
+  const del = await toolbar(page).getByRole('button', { name: 'Delete' }).boundingBox();
+  const apart = (a: NonNullable<typeof dismiss>, b: NonNullable<typeof del>) => a.x + a.width + 40 < b.x || b.x + b.width + 40 < a.x;
+  expect(apart(dismiss!, del!), JSON.stringify({ dismiss, del })).toBe(true);
+  expect(errors).toEqual([]);
+});

@@ -77,6 +77,44 @@ test.describe('the canvas view', () => {
     expect(errors).toEqual([]);
   });
 
+  test('a press with Space held pans over an annotation and neither selects nor moves it', async ({ page }) => {
+    const errors = await openCapture(page, shot);
+    await drawRectangle(page);
+    const selected = () =>
+      page.evaluate(() => {
+        const stage = window.Konva?.stages.find((s) => s.container().isConnected) as unknown as { find(selector: string): { nodes(): unknown[]; isVisible(): boolean }[] } | undefined;
+        return (stage?.find('Transformer') ?? []).filter((t) => t.isVisible() && t.nodes().length > 0).length;
+      });
+    const spaceDrag = async (from: PictureOnPage) => {
+      const start = toPage(from, outline[0]!);
+      await page.mouse.move(Math.round(start.x), Math.round(start.y));
+      await page.keyboard.down('Space');
+      await page.mouse.down();
+      await page.mouse.move(Math.round(start.x) + 40, Math.round(start.y) + 24, { steps: 5 });
+      await page.mouse.up();
+      await page.keyboard.up('Space');
+      const panned = await pictureOnPage(page, shot.width);
+      expect({ dx: panned.left - from.left, dy: panned.top - from.top }).toEqual({ dx: 40, dy: 24 });
+      return panned;
+    };
+    await page.getByRole('button', { name: 'Zoom in' }).click();
+    await expect(zoomShown(page)).toHaveText('120%');
+    // Unselected: the press on its outline only pans.
+    let picture = await spaceDrag(await pictureOnPage(page, shot.width));
+    expect(await selected()).toBe(0);
+    await expectRectangleOnPicture(page, picture);
+    // Selected: it stays where it is on the picture while the view moves.
+    const start = toPage(picture, outline[0]!);
+    await page.mouse.click(start.x, start.y);
+    await expect.poll(selected).toBe(1);
+    picture = await spaceDrag(picture);
+    await page.keyboard.press('Escape');
+    await dragOnPicture(page, picture, [{ x: -40, y: -40 }]);
+    await expect.poll(selected).toBe(0);
+    await expectRectangleOnPicture(page, picture);
+    expect(errors).toEqual([]);
+  });
+
   test('undo and redo take the drawn annotation off the picture and back', async ({ page }) => {
     await openCapture(page, shot);
     await drawRectangle(page);

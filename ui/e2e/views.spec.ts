@@ -144,7 +144,7 @@ test.describe('main page views', () => {
 
     const alert = page.getByRole('alert');
     await expect(alert).toHaveText(
-      /^Not every capture could be saved to the library: the picture of Screenshot .+ could not be written \(failed to write file at path: library\/images\/[0-9a-f-]+\.png with error: No space left on device\)\.Dismiss$/,
+      /^DismissNot every capture could be saved to the library: the picture of Screenshot .+ could not be written \(failed to write file at path: library\/images\/[0-9a-f-]+\.png with error: No space left on device\)\.$/,
     );
     // The manifest was written all the same, without the capture whose picture is missing.
     const manifest = await page.evaluate(

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <filesystem>
+#include <system_error>
 #include <string>
 #include <vector>
 
@@ -57,10 +59,21 @@ std::vector<std::string> added_extensions(const std::vector<FileFilter>& filters
     return out;
 }
 
+// A path that names no folder would open the dialog where the program was started: it starts
+// in the Downloads folder instead, made the way file managers and browsers make it.
+std::string in_downloads(const std::string& default_path, const std::filesystem::path& downloads) {
+    if (downloads.empty() || std::filesystem::path(default_path).is_absolute()) return default_path;
+    std::error_code ignored;  // Where it cannot be made, the dialog opens in the nearest folder above.
+    std::filesystem::create_directories(downloads, ignored);
+    return default_path.empty() ? downloads.string() : (downloads / default_path).string();
+}
+
 }  // namespace
 
-void register_dialog_service(ServiceRegistry& registry, Dialogs& dialogs, FileScope& scope) {
-    registry.add("dialog.save", [&dialogs, &scope](const ServiceCall& call, ServiceReply reply) {
+void register_dialog_service(ServiceRegistry& registry, Dialogs& dialogs, FileScope& scope,
+                             std::filesystem::path downloads) {
+    registry.add("dialog.save", [&dialogs, &scope, downloads = std::move(downloads)](
+                                    const ServiceCall& call, ServiceReply reply) {
         SaveDialogOptions options;
         options.title = text_or_empty(call.args, "title");
         options.default_path = text_or_empty(call.args, "defaultPath");
@@ -68,6 +81,7 @@ void register_dialog_service(ServiceRegistry& registry, Dialogs& dialogs, FileSc
             reply(std::move(clean).take_error());
             return;
         }
+        options.default_path = in_downloads(options.default_path, downloads);
         options.parent = call.window_label;
         if (call.args.is_object() && call.args.contains("filters") &&
             call.args["filters"].is_array()) {

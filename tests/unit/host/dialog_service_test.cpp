@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -29,23 +30,30 @@ class FakeDialogs final : public Dialogs {
     std::optional<std::string> answer;
 };
 
-TEST(DialogServiceTest, SaveRefusesADefaultPathWithANulCharacter) {
+// A bare name, or none, opens in the Downloads folder, made when missing; a full path where it
+// says; a NUL character is refused before any dialog opens.
+TEST(DialogServiceTest, SaveStartsABareNameInTheDownloadsFolderAndRefusesANulCharacter) {
+    const std::filesystem::path downloads =
+        std::filesystem::path(::testing::TempDir()) / "dialog_service_test" / "Downloads";
+    std::filesystem::remove_all(downloads.parent_path());
     struct Case {
         std::string default_path;
-        std::optional<std::string> error;  // none: the dialog opens at the path
+        std::optional<std::string> error;  // none: the dialog opens at `opened`
+        std::string opened;
     };
     const Case cases[] = {
-        {"/home/u/Downloads/shot.png", {}},
-        {"shot.png", {}},
+        {"/home/u/Downloads/shot.png", {}, "/home/u/Downloads/shot.png"},
+        {"shot.png", {}, (downloads / "shot.png").string()},
+        {"", {}, downloads.string()},
         {"/home/u/Downloads/shot.png\0/../../.bashrc"s,
-         "path /home/u/Downloads/shot.png\\0/../../.bashrc must not contain a NUL character"},
+         "path /home/u/Downloads/shot.png\\0/../../.bashrc must not contain a NUL character", ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.default_path);
         ServiceRegistry registry;
         FakeDialogs dialogs;
         FileScope scope({});
-        register_dialog_service(registry, dialogs, scope);
+        register_dialog_service(registry, dialogs, scope, downloads);
         std::optional<Result<std::string>> reply;
         (*registry.find("dialog.save"))({"dialog.save", "main", {{"defaultPath", c.default_path}}},
                                         [&](Result<std::string> r) { reply = std::move(r); });
@@ -57,9 +65,10 @@ TEST(DialogServiceTest, SaveRefusesADefaultPathWithANulCharacter) {
         } else {
             ASSERT_TRUE(reply->ok()) << reply->error();
             EXPECT_EQ(**reply, "null");
-            EXPECT_EQ(dialogs.opened, std::vector<std::string>{c.default_path});
+            EXPECT_EQ(dialogs.opened, std::vector<std::string>{c.opened});
         }
     }
+    EXPECT_TRUE(std::filesystem::is_directory(downloads));
 }
 
 TEST(DialogServiceTest, SaveAdmitsThePickedFileAndItWithAnOfferedExtension) {
@@ -67,7 +76,7 @@ TEST(DialogServiceTest, SaveAdmitsThePickedFileAndItWithAnOfferedExtension) {
     FakeDialogs dialogs;
     dialogs.answer = "/srv/shots/x";
     FileScope scope({});
-    register_dialog_service(registry, dialogs, scope);
+    register_dialog_service(registry, dialogs, scope, {});
     const base::Json filters = base::Json::array(
         {{{"name", "JPG Image"}, {"extensions", {"jpg", "*.webp", "*", "../../.bashrc", "a/b"}}}});
     std::optional<Result<std::string>> reply;

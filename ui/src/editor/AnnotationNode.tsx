@@ -32,6 +32,8 @@ export interface AnnotationNodeProps {
   /** After every finished gesture. */
   onInteraction?: () => void;
   onDoubleClick?: () => void;
+  /** Whether a press belongs to panning the canvas (Space or the hand held): it then does nothing else. */
+  pressPans?: (event: MouseEvent) => boolean;
   sourceImage: SourceImage | null | undefined;
   /** The picture's rectangle in the units the annotations are drawn in. */
   sourceRect: Box | null | undefined;
@@ -55,6 +57,7 @@ function AnnotationNodeView(props: AnnotationNodeProps) {
   });
 
   const shape = useRef<Konva.Node | null>(null);
+  const pressPanned = useRef(false);
   const textNode = useRef<Konva.Text | null>(null);
   const frameNode = useRef<Konva.Rect | null>(null);
   const handles = useRef<Konva.Transformer | null>(null);
@@ -112,6 +115,9 @@ function AnnotationNodeView(props: AnnotationNodeProps) {
   const isTarget = (event: Konva.KonvaEventObject<Event>) => event.target === shape.current;
 
   const onPress = (event: Konva.KonvaEventObject<Event>) => {
+    pressPanned.current = event.evt instanceof MouseEvent && latest.current.pressPans?.(event.evt) === true;
+    // Neither selected nor dragged (the drag stops as it starts): the press belongs to the pan.
+    if (pressPanned.current) return;
     event.cancelBubble = true;
     if (!latest.current.isSelected) latest.current.onSelect();
     const node = shape.current;
@@ -132,6 +138,10 @@ function AnnotationNodeView(props: AnnotationNodeProps) {
     onDblTap: () => latest.current.onDoubleClick?.(),
     onDragStart: (event) => {
       if (!isTarget(event)) return;
+      if (pressPanned.current) {
+        event.target.stopDrag();
+        return;
+      }
       gesture.begin();
       dragFrom.current = event.target.position();
     },

@@ -2,7 +2,11 @@ import { CircleCheck } from 'lucide-react';
 import { useSyncExternalStore } from 'react';
 import { currentDownloadNotice, dismissDownloadNotice, subscribeDownloadNotices } from './downloadNotices.ts';
 
-/** Where the latest Download went, in the strip the page's other notices use, for a few seconds. */
+/**
+ * Where the latest Download or Save As went, in the strip the page's other notices use, for a few
+ * seconds. Dismiss stands at the strip's left end: at its right end stood the toolbar's Delete
+ * once the strip was gone, so a double click on Dismiss could land on Delete.
+ */
 export function DownloadNoticeBanner() {
   const notice = useSyncExternalStore(subscribeDownloadNotices, currentDownloadNotice);
   if (notice === null) return null;
@@ -11,12 +15,6 @@ export function DownloadNoticeBanner() {
   const name = notice.path.slice(slash + 1);
   return (
     <div role="status" className="flex w-full shrink-0 items-center gap-4 border-b border-surface-border bg-surface-elevated px-5 py-3">
-      <CircleCheck size={16} aria-hidden className="shrink-0 text-success" />
-      <div title={notice.path} className="min-w-0 flex-1 truncate text-[13px] font-semibold text-text">
-        {'Downloaded to '}
-        <span className="font-normal text-text-secondary">{folder}</span>
-        {name}
-      </div>
       <button
         type="button"
         onClick={dismissDownloadNotice}
@@ -24,6 +22,12 @@ export function DownloadNoticeBanner() {
       >
         Dismiss
       </button>
+      <CircleCheck size={16} aria-hidden className="shrink-0 text-success" />
+      <div title={notice.path} className="min-w-0 flex-1 truncate text-[13px] font-semibold text-text">
+        {notice.by === 'save' ? 'Saved to ' : 'Downloaded to '}
+        <span className="font-normal text-text-secondary">{folder}</span>
+        {name}
+      </div>
     </div>
   );
 }

@@ -8,7 +8,7 @@ import { useCaptureHotkeys } from '../settings/useCaptureHotkeys.ts';
 import { ColorPickerPopover } from './ColorPickerPopover.tsx';
 import { copyHotkeyLabel, redoHotkeyLabel, saveHotkeyLabel, undoHotkeyLabel, withHotkey } from './hotkeyLabels.ts';
 import { MoreToolsMenu } from './MoreToolsMenu.tsx';
-import { reportDownload } from './downloadNotices.ts';
+import { reportWritten } from './downloadNotices.ts';
 import { copyActiveScreenshot, deleteActiveScreenshot, downloadActiveScreenshot, saveActiveScreenshot, type ScreenshotActionDeps } from './screenshotActions.ts';
 import { StrokeSettings } from './StrokeSettings.tsx';
 import { handleToolbarKey } from './toolbarKeys.ts';
@@ -51,7 +51,7 @@ export function EditorToolbar({ trailing }: EditorToolbarProps = {}) {
   });
   const deps = (): ScreenshotActionDeps => {
     const { activeScreenshot, annotations, stageRef, deleteScreenshot } = latest.current.app;
-    return { activeScreenshot, annotations, stageRef, deleteScreenshot, showMessage: showErrorBox, showDownloaded: reportDownload, ask };
+    return { activeScreenshot, annotations, stageRef, deleteScreenshot, showMessage: showErrorBox, showWritten: reportWritten, ask };
   };
 
   const copy = useCallback(async () => {

@@ -1,7 +1,11 @@
-/** The latest Download, told to the user until they dismiss it or it times out. */
+/** How a file was written: by Download, or through the save dialog. */
+export type WrittenBy = 'download' | 'save';
+
+/** The latest Download or Save As, told to the user until they dismiss it or it times out. */
 export interface DownloadNotice {
   /** Where the file was written. */
   path: string;
+  by: WrittenBy;
   /** Counts the downloads, so a second one to the same place is told afresh. */
   serial: number;
 }
@@ -18,10 +22,10 @@ const notify = () => {
   for (const listener of [...listeners]) listener();
 };
 
-/** Tells where a Download went; replaces the notice of an earlier one and restarts its time. */
-export function reportDownload(path: string): void {
+/** Tells where a Download or Save As went; replaces the notice of an earlier one and restarts its time. */
+export function reportWritten(path: string, by: WrittenBy): void {
   serial += 1;
-  shown = { path, serial };
+  shown = { path, by, serial };
   if (timer !== undefined) clearTimeout(timer);
   timer = setTimeout(dismissDownloadNotice, DOWNLOAD_NOTICE_MS);
   notify();

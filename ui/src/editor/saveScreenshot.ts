@@ -8,10 +8,10 @@ import type { ExportStage } from './stageExport.ts';
 /**
  * Save As: the picture is rendered first, then the save dialog proposes the Downloads folder.
  * The file is written in the format its name asks for; a name without a picture format's
- * extension gets the configured one's. True when a file was written, false when the dialog was
- * cancelled.
+ * extension gets the configured one's. Answers where the file was written, or null when the
+ * dialog was cancelled.
  */
-export async function saveScreenshotAs(stage: ExportStage, screenshot: ExportedScreenshot): Promise<boolean> {
+export async function saveScreenshotAs(stage: ExportStage, screenshot: ExportedScreenshot): Promise<string | null> {
   try {
     const format = await loadExportFormat();
     let bytes = await exportImageBytes(stage, screenshot, format);
@@ -23,7 +23,7 @@ export async function saveScreenshotAs(stage: ExportStage, screenshot: ExportedS
       defaultPath,
       filters: [{ name: `${format.format.toUpperCase()} Image`, extensions: [format.format] }],
     });
-    if (path === null || path === undefined) return false;
+    if (path === null || path === undefined) return null;
     const target = savedFileTarget(path, format.format);
     // The dialog asked about replacing the name typed, not the one with the extension added.
     if (target.path !== path && (await exists(target.path))) {
@@ -33,13 +33,13 @@ export async function saveScreenshotAs(stage: ExportStage, screenshot: ExportedS
         kind: 'warning',
         okLabel: 'Replace',
       });
-      if (!replace) return false;
+      if (!replace) return null;
     }
     if (target.format !== format.format) {
       bytes = await exportImageBytes(stage, screenshot, exportFormatOf(target.format, format.qualityPercent));
     }
     await writeFile(target.path, bytes);
-    return true;
+    return target.path;
   } catch (error) {
     console.error('Failed to save file:', error);
     throw error;

@@ -3,6 +3,7 @@ import { describeError } from '../shared/describeError.ts';
 import type { Annotation, StageRef } from '../shared/annotation/types.ts';
 import { copyImageToClipboard } from './clipboardImage.ts';
 import { renderedCopyOf } from './renderedCopy.ts';
+import type { WrittenBy } from './downloadNotices.ts';
 import { downloadScreenshot, saveScreenshotAs } from './saveScreenshot.ts';
 import { asExportStage, exportCaptureImage, PICTURE_NOT_READY_TEXT } from './stageExport.ts';
 
@@ -12,8 +13,8 @@ export interface ScreenshotActionDeps {
   annotations: Annotation[];
   stageRef: StageRef | null;
   showMessage(text: string): void;
-  /** Tells where a Download went. */
-  showDownloaded(path: string): void;
+  /** Tells where a Download or Save As went. */
+  showWritten(path: string, by: WrittenBy): void;
   ask(message: string, options: { title: string; kind: 'warning' }): Promise<boolean>;
   deleteScreenshot(id: string): void;
 }
@@ -61,7 +62,10 @@ export async function saveActiveScreenshot(deps: ScreenshotActionDeps): Promise<
     return;
   }
   try {
-    if (await saveScreenshotAs(stage, withCurrentAnnotations(shot, deps.annotations))) console.log('Screenshot saved successfully');
+    const path = await saveScreenshotAs(stage, withCurrentAnnotations(shot, deps.annotations));
+    if (path === null) return;
+    console.log('Screenshot saved successfully');
+    deps.showWritten(path, 'save');
   } catch (error) {
     deps.showMessage(`Failed to save screenshot: ${describeError(error)}`);
   }
@@ -77,7 +81,7 @@ export async function downloadActiveScreenshot(deps: ScreenshotActionDeps): Prom
   try {
     const path = await downloadScreenshot(stage, withCurrentAnnotations(shot, deps.annotations));
     console.log('Screenshot downloaded');
-    deps.showDownloaded(path);
+    deps.showWritten(path, 'download');
   } catch (error) {
     deps.showMessage(`Failed to download screenshot: ${describeError(error)}`);
   }

@@ -106,7 +106,7 @@ export function exportStage(stage: ExportStage, pixelRatio = 2, area?: ExportAre
 
 /**
  * Data URL of the screenshot area, about `targetWidth` pixels wide (no more than twice the
- * picture's own width), whatever the view's zoom, in the given encoding.
+ * picture's own width) and at most as tall, whatever the view's zoom, in the given encoding.
  */
 export function exportThumbnail(stage: ExportStage, picture: { width: number }, targetWidth = 360, encoding?: ExportEncoding): string {
   const area = captureSurfaceBounds(stage);
@@ -118,7 +118,9 @@ export function exportThumbnail(stage: ExportStage, picture: { width: number }, 
   // No floor: every thumbnail lives in the manifest, so a 4K or larger capture's is no wider than
   // anyone else's.
   const scale = Math.min(THUMBNAIL_RATIO_MAX, targetWidth / ownWidth);
-  return exportStage(stage, (scale * ownWidth) / area.width, area, encoding);
+  const ratio = (scale * ownWidth) / area.width;
+  // Square at most: of a picture taller than that (a scrolling capture) only the top is kept.
+  return exportStage(stage, ratio, { ...area, height: Math.min(area.height, targetWidth / ratio) }, encoding);
 }
 
 /** The text a failed export reports while the stage shows no screenshot (its picture still loading). */

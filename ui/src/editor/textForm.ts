@@ -1,6 +1,7 @@
 // The text form's fields when it opens, and what applying it does to the annotation list.
 import { composeFontStyle } from '../shared/annotation/annotations.ts';
 import type { Annotation, AnnotationPatch, Point } from '../shared/annotation/types.ts';
+import type { BoxSize, TextRoom } from './textRoom.ts';
 
 export const DEFAULT_FONT_FAMILY = 'Inter, sans-serif';
 
@@ -71,6 +72,49 @@ export interface NewTextStyle {
   fillColor: string;
 }
 
+/** The form's values that applying writes into a record. */
+export interface AppliedTextValues {
+  text: string;
+  fontFamily: string;
+  fontSize: number;
+  bold: boolean;
+  italic: boolean;
+  underline: boolean;
+  textAlign: string;
+  lineHeight: number;
+  boxWidth: number;
+  boxHeight: number;
+}
+
+/**
+ * What applying a text form writes into a record of `type`, or null while its text is empty or
+ * only white space (nothing is made or changed). A box gets the form's size, at least
+ * `minimumBox`, grown to the room its text needs.
+ */
+export function appliedText(
+  record: Annotation,
+  values: AppliedTextValues,
+  options: { room: TextRoom; minimumBox?: BoxSize },
+): AnnotationPatch | null {
+  const text = values.text.replace(/\s+$/, '');
+  if (text === '') return null;
+  const patch: AnnotationPatch = {
+    text,
+    fontFamily: values.fontFamily,
+    fontSize: values.fontSize,
+    fontStyle: composeFontStyle(values.bold, values.italic),
+    textDecoration: values.underline ? 'underline' : '',
+    textAlign: values.textAlign,
+    textLineHeight: values.lineHeight,
+    width: values.boxWidth,
+  };
+  if (record.type !== 'textbox' && record.type !== 'speech') return { ...patch, height: undefined };
+  const least = options.minimumBox ?? { width: 0, height: 0 };
+  const box = { width: Math.max(least.width, values.boxWidth), height: Math.max(least.height, values.boxHeight) };
+  const room = options.room({ ...record, ...patch, ...box } as Annotation);
+  return { ...patch, ...box, ...(room && { width: room.width, height: room.height }) };
+}
+
 /** What applying the form does; nothing while its text is empty or only white space. */
 export function textSubmission(
   target: TextFormTarget,
@@ -79,26 +123,20 @@ export function textSubmission(
   annotations: readonly Annotation[],
   style: NewTextStyle,
   newId: () => string,
+  room: TextRoom,
 ): TextSubmission {
-  const text = fields.text.replace(/\s+$/, '');
-  if (text === '') return { kind: 'none' };
-  const content = {
-    text,
-    fontFamily: fields.fontFamily,
-    fontSize: fields.fontSize,
-    fontStyle: composeFontStyle(fields.bold, fields.italic),
-    textDecoration: fields.underline ? 'underline' : '',
-    textAlign: fields.textAlign,
-    textLineHeight: fields.lineHeight,
-    width: fields.boxWidth,
-  };
-  if (target.kind !== 'new-text') {
-    const { record } = target;
-    const isBox = record.type === 'textbox' || record.type === 'speech';
-    if (annotations.some((a) => a.id === record.id)) {
-      return { kind: 'update', id: record.id, patch: { ...content, height: isBox ? fields.boxHeight : undefined } };
-    }
-    if (isBox) return { kind: 'add', record: { ...record, ...content, height: fields.boxHeight } };
+  if (target.kind === 'new-text') {
+    const record: Annotation = { id: newId(), type: 'text', x: anchor.x, y: anchor.y };
+    const patch = appliedText(record, fields, { room });
+    if (!patch) return { kind: 'none' };
+    const { height: _none, ...content } = patch;
+    return { kind: 'add', record: { ...record, ...content, ...style } as Annotation };
   }
-  return { kind: 'add', record: { id: newId(), type: 'text', x: anchor.x, y: anchor.y, ...content, ...style } };
+  const { record } = target;
+  const patch = appliedText(record, fields, { room });
+  if (!patch) return { kind: 'none' };
+  if (annotations.some((a) => a.id === record.id)) return { kind: 'update', id: record.id, patch };
+  if (record.type === 'textbox' || record.type === 'speech') return { kind: 'add', record: { ...record, ...patch } as Annotation };
+  const { height: _none, ...content } = patch;
+  return { kind: 'add', record: { id: newId(), type: 'text', x: anchor.x, y: anchor.y, ...content, ...style } as Annotation };
 }

@@ -252,6 +252,7 @@ export function useAnnotationDrawing(input: AnnotationDrawingInput): AnnotationD
   // Inside the annotations' group the picture lies at its own origin.
   const sourceRect = useMemo(() => ({ x: 0, y: 0, width, height }), [width, height]);
   const { image, handleAnnotationInteraction, beginInteraction, endInteraction } = input;
+  const pressPans = useCallback((event: MouseEvent) => latest.current.canStartCanvasPan(event), []);
   const selectableNodeProps = useCallback(
     (annotation: Annotation, isSelected: boolean): AnnotationNodeProps => {
       const { onSelect, onChange, onDoubleClick } = handlersFor(annotation.id);
@@ -261,6 +262,7 @@ export function useAnnotationDrawing(input: AnnotationDrawingInput): AnnotationD
         onSelect,
         onChange,
         onDoubleClick,
+        pressPans,
         onInteraction: handleAnnotationInteraction,
         onInteractionStart: beginInteraction,
         onInteractionEnd: endInteraction,
@@ -268,7 +270,7 @@ export function useAnnotationDrawing(input: AnnotationDrawingInput): AnnotationD
         sourceRect,
       };
     },
-    [handlersFor, handleAnnotationInteraction, beginInteraction, endInteraction, image, sourceRect],
+    [handlersFor, pressPans, handleAnnotationInteraction, beginInteraction, endInteraction, image, sourceRect],
   );
 
   return {

@@ -1,5 +1,6 @@
 import { useCallback, useEffect, useRef, useState, type RefObject } from 'react';
 import type Konva from 'konva';
+import type { TextRoom } from './textRoom.ts';
 import { defaultTextFormFields, textFormFields, textSubmission, type TextFormFields, type TextFormTarget } from './textForm.ts';
 import type { Annotation, AnnotationPatch, EditorTool, Point } from '../shared/annotation/types.ts';
 import type { Rect } from './viewMath.ts';
@@ -101,6 +102,16 @@ export function useTextEditorState({ latest, setShape, select }: TextEditorConte
   }, [setShape]);
 
   const showTextInput = form !== null;
+  // The measure of a box's text is the canvas library's, which the main page loads only with
+  // the stage: fetched when the form opens, long before its text is applied.
+  const room = useRef<TextRoom>(() => null);
+  useEffect(() => {
+    if (!showTextInput) return;
+    void import('./textRoom.ts').then(
+      (loaded) => (room.current = loaded.textRoom),
+      (error: unknown) => console.warn('Text boxes keep their drawn size: their text cannot be measured:', error),
+    );
+  }, [showTextInput]);
   // The text area takes the focus when the form opens, not when it moves.
   useEffect(() => {
     if (!showTextInput) return;
@@ -115,7 +126,7 @@ export function useTextEditorState({ latest, setShape, select }: TextEditorConte
     const open = formRef.current;
     if (!open) return;
     const { annotations, strokeColor, strokeWidth, fillColor, updateAnnotation, addAnnotation, setActiveTool } = latest.current;
-    const result = textSubmission(open.target, open.anchor, fields, annotations, { strokeColor, strokeWidth, fillColor }, () => crypto.randomUUID());
+    const result = textSubmission(open.target, open.anchor, fields, annotations, { strokeColor, strokeWidth, fillColor }, () => crypto.randomUUID(), room.current);
     if (result.kind === 'none') return;
     if (result.kind === 'update') {
       updateAnnotation(result.id, result.patch);

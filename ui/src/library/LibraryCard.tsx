@@ -1,22 +1,31 @@
 import { Clock, FolderOpen, Image, Scaling } from 'lucide-react';
+import { memo } from 'react';
+import { useNearView } from '../shared/useNearView.ts';
 import type { Screenshot } from '../shared/screenshot.ts';
 import { captureTimeText, titleCase } from './captureTimeText.ts';
 
 export interface LibraryCardProps {
   screenshot: Screenshot;
-  onOpen(): void;
+  onOpen(id: string): void;
 }
 
-export function LibraryCard({ screenshot, onOpen }: LibraryCardProps) {
-  const { name, thumbnailDataUrl, captureMode, width, height, timestamp } = screenshot;
+/**
+ * Drawn again only when its screenshot changes, not with every slice the view adds; far out of
+ * view it is neither laid out nor drawn, and lets go of its thumbnail.
+ */
+export const LibraryCard = memo(function LibraryCard({ screenshot, onOpen }: LibraryCardProps) {
+  const { id, name, thumbnailDataUrl, captureMode, width, height, timestamp } = screenshot;
+  const { ref, near } = useNearView<HTMLButtonElement>();
   return (
     <button
+      ref={ref}
       type="button"
-      onClick={onOpen}
-      className="tarn-card group flex flex-col items-stretch gap-0 border border-surface-border bg-white p-0 text-left hover:border-accent/30"
+      onClick={() => onOpen(id)}
+      className="tarn-card group flex flex-col items-stretch gap-0 border border-surface-border bg-white p-0 text-left [content-visibility:auto] [contain-intrinsic-size:auto_220px] hover:border-accent/30"
     >
       <div className="flex aspect-[16/10] items-center justify-center overflow-hidden bg-surface-elevated">
         {thumbnailDataUrl ? (
+          near && (
           <img
             src={thumbnailDataUrl}
             alt={name}
@@ -26,6 +35,7 @@ export function LibraryCard({ screenshot, onOpen }: LibraryCardProps) {
             draggable={false}
             className="size-full object-cover transition-transform duration-500 group-hover:scale-[1.03]"
           />
+          )
         ) : (
           <Image size={24} className="text-text-muted" />
         )}
@@ -49,4 +59,4 @@ export function LibraryCard({ screenshot, onOpen }: LibraryCardProps) {
       </div>
     </button>
   );
-}
+});

@@ -27,10 +27,7 @@ export function LibrarySaveBanner() {
 function Banner({ text, onDismiss }: { text: string; onDismiss: () => void }) {
   return (
     <div role="alert" className="flex w-full shrink-0 items-center gap-4 border-b border-surface-border bg-surface-elevated px-5 py-3">
-      <TriangleAlert size={16} className="shrink-0 text-error" />
-      <div className="min-w-0 flex-1 text-[13px] font-semibold text-text">
-        {text}
-      </div>
+      {/* At the left end: the toolbar's Delete comes up under the right end once the strip is gone. */}
       <button
         type="button"
         onClick={onDismiss}
@@ -38,6 +35,10 @@ function Banner({ text, onDismiss }: { text: string; onDismiss: () => void }) {
       >
         Dismiss
       </button>
+      <TriangleAlert size={16} className="shrink-0 text-error" />
+      <div className="min-w-0 flex-1 text-[13px] font-semibold text-text">
+        {text}
+      </div>
     </div>
   );
 }

@@ -1,4 +1,6 @@
 import { FolderOpen, Plus } from 'lucide-react';
+import { useCallback, useMemo, useRef } from 'react';
+import { useRenderedCount } from '../shared/useRenderedCount.ts';
 import { useApp } from '../shared/store/useApp.ts';
 import { LibraryCard } from './LibraryCard.tsx';
 
@@ -11,7 +13,13 @@ export interface LibraryViewProps {
 export function LibraryView({ onOpenScreenshot, onStartCapture }: LibraryViewProps) {
   const { screenshots } = useApp();
   // A stable sort: equal times keep the list order.
-  const sorted = [...screenshots].sort((a, b) => b.timestamp - a.timestamp);
+  const sorted = useMemo(() => [...screenshots].sort((a, b) => b.timestamp - a.timestamp), [screenshots]);
+  // Thousands of cards built at once held the view for seconds: a first slice shows at once, the
+  // rest follow a slice per turn of the event loop.
+  const rendered = useRenderedCount(sorted.length);
+  const open = useRef(onOpenScreenshot);
+  open.current = onOpenScreenshot;
+  const openCard = useCallback((id: string) => open.current(id), []);
 
   if (sorted.length === 0) {
     return (
@@ -42,8 +50,8 @@ export function LibraryView({ onOpenScreenshot, onStartCapture }: LibraryViewPro
         </button>
       </header>
       <div className="grid gap-4" style={{ gridTemplateColumns: 'repeat(auto-fill, minmax(220px, 1fr))' }}>
-        {sorted.map((screenshot) => (
-          <LibraryCard key={screenshot.id} screenshot={screenshot} onOpen={() => onOpenScreenshot(screenshot.id)} />
+        {sorted.slice(0, rendered).map((screenshot) => (
+          <LibraryCard key={screenshot.id} screenshot={screenshot} onOpen={openCard} />
         ))}
       </div>
     </section>

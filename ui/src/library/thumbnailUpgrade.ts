@@ -1,13 +1,14 @@
 import type { Screenshot } from '../shared/screenshot.ts';
 import { releaseCanvas } from '../shared/releaseCanvas.ts';
 import { dataUrlToBytes } from '../editor/clipboardImage.ts';
-import { THUMBNAIL_ENCODING } from './thumbnailFormat.ts';
+import { OVERSIZED_THUMBNAIL_CHARS, THUMBNAIL_ENCODING, thumbnailSize } from './thumbnailFormat.ts';
 
 /** How many thumbnails are encoded again between two breaks for the page's other work. */
 const BATCH = 16;
 
-/** Whether a thumbnail is in the larger form earlier versions saved. */
-export const isOldThumbnail = (url: string | undefined): url is string => url?.startsWith('data:image/png') ?? false;
+/** Whether a thumbnail is in a larger form earlier versions saved: a PNG, or a tall picture's whole length. */
+export const isOldThumbnail = (url: string | undefined): url is string =>
+  url !== undefined && (url.startsWith('data:image/png') || (url.startsWith('data:') && url.length > OVERSIZED_THUMBNAIL_CHARS));
 
 /** A thumbnail data URL encoded again as the library keeps thumbnails now; undefined where the page cannot draw. */
 export async function smallerThumbnail(url: string): Promise<string | undefined> {
@@ -15,13 +16,14 @@ export async function smallerThumbnail(url: string): Promise<string | undefined>
   const bitmap = await createImageBitmap(new Blob([dataUrlToBytes(url) as BlobPart], { type: 'image/png' }));
   const canvas = document.createElement('canvas');
   try {
-    canvas.width = bitmap.width;
-    canvas.height = bitmap.height;
+    const size = thumbnailSize(bitmap.width, bitmap.height);
+    canvas.width = size.width;
+    canvas.height = size.height;
     const context = canvas.getContext('2d');
     if (!context) return undefined;
     context.fillStyle = '#ffffff';
-    context.fillRect(0, 0, bitmap.width, bitmap.height);
-    context.drawImage(bitmap, 0, 0);
+    context.fillRect(0, 0, size.width, size.height);
+    context.drawImage(bitmap, 0, 0, bitmap.width * size.scale, bitmap.height * size.scale);
     const smaller = canvas.toDataURL(THUMBNAIL_ENCODING.mimeType, THUMBNAIL_ENCODING.quality);
     return smaller.startsWith(`data:${THUMBNAIL_ENCODING.mimeType}`) && smaller.length < url.length ? smaller : undefined;
   } finally {

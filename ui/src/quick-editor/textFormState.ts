@@ -1,6 +1,10 @@
-import { composeFontStyle } from '../shared/annotation/annotations.ts';
+import { appliedText } from '../editor/textForm.ts';
+import { textRoom, type TextRoom } from '../editor/textRoom.ts';
 import type { Annotation, AnnotationPatch, Point } from '../shared/annotation/types.ts';
 import { DEFAULT_FONT_FAMILY } from './quickEditorTools.ts';
+
+/** The least box the quick form applies, however small the one drawn. */
+const MINIMUM_BOX = { width: 40, height: 32 };
 
 export type TextAlign = 'left' | 'center' | 'right';
 
@@ -60,28 +64,14 @@ export function openTextForm(annotation: Annotation, point: Point, origin: Point
       underline: annotation.textDecoration === 'underline',
       align: alignOf(annotation.textAlign, annotation.type),
       lineHeight: annotation.textLineHeight ?? (annotation.type === 'text' ? 1.2 : 1.25),
-      boxWidth: Math.max(40, Math.round(annotation.width ?? 280)),
-      boxHeight: Math.max(32, Math.round(annotation.height ?? 120)),
+      boxWidth: Math.max(MINIMUM_BOX.width, Math.round(annotation.width ?? 280)),
+      boxHeight: Math.max(MINIMUM_BOX.height, Math.round(annotation.height ?? 120)),
     },
   };
 }
 
 /** The change the form applies, or null when only white space was typed (nothing is made or changed). */
-export function textPatch(form: TextForm): AnnotationPatch | null {
+export function textPatch(form: TextForm, room: TextRoom = textRoom): AnnotationPatch | null {
   const { fields, annotation } = form;
-  const text = fields.text.replace(/\s+$/, '');
-  if (text.trim() === '') return null;
-  const patch: AnnotationPatch = {
-    text,
-    fontSize: fields.fontSize,
-    fontFamily: fields.fontFamily,
-    fontStyle: composeFontStyle(fields.bold, fields.italic),
-    textDecoration: fields.underline ? 'underline' : '',
-    textAlign: fields.align,
-    textLineHeight: fields.lineHeight,
-  };
-  const type = annotation.type;
-  if (type === 'text' || type === 'textbox' || type === 'speech') patch.width = fields.boxWidth;
-  if (type === 'textbox' || type === 'speech') patch.height = fields.boxHeight;
-  return patch;
+  return appliedText(annotation, { ...fields, textAlign: fields.align }, { room, minimumBox: MINIMUM_BOX });
 }

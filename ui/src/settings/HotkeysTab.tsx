@@ -14,8 +14,7 @@ export function HotkeysTab({ model }: { model: SettingsPanelModel }) {
           apply. Each mode must keep at least one shortcut.
         </p>
         <p className="m-0">
-          On a Wayland desktop, set the key combination in your desktop's keyboard shortcut settings as a custom shortcut.
-          For example, use the command
+          A shortcut of your desktop's own keyboard settings can start a capture too. For example, use the command
           <code className="mx-1 rounded bg-surface-hover px-1 py-0.5 font-mono text-xs">tarn-screenshot --capture=region</code>
           for a region capture. Other modes are fullscreen, monitor, window, and scrolling.
         </p>

@@ -100,6 +100,13 @@ export function useSettingsPanel() {
     };
   }, [loadShortcutFailures]);
 
+  // The warning that auto-save stays off for want of a folder goes once a folder is chosen (or
+  // auto-save is turned off), not only at the next save.
+  const { text: bannerText, clear: clearBanner } = banner;
+  useEffect(() => {
+    if (bannerText === SAVED_AUTO_SAVE_OFF_TEXT && !autoSaveLacksFolder(settings)) clearBanner();
+  }, [bannerText, clearBanner, settings]);
+
   const update = useCallback(<K extends keyof AppSettings>(key: K, value: AppSettings[K]) => {
     setSettings((current) => ({ ...current, [key]: value }));
   }, []);

@@ -7,7 +7,7 @@ import { AppProvider } from '../../src/app/store/AppProvider.tsx';
 import type { AppContextValue } from '../../src/shared/store/appContext.ts';
 import { useApp } from '../../src/shared/store/useApp.ts';
 import type { NewScreenshot } from '../../src/shared/screenshot.ts';
-import { FIRST_SLICE, NEXT_SLICE } from '../../src/app/sidebar/useRenderedCount.ts';
+import { FIRST_SLICE, NEXT_SLICE } from '../../src/shared/useRenderedCount.ts';
 import { useFakeHost } from '../bridge/useFakeHost.ts';
 
 const settle = () => act(() => new Promise((done) => setTimeout(done)));

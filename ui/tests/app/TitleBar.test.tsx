@@ -11,8 +11,9 @@ describe('TitleBar', () => {
   const host = useFakeHost();
   const lastCommand = () => host().calls.at(-1)?.command;
 
-  async function renderWith(settings: unknown) {
+  async function renderWith(settings: unknown, tray: unknown = { shown: true }) {
     host().handle('get_settings', settings instanceof Error ? () => Promise.reject(settings.message) : settings);
+    host().handle('get_tray_status', tray);
     for (const command of ['window.minimize', 'window.toggle_maximize', 'window.start_dragging', 'close_main_window_to_background', 'quit_app']) {
       host().handle(command, null);
     }
@@ -22,14 +23,17 @@ describe('TitleBar', () => {
     info.mockRestore();
   }
 
-  it.each<[string, unknown, string, string]>([
+  it.each<[string, unknown, string, string, unknown?]>([
     ['no settings file', {}, 'Close window to tray', 'close_main_window_to_background'],
+    ['no tray showing the icon, where closing minimizes', {}, 'Close window to the taskbar', 'close_main_window_to_background', { shown: false }],
+    ['no tray status', {}, 'Close window to tray', 'close_main_window_to_background', null],
+    ['no tray, minimize-to-tray off', { minimizeToTray: false }, 'Quit TarnScreenshot', 'quit_app', { shown: false }],
     ['minimize-to-tray off', { minimizeToTray: false }, 'Quit TarnScreenshot', 'quit_app'],
     ['minimize-to-tray null', { minimizeToTray: null }, 'Close window to tray', 'close_main_window_to_background'],
     ['a failed read', new Error('Failed to read settings'), 'Close window to tray', 'close_main_window_to_background'],
     ['a null answer', null, 'Close window to tray', 'close_main_window_to_background'],
-  ])('close button with %s', async (_name, settings, label, command) => {
-    await renderWith(settings);
+  ])('close button with %s', async (_name, settings, label, command, tray) => {
+    await renderWith(settings, tray);
     fireEvent.click(screen.getByRole('button', { name: label }));
     await settle();
     expect(lastCommand()).toBe(command);

@@ -3,6 +3,9 @@ import { pictureThumbnail } from '../../src/app/store/pictureThumbnail.ts';
 import { smallerThumbnail } from '../../src/library/thumbnailUpgrade.ts';
 import { useFakeHost } from '../bridge/useFakeHost.ts';
 
+// The area the last thumbnail canvas was filled over.
+let filled: number[] = [];
+
 // The canvases a thumbnail is drawn on, and a context that draws nothing.
 function drawnCanvases(encoded: string) {
   const canvases: HTMLCanvasElement[] = [];
@@ -11,7 +14,7 @@ function drawnCanvases(encoded: string) {
     const element = create(name, options);
     if (element instanceof HTMLCanvasElement) {
       canvases.push(element);
-      vi.spyOn(element, 'getContext').mockReturnValue({ fillRect: vi.fn(), drawImage: vi.fn(), fillStyle: '' } as unknown as CanvasRenderingContext2D);
+      vi.spyOn(element, 'getContext').mockReturnValue({ fillRect: (...area: number[]) => (filled = area), drawImage: vi.fn(), fillStyle: '' } as unknown as CanvasRenderingContext2D);
       vi.spyOn(element, 'toDataURL').mockImplementation(() => {
         // Encoded while the pixels are still there.
         expect(element.width).toBeGreaterThan(0);
@@ -54,5 +57,7 @@ describe('a thumbnail of a capture handed over as a file', () => {
     const [blob, options] = vi.mocked(createImageBitmap).mock.calls[0] as unknown as [Blob, ImageBitmapOptions];
     expect(new Uint8Array(await blob.arrayBuffer())).toEqual(png);
     expect(options).toMatchObject({ resizeWidth: 360, resizeHeight: 2250 });
+    // Drawn on a canvas of the thumbnail's bound: the page's top 360 rows.
+    expect(filled).toEqual([0, 0, 360, 360]);
   });
 });

@@ -50,7 +50,7 @@ describe('screenshot actions', () => {
     annotations: [],
     stageRef: stage(),
     showMessage: vi.fn(),
-    showDownloaded: vi.fn(),
+    showWritten: vi.fn(),
     ask: vi.fn(async () => true),
     deleteScreenshot: vi.fn(),
     ...extra,
@@ -99,14 +99,21 @@ describe('screenshot actions', () => {
     expect(d.showMessage).toHaveBeenNthCalledWith(2, 'No screenshot to download');
   });
 
-  it('Save cancelled shows and logs nothing; a plain-text failure ends the message', async () => {
+  it('Save tells where the file went; cancelled it shows and logs nothing; a plain-text failure ends the message', async () => {
     host().handle('path.resolve_directory', '/d');
     host().handle('path.join', ({ paths }: Record<string, unknown>) => (paths as string[]).join('/'));
     host().handle('dialog.save', null);
     const d = deps({ annotations: [rect] });
     await saveActiveScreenshot(d);
     expect(d.showMessage).not.toHaveBeenCalled();
+    expect(d.showWritten).not.toHaveBeenCalled();
     expect(log).not.toHaveBeenCalled();
+    // Saved: told where, as a Download is; a name without the extension gets it.
+    host().handle('dialog.save', '/d/picked');
+    host().handle('fs.exists', false);
+    host().handle('fs.write_file', null);
+    await saveActiveScreenshot(d);
+    expect(d.showWritten).toHaveBeenCalledWith('/d/picked.png', 'save');
     host().handle('dialog.save', '/d/x.png');
     host().handle('fs.write_file', () => {
       throw 'read-only file system';
@@ -124,7 +131,7 @@ describe('screenshot actions', () => {
     host().handle('fs.write_file', null);
     const d = deps({ annotations: [rect] });
     await downloadActiveScreenshot(d);
-    expect(d.showDownloaded).toHaveBeenCalledWith(expect.stringMatching(/^\/home\/u\/Downloads\/tarnscreenshot_\d{4}-\d\d-\d\d_\d\d-\d\d-\d\d\.png$/));
+    expect(d.showWritten).toHaveBeenCalledWith(expect.stringMatching(/^\/home\/u\/Downloads\/tarnscreenshot_\d{4}-\d\d-\d\d_\d\d-\d\d-\d\d\.png$/), 'download');
     expect(d.showMessage).not.toHaveBeenCalled();
 
     host().handle('fs.write_file', () => {
@@ -132,7 +139,7 @@ describe('screenshot actions', () => {
     });
     const failing = deps({ annotations: [rect] });
     await downloadActiveScreenshot(failing);
-    expect(failing.showDownloaded).not.toHaveBeenCalled();
+    expect(failing.showWritten).not.toHaveBeenCalled();
     expect(failing.showMessage).toHaveBeenCalledWith(expect.stringMatching(/^Failed to download screenshot: Could not write .*: No space left on device$/));
   });
 

@@ -168,7 +168,7 @@ describe('saving', () => {
       expect(folders.has('/home/u/Downloads')).toBe(true);
       return String(defaultPath);
     });
-    await expect(saveScreenshotAs(fakeStage({ x: 0, y: 0, width: 1, height: 1 }).stage, annotated)).resolves.toBe(true);
+    await expect(saveScreenshotAs(fakeStage({ x: 0, y: 0, width: 1, height: 1 }).stage, annotated)).resolves.toMatch(/^\/home\/u\/Downloads\/tarnscreenshot_.*\.png$/);
     expect(host().calls.find((c) => c.command === 'dialog.save')?.args).toMatchObject({ title: 'Save Screenshot' });
     expect(written()).toEqual([[expect.stringMatching(/^\/home\/u\/Downloads\/tarnscreenshot_.*\.png$/), [0, 1, 2]]]);
   });
@@ -178,7 +178,7 @@ describe('saving', () => {
       throw 'failed to create directory at path: /home/u/Downloads with error: Read-only file system';
     });
     host().handle('dialog.save', null);
-    await expect(saveScreenshotAs(fakeStage({ x: 0, y: 0, width: 1, height: 1 }).stage, annotated)).resolves.toBe(false);
+    await expect(saveScreenshotAs(fakeStage({ x: 0, y: 0, width: 1, height: 1 }).stage, annotated)).resolves.toBeNull();
     expect(error).not.toHaveBeenCalled();
   });
 
@@ -217,7 +217,7 @@ describe('saving', () => {
     host().handle('dialog.save', '/home/u/y');
     host().handle('fs.exists', ({ path }: Record<string, unknown>) => path === '/home/u/y.png');
     host().handle('dialog.ask', replace);
-    await expect(saveScreenshotAs(fakeStage({ x: 0, y: 0, width: 1, height: 1 }).stage, annotated)).resolves.toBe(replace);
+    await expect(saveScreenshotAs(fakeStage({ x: 0, y: 0, width: 1, height: 1 }).stage, annotated)).resolves.toBe(replace ? '/home/u/y.png' : null);
     expect(host().calls.find((c) => c.command === 'dialog.ask')?.args).toMatchObject({ message: 'A file named "y.png" already exists. Do you want to replace it?', title: 'Save Screenshot' });
     expect(written()).toEqual(files);
   });
@@ -284,7 +284,7 @@ describe('saving', () => {
   it('Save As proposes the Downloads folder and writes where the dialog answers', async () => {
     host().handle('dialog.save', '/home/u/Pictures/mine.png');
     const { stage } = fakeStage({ x: 0, y: 0, width: 1920, height: 1080 });
-    await expect(saveScreenshotAs(stage, annotated)).resolves.toBe(true);
+    await expect(saveScreenshotAs(stage, annotated)).resolves.toBe('/home/u/Pictures/mine.png');
     const dialog = host().calls.find((c) => c.command === 'dialog.save')?.args;
     expect(dialog?.defaultPath).toMatch(/^\/home\/u\/Downloads\/tarnscreenshot_\d{4}-\d\d-\d\d_\d\d-\d\d-\d\d\.png$/);
     expect(dialog?.filters).toEqual([{ name: 'PNG Image', extensions: ['png'] }]);
@@ -293,7 +293,7 @@ describe('saving', () => {
 
   it('Save As cancelled writes and logs nothing', async () => {
     host().handle('dialog.save', null);
-    await expect(saveScreenshotAs(fakeStage({ x: 0, y: 0, width: 1, height: 1 }).stage, annotated)).resolves.toBe(false);
+    await expect(saveScreenshotAs(fakeStage({ x: 0, y: 0, width: 1, height: 1 }).stage, annotated)).resolves.toBeNull();
     expect(written()).toEqual([]);
     expect(error).not.toHaveBeenCalled();
   });

@@ -60,6 +60,19 @@ describe('exportThumbnail', () => {
     expect(options.pixelRatio * area.width).toBeCloseTo(thumbnailWidth, 6);
   });
 
+  it.each([
+    ['a scrolling capture keeps its top, 360 × 360', 1000, 20000, 0.5, 360],
+    ['a short picture keeps its whole height', 1920, 1080, 1, 202.5],
+  ])('%s', (_name, pictureWidth, pictureHeight, zoom, thumbnailHeight) => {
+    const area = { x: 5, y: 6, width: pictureWidth * zoom, height: pictureHeight * zoom };
+    const { stage, toDataURL } = fakeStage([node(area)]);
+    exportThumbnail(stage, { width: pictureWidth });
+    const [options] = toDataURL.mock.calls[0] as unknown as [{ pixelRatio: number; x: number; y: number; width: number; height: number }];
+    expect(options).toMatchObject({ x: 5, y: 6, width: area.width });
+    expect(options.pixelRatio * options.width).toBeCloseTo(360, 6);
+    expect(options.pixelRatio * options.height).toBeCloseTo(thumbnailHeight, 6);
+  });
+
   it('renders the whole stage at half size while no picture is shown', () => {
     const { stage, toDataURL } = fakeStage([]);
     exportThumbnail(stage, { width: 1920 });

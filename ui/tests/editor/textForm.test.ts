@@ -6,6 +6,7 @@ const box: Annotation = { id: 'b', type: 'textbox', x: 10, y: 10, width: 21, hei
 const bubble: Annotation = { id: 's', type: 'speech', x: 10, y: 10, width: 120.5, height: 60.4 };
 const style = { strokeColor: '#ef4444', strokeWidth: 3, fillColor: 'transparent' };
 const newId = () => 'new';
+const noRoom = () => null;
 
 describe('the text form opens with', () => {
   it.each<[string, TextFormTarget, Partial<TextFormFields>]>([
@@ -27,11 +28,11 @@ describe('applying the text form', () => {
   const fields = (text: string, target: TextFormTarget): TextFormFields => ({ ...textFormFields(target, 20), text });
 
   it('does nothing for an empty or white-space text', () => {
-    expect(textSubmission({ kind: 'new-text' }, { x: 0, y: 0 }, fields(' \n ', { kind: 'new-text' }), [], style, newId)).toEqual({ kind: 'none' });
+    expect(textSubmission({ kind: 'new-text' }, { x: 0, y: 0 }, fields(' \n ', { kind: 'new-text' }), [], style, newId, noRoom)).toEqual({ kind: 'none' });
   });
 
   it('adds a new text at the anchor with the trailing white space cut', () => {
-    const result = textSubmission({ kind: 'new-text' }, { x: 5, y: 6 }, fields('Note  \n', { kind: 'new-text' }), [], style, newId);
+    const result = textSubmission({ kind: 'new-text' }, { x: 5, y: 6 }, fields('Note  \n', { kind: 'new-text' }), [], style, newId, noRoom);
     expect(result).toEqual({
       kind: 'add',
       record: {
@@ -43,7 +44,7 @@ describe('applying the text form', () => {
 
   it('adds a new box at its form size', () => {
     const target: TextFormTarget = { kind: 'new-box', record: box };
-    expect(textSubmission(target, { x: 0, y: 0 }, fields('Box', target), [], style, newId)).toMatchObject({
+    expect(textSubmission(target, { x: 0, y: 0 }, fields('Box', target), [], style, newId, noRoom)).toMatchObject({
       kind: 'add',
       record: { id: 'b', type: 'textbox', text: 'Box', width: 40, height: 32 },
     });
@@ -52,10 +53,21 @@ describe('applying the text form', () => {
   it('updates an annotation still in the list; a text loses its height', () => {
     const text: Annotation = { id: 't', type: 'text', x: 0, y: 0, text: 'old', height: 50 };
     const target: TextFormTarget = { kind: 'existing', record: text };
-    expect(textSubmission(target, { x: 0, y: 0 }, fields('new', target), [text], style, newId)).toMatchObject({
+    expect(textSubmission(target, { x: 0, y: 0 }, fields('new', target), [text], style, newId, noRoom)).toMatchObject({
       kind: 'update',
       id: 't',
       patch: { text: 'new', width: 280, height: undefined },
     });
+  });
+
+  it('grows a box to the room its text needs, and leaves a text as it is', () => {
+    const target: TextFormTarget = { kind: 'new-box', record: box };
+    const room = (record: Annotation) => (record.type === 'textbox' ? { width: 71, height: 40 } : null);
+    expect(textSubmission(target, { x: 0, y: 0 }, fields('callout', target), [], style, newId, room)).toMatchObject({
+      kind: 'add',
+      record: { type: 'textbox', text: 'callout', width: 71, height: 40 },
+    });
+    const text: TextFormTarget = { kind: 'new-text' };
+    expect(textSubmission(text, { x: 0, y: 0 }, fields('callout', text), [], style, newId, room)).toMatchObject({ record: { width: 280 } });
   });
 });

@@ -58,7 +58,7 @@ describe('library save banner', () => {
     expect(aside).toBeDefined();
     const alert = await screen.findByRole('alert');
     expect(alert.textContent).toBe(
-      `The saved library could not be read. It was set aside as ${DATA_DIR}/${aside}, which keeps its names and annotations; its pictures are offered again as recovered captures.Dismiss`,
+      `DismissThe saved library could not be read. It was set aside as ${DATA_DIR}/${aside}, which keeps its names and annotations; its pictures are offered again as recovered captures.`,
     );
     fireEvent.click(screen.getByRole('button', { name: 'Dismiss' }));
     expect(screen.queryByRole('alert')).toBeNull();
@@ -97,7 +97,7 @@ describe('library save banner', () => {
     await waitFor(() => expect(result.current.libraryLoaded).toBe(true));
     act(() => result.current.addScreenshot(shot('new')));
 
-    expect((await screen.findByRole('alert')).textContent).toBe(`${text}Dismiss`);
+    expect((await screen.findByRole('alert')).textContent).toBe(`Dismiss${text}`);
     const pictureSaved = !failing.has('library/images/new.png');
     expect(fs.names().includes('library/images/new.png')).toBe(pictureSaved);
     if (manifest === 'the folder') expect(fs.odd('library/manifest.json')).toBe('directory');
@@ -115,7 +115,7 @@ describe('library save banner', () => {
       const { result } = renderMain();
       await waitFor(() => expect(result.current.libraryLoaded).toBe(true));
       act(() => result.current.addScreenshot(shot('new')));
-      expect((await screen.findByRole('alert')).textContent).toBe(`${banner(NO_SPACE('library/manifest.json'))}Dismiss`);
+      expect((await screen.findByRole('alert')).textContent).toBe(`Dismiss${banner(NO_SPACE('library/manifest.json'))}`);
       expect(fs.names()).toContain('library/images/new.png');
 
       failing.clear();
@@ -136,7 +136,7 @@ describe('library save banner', () => {
 
     failing.add('library/images/b.png');
     act(() => result.current.addScreenshot(shot('b')));
-    expect((await screen.findByRole('alert')).textContent).toMatch(/^Not every capture could be saved to the library: /);
+    expect((await screen.findByRole('alert')).textContent).toMatch(/^DismissNot every capture could be saved to the library: /);
     failing.clear();
     act(() => result.current.addScreenshot(shot('c')));
     await waitFor(() => expect(manifestIds()).toEqual(['c', 'b', 'a']));
@@ -144,7 +144,7 @@ describe('library save banner', () => {
 
     failing.add('library/manifest.json');
     act(() => result.current.addScreenshot(shot('d')));
-    expect((await screen.findByRole('alert')).textContent).toBe(`${banner(NO_SPACE('library/manifest.json'))}Dismiss`);
+    expect((await screen.findByRole('alert')).textContent).toBe(`Dismiss${banner(NO_SPACE('library/manifest.json'))}`);
     fireEvent.click(screen.getByRole('button', { name: 'Dismiss' }));
     expect(screen.queryByRole('alert')).toBeNull();
   });

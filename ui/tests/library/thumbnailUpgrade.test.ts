@@ -3,7 +3,7 @@ import { createAppStore } from '../../src/shared/store/appStore.ts';
 import { upgradeThumbnails } from '../../src/library/thumbnailUpgrade.ts';
 import { shot } from './libraryShot.ts';
 
-describe('thumbnails saved as PNGs by an earlier version', () => {
+describe('thumbnails saved larger by an earlier version', () => {
   it('are encoded again and handed over at once, where they have not changed meanwhile', async () => {
     const store = createAppStore();
     const saved = [
@@ -29,5 +29,15 @@ describe('thumbnails saved as PNGs by an earlier version', () => {
       'data:image/png;base64,DDDD',
     ]);
     expect(store.getState().activeScreenshot?.thumbnailDataUrl).toBe('data:image/jpeg;base64,AAAA');
+  });
+
+  it('a JPEG of a tall picture of its whole length is cut to the bound too; a small one is left', async () => {
+    const tall = `data:image/jpeg;base64,${'T'.repeat(520_000)}`;
+    const saved = [shot('t', { thumbnailDataUrl: tall }, false), shot('s', { thumbnailDataUrl: 'data:image/jpeg;base64,SMALL' }, false)];
+    const encode = vi.fn(async () => 'data:image/jpeg;base64,CUT');
+    const apply = vi.fn();
+    await upgradeThumbnails(saved, apply, encode);
+    expect(encode).toHaveBeenCalledTimes(1);
+    expect(apply).toHaveBeenCalledWith([{ id: 't', from: tall, to: 'data:image/jpeg;base64,CUT' }]);
   });
 });

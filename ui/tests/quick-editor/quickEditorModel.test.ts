@@ -124,7 +124,16 @@ describe('the text form', () => {
     ['trailing white space is cut', 'Hi there \n', expect.objectContaining({ text: 'Hi there', width: 40, height: 200, fontStyle: 'bold' })],
   ])('%s', (_name, text, patch) => {
     const form = openTextForm(box, { x: 0, y: 0 }, { x: 0, y: 0 }, 'edit', 24);
-    expect(textPatch({ ...form, fields: { ...form.fields, text } })).toEqual(patch);
+    expect(textPatch({ ...form, fields: { ...form.fields, text } }, () => null)).toEqual(patch);
+  });
+
+  it('applies at least its minimum box, grown to the room its text needs', () => {
+    const tiny: Annotation = { ...box, width: 12, height: 10 };
+    const form = openTextForm(tiny, { x: 0, y: 0 }, { x: 0, y: 0 }, 'edit', 24);
+    const asked: Annotation[] = [];
+    const room = (record: Annotation) => (asked.push(record), { width: 90, height: 32 });
+    expect(textPatch({ ...form, fields: { ...form.fields, text: 'callout', boxWidth: 12, boxHeight: 10 } }, room)).toMatchObject({ width: 90, height: 32 });
+    expect(asked[0]).toMatchObject({ type: 'textbox', text: 'callout', width: 40, height: 32 });
   });
 });
 

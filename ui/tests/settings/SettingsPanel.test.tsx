@@ -309,7 +309,7 @@ describe('SettingsPanel', () => {
     expect(consoleSpies[0]).toHaveBeenCalledWith('Failed to select folder:', 'No folder selected');
   });
 
-  it('a save with auto-save on and no folder says that auto-save stays off, until the banner is replaced', async () => {
+  it('a save with auto-save on and no folder says that auto-save stays off, until a folder is chosen', async () => {
     await renderPanel();
     openTab('Capture');
     fireEvent.click(switchOf('Auto-save screenshots'));
@@ -326,6 +326,7 @@ describe('SettingsPanel', () => {
     host().handle('select_save_folder', '/home/me/Pictures');
     fireEvent.click(screen.getByRole('button', { name: 'Browse' }));
     await settle();
+    expect(banner()).toBeNull();
     fireEvent.click(save());
     await settle();
     expect(banner()?.textContent).toBe('Settings saved successfully!');

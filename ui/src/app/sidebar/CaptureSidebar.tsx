@@ -9,7 +9,7 @@ import { CaptureModeButton } from './CaptureModeButton.tsx';
 import { RecentCaptureCard } from './RecentCaptureCard.tsx';
 import { fullPictureSource } from './RecentCapturePicture.tsx';
 import { SidebarSection } from './SidebarSection.tsx';
-import { useRenderedCount } from './useRenderedCount.ts';
+import { useRenderedCount } from '../../shared/useRenderedCount.ts';
 import type { Screenshot } from '../../shared/screenshot.ts';
 
 export interface CaptureSidebarProps {

@@ -1,6 +1,6 @@
 import { memo } from 'react';
 import { RecentCapturePicture } from './RecentCapturePicture.tsx';
-import { useNearView } from './useNearView.ts';
+import { useNearView } from '../../shared/useNearView.ts';
 
 export interface RecentCaptureCardProps {
   id: string;

@@ -1,10 +1,10 @@
-import { THUMBNAIL_ENCODING, THUMBNAIL_WIDTH } from '../../library/thumbnailFormat.ts';
+import { THUMBNAIL_ENCODING, thumbnailSize } from '../../library/thumbnailFormat.ts';
 import { readFile } from '../../bridge/index.ts';
 import { releaseCanvas } from '../../shared/releaseCanvas.ts';
 import type { Screenshot } from '../../shared/screenshot.ts';
 
 /**
- * A JPEG data URL, at most 360 pixels wide, of a capture's picture as it arrived, so the library
+ * A JPEG data URL, at most 360 × 360 pixels (of a tall picture its top), of a capture's picture as it arrived, so the library
  * and the Recent list can show it without holding the whole picture: from its bytes, or from its
  * file for a capture handed over as one (a scrolling capture); undefined where the page cannot
  * draw pictures.
@@ -15,8 +15,9 @@ export async function pictureThumbnail(screenshot: Screenshot): Promise<string |
   if (typeof createImageBitmap !== 'function' || typeof document === 'undefined') return undefined;
   const bytes = screenshot.originalBytes ?? (screenshot.originalFilePath ? await readFile(screenshot.originalFilePath) : undefined);
   if (!bytes) return undefined;
-  const resizeWidth = Math.min(THUMBNAIL_WIDTH, width);
-  const resizeHeight = Math.max(1, Math.round((height * resizeWidth) / width));
+  const size = thumbnailSize(width, height);
+  const resizeWidth = size.width;
+  const resizeHeight = Math.max(1, Math.round(height * size.scale));
   const bitmap = await createImageBitmap(new Blob([bytes as BlobPart], { type: 'image/png' }), {
     resizeWidth,
     resizeHeight,
@@ -25,12 +26,12 @@ export async function pictureThumbnail(screenshot: Screenshot): Promise<string |
   const canvas = document.createElement('canvas');
   try {
     canvas.width = resizeWidth;
-    canvas.height = resizeHeight;
+    canvas.height = size.height;
     const context = canvas.getContext('2d');
     if (!context) return undefined;
     // A JPEG has no transparency: what a picture leaves clear shows white, not black.
     context.fillStyle = '#ffffff';
-    context.fillRect(0, 0, resizeWidth, resizeHeight);
+    context.fillRect(0, 0, resizeWidth, size.height);
     context.drawImage(bitmap, 0, 0);
     return canvas.toDataURL(THUMBNAIL_ENCODING.mimeType, THUMBNAIL_ENCODING.quality);
   } finally {

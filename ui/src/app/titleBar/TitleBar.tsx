@@ -12,6 +12,9 @@ const buttonClass =
 export function TitleBar() {
   // Reloaded after every settings save, so the close button follows the saved choice at once.
   const [minimizeToTray, setMinimizeToTray] = useState(true);
+  // Where no tray shows the icon, closing minimizes the window instead of hiding it; unknown
+  // until the host answers.
+  const [trayShown, setTrayShown] = useState<boolean | null>(null);
 
   useEffect(() => {
     let mounted = true;
@@ -29,16 +32,28 @@ export function TitleBar() {
         (error: unknown) => console.info('Using default settings:', error),
       );
     };
-    load();
-    window.addEventListener(SETTINGS_SAVED_EVENT, load);
+    const loadTray = () =>
+      invoke<unknown>('get_tray_status').then(
+        (status) => {
+          const shown = (status as { shown?: unknown } | null)?.shown;
+          if (mounted && typeof shown === 'boolean') setTrayShown(shown);
+        },
+        (error: unknown) => console.info('Whether a tray shows the icon is not known:', error),
+      );
+    const reload = () => {
+      load();
+      void loadTray();
+    };
+    reload();
+    window.addEventListener(SETTINGS_SAVED_EVENT, reload);
     return () => {
       mounted = false;
-      window.removeEventListener(SETTINGS_SAVED_EVENT, load);
+      window.removeEventListener(SETTINGS_SAVED_EVENT, reload);
     };
   }, []);
 
   const win = getCurrentWindow();
-  const closeLabel = minimizeToTray ? 'Close window to tray' : 'Quit TarnScreenshot';
+  const closeLabel = !minimizeToTray ? 'Quit TarnScreenshot' : trayShown === false ? 'Close window to the taskbar' : 'Close window to tray';
   // Failed requests are not caught here: the page counts them as unhandled rejections.
   const close = () => void invoke(minimizeToTray ? 'close_main_window_to_background' : 'quit_app');
 

@@ -3,6 +3,7 @@ import type { Size } from '../shared/annotation/types.ts';
 import type { Screenshot } from '../shared/screenshot.ts';
 import { IMAGES_DIR, MANIFEST_PATH } from './libraryPaths.ts';
 import { pictureFile, type LibraryPictures } from './libraryPictures.ts';
+import { annotationsWithinReach } from './annotationReach.ts';
 import { adoptIntake, firstOfEachId, recoverPictures } from './libraryRecovery.ts';
 import { local } from './localData.ts';
 import { parseManifest, readManifestEntry, type ManifestEntry, type ParsedManifest } from './manifest.ts';
@@ -37,6 +38,16 @@ function placeByTime(listed: readonly Screenshot[], pictures: readonly Screensho
     placed.push(entry);
   }
   return [...placed, ...pictures.slice(next)];
+}
+
+const annotationCount = (count: number) => (count === 1 ? '1 annotation' : `${count} annotations`);
+
+function annotationsText(mended: number, dropped: number): string {
+  const parts = [
+    ...(dropped > 0 ? [`${annotationCount(dropped)} far outside ${dropped === 1 ? 'its picture is' : 'their pictures are'} left out`] : []),
+    ...(mended > 0 ? [`${annotationCount(mended)} too large to draw ${mended === 1 ? 'is' : 'are'} brought within reach of ${mended === 1 ? 'its picture' : 'their pictures'}`] : []),
+  ];
+  return `Some annotations of the saved library were damaged: ${parts.join(', and ')}.`;
 }
 
 /** What the manifest's place holds: nothing, its bytes, or something that cannot be read. */
@@ -89,9 +100,17 @@ export async function readLibrary({ decodeSize, pictures, setAside, manifest }: 
     if (entry) entries.push(entry);
     else console.warn('Skipped an unusable screenshot library entry:', item);
   }
-  const usable = firstOfEachId(entries);
-  // The next write leaves the dropped entries out, so the manifest as it was is kept first.
-  const kept = usable.length < raw.length ? await setAside.keepCopy(stored.bytes) : undefined;
+  const reached = firstOfEachId(entries).map((entry) => ({ entry, ...annotationsWithinReach(entry.annotations, entry) }));
+  const usable = reached.map(({ entry, annotations }) => ({ ...entry, annotations }));
+  const mended = reached.reduce((sum, { mended }) => sum + mended, 0);
+  const dropped = reached.reduce((sum, { dropped }) => sum + dropped, 0);
+  // The next write leaves the dropped entries out and writes the mended annotations, so the
+  // manifest as it was is kept first.
+  const changes = [
+    ...(usable.length < raw.length ? ['Some entries of the saved library could not be read and are left out.'] : []),
+    ...(dropped + mended > 0 ? [annotationsText(mended, dropped)] : []),
+  ];
+  const kept = changes.length > 0 ? await setAside.keepCopy(stored.bytes, changes.join(' ')) : undefined;
   manifest.loaded(storedText);
   const listed = usable.map((entry) => loadedScreenshot(entry, pictureFile(images, `${entry.id}.png`)));
   const listedIds = new Set(usable.map((entry) => entry.id));

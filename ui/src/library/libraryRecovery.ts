@@ -2,6 +2,7 @@ import { convertFileSrc, exists, readDir, readFile, remove, stat, writeFile, typ
 import type { Size } from '../shared/annotation/types.ts';
 import { readIntakeRecord } from '../shared/intakeRecord.ts';
 import type { Screenshot } from '../shared/screenshot.ts';
+import { annotationsWithinReach } from './annotationReach.ts';
 import { pictureFile } from './libraryPictures.ts';
 import { IMAGES_DIR, imageRelativePath, INTAKE_DIR, intakePicturePath, intakeRecordPath, isSafeScreenshotId } from './libraryPaths.ts';
 import { local } from './localData.ts';
@@ -72,7 +73,9 @@ export async function adoptIntake(images: string, known: ReadonlySet<string>): P
         await writeFile(imageRelativePath(id), await readFile(intakePicturePath(id), local), local);
       }
       const path = pictureFile(images, `${id}.png`);
-      return { ...record, dataUrl: convertFileSrc(path), originalFilePath: path };
+      // Its annotations came from a page, and are drawn like the library's own: within reach.
+      const { annotations } = annotationsWithinReach(record.annotations, record);
+      return { ...record, annotations, dataUrl: convertFileSrc(path), originalFilePath: path };
     }),
   );
   const adopted: Screenshot[] = [];

@@ -197,6 +197,42 @@ describe('screenshot library', () => {
     expect(aside && fs.text(aside)).toBe(original);
   });
 
+  it('keeps the annotations of a saved screenshot within reach of its picture, and no other entry is touched', async () => {
+    const clean = { id: 'r1', type: 'rectangle', x: 10, y: 20, width: 100, height: 50, strokeColor: '#ef4444', strokeWidth: 4 };
+    const damaged = [
+      { id: 'a1', type: 'speech', x: 400, y: 400, width: -1e308, height: 1e308, text: 'hi' },
+      { id: 'a2', type: 'blur', x: 0, y: 0, width: 1e9, height: 1e9 },
+      { id: 'a3', type: 'arrow', x: 0, y: 0, points: [10, 10, 1e300, -1e300], strokeWidth: 1e308 },
+      { id: 'a4', type: 'rectangle', x: 1e12, y: 5, width: 10, height: 10 },
+      { id: 'a5', type: 'text', x: 5, y: 5, text: 'big', fontSize: 1e308, rotation: 1e308 },
+      clean,
+    ];
+    const entry = (id: string, annotations: unknown[]) => ({ id, name: id, timestamp: 1, width: 800, height: 600, annotations, imageRelativePath: `library/images/${id}.png` });
+    const original = JSON.stringify({ version: 1, screenshots: [entry('bad', damaged), entry('good', [clean])] });
+    fs.put('library/manifest.json', original);
+    fs.put('library/images/bad.png', PNG);
+    fs.put('library/images/good.png', PNG);
+    const lib = library();
+    const loaded = await lib.load();
+
+    const [bad, good] = loaded;
+    expect(good?.annotations).toEqual([clean]);
+    // The picture is 800 × 600: its reach runs from -800 to 1600 across and from -800 to 1400 down.
+    expect(bad?.annotations).toEqual([
+      { id: 'a1', type: 'speech', x: 400, y: 400, width: -1200, height: 1000, text: 'hi' },
+      { id: 'a2', type: 'blur', x: 0, y: 0, width: 1600, height: 1400 },
+      { id: 'a3', type: 'arrow', x: 0, y: 0, points: [10, 10, 1600, -800], strokeWidth: 2400 },
+      { id: 'a5', type: 'text', x: 5, y: 5, text: 'big', fontSize: 2400, rotation: 1e308 % 360 },
+      clean,
+    ]);
+    expect(lib.notice?.()).toMatch(
+      /^Some annotations of the saved library were damaged: 1 annotation far outside its picture is left out, and 4 annotations too large to draw are brought within reach of their pictures\. The library as it was is kept as .*library\/manifest\.corrupt-\d+\.json\.$/,
+    );
+    const [aside, ...more] = asideNames();
+    expect(more).toEqual([]);
+    expect(aside && fs.text(aside)).toBe(original);
+  });
+
   it('keeps a manifest with unusable entries when it cannot copy it aside', async () => {
     const original = JSON.stringify({ version: 1, screenshots: [{ id: '../x' }] });
     fs.put('library/manifest.json', original);

@@ -15,6 +15,8 @@ export interface LibraryRead {
   list: Screenshot[];
   kept: string | undefined;
   deleted?: string[];
+  /** What the user is told of pictures in the library folder that could not be offered again. */
+  leftOut?: string | undefined;
 }
 
 export interface LibraryReadDeps {
@@ -38,6 +40,16 @@ function placeByTime(listed: readonly Screenshot[], pictures: readonly Screensho
     placed.push(entry);
   }
   return [...placed, ...pictures.slice(next)];
+}
+
+/** The pictures the library folder holds that could not be offered again, named. */
+function leftOutText(names: readonly string[]): string | undefined {
+  if (names.length === 0) return undefined;
+  const shown = names.slice(0, 3).map((name) => `"${name}"`).join(', ');
+  const more = names.length > 3 ? ` and ${names.length - 3} more` : '';
+  return names.length === 1
+    ? `The picture ${shown} in the library folder could not be offered again: it could not be renamed or read. It is left where it is.`
+    : `${names.length} pictures in the library folder could not be offered again (${shown}${more}): they could not be renamed or read. They are left where they are.`;
 }
 
 const annotationCount = (count: number) => (count === 1 ? '1 annotation' : `${count} annotations`);
@@ -69,15 +81,24 @@ export async function readLibrary({ decodeSize, pictures, setAside, manifest }: 
   const images = await pictures.imagesFolderPath();
   const stored = await readStoredManifest();
   // Intake captures not in the library, then pictures a crash left without an entry.
+  let leftOut: string | undefined;
   const unlistedOf = async (known: ReadonlySet<string>) => {
     const adopted = await adoptIntake(images, known);
     const recovered = await recoverPictures(images, decodeSize, new Set([...known, ...adopted.map((entry) => entry.id)]));
-    return [...adopted, ...recovered].sort((a, b) => b.timestamp - a.timestamp);
+    leftOut = leftOutText(recovered.leftOut);
+    return [...adopted, ...recovered.pictures].sort((a, b) => b.timestamp - a.timestamp);
   };
-  if (stored.kind === 'missing') return { list: await unlistedOf(new Set()), kept: undefined };
+  if (stored.kind === 'missing') {
+    const list = await unlistedOf(new Set());
+    return { list, kept: undefined, leftOut };
+  }
 
   // Offered again either way; replaced only once it is out of the way.
-  const startAfresh = async () => ({ kept: await setAside.setAside(), list: await unlistedOf(new Set()) });
+  const startAfresh = async () => {
+    const kept = await setAside.setAside();
+    const list = await unlistedOf(new Set());
+    return { kept, list, leftOut };
+  };
   if (stored.kind === 'unreadable') {
     console.error('Failed to read screenshot library manifest:', stored.error);
     return startAfresh();
@@ -91,7 +112,10 @@ export async function readLibrary({ decodeSize, pictures, setAside, manifest }: 
     return startAfresh();
   }
   // A blank manifest lists nothing, so the pictures are offered again rather than orphaned.
-  if (parsed === null) return { list: await unlistedOf(new Set()), kept: undefined };
+  if (parsed === null) {
+    const list = await unlistedOf(new Set());
+    return { list, kept: undefined, leftOut };
+  }
 
   const raw = parsed.entries;
   const entries: ManifestEntry[] = [];
@@ -118,5 +142,5 @@ export async function readLibrary({ decodeSize, pictures, setAside, manifest }: 
   const deleted = parsed.deleted.filter((id) => !listedIds.has(id));
   // Captures and pictures a crash left without an entry; not those of deleted screenshots.
   const unlisted = await unlistedOf(new Set([...listedIds, ...deleted]));
-  return { list: placeByTime(listed, unlisted), kept, deleted };
+  return { list: placeByTime(listed, unlisted), kept, deleted, leftOut };
 }

@@ -39,9 +39,22 @@ describe('screenshot library', () => {
     fs.put('library/images/notes.txt', 'hello', 9000);
     fs.put('library/images/my shot.png', PNG, 9000);
 
-    const loaded = await library().load();
-    expect(loaded.map((s) => s.id)).toEqual(['ABC', 'b']);
+    const lib = library();
+    const loaded = await lib.load();
+    // A name that is no safe id is renamed to one and offered with its own name.
+    expect(loaded.map((s) => s.id)).toEqual(['recovered-my-shot', 'ABC', 'b']);
     expect(loaded[0]).toEqual({
+      id: 'recovered-my-shot',
+      name: 'Recovered my shot',
+      dataUrl: fileUrl(`${DATA_DIR}/library/images/recovered-my-shot.png`),
+      timestamp: 9000,
+      width: 64,
+      height: 48,
+      annotations: [],
+      originalFilePath: `${DATA_DIR}/library/images/recovered-my-shot.png`,
+    });
+    expect(fs.names()).not.toContain('library/images/my shot.png');
+    expect(loaded[1]).toEqual({
       id: 'ABC',
       name: 'Recovered ABC',
       dataUrl: fileUrl(`${DATA_DIR}/library/images/ABC.PNG`),
@@ -51,8 +64,43 @@ describe('screenshot library', () => {
       annotations: [],
       originalFilePath: `${DATA_DIR}/library/images/ABC.PNG`,
     });
-    // One picture that does not decode does not cost the others.
+    // One picture that does not decode does not cost the others, and the user is told of it.
     expect(warn).toHaveBeenCalledWith('Skipped a library picture that could not be recovered:', expect.any(Error));
+    expect(lib.notice?.()).toBe('The picture "broken.png" in the library folder could not be offered again: it could not be renamed or read. It is left where it is.');
+  });
+
+  it('offers every picture whose name is no safe id under one that is, and names those it cannot rename', async () => {
+    fs.put('library/manifest.json', JSON.stringify({ version: 1, screenshots: [{ id: 'recovered-a-b', name: 'kept', timestamp: 1, width: 1, height: 1 }] }));
+    fs.put('library/images/recovered-a-b.png', PNG, 1);
+    fs.put('library/images/a.b.png', PNG, 4000);
+    fs.put('library/images/a b.png', PNG, 3000);
+    fs.put('library/images/Écran 1.png', PNG, 2000);
+    fs.put('library/images/stuck\u0001.png', PNG, 1000);
+    host().handle('fs.rename', (args: Record<string, unknown>) => {
+      const [from, to] = [`${DATA_DIR}/${String(args.path)}`, `${DATA_DIR}/${String(args.newPath)}`];
+      const moved = fs.files.get(from);
+      if (!moved || from.includes('stuck')) throw `failed to rename path: ${from} with error: Invalid argument`;
+      if (fs.files.has(to)) throw `failed to rename path: ${from} with error: File exists`;
+      fs.files.delete(from);
+      fs.files.set(to, moved);
+      return null;
+    });
+    const lib = library();
+    const loaded = await lib.load();
+    expect(loaded.map((s) => [s.id, s.name])).toEqual([
+      ['recovered-a-b-2', 'Recovered a.b'],
+      ['recovered-a-b-3', 'Recovered a b'],
+      ['recovered-cran-1', 'Recovered Écran 1'],
+      ['recovered-a-b', 'kept'],
+    ]);
+    expect(lib.notice?.()).toBe('The picture "stuck\u0001.png" in the library folder could not be offered again: it could not be renamed or read. It is left where it is.');
+    await lib.write?.(loaded);
+    expect(manifest().screenshots.map((e) => e.imageRelativePath)).toEqual([
+      'library/images/recovered-a-b-2.png',
+      'library/images/recovered-a-b-3.png',
+      'library/images/recovered-cran-1.png',
+      'library/images/recovered-a-b.png',
+    ]);
   });
 
   it('writes each picture once and a manifest that loads back', async () => {

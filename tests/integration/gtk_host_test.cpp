@@ -118,7 +118,8 @@ TEST(GtkHost, ACallAnsweredTwiceGetsTheFirstAnswerAndLaterCallsStillWork) {
     )JS");
     ASSERT_TRUE(report) << "the page never reported";
     g_log_set_default_handler(before, nullptr);
-    EXPECT_EQ((*report)["answers"], base::Json::parse(R"(["first","first","first","first","first"])"));
+    EXPECT_EQ((*report)["answers"],
+              base::Json::parse(R"(["first","first","first","first","first"])"));
     EXPECT_EQ((*report)["echoed"], 200);
     EXPECT_EQ(criticals_seen, 0);
 }

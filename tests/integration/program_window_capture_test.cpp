@@ -78,8 +78,8 @@ std::vector<std::string> named_entries(const Program& program) {
 size_t intake_files(const Program& program) {
     std::error_code error;
     size_t count = 0;
-    for (auto it = fs::directory_iterator(program.library_manifest().parent_path() / "intake",
-                                          error);
+    for (auto it =
+             fs::directory_iterator(program.library_manifest().parent_path() / "intake", error);
          !error && it != fs::directory_iterator(); ++it) {
         ++count;
     }
@@ -208,8 +208,7 @@ TEST_F(ProgramWindowCapture, AKillRightAfterThePickedWindowIsOfferedLosesNoCaptu
     desktop_.press_combination({XK_Control_L, XK_Shift_L, XK_w});
     std::optional<std::pair<int, int>> card;
     ASSERT_TRUE(wait_until([&] {
-        return (card = middle_of_colour(desktop_.display(), {mx, my, mw, mh}, kTarget))
-            .has_value();
+        return (card = middle_of_colour(desktop_.display(), {mx, my, mw, mh}, kTarget)).has_value();
     })) << "no preview of the target\n"
         << program_.log();
     EXPECT_EQ(intake_files(program_), 0u) << "a preview was kept as a capture";

@@ -113,7 +113,8 @@ class PendingReply {
 
     void answer(std::string envelope) {
         if (answered_.exchange(true)) {
-            std::fprintf(stderr, "[bridge] a page call was answered twice; the second answer is dropped\n");
+            std::fprintf(stderr,
+                         "[bridge] a page call was answered twice; the second answer is dropped\n");
             return;
         }
         send(reply_, context_, std::move(envelope));
@@ -139,8 +140,8 @@ class PendingReply {
 
 void GtkHost::on_message(View* view, const std::string& text, void* reply_handle,
                          void* js_context) {
-    auto pending = std::make_shared<PendingReply>(static_cast<WebKitScriptMessageReply*>(reply_handle),
-                                                  static_cast<JSCContext*>(js_context));
+    auto pending = std::make_shared<PendingReply>(
+        static_cast<WebKitScriptMessageReply*>(reply_handle), static_cast<JSCContext*>(js_context));
     const std::string uri =
         webkit_web_view_get_uri(view->web_view) ? webkit_web_view_get_uri(view->web_view) : "";
     const std::string origin = page_origin();

@@ -124,13 +124,15 @@ void CaptureCommands::keep_in_intake(capture::CaptureDataPayload& payload,
     payload.intake = std::move(kept).value();
 }
 
-Reply CaptureCommands::capture_window(uint32_t window_id) {
+Reply CaptureCommands::capture_window(uint32_t window_id, WindowPicture use) {
     const auto started = deps_.clock.now();
     auto captured = capture::capture_window_image(deps_.capture, window_id);
     if (!captured) return std::move(captured).take_error();
     auto payload =
         capture::encode_capture_png(std::move(captured).value(), "window", started, deps_.clock);
     if (!payload) return std::move(payload).take_error();
+    // A picker's preview is no capture: it never becomes a library entry.
+    if (use == WindowPicture::capture) keep_in_intake(*payload, "window");
     return payload_reply(*payload);
 }
 
@@ -141,6 +143,7 @@ Reply CaptureCommands::capture_monitor(uint64_t monitor_id) {
     auto payload =
         capture::encode_capture_png(std::move(captured).value(), "monitor", started, deps_.clock);
     if (!payload) return std::move(payload).take_error();
+    keep_in_intake(*payload, "monitor");
     return payload_reply(*payload);
 }
 
@@ -206,7 +209,9 @@ Reply CaptureCommands::keep_handed_capture(const HandedCaptureArgs& args) {
 void CaptureCommands::add_to(CommandBodies& bodies) {
     bodies.capture_screen = [this](const CaptureScreenArgs& a) { return capture_screen(a); };
     bodies.capture_region = [this](const RegionArgs& a) { return capture_region(a); };
-    bodies.capture_window = [this](uint32_t id) { return capture_window(id); };
+    bodies.capture_window = [this](uint32_t id, bool preview) {
+        return capture_window(id, preview ? WindowPicture::preview : WindowPicture::capture);
+    };
     bodies.capture_monitor = [this](uint64_t id) { return capture_monitor(id); };
     bodies.get_monitors = [this] { return get_monitors(); };
     bodies.get_windows = [this] { return get_windows(); };

@@ -46,7 +46,10 @@ class CaptureCommands {
     Reply capture_region_png(const RegionArgs& args);
     // A region's picture, however it was taken, as those answer it: PNG first, clipboard second.
     Reply region_png_of(capture::RawCapture picture, bool copy_to_cb);
-    Reply capture_window(uint32_t window_id);
+    // What a window's picture is for: a capture, kept in the intake like every other, or the
+    // window picker's preview of it, which is not.
+    enum class WindowPicture { capture, preview };
+    Reply capture_window(uint32_t window_id, WindowPicture use = WindowPicture::capture);
     Reply capture_monitor(uint64_t monitor_id);
     Reply get_monitors();
     Reply get_windows();

@@ -93,7 +93,8 @@ struct CommandBodies {
     std::function<Reply()> set_aside_damaged_settings;
     std::function<Reply(const CaptureScreenArgs&)> capture_screen;
     std::function<Reply(const RegionArgs&)> capture_region;
-    std::function<Reply(uint32_t window_id)> capture_window;
+    // A preview (the window picker's) is no capture and stays out of the library's intake.
+    std::function<Reply(uint32_t window_id, bool preview)> capture_window;
     std::function<Reply(uint64_t monitor_id)> capture_monitor;
     std::function<Reply(const AutoSaveImageArgs&)> auto_save_image;
     std::function<Reply()> get_overlay_mode;

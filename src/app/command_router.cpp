@@ -114,7 +114,8 @@ const std::array<Route, 43> kRoutes = {{
     {"capture_window", false,
      [](const CommandBodies& b, const ArgReader& r, const Invocation&) -> Reply {
          TARN_TRY_ARG(id, r.u32("windowId"));
-         return call("capture_window", b.capture_window, id);
+         TARN_TRY_ARG(preview, r.optional_bool("preview"));
+         return call("capture_window", b.capture_window, id, preview);
      }},
     {"capture_monitor", false,
      [](const CommandBodies& b, const ArgReader& r, const Invocation&) -> Reply {

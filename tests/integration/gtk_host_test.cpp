@@ -5,6 +5,7 @@
 #include <functional>
 #include <future>
 #include <thread>
+#include <vector>
 
 #include "base/base64.h"
 #include "host_fixture.h"
@@ -78,6 +79,49 @@ TEST(GtkHost, MessagesNestedPastTheLimitAreMalformed) {
     EXPECT_EQ((*report)["atLimit"], 2 * 511);
     EXPECT_EQ((*report)["past"], "malformed command message");
     EXPECT_EQ(calls, 1u);
+}
+
+// GLib's and the engine's complaints (a freed script context among them), counted.
+int criticals_seen = 0;
+void count_criticals(const gchar* domain, GLogLevelFlags level, const gchar* message, gpointer) {
+    if (level & G_LOG_LEVEL_CRITICAL) ++criticals_seen;
+    g_log_default_handler(domain, level, message, nullptr);
+}
+
+// A call its handler answers twice gets the first answer; the second must not let go of the
+// engine's reply and script context once more, or the engine goes on with a freed context at the
+// next call.
+TEST(GtkHost, ACallAnsweredTwiceGetsTheFirstAnswerAndLaterCallsStillWork) {
+    criticals_seen = 0;
+    const GLogFunc before = g_log_set_default_handler(count_criticals, nullptr);
+    HostFixture fixture;
+    fixture.on_call = [&](host::PageCall call) {
+        if (call.command == "twice") {
+            auto copy = call.reply;
+            call.reply(std::string("\"first\""));
+            copy(std::string("\"second\""));
+        } else if (call.command == "echo") {
+            call.reply(base::Json(call.args).dump());
+        } else {
+            call.reply(fail("unexpected"));
+        }
+    };
+    auto report = fixture.run_page(R"JS(
+        (async () => {
+          const out = { answers: [] };
+          for (let i = 0; i < 5; i++) out.answers.push(await window.__TARN__.invoke('twice'));
+          let echoed = 0;
+          for (let i = 0; i < 200; i++) echoed += (await window.__TARN__.invoke('echo', { i })).i === i ? 1 : 0;
+          out.echoed = echoed;
+          await window.__TARN__.invoke('report', out);
+        })();
+    )JS");
+    ASSERT_TRUE(report) << "the page never reported";
+    g_log_set_default_handler(before, nullptr);
+    EXPECT_EQ((*report)["answers"],
+              base::Json::parse(R"(["first","first","first","first","first"])"));
+    EXPECT_EQ((*report)["echoed"], 200);
+    EXPECT_EQ(criticals_seen, 0);
 }
 
 TEST(GtkHost, EventsReachListenersAndRepliesMayComeFromOtherThreads) {

@@ -4,8 +4,12 @@
 
 #include <algorithm>
 #include <array>
+#include <csignal>
+#include <fstream>
+#include <iterator>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/x11/x11_connection.h"
 #include "platform/x11/x11_root_copy.h"
@@ -54,6 +58,32 @@ std::optional<std::pair<int, int>> middle_of_colour(Display* display, const std:
     // A preview of a few hundred pixels, not a stray pixel of a gradient.
     if (right - left < 40 || bottom - top < 20) return std::nullopt;
     return std::pair{r[0] + (left + right) / 2, r[1] + (top + bottom) / 2};
+}
+
+// Each manifest entry as "name|mode".
+std::vector<std::string> named_entries(const Program& program) {
+    std::ifstream file(program.library_manifest());
+    const std::string text((std::istreambuf_iterator<char>(file)),
+                           std::istreambuf_iterator<char>());
+    auto manifest = base::parse_json(text);
+    std::vector<std::string> entries;
+    if (!manifest || !manifest->is_object() || !(*manifest)["screenshots"].is_array())
+        return entries;
+    for (const auto& item : (*manifest)["screenshots"]) {
+        entries.push_back(item.value("name", "") + "|" + item.value("captureMode", ""));
+    }
+    return entries;
+}
+
+size_t intake_files(const Program& program) {
+    std::error_code error;
+    size_t count = 0;
+    for (auto it =
+             fs::directory_iterator(program.library_manifest().parent_path() / "intake", error);
+         !error && it != fs::directory_iterator(); ++it) {
+        ++count;
+    }
+    return count;
 }
 
 class ProgramWindowCapture : public ::testing::Test {
@@ -153,6 +183,54 @@ TEST_F(ProgramWindowCapture, APickedWindowCoveredByTheMainWindowAndAnotherHasExa
                   },
                   expected->width, expected->height),
               "");
+}
+
+// The picked window is kept like every capture before the page has it: the program killed the
+// moment its picture is offered on the clipboard has it in the library after a restart, with its
+// name and mode. The picker's previews are no captures and leave nothing behind.
+TEST_F(ProgramWindowCapture, AKillRightAfterThePickedWindowIsOfferedLosesNoCapture) {
+    program_.write_settings(R"({"launchAtStartup": false, "autoSave": false})");
+    program_.start();
+    Window main_window = 0;
+    ASSERT_TRUE(wait_until([&] { return (main_window = desktop_.find_mapped(kTitle)) != 0; }));
+    ASSERT_TRUE(shortcuts_active()) << program_.log();
+    auto main_place = desktop_.screen_geometry(main_window);
+    ASSERT_TRUE(main_place);
+    const auto [mx, my, mw, mh] = *main_place;
+    windows_.create({.title = "target",
+                     .colour = kTarget,
+                     .x = mx + mw + 20,
+                     .y = my,
+                     .width = 300,
+                     .height = 200,
+                     .pid = 1});
+
+    desktop_.press_combination({XK_Control_L, XK_Shift_L, XK_w});
+    std::optional<std::pair<int, int>> card;
+    ASSERT_TRUE(wait_until([&] {
+        return (card = middle_of_colour(desktop_.display(), {mx, my, mw, mh}, kTarget)).has_value();
+    })) << "no preview of the target\n"
+        << program_.log();
+    EXPECT_EQ(intake_files(program_), 0u) << "a preview was kept as a capture";
+    // Someone else's text first: the picture on the clipboard is then the page's offer.
+    ASSERT_NE(put_other_on_clipboard(desktop_.display()), 0u);
+    desktop_.move_pointer(card->first, card->second);
+    XTestFakeButtonEvent(desktop_.display(), Button1, True, CurrentTime);
+    XTestFakeButtonEvent(desktop_.display(), Button1, False, CurrentTime);
+    XSync(desktop_.display(), False);
+    ASSERT_TRUE(wait_until([&] { return clipboard_holds_png(); }, 30000, 1)) << program_.log();
+    program_.send_signal(SIGKILL);
+    ASSERT_TRUE(program_.wait_exit(10000));
+
+    program_.start();
+    ASSERT_TRUE(wait_until([&] { return !named_entries(program_).empty(); }, 60000))
+        << program_.log();
+    const auto entries = named_entries(program_);
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_TRUE(entries[0].starts_with("Screenshot ") && entries[0].ends_with("|window"))
+        << entries[0];
+    EXPECT_TRUE(wait_until([&] { return intake_files(program_) == 0; }, 30000))
+        << intake_files(program_);
 }
 
 TEST_F(ProgramWindowCapture, TheWindowHotkeyBringsTheMainWindowOutOfTheTrayWithThePicker) {

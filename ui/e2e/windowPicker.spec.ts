@@ -22,7 +22,11 @@ test('the window picker lists the windows with previews and captures the chosen 
     await expect.poll(() => preview.evaluate((img: HTMLImageElement) => [img.naturalWidth, img.naturalHeight])).toEqual([shot.width, shot.height]);
     await expect(picker.getByRole('button', { name: new RegExp(win.title) })).toContainText(`${win.width} × ${win.height}`);
   }
-  expect((await hostCalls(page, 'capture_window')).map((a) => a.windowId).sort()).toEqual([11, 12]);
+  // Previews say so: they are no captures, and the back end keeps none of them for the library.
+  expect((await hostCalls(page, 'capture_window')).map((a) => [a.windowId, a.preview]).sort()).toEqual([
+    [11, true],
+    [12, true],
+  ]);
 
   await picker.getByRole('button', { name: /Terminal/ }).click();
   await expect(picker).toBeHidden();

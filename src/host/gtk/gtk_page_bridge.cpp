@@ -1,5 +1,8 @@
 // Calls from the pages to the back end, with their replies, and events from the back end to them.
 
+#include <atomic>
+#include <cstdio>
+#include <functional>
 #include <memory>
 #include <utility>
 
@@ -77,10 +80,68 @@ void GtkHost::deliver(const std::string& only_label, const std::string& event,
     });
 }
 
+namespace {
+
+// Queued on the main loop, never run inline: the engine's objects are the main thread's. Needs no
+// host, so a call dropped as the program winds down is still settled if the loop runs again.
+void later_on_main(std::function<void()> fn) {
+    g_idle_add_full(
+        G_PRIORITY_DEFAULT,
+        [](gpointer p) -> gboolean {
+            (*static_cast<std::function<void()>*>(p))();
+            return G_SOURCE_REMOVE;
+        },
+        new std::function<void()>(std::move(fn)),
+        [](gpointer p) { delete static_cast<std::function<void()>*>(p); });
+}
+
+// A page's call waiting for its answer: the engine's reply and the script context its message
+// was read in, each held once and let go once. However many copies of the answer the call's
+// handlers make, the reply is sent at most once: a second send would let go of both again, and
+// the engine would go on using a script context already freed. A call dropped unanswered is
+// answered so when its last copy goes.
+class PendingReply {
+  public:
+    PendingReply(WebKitScriptMessageReply* reply, JSCContext* context)
+        : reply_(reply), context_(context) {}
+    PendingReply(const PendingReply&) = delete;
+    PendingReply& operator=(const PendingReply&) = delete;
+    ~PendingReply() {
+        if (!answered_.exchange(true))
+            send(reply_, context_, R"({"error":"The host dropped the call unanswered"})");
+    }
+
+    void answer(std::string envelope) {
+        if (answered_.exchange(true)) {
+            std::fprintf(stderr,
+                         "[bridge] a page call was answered twice; the second answer is dropped\n");
+            return;
+        }
+        send(reply_, context_, std::move(envelope));
+    }
+
+  private:
+    static void send(WebKitScriptMessageReply* reply, JSCContext* context, std::string envelope) {
+        later_on_main([reply, context, envelope = std::move(envelope)] {
+            JSCValue* value = jsc_value_new_string(context, envelope.c_str());
+            webkit_script_message_reply_return_value(reply, value);
+            g_object_unref(value);
+            g_object_unref(context);
+            webkit_script_message_reply_unref(reply);
+        });
+    }
+
+    WebKitScriptMessageReply* reply_;
+    JSCContext* context_;
+    std::atomic<bool> answered_{false};
+};
+
+}  // namespace
+
 void GtkHost::on_message(View* view, const std::string& text, void* reply_handle,
                          void* js_context) {
-    auto* reply = static_cast<WebKitScriptMessageReply*>(reply_handle);
-    auto* context = static_cast<JSCContext*>(js_context);
+    auto pending = std::make_shared<PendingReply>(
+        static_cast<WebKitScriptMessageReply*>(reply_handle), static_cast<JSCContext*>(js_context));
     const std::string uri =
         webkit_web_view_get_uri(view->web_view) ? webkit_web_view_get_uri(view->web_view) : "";
     const std::string origin = page_origin();
@@ -88,17 +149,10 @@ void GtkHost::on_message(View* view, const std::string& text, void* reply_handle
     PageCall call;
     call.window_label = view->label;
     call.from_own_origin = uri.rfind(origin + "/", 0) == 0;
-    // The reply must reach WebKit on the main thread, exactly once.
-    auto answer = [this, reply, context](Result<std::string> result) {
-        std::string envelope = result ? "{\"ok\":" + *result + "}"
-                                      : "{\"error\":" + escape_json_text(result.error()) + "}";
-        run_on_main([reply, context, envelope = std::move(envelope)] {
-            JSCValue* value = jsc_value_new_string(context, envelope.c_str());
-            webkit_script_message_reply_return_value(reply, value);
-            g_object_unref(value);
-            g_object_unref(context);
-            webkit_script_message_reply_unref(reply);
-        });
+    // The reply reaches WebKit on the main thread, exactly once.
+    auto answer = [pending](Result<std::string> result) {
+        pending->answer(result ? "{\"ok\":" + *result + "}"
+                               : "{\"error\":" + escape_json_text(result.error()) + "}");
     };
 
     auto parsed = base::parse_json(text);

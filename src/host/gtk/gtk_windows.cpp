@@ -143,6 +143,9 @@ void GtkHost::forget(GtkWidget* window) {
             if (it->second->key_snooper) gtk_key_snooper_remove(it->second->key_snooper);
             G_GNUC_END_IGNORE_DEPRECATIONS
             GtkHostCallbacks::drop_kept_key_press(it->second.get());
+            // The engine may keep the content manager a while longer, and a message of the gone
+            // page must not reach a view that is freed.
+            g_signal_handlers_disconnect_by_data(it->second->content, it->second.get());
             g_object_unref(it->second->content);
             drop_backdrop(it->second.get());
             views_.erase(it);

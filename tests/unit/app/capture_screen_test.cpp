@@ -155,6 +155,69 @@ std::string read_file(const std::filesystem::path& path) {
     return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
 }
 
+size_t files_in(const std::filesystem::path& folder) {
+    std::error_code error;
+    size_t count = 0;
+    for (auto it = std::filesystem::directory_iterator(folder, error);
+         !error && it != std::filesystem::directory_iterator(); ++it) {
+        ++count;
+    }
+    return count;
+}
+
+// A picked window and a listed monitor are captures like the others: kept in the intake, the
+// reply naming the record, before the page sees them. The window picker's previews take the same
+// command and are no captures: the intake stays empty.
+TEST(CaptureWindowAndMonitor, KeepEachCaptureInTheIntakeAndNoPreview) {
+    char pattern[] = "/tmp/tarn-intake-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    const std::filesystem::path root = pattern;
+    const std::filesystem::path intake_folder = root / "intake";
+    capture::testing::FakeCapturePlatform platform;
+    platform.screen.monitor_list = {{"only", 0, 0, 64, 32, true}};
+    platform.windows.window_list = {{7, "Editor", 0, 0, 80, 60, false}};
+    fakes::FakeWindows windows;
+    NullClipboard clipboard;
+    base::FakeSleeper sleeper;
+    capture::CaptureIntake intake(intake_folder, platform.clock);
+    CaptureCommands commands{
+        {platform.context, windows, clipboard, sleeper, platform.clock, {}, {}, {}, {}, &intake}};
+    CommandBodies bodies;
+    commands.add_to(bodies);
+
+    auto preview = bodies.capture_window(7, true);
+    ASSERT_TRUE(preview) << preview.error();
+    auto previewed = base::parse_json(*preview);
+    ASSERT_TRUE(previewed);
+    EXPECT_FALSE(previewed->contains("intake")) << *preview;
+    EXPECT_EQ(previewed->value("width", 0), 80);
+    EXPECT_EQ(files_in(intake_folder), 0u);
+
+    const auto kept = [&](const Reply& reply, const std::string& mode, int width, int height) {
+        SCOPED_TRACE(mode);
+        ASSERT_TRUE(reply) << reply.error();
+        auto answer = base::parse_json(*reply);
+        ASSERT_TRUE(answer);
+        const base::Json& record = (*answer)["intake"];
+        ASSERT_TRUE(record.is_object()) << *reply;
+        const std::string id = record.value("id", "");
+        EXPECT_EQ(record["captureMode"], mode);
+        EXPECT_EQ(record["width"], width);
+        EXPECT_EQ(record["height"], height);
+        auto on_disk = base::parse_json(read_file(intake_folder / (id + ".json")));
+        ASSERT_TRUE(on_disk);
+        EXPECT_EQ(*on_disk, record);
+        // The very picture the page is answered.
+        const std::string png = read_file(intake_folder / (id + ".png"));
+        EXPECT_EQ(png.substr(0, 4), "\x89PNG");
+        EXPECT_EQ(files_in(intake_folder), 2u);
+        std::filesystem::remove_all(intake_folder);
+    };
+    kept(bodies.capture_window(7, false), "window", 80, 60);
+    kept(bodies.capture_monitor(0), "monitor", 64, 32);
+    std::filesystem::remove_all(root);
+}
+
 // The quick editor's hand-off is kept as a region capture with its annotations, the record
 // answered; what is not a picture with a list of annotations is refused and keeps nothing.
 TEST(KeepHandedCapture, KeepsThePictureWithItsAnnotationsAndRefusesWhatIsNoHandOff) {

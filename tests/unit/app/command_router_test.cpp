@@ -158,6 +158,23 @@ TEST_F(CommandRouterTest, OptionalBoolsAreFalseWhenMissingOrNull) {
     EXPECT_TRUE(seen->copy_to_cb);
 }
 
+// A window's picture is a capture unless the page says it is a preview.
+TEST_F(CommandRouterTest, AWindowPictureIsAPreviewOnlyWhenTheCallSaysSo) {
+    std::vector<std::pair<uint32_t, bool>> seen;
+    CommandBodies bodies;
+    bodies.capture_window = [&](uint32_t id, bool preview) {
+        seen.emplace_back(id, preview);
+        return reply_null();
+    };
+    CommandRouter router(bodies, runtime);
+    dispatch(router, "capture_window", {{"windowId", 5}});
+    dispatch(router, "capture_window", {{"windowId", 6}, {"preview", nullptr}});
+    dispatch(router, "capture_window", {{"windowId", 7}, {"preview", true}});
+    auto refused = dispatch(router, "capture_window", {{"windowId", 8}, {"preview", "yes"}});
+    EXPECT_EQ(seen, (std::vector<std::pair<uint32_t, bool>>{{5, false}, {6, false}, {7, true}}));
+    EXPECT_NE(error_of(refused), "<no error>");
+}
+
 struct RejectionCase {
     const char* command;
     const char* args;

@@ -67,6 +67,8 @@ export async function acceptCapturePayload(payload: unknown, source: string, dep
       capturePlatform: capturePolicy.platform,
       ...(Array.isArray(p.pages) && { pages: p.pages as CapturePage[] }),
       annotations: annotationsOf(p, width, height, deps.dimensions),
+      // The quick editor's, drawn with its annotations: the store makes no first one for those.
+      ...(typeof p.thumbnailDataUrl === 'string' && p.thumbnailDataUrl.startsWith('data:image/') && { thumbnailDataUrl: p.thumbnailDataUrl }),
     };
   };
 

@@ -3,6 +3,7 @@ import type { Size } from '../shared/annotation/types.ts';
 import type { Screenshot } from '../shared/screenshot.ts';
 import { IMAGES_DIR, MANIFEST_PATH } from './libraryPaths.ts';
 import { pictureFile, type LibraryPictures } from './libraryPictures.ts';
+import { annotationsWithinReach } from './annotationReach.ts';
 import { adoptIntake, firstOfEachId, recoverPictures } from './libraryRecovery.ts';
 import { local } from './localData.ts';
 import { parseManifest, readManifestEntry, type ManifestEntry, type ParsedManifest } from './manifest.ts';
@@ -14,6 +15,8 @@ export interface LibraryRead {
   list: Screenshot[];
   kept: string | undefined;
   deleted?: string[];
+  /** What the user is told of pictures in the library folder that could not be offered again. */
+  leftOut?: string | undefined;
 }
 
 export interface LibraryReadDeps {
@@ -39,6 +42,26 @@ function placeByTime(listed: readonly Screenshot[], pictures: readonly Screensho
   return [...placed, ...pictures.slice(next)];
 }
 
+/** The pictures the library folder holds that could not be offered again, named. */
+function leftOutText(names: readonly string[]): string | undefined {
+  if (names.length === 0) return undefined;
+  const shown = names.slice(0, 3).map((name) => `"${name}"`).join(', ');
+  const more = names.length > 3 ? ` and ${names.length - 3} more` : '';
+  return names.length === 1
+    ? `The picture ${shown} in the library folder could not be offered again: it could not be renamed or read. It is left where it is.`
+    : `${names.length} pictures in the library folder could not be offered again (${shown}${more}): they could not be renamed or read. They are left where they are.`;
+}
+
+const annotationCount = (count: number) => (count === 1 ? '1 annotation' : `${count} annotations`);
+
+function annotationsText(mended: number, dropped: number): string {
+  const parts = [
+    ...(dropped > 0 ? [`${annotationCount(dropped)} far outside ${dropped === 1 ? 'its picture is' : 'their pictures are'} left out`] : []),
+    ...(mended > 0 ? [`${annotationCount(mended)} too large to draw ${mended === 1 ? 'is' : 'are'} brought within reach of ${mended === 1 ? 'its picture' : 'their pictures'}`] : []),
+  ];
+  return `Some annotations of the saved library were damaged: ${parts.join(', and ')}.`;
+}
+
 /** What the manifest's place holds: nothing, its bytes, or something that cannot be read. */
 type StoredManifest = { kind: 'missing' } | { kind: 'bytes'; bytes: Uint8Array } | { kind: 'unreadable'; error: unknown };
 
@@ -58,15 +81,24 @@ export async function readLibrary({ decodeSize, pictures, setAside, manifest }: 
   const images = await pictures.imagesFolderPath();
   const stored = await readStoredManifest();
   // Intake captures not in the library, then pictures a crash left without an entry.
+  let leftOut: string | undefined;
   const unlistedOf = async (known: ReadonlySet<string>) => {
     const adopted = await adoptIntake(images, known);
     const recovered = await recoverPictures(images, decodeSize, new Set([...known, ...adopted.map((entry) => entry.id)]));
-    return [...adopted, ...recovered].sort((a, b) => b.timestamp - a.timestamp);
+    leftOut = leftOutText(recovered.leftOut);
+    return [...adopted, ...recovered.pictures].sort((a, b) => b.timestamp - a.timestamp);
   };
-  if (stored.kind === 'missing') return { list: await unlistedOf(new Set()), kept: undefined };
+  if (stored.kind === 'missing') {
+    const list = await unlistedOf(new Set());
+    return { list, kept: undefined, leftOut };
+  }
 
   // Offered again either way; replaced only once it is out of the way.
-  const startAfresh = async () => ({ kept: await setAside.setAside(), list: await unlistedOf(new Set()) });
+  const startAfresh = async () => {
+    const kept = await setAside.setAside();
+    const list = await unlistedOf(new Set());
+    return { kept, list, leftOut };
+  };
   if (stored.kind === 'unreadable') {
     console.error('Failed to read screenshot library manifest:', stored.error);
     return startAfresh();
@@ -80,7 +112,10 @@ export async function readLibrary({ decodeSize, pictures, setAside, manifest }: 
     return startAfresh();
   }
   // A blank manifest lists nothing, so the pictures are offered again rather than orphaned.
-  if (parsed === null) return { list: await unlistedOf(new Set()), kept: undefined };
+  if (parsed === null) {
+    const list = await unlistedOf(new Set());
+    return { list, kept: undefined, leftOut };
+  }
 
   const raw = parsed.entries;
   const entries: ManifestEntry[] = [];
@@ -89,9 +124,17 @@ export async function readLibrary({ decodeSize, pictures, setAside, manifest }: 
     if (entry) entries.push(entry);
     else console.warn('Skipped an unusable screenshot library entry:', item);
   }
-  const usable = firstOfEachId(entries);
-  // The next write leaves the dropped entries out, so the manifest as it was is kept first.
-  const kept = usable.length < raw.length ? await setAside.keepCopy(stored.bytes) : undefined;
+  const reached = firstOfEachId(entries).map((entry) => ({ entry, ...annotationsWithinReach(entry.annotations, entry) }));
+  const usable = reached.map(({ entry, annotations }) => ({ ...entry, annotations }));
+  const mended = reached.reduce((sum, { mended }) => sum + mended, 0);
+  const dropped = reached.reduce((sum, { dropped }) => sum + dropped, 0);
+  // The next write leaves the dropped entries out and writes the mended annotations, so the
+  // manifest as it was is kept first.
+  const changes = [
+    ...(usable.length < raw.length ? ['Some entries of the saved library could not be read and are left out.'] : []),
+    ...(dropped + mended > 0 ? [annotationsText(mended, dropped)] : []),
+  ];
+  const kept = changes.length > 0 ? await setAside.keepCopy(stored.bytes, changes.join(' ')) : undefined;
   manifest.loaded(storedText);
   const listed = usable.map((entry) => loadedScreenshot(entry, pictureFile(images, `${entry.id}.png`)));
   const listedIds = new Set(usable.map((entry) => entry.id));
@@ -99,5 +142,5 @@ export async function readLibrary({ decodeSize, pictures, setAside, manifest }: 
   const deleted = parsed.deleted.filter((id) => !listedIds.has(id));
   // Captures and pictures a crash left without an entry; not those of deleted screenshots.
   const unlisted = await unlistedOf(new Set([...listedIds, ...deleted]));
-  return { list: placeByTime(listed, unlisted), kept, deleted };
+  return { list: placeByTime(listed, unlisted), kept, deleted, leftOut };
 }

@@ -7,8 +7,11 @@ import { local } from './localData.ts';
 export interface ManifestSetAside {
   /** Moves a manifest that cannot be used out of the way; why it could not, if so. */
   setAside(): Promise<string | undefined>;
-  /** Keeps the manifest's bytes beside it before a write leaves entries out; why it could not, if so. */
-  keepCopy(bytes: Uint8Array): Promise<string | undefined>;
+  /**
+   * Keeps the manifest's bytes beside it before a write leaves out or changes what it holds; why it
+   * could not, if so. `what` says what of it is left out or changed, as the user is told.
+   */
+  keepCopy(bytes: Uint8Array, what?: string): Promise<string | undefined>;
   /** What the user is told about the saved library once it is read: where a manifest was set aside. */
   notice(): string | undefined;
 }
@@ -36,11 +39,11 @@ export function createManifestSetAside(): ManifestSetAside {
       }
     },
 
-    async keepCopy(bytes) {
+    async keepCopy(bytes, what = 'Some entries of the saved library could not be read and are left out.') {
       try {
         const aside = setAsideManifestPath(Date.now());
         await writeFile(aside, bytes, local);
-        notice = `Some entries of the saved library could not be read and are left out. The library as it was is kept as ${await asideText(aside)}.`;
+        notice = `${what} The library as it was is kept as ${await asideText(aside)}.`;
         return undefined;
       } catch (error) {
         console.error('Failed to copy aside screenshot library manifest:', error);

@@ -44,16 +44,19 @@ export function createScreenshotLibrary(deps: ScreenshotLibraryDeps = { decodeSi
   const deleting = createDeletionLedger(pictures);
   const setAside = createManifestSetAside();
   const manifest = createManifestWrites();
+  // What the load could not offer again of the folder's pictures, for the user.
+  let leftOutNotice: string | undefined;
 
   return {
     async load() {
-      const { list, kept, deleted = [] } = await readLibrary({ decodeSize: deps.decodeSize, pictures, setAside, manifest });
+      const { list, kept, deleted = [], leftOut } = await readLibrary({ decodeSize: deps.decodeSize, pictures, setAside, manifest });
       manifestKept = kept;
+      leftOutNotice = leftOut;
       for (const id of deleted) deleting.add(id);
       return list;
     },
 
-    notice: () => setAside.notice(),
+    notice: () => [setAside.notice(), leftOutNotice].filter(Boolean).join(' ') || undefined,
 
     async writePicture(screenshot) {
       if (!isSafeScreenshotId(screenshot.id) || deleting.has(screenshot.id)) return undefined;

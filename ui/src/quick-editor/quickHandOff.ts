@@ -19,6 +19,8 @@ export interface QuickAnnotatePayload {
   suppressMainWindowRestore: boolean;
   /** The record of the capture the back end keeps in the library's intake, when it kept it. */
   intake?: unknown;
+  /** The first thumbnail, annotations drawn, as a data URL; the library's form of it when the page could make that. */
+  thumbnailDataUrl?: string;
 }
 
 export function quickAnnotatePayload(data: string, region: Rect, annotations: readonly Annotation[], stayInBackground: boolean): QuickAnnotatePayload {

@@ -20,6 +20,8 @@ import {
   type SaveIo,
 } from './quickHandOff.ts';
 import { exportQuickAnnotateImage, exportRatio, exportWithoutAnnotations, type QuickExportStage } from './quickExport.ts';
+import { THUMBNAIL_WIDTH } from '../library/thumbnailFormat.ts';
+import { smallerThumbnail } from '../library/thumbnailUpgrade.ts';
 
 export interface QuickEditorOutputInput {
   stageRef: RefObject<QuickExportStage | null>;
@@ -103,6 +105,21 @@ export function useQuickEditorOutput(input: QuickEditorOutputInput): QuickEditor
       );
     };
     const handOffToMainWindow = (payload: QuickAnnotatePayload) => emit(CAPTURED_EVENT, payload);
+    /**
+     * The hand-off with its first thumbnail, annotations drawn: the main page makes none for a
+     * capture that comes with annotations, and its editor only once it shows the capture, which
+     * after a Copy it may never do. Without one, the hand-off goes on as it is.
+     */
+    const withThumbnail = async (payload: QuickAnnotatePayload): Promise<QuickAnnotatePayload> => {
+      try {
+        const ratio = Math.min(exportRatio(), THUMBNAIL_WIDTH / Math.max(1, latest.current.region.width));
+        const drawn = await exportQuickAnnotateImage(stage(), ratio, latest.current.annotations.length > 0);
+        return { ...payload, thumbnailDataUrl: (await smallerThumbnail(drawn)) ?? drawn };
+      } catch (error) {
+        console.warn('The quick editor capture goes to the main page without a thumbnail:', error);
+        return payload;
+      }
+    };
 
     async function copy(): Promise<void> {
       const waited = await untilSettled();
@@ -120,7 +137,7 @@ export function useQuickEditorOutput(input: QuickEditorOutputInput): QuickEditor
       try {
         const handOff = await keptForMainWindow(true);
         await writeClipboard();
-        await handOffToMainWindow(handOff);
+        await handOffToMainWindow(await withThumbnail(handOff));
         await latest.current.onClose({ stayInBackground: true });
       } catch (error) {
         console.error('Quick annotate copy failed:', error);
@@ -153,7 +170,7 @@ export function useQuickEditorOutput(input: QuickEditorOutputInput): QuickEditor
         // Every capture reaches the clipboard too; the main page leaves that to the editor.
         await copyImageToClipboard({ dataUrl, pngBytes: bytes });
         copied = true;
-        await handOffToMainWindow(handOff);
+        await handOffToMainWindow(await withThumbnail(handOff));
         await latest.current.onClose();
       } catch (error) {
         console.error('Quick annotate save or handoff failed:', error);

@@ -12,7 +12,8 @@ export interface ShownArea {
 
 /**
  * The active screenshot's decoded picture: from its URL, falling back to reading its file; a
- * library entry with a thumbnail is read from its file first. It is decoded off the main thread
+ * library entry with a thumbnail, and a picture whose URL is another origin's, are read from their
+ * files first. It is decoded off the main thread
  * into a bitmap where the page can, else shown through a picture element; a bitmap no longer
  * shown is freed. A reload of the same screenshot keeps its previous picture until the next one has
  * loaded; another screenshot shows none until its own has, so nothing drawn or exported in
@@ -144,7 +145,10 @@ export function usePictureLoad(screenshot: Screenshot | null, shownArea?: ShownA
     const load = async (): Promise<void> => {
       // Superseded while it waited: another load has taken its place.
       if (superseded) return;
-      if (!(path && hasThumbnail)) return urlLoad(dataUrl, true);
+      // A picture drawn from another origin (the asset address of a library file) taints the
+      // canvas, and nothing drawn on it can be copied, downloaded or made a thumbnail: such a
+      // picture is read from its file first, and so is any library entry with a thumbnail.
+      if (!(path && (hasThumbnail || !ownOrigin(dataUrl)))) return urlLoad(dataUrl, true);
       if (!(await fileLoad()) && !superseded) await urlLoad(dataUrl, true);
     };
 
@@ -175,6 +179,16 @@ export function usePictureLoad(screenshot: Screenshot | null, shownArea?: ShownA
   // Decided as the screenshot changes, not an effect later, so not even the first drawing of
   // another screenshot shows this one's picture.
   return loaded !== null && loaded.owner === id ? loaded.picture : null;
+}
+
+/** Whether a picture at this address draws on a canvas without tainting it: the page's own. */
+function ownOrigin(url: string): boolean {
+  if (url.startsWith('blob:') || url.startsWith('data:')) return true;
+  try {
+    return new URL(url, window.location.href).origin === window.location.origin;
+  } catch {
+    return false;
+  }
 }
 
 /** The whole screen in device pixels: no view shows a fitted picture larger. */

@@ -162,9 +162,11 @@ describe('capture intake', () => {
       annotationCoordinateSpace: 'image-local',
       skipInitialClipboardCopy: true,
       suppressMainWindowRestore: true,
+      thumbnailDataUrl: 'data:image/jpeg;base64,/9j/',
     });
     await advance();
-    expect(flow.input.addScreenshot).toHaveBeenCalledWith(expect.objectContaining({ annotations: [arrow] }));
+    // Its thumbnail comes with it, annotations drawn: the store makes none for an annotated capture.
+    expect(flow.input.addScreenshot).toHaveBeenCalledWith(expect.objectContaining({ annotations: [arrow], thumbnailDataUrl: 'data:image/jpeg;base64,/9j/' }));
     expect(commands().some((c) => c.startsWith('window.') || c.startsWith('clipboard.') || c === 'image.from_bytes')).toBe(false);
     expect(log).toHaveBeenCalledWith('[capture/native-selector] clipboard_preserved');
   });

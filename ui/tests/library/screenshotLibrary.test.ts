@@ -39,9 +39,22 @@ describe('screenshot library', () => {
     fs.put('library/images/notes.txt', 'hello', 9000);
     fs.put('library/images/my shot.png', PNG, 9000);
 
-    const loaded = await library().load();
-    expect(loaded.map((s) => s.id)).toEqual(['ABC', 'b']);
+    const lib = library();
+    const loaded = await lib.load();
+    // A name that is no safe id is renamed to one and offered with its own name.
+    expect(loaded.map((s) => s.id)).toEqual(['recovered-my-shot', 'ABC', 'b']);
     expect(loaded[0]).toEqual({
+      id: 'recovered-my-shot',
+      name: 'Recovered my shot',
+      dataUrl: fileUrl(`${DATA_DIR}/library/images/recovered-my-shot.png`),
+      timestamp: 9000,
+      width: 64,
+      height: 48,
+      annotations: [],
+      originalFilePath: `${DATA_DIR}/library/images/recovered-my-shot.png`,
+    });
+    expect(fs.names()).not.toContain('library/images/my shot.png');
+    expect(loaded[1]).toEqual({
       id: 'ABC',
       name: 'Recovered ABC',
       dataUrl: fileUrl(`${DATA_DIR}/library/images/ABC.PNG`),
@@ -51,8 +64,43 @@ describe('screenshot library', () => {
       annotations: [],
       originalFilePath: `${DATA_DIR}/library/images/ABC.PNG`,
     });
-    // One picture that does not decode does not cost the others.
+    // One picture that does not decode does not cost the others, and the user is told of it.
     expect(warn).toHaveBeenCalledWith('Skipped a library picture that could not be recovered:', expect.any(Error));
+    expect(lib.notice?.()).toBe('The picture "broken.png" in the library folder could not be offered again: it could not be renamed or read. It is left where it is.');
+  });
+
+  it('offers every picture whose name is no safe id under one that is, and names those it cannot rename', async () => {
+    fs.put('library/manifest.json', JSON.stringify({ version: 1, screenshots: [{ id: 'recovered-a-b', name: 'kept', timestamp: 1, width: 1, height: 1 }] }));
+    fs.put('library/images/recovered-a-b.png', PNG, 1);
+    fs.put('library/images/a.b.png', PNG, 4000);
+    fs.put('library/images/a b.png', PNG, 3000);
+    fs.put('library/images/Écran 1.png', PNG, 2000);
+    fs.put('library/images/stuck\u0001.png', PNG, 1000);
+    host().handle('fs.rename', (args: Record<string, unknown>) => {
+      const [from, to] = [`${DATA_DIR}/${String(args.path)}`, `${DATA_DIR}/${String(args.newPath)}`];
+      const moved = fs.files.get(from);
+      if (!moved || from.includes('stuck')) throw `failed to rename path: ${from} with error: Invalid argument`;
+      if (fs.files.has(to)) throw `failed to rename path: ${from} with error: File exists`;
+      fs.files.delete(from);
+      fs.files.set(to, moved);
+      return null;
+    });
+    const lib = library();
+    const loaded = await lib.load();
+    expect(loaded.map((s) => [s.id, s.name])).toEqual([
+      ['recovered-a-b-2', 'Recovered a.b'],
+      ['recovered-a-b-3', 'Recovered a b'],
+      ['recovered-cran-1', 'Recovered Écran 1'],
+      ['recovered-a-b', 'kept'],
+    ]);
+    expect(lib.notice?.()).toBe('The picture "stuck\u0001.png" in the library folder could not be offered again: it could not be renamed or read. It is left where it is.');
+    await lib.write?.(loaded);
+    expect(manifest().screenshots.map((e) => e.imageRelativePath)).toEqual([
+      'library/images/recovered-a-b-2.png',
+      'library/images/recovered-a-b-3.png',
+      'library/images/recovered-cran-1.png',
+      'library/images/recovered-a-b.png',
+    ]);
   });
 
   it('writes each picture once and a manifest that loads back', async () => {
@@ -194,6 +242,42 @@ describe('screenshot library', () => {
 
     await lib.write?.(loaded);
     expect(manifest().screenshots.map((e) => e.id)).toEqual(['k1']);
+    expect(aside && fs.text(aside)).toBe(original);
+  });
+
+  it('keeps the annotations of a saved screenshot within reach of its picture, and no other entry is touched', async () => {
+    const clean = { id: 'r1', type: 'rectangle', x: 10, y: 20, width: 100, height: 50, strokeColor: '#ef4444', strokeWidth: 4 };
+    const damaged = [
+      { id: 'a1', type: 'speech', x: 400, y: 400, width: -1e308, height: 1e308, text: 'hi' },
+      { id: 'a2', type: 'blur', x: 0, y: 0, width: 1e9, height: 1e9 },
+      { id: 'a3', type: 'arrow', x: 0, y: 0, points: [10, 10, 1e300, -1e300], strokeWidth: 1e308 },
+      { id: 'a4', type: 'rectangle', x: 1e12, y: 5, width: 10, height: 10 },
+      { id: 'a5', type: 'text', x: 5, y: 5, text: 'big', fontSize: 1e308, rotation: 1e308 },
+      clean,
+    ];
+    const entry = (id: string, annotations: unknown[]) => ({ id, name: id, timestamp: 1, width: 800, height: 600, annotations, imageRelativePath: `library/images/${id}.png` });
+    const original = JSON.stringify({ version: 1, screenshots: [entry('bad', damaged), entry('good', [clean])] });
+    fs.put('library/manifest.json', original);
+    fs.put('library/images/bad.png', PNG);
+    fs.put('library/images/good.png', PNG);
+    const lib = library();
+    const loaded = await lib.load();
+
+    const [bad, good] = loaded;
+    expect(good?.annotations).toEqual([clean]);
+    // The picture is 800 × 600: its reach runs from -800 to 1600 across and from -800 to 1400 down.
+    expect(bad?.annotations).toEqual([
+      { id: 'a1', type: 'speech', x: 400, y: 400, width: -1200, height: 1000, text: 'hi' },
+      { id: 'a2', type: 'blur', x: 0, y: 0, width: 1600, height: 1400 },
+      { id: 'a3', type: 'arrow', x: 0, y: 0, points: [10, 10, 1600, -800], strokeWidth: 2400 },
+      { id: 'a5', type: 'text', x: 5, y: 5, text: 'big', fontSize: 2400, rotation: 1e308 % 360 },
+      clean,
+    ]);
+    expect(lib.notice?.()).toMatch(
+      /^Some annotations of the saved library were damaged: 1 annotation far outside its picture is left out, and 4 annotations too large to draw are brought within reach of their pictures\. The library as it was is kept as .*library\/manifest\.corrupt-\d+\.json\.$/,
+    );
+    const [aside, ...more] = asideNames();
+    expect(more).toEqual([]);
     expect(aside && fs.text(aside)).toBe(original);
   });
 

@@ -206,6 +206,18 @@ describe('usePictureLoad with bitmaps', () => {
     await finish('file bytes');
     expect(decodeOptions).toEqual([{ resizeWidth: 800, resizeHeight: 400, resizeQuality: 'medium' }]);
   });
+  // Drawn from another origin the picture would taint the canvas: no copy, download or thumbnail.
+  it('reads a library picture without a thumbnail from its file, never from its asset address', async () => {
+    host().handle('fs.read_file', new TextEncoder().encode('file bytes'));
+    const { result } = renderHook((s: Screenshot) => usePictureLoad(s), {
+      initialProps: shot({ dataUrl: 'asset://localhost/recovered.png', originalFilePath: '/data/library/images/recovered.png' }),
+    });
+    await finish('file bytes');
+    expect((result.current as unknown as FakeBitmap).from).toBe('file bytes');
+    expect(fetched).toEqual([]);
+    expect(host().calls.filter((c) => c.command === 'fs.read_file').map((c) => c.args.path)).toEqual(['/data/library/images/recovered.png']);
+  });
+
   it('reads a large picture from its file, at the size it is shown at, when its URL gives no bitmap', async () => {
     vi.stubGlobal('fetch', async () => ({ ok: false }));
     host().handle('fs.read_file', new TextEncoder().encode('file bytes'));

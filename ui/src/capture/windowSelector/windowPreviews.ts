@@ -23,7 +23,7 @@ export interface PreviewDeps {
 }
 
 async function capturePreview(win: CapturableWindow): Promise<{ bytes: Uint8Array; width: number; height: number }> {
-  const reply = await invoke<{ data?: unknown; width: number; height: number } | null>('capture_window', { windowId: win.id });
+  const reply = await invoke<{ data?: unknown; width: number; height: number } | null>('capture_window', { windowId: win.id, preview: true });
   if (reply?.data === undefined || reply.data === null) throw new Error('Preview capture did not return image data');
   const bytes = captureDataBytes(reply.data);
   if (!bytes || bytes.length === 0) throw new Error('Preview capture returned invalid image data');

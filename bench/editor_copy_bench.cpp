@@ -24,6 +24,7 @@
 #include "process_cpu.h"
 #include "program_fixture.h"
 #include "program_probes.h"
+#include "synthetic_desktop.h"
 #include "x11_background.h"
 // Last: Xlib's macros clash with names of ours.
 #include "editor_window.h"
@@ -130,12 +131,11 @@ int run() {
     }
     const unsigned width = static_cast<unsigned>(DisplayWidth(display, DefaultScreen(display)));
     const unsigned height = static_cast<unsigned>(DisplayHeight(display, DefaultScreen(display)));
-    // The editor test's desktop: every pixel differs from its neighbours, as busy as a desktop
-    // gets for the PNG encoder.
+    // A user's desktop, photographs and text: its PNG is as large as a real capture's (about
+    // 17 MB at 3840x2160), and so is every copy of it.
     set_background_pixels(display, DefaultRootWindow(display), width, height,
-                          [](unsigned x, unsigned y) -> Rgb {
-                              return {static_cast<uint8_t>(x * 7 + y), static_cast<uint8_t>(x ^ y),
-                                      static_cast<uint8_t>(y * 3)};
+                          [&](unsigned x, unsigned y) -> Rgb {
+                              return tarn::bench::desktop_pixel(x, y, width, height);
                           });
     const char* rounds_text = std::getenv("TARN_BENCH_ROUNDS");
     const int rounds = rounds_text ? std::max(1, std::atoi(rounds_text)) : 5;

@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -217,8 +218,19 @@ int run() {
         }
         const double spent = last - before;
         repainted.stop();
-        const std::string after =
+        // A paste right after the burst gets what the clipboard holds then; the page's copy of
+        // the last arrow may come later, and when it does is a figure of its own.
+        const double quiet_ms = ms_since(started) - drawn_ms;
+        std::string after =
             run_command("timeout 20 xclip -selection clipboard -t image/png -o 2>/dev/null");
+        const bool stale_when_quiet = after == png;
+        std::optional<double> new_picture_ms;
+        if (!stale_when_quiet) new_picture_ms = quiet_ms;
+        for (int i = 0; i < 60 && !new_picture_ms; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(500));
+            after = run_command("timeout 20 xclip -selection clipboard -t image/png -o 2>/dev/null");
+            if (!after.empty() && after != png) new_picture_ms = ms_since(started) - drawn_ms;
+        }
         std::printf("[figure] %d arrows on a %ux%u capture, drawn in %.1f s:\n", arrows, width,
                     height, drawn_ms / 1000);
         const size_t stored = annotation_count(program);
@@ -244,6 +256,12 @@ int run() {
                     : after == png ? "the picture before the burst"
                                    : "a new picture",
                     static_cast<double>(after.size()) / 1e6);
+        std::printf("  once the processes were quiet, %.1f s after the last arrow, it held %s\n",
+                    quiet_ms / 1000,
+                    stale_when_quiet ? "the picture before the burst" : "the new picture");
+        if (new_picture_ms)
+            std::printf("  the new picture was on the clipboard %.1f s after the last arrow\n",
+                        *new_picture_ms / 1000);
         return 0;
     }
 

@@ -7,6 +7,7 @@
 // the PSS of each process (TARN_BENCH_SMAPS a folder for their mappings),
 // TARN_BENCH_ONLY_MEMORY leaves out the timings but the region's, TARN_BENCH_ONLY_REGION=1
 // measures only the quick editor after a drag (beside the peer's buttons after its own drag;
+// TARN_BENCH_DRAG=WIDTHxHEIGHT the drag's size, 401x257 unless set;
 // TARN_BENCH_FLICK=1 releases with no pause, TARN_BENCH_SHOTS names a folder for the settled
 // screens), TARN_BENCH_ONLY_IDLE=1 only the wake-ups while in the tray, and TARN_BENCH_ONLY_CPU=1 only the CPU per capture of all processes and the memory, at
 // 20 and at TARN_BENCH_CAPTURES (200) entries.
@@ -352,6 +353,18 @@ std::optional<double> settled_at(const std::vector<BandFrame>& frames) {
     return frames[first].at;
 }
 
+// The size of the region drags: TARN_BENCH_DRAG=WIDTHxHEIGHT, 401x257 unless set.
+std::pair<int, int> drag_size() {
+    int drag_width = 401, drag_height = 257;
+    if (const char* text = std::getenv("TARN_BENCH_DRAG"))
+        if (std::sscanf(text, "%dx%d", &drag_width, &drag_height) != 2 || drag_width < 20 ||
+            drag_height < 20 || drag_width > 1200 || drag_height > 600) {
+            drag_width = 401;
+            drag_height = 257;
+        }
+    return {drag_width, drag_height};
+}
+
 // A drag over the region's selection whose release is timed: the band around the selection, from
 // above it to below the toolbar's place, is read as fast as the server gives it for `watch_ms`
 // after the release. With TARN_BENCH_SHOTS naming a folder, the settled band is written there as
@@ -360,7 +373,10 @@ std::vector<BandFrame> frames_after_release(Desktop& desktop, const char* name,
                                             int watch_ms = 2000) {
     Display* display = desktop.display();
     const int width = DisplayWidth(display, 0);
-    const tarn::platform::ScreenRect band{0, 200, static_cast<uint32_t>(width), 480};
+    const auto [drag_width, drag_height] = drag_size();
+    // From above the selection to below the toolbar's place under it.
+    const tarn::platform::ScreenRect band{0, 200, static_cast<uint32_t>(width),
+                                          static_cast<uint32_t>(drag_height) + 223};
     tarn::platform::x11::X11Screen screen;
     desktop.move_pointer(600, 300);
     XTestFakeButtonEvent(display, Button1, True, CurrentTime);
@@ -368,7 +384,7 @@ std::vector<BandFrame> frames_after_release(Desktop& desktop, const char* name,
     // A person's drag: moves a frame apart, so every program sees a drag and not a jump.
     const bool flick = std::getenv("TARN_BENCH_FLICK") != nullptr;
     for (int i = 1; i <= 12; ++i) {
-        desktop.move_pointer(600 + 401 * i / 12, 300 + 257 * i / 12);
+        desktop.move_pointer(600 + drag_width * i / 12, 300 + drag_height * i / 12);
         if (!flick) std::this_thread::sleep_for(std::chrono::milliseconds(16));
     }
     if (!flick) std::this_thread::sleep_for(std::chrono::milliseconds(100));
@@ -672,6 +688,8 @@ void region_figures(const Subject& ours, const Resident& mine, const Resident* t
             if (peer.settled) buttons_settled.push_back(*peer.settled);
         }
     }
+    const auto [drag_width, drag_height] = drag_size();
+    std::printf("  region drags of %dx%d\n", drag_width, drag_height);
     row("region: release -> quick editor shown ready", median(ready), std::nullopt, "<= 150 ms");
     std::string each;
     for (double value : ready) each += " " + text(value);

@@ -228,7 +228,8 @@ int run() {
         if (!stale_when_quiet) new_picture_ms = quiet_ms;
         for (int i = 0; i < 60 && !new_picture_ms; ++i) {
             std::this_thread::sleep_for(std::chrono::milliseconds(500));
-            after = run_command("timeout 20 xclip -selection clipboard -t image/png -o 2>/dev/null");
+            after =
+                run_command("timeout 20 xclip -selection clipboard -t image/png -o 2>/dev/null");
             if (!after.empty() && after != png) new_picture_ms = ms_since(started) - drawn_ms;
         }
         std::printf("[figure] %d arrows on a %ux%u capture, drawn in %.1f s:\n", arrows, width,

@@ -7,10 +7,10 @@
 // the PSS of each process (TARN_BENCH_SMAPS a folder for their mappings),
 // TARN_BENCH_ONLY_MEMORY leaves out the timings but the region's, TARN_BENCH_ONLY_REGION=1
 // measures only the quick editor after a drag (beside the peer's buttons after its own drag;
-// TARN_BENCH_DRAG=WIDTHxHEIGHT the drag's size, 401x257 unless set;
-// TARN_BENCH_FLICK=1 releases with no pause, TARN_BENCH_SHOTS names a folder for the settled
-// screens), TARN_BENCH_ONLY_IDLE=1 only the wake-ups while in the tray, and TARN_BENCH_ONLY_CPU=1 only the CPU per capture of all processes and the memory, at
-// 20 and at TARN_BENCH_CAPTURES (200) entries.
+// TARN_BENCH_DRAG=WIDTHxHEIGHT the drag's size, 401x257 unless set; TARN_BENCH_FLICK=1 releases
+// with no pause, TARN_BENCH_SHOTS names a folder for the settled screens), TARN_BENCH_ONLY_IDLE=1
+// only the wake-ups while in the tray, and TARN_BENCH_ONLY_CPU=1 only the CPU per capture of all
+// processes and the memory, at 20 and at TARN_BENCH_CAPTURES (200) entries.
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -871,7 +871,8 @@ int idle_rows(const Subject& ours, const Subject* peer, StatusNotifierHost& pane
     const auto ours_woken = woken(ours_before, ours_after);
     const auto peer_woken = woken(peer_before, peer_after);
     char peer_rate[32] = "-";
-    if (peer) std::snprintf(peer_rate, sizeof peer_rate, "%.2f", double(total(peer_woken)) / seconds);
+    if (peer)
+        std::snprintf(peer_rate, sizeof peer_rate, "%.2f", double(total(peer_woken)) / seconds);
     std::printf("  %-44s %10.2f %10s %8s   %s\n", "idle in the tray: wake-ups a second",
                 double(total(ours_woken)) / seconds, peer_rate, "-",
                 "0 (timers only while there is work)");
@@ -927,7 +928,8 @@ int main() {
                 display, DefaultRootWindow(display), width, height, [&](unsigned x, unsigned y) {
                     return tarn::bench::desktop_pixel(x, y, width, height);
                 }))
-            std::printf("  the screen is not 8 bits per channel: the captures are of an empty one\n");
+            std::printf(
+                "  the screen is not 8 bits per channel: the captures are of an empty one\n");
     }
     // Only the quick editor after a region drag, for a quicker look at it.
     if (std::getenv("TARN_BENCH_ONLY_REGION"))

@@ -48,7 +48,8 @@ inline Rgb photo_pixel(unsigned x, unsigned y, uint32_t seed) {
     for (uint32_t c = 0; c < 3; ++c) {
         double value = 0, weight = 0.5;
         for (double scale : {300.0, 90.0, 24.0, 6.0}) {
-            value += weight * lattice_noise(x / scale, y / scale, seed * 7 + c * 131 + uint32_t(scale));
+            value +=
+                weight * lattice_noise(x / scale, y / scale, seed * 7 + c * 131 + uint32_t(scale));
             weight *= 0.55;
         }
         const double grain = static_cast<double>(mix(x * 3 + c, y ^ (seed << 20)) % 29) - 14.0;

@@ -2,11 +2,10 @@
 // captures (fast deflate, no filter) do them, at 1920x1080 and 3840x2160.
 //
 // Before each size the top-left of the screen of $DISPLAY is covered with a synthetic desktop
-// of that size, so that the encoder sees text, flat areas, gradients and a photograph rather than
-// an empty root window; with --plain the desktop has neither the photograph nor the gradient
-// wallpaper, like a screen of flat windows. A size larger than the screen is still encoded, from
-// the same desktop drawn in memory, but without a capture. For the whole 3840x2160 path run it on
-// a display of that size:
+// of that size, so that the encoder sees text, flat areas and photographs rather than an empty
+// root window; with --plain the desktop has no photographs, like a screen of flat windows. A size
+// larger than the screen is still encoded, from the same desktop drawn in memory, but without a
+// capture. For the whole 3840x2160 path run it on a display of that size:
 //   Xvfb :77 -screen 0 3840x2160x24 -nolisten tcp &
 //   DISPLAY=:77 bench/bench_capture_encode
 #include <algorithm>
@@ -36,7 +35,7 @@ namespace {
 using tarn::testing::Rgb;
 using Clock = std::chrono::steady_clock;
 
-// The desktop the encoder sees; --plain leaves out the photograph and the gradient.
+// The desktop the encoder sees; --plain leaves out the photographs.
 bool g_plain = false;
 
 Rgb desktop_pixel(unsigned x, unsigned y, unsigned width, unsigned height) {
@@ -172,7 +171,7 @@ int main(int argc, char** argv) {
 
     std::printf("Screen %s is %ux%u; content: a synthetic desktop%s. Median of the runs, in ms.\n",
                 display_name, screen_width, screen_height,
-                g_plain ? " of flat windows (--plain)" : " with a photograph and a gradient");
+                g_plain ? " of flat windows (--plain)" : " with photographs and text");
     for (const Size& size : {Size{1920, 1080, 35, 15}, Size{3840, 2160, 120, 7}}) {
         const bool fits = size.width <= screen_width && size.height <= screen_height;
         const bool whole_screen = size.width == screen_width && size.height == screen_height;

@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -24,6 +25,7 @@
 #include "process_cpu.h"
 #include "program_fixture.h"
 #include "program_probes.h"
+#include "synthetic_desktop.h"
 #include "x11_background.h"
 // Last: Xlib's macros clash with names of ours.
 #include "editor_window.h"
@@ -130,12 +132,11 @@ int run() {
     }
     const unsigned width = static_cast<unsigned>(DisplayWidth(display, DefaultScreen(display)));
     const unsigned height = static_cast<unsigned>(DisplayHeight(display, DefaultScreen(display)));
-    // The editor test's desktop: every pixel differs from its neighbours, as busy as a desktop
-    // gets for the PNG encoder.
+    // A user's desktop, photographs and text: its PNG is as large as a real capture's (about
+    // 17 MB at 3840x2160), and so is every copy of it.
     set_background_pixels(display, DefaultRootWindow(display), width, height,
-                          [](unsigned x, unsigned y) -> Rgb {
-                              return {static_cast<uint8_t>(x * 7 + y), static_cast<uint8_t>(x ^ y),
-                                      static_cast<uint8_t>(y * 3)};
+                          [&](unsigned x, unsigned y) -> Rgb {
+                              return tarn::bench::desktop_pixel(x, y, width, height);
                           });
     const char* rounds_text = std::getenv("TARN_BENCH_ROUNDS");
     const int rounds = rounds_text ? std::max(1, std::atoi(rounds_text)) : 5;
@@ -217,8 +218,20 @@ int run() {
         }
         const double spent = last - before;
         repainted.stop();
-        const std::string after =
+        // A paste right after the burst gets what the clipboard holds then; the page's copy of
+        // the last arrow may come later, and when it does is a figure of its own.
+        const double quiet_ms = ms_since(started) - drawn_ms;
+        std::string after =
             run_command("timeout 20 xclip -selection clipboard -t image/png -o 2>/dev/null");
+        const bool stale_when_quiet = after == png;
+        std::optional<double> new_picture_ms;
+        if (!stale_when_quiet) new_picture_ms = quiet_ms;
+        for (int i = 0; i < 60 && !new_picture_ms; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(500));
+            after =
+                run_command("timeout 20 xclip -selection clipboard -t image/png -o 2>/dev/null");
+            if (!after.empty() && after != png) new_picture_ms = ms_since(started) - drawn_ms;
+        }
         std::printf("[figure] %d arrows on a %ux%u capture, drawn in %.1f s:\n", arrows, width,
                     height, drawn_ms / 1000);
         const size_t stored = annotation_count(program);
@@ -244,6 +257,12 @@ int run() {
                     : after == png ? "the picture before the burst"
                                    : "a new picture",
                     static_cast<double>(after.size()) / 1e6);
+        std::printf("  once the processes were quiet, %.1f s after the last arrow, it held %s\n",
+                    quiet_ms / 1000,
+                    stale_when_quiet ? "the picture before the burst" : "the new picture");
+        if (new_picture_ms)
+            std::printf("  the new picture was on the clipboard %.1f s after the last arrow\n",
+                        *new_picture_ms / 1000);
         return 0;
     }
 

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -76,6 +77,38 @@ inline CpuSample cpu_seconds(pid_t root) {
                                        double(utime + stime + cutime + cstime) / tick);
     }
     return sample;
+}
+
+// Wake-ups of each thread of a process tree so far: its voluntary context switches, one for
+// every time it slept (on a timer, a poll or a lock) and was woken again. Keyed by process and
+// thread id, with "process/thread" names.
+struct ThreadWakeups {
+    pid_t tid = 0;
+    std::string name;
+    long long wakeups = 0;
+};
+
+inline std::vector<ThreadWakeups> thread_wakeups(pid_t root) {
+    std::vector<ThreadWakeups> threads;
+    for (pid_t pid : process_tree(root)) {
+        const std::string task = "/proc/" + std::to_string(pid) + "/task";
+        std::error_code error;
+        std::string process;
+        std::getline(std::ifstream("/proc/" + std::to_string(pid) + "/comm") >> std::ws, process);
+        for (const auto& entry : std::filesystem::directory_iterator(task, error)) {
+            ThreadWakeups thread;
+            thread.tid = std::stoi(entry.path().filename().string());
+            std::string comm;
+            std::getline(std::ifstream(entry.path() / "comm") >> std::ws, comm);
+            thread.name = process + "/" + comm;
+            std::ifstream status(entry.path() / "status");
+            for (std::string line; std::getline(status, line);)
+                if (line.rfind("voluntary_ctxt_switches:", 0) == 0)
+                    thread.wakeups = std::atoll(line.c_str() + 24);
+            threads.push_back(std::move(thread));
+        }
+    }
+    return threads;
 }
 
 }  // namespace tarn::bench

@@ -7,9 +7,10 @@
 // the PSS of each process (TARN_BENCH_SMAPS a folder for their mappings),
 // TARN_BENCH_ONLY_MEMORY leaves out the timings but the region's, TARN_BENCH_ONLY_REGION=1
 // measures only the quick editor after a drag (beside the peer's buttons after its own drag;
-// TARN_BENCH_FLICK=1 releases with no pause, TARN_BENCH_SHOTS names a folder for the settled
-// screens), and TARN_BENCH_ONLY_CPU=1 only the CPU per capture of all processes and the memory, at
-// 20 and at TARN_BENCH_CAPTURES (200) entries.
+// TARN_BENCH_DRAG=WIDTHxHEIGHT the drag's size, 401x257 unless set; TARN_BENCH_FLICK=1 releases
+// with no pause, TARN_BENCH_SHOTS names a folder for the settled screens), TARN_BENCH_ONLY_IDLE=1
+// only the wake-ups while in the tray, and TARN_BENCH_ONLY_CPU=1 only the CPU per capture of all
+// processes and the memory, at 20 and at TARN_BENCH_CAPTURES (200) entries.
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -352,6 +353,18 @@ std::optional<double> settled_at(const std::vector<BandFrame>& frames) {
     return frames[first].at;
 }
 
+// The size of the region drags: TARN_BENCH_DRAG=WIDTHxHEIGHT, 401x257 unless set.
+std::pair<int, int> drag_size() {
+    int drag_width = 401, drag_height = 257;
+    if (const char* text = std::getenv("TARN_BENCH_DRAG"))
+        if (std::sscanf(text, "%dx%d", &drag_width, &drag_height) != 2 || drag_width < 20 ||
+            drag_height < 20 || drag_width > 1200 || drag_height > 600) {
+            drag_width = 401;
+            drag_height = 257;
+        }
+    return {drag_width, drag_height};
+}
+
 // A drag over the region's selection whose release is timed: the band around the selection, from
 // above it to below the toolbar's place, is read as fast as the server gives it for `watch_ms`
 // after the release. With TARN_BENCH_SHOTS naming a folder, the settled band is written there as
@@ -360,7 +373,10 @@ std::vector<BandFrame> frames_after_release(Desktop& desktop, const char* name,
                                             int watch_ms = 2000) {
     Display* display = desktop.display();
     const int width = DisplayWidth(display, 0);
-    const tarn::platform::ScreenRect band{0, 200, static_cast<uint32_t>(width), 480};
+    const auto [drag_width, drag_height] = drag_size();
+    // From above the selection to below the toolbar's place under it.
+    const tarn::platform::ScreenRect band{0, 200, static_cast<uint32_t>(width),
+                                          static_cast<uint32_t>(drag_height) + 223};
     tarn::platform::x11::X11Screen screen;
     desktop.move_pointer(600, 300);
     XTestFakeButtonEvent(display, Button1, True, CurrentTime);
@@ -368,7 +384,7 @@ std::vector<BandFrame> frames_after_release(Desktop& desktop, const char* name,
     // A person's drag: moves a frame apart, so every program sees a drag and not a jump.
     const bool flick = std::getenv("TARN_BENCH_FLICK") != nullptr;
     for (int i = 1; i <= 12; ++i) {
-        desktop.move_pointer(600 + 401 * i / 12, 300 + 257 * i / 12);
+        desktop.move_pointer(600 + drag_width * i / 12, 300 + drag_height * i / 12);
         if (!flick) std::this_thread::sleep_for(std::chrono::milliseconds(16));
     }
     if (!flick) std::this_thread::sleep_for(std::chrono::milliseconds(100));
@@ -466,12 +482,24 @@ QuickEditorShown region_to_quick_editor(const Subject& subject, const Resident& 
     return shown;
 }
 
-// The peer's region overlay from its command, a drag, and the time until its buttons are on
-// screen; Escape ends it.
-std::optional<double> peer_release_to_buttons(Desktop& desktop, const Resident& resident) {
+// When the band first changed after the release: the peer's buttons first showing, before they
+// have grown to their full size.
+std::optional<double> first_change_at(const std::vector<BandFrame>& frames) {
+    if (frames.size() < 2) return std::nullopt;
+    return frames[1].at;
+}
+
+struct PeerButtons {
+    std::optional<double> first;
+    std::optional<double> settled;
+};
+
+// The peer's region overlay from its command, a drag, and the times until its buttons first show
+// and until they have settled; Escape ends it.
+PeerButtons peer_release_to_buttons(Desktop& desktop, const Resident& resident) {
     Display* display = desktop.display();
-    // The overlay is a window over the whole screen; the bench's desktop is black, so a dim of it
-    // would not show.
+    // The overlay is a window over the whole screen; a dim of the busy desktop is no sure sign of
+    // it.
     const auto overlay_mapped = [&] {
         return tarn::testing::window_covers(display, 0, 0, DisplayWidth(display, 0),
                                             DisplayHeight(display, 0));
@@ -480,10 +508,11 @@ std::optional<double> peer_release_to_buttons(Desktop& desktop, const Resident& 
     if (!wait_until(overlay_mapped, 10000)) {
         std::fprintf(stderr, "round: the peer's overlay did not show\n");
         stop(gui);
-        return std::nullopt;
+        return {};
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    const auto shown = settled_at(frames_after_release(desktop, "peer"));
+    const auto frames = frames_after_release(desktop, "peer");
+    const PeerButtons shown{first_change_at(frames), settled_at(frames)};
     desktop.press_combination({XK_Escape});
     wait_exit(gui, Clock::now(), 5000);
     wait_until([&] { return !overlay_mapped(); }, 5000);
@@ -648,23 +677,29 @@ void save_rows(const Subject& ours, int rounds, StatusNotifierHost& panel, Deskt
 // and the release -> toolbar drawn beside the peer's buttons.
 void region_figures(const Subject& ours, const Resident& mine, const Resident* theirs, int rounds,
                     Desktop& desktop) {
-    std::vector<double> ready, toolbar, buttons;
+    std::vector<double> ready, toolbar, buttons, buttons_settled;
     for (int round = 0; round < rounds; ++round) {
         const auto shown = region_to_quick_editor(ours, mine, desktop);
         if (shown.ready) ready.push_back(*shown.ready);
         if (shown.toolbar) toolbar.push_back(*shown.toolbar);
         if (theirs) {
-            if (auto peer = peer_release_to_buttons(desktop, *theirs)) buttons.push_back(*peer);
+            const auto peer = peer_release_to_buttons(desktop, *theirs);
+            if (peer.first) buttons.push_back(*peer.first);
+            if (peer.settled) buttons_settled.push_back(*peer.settled);
         }
     }
+    const auto [drag_width, drag_height] = drag_size();
+    std::printf("  region drags of %dx%d\n", drag_width, drag_height);
     row("region: release -> quick editor shown ready", median(ready), std::nullopt, "<= 150 ms");
     std::string each;
     for (double value : ready) each += " " + text(value);
     if (ready.size() < size_t(rounds))
         each += "   (" + std::to_string(size_t(rounds) - ready.size()) + " gave no figure)";
     std::printf("  %-44s%s\n", "  each round", each.c_str());
-    row("region: release -> toolbar drawn (peer: buttons)", median(toolbar),
+    row("region: release -> toolbar drawn (peer: buttons show)", median(toolbar),
         theirs ? median(buttons) : std::nullopt, "<= 1.20x the peer's");
+    if (theirs)
+        row("  the peer's buttons grown in full", std::nullopt, median(buttons_settled), "");
 }
 
 // The region's figures on residents of their own: the first selection after the start apart.
@@ -697,16 +732,6 @@ int region_rows(const Subject& ours, const Subject* peer, int rounds, StatusNoti
 // its last capture, so the work that capture leaves behind (library write, thumbnail) is in it.
 int cpu_rows(const Subject& ours, const Subject* peer, int most, StatusNotifierHost& panel,
              Desktop& desktop, ClipboardProbe& probe) {
-    // What both encode, and we decode again for the editor and the thumbnail: a desktop's
-    // picture. An empty screen's costs next to nothing and hides what a real one costs.
-    Display* display = desktop.display();
-    const unsigned width = static_cast<unsigned>(DisplayWidth(display, DefaultScreen(display)));
-    const unsigned height = static_cast<unsigned>(DisplayHeight(display, DefaultScreen(display)));
-    if (!tarn::testing::set_background_pixels(
-            display, DefaultRootWindow(display), width, height, [&](unsigned x, unsigned y) {
-                return tarn::bench::desktop_pixel(x, y, width, height);
-            }))
-        std::printf("  the screen is not 8 bits per channel: the captures are of an empty one\n");
     Resident mine, theirs;
     if (!start_resident(ours, mine, panel, desktop)) {
         std::printf("  the program did not become ready\n");
@@ -790,6 +815,77 @@ int cpu_rows(const Subject& ours, const Subject* peer, int most, StatusNotifierH
     return 0;
 }
 
+// Wake-ups a second of all the processes while the program waits in the tray (and the peer's
+// daemon beside it), over TARN_BENCH_IDLE_SECONDS (30): each thread's voluntary context switches,
+// the times it slept and was woken. The threads that wake are listed, to find their timers.
+int idle_rows(const Subject& ours, const Subject* peer, StatusNotifierHost& panel,
+              Desktop& desktop) {
+    Resident mine, theirs;
+    if (!start_resident(ours, mine, panel, desktop)) {
+        std::printf("  the program did not become ready\n");
+        stop(mine.pid);
+        return 1;
+    }
+    to_tray(ours, desktop);
+    if (peer && !start_resident(*peer, theirs, panel, desktop)) {
+        std::printf("  the peer did not become ready; its column stays empty\n");
+        stop(theirs.pid);
+        peer = nullptr;
+    }
+    // Past the start's own work: the page's first thumbnails, the hotkeys' first check.
+    std::this_thread::sleep_for(std::chrono::seconds(5));
+    const int seconds = std::max(1, env_number("TARN_BENCH_IDLE_SECONDS", 30));
+    const auto ours_before = tarn::bench::thread_wakeups(mine.pid);
+    const auto peer_before = peer ? tarn::bench::thread_wakeups(theirs.pid)
+                                  : std::vector<tarn::bench::ThreadWakeups>{};
+    const double cpu_before = cpu_seconds(mine.pid).total();
+    const double peer_cpu_before = peer ? cpu_seconds(theirs.pid).total() : 0;
+    std::this_thread::sleep_for(std::chrono::seconds(seconds));
+    const auto ours_after = tarn::bench::thread_wakeups(mine.pid);
+    const auto peer_after = peer ? tarn::bench::thread_wakeups(theirs.pid)
+                                 : std::vector<tarn::bench::ThreadWakeups>{};
+    const double cpu_spent = cpu_seconds(mine.pid).total() - cpu_before;
+    const double peer_cpu_spent = peer ? cpu_seconds(theirs.pid).total() - peer_cpu_before : 0;
+    struct Woken {
+        std::string name;
+        long long count;
+    };
+    const auto woken = [](const std::vector<tarn::bench::ThreadWakeups>& before,
+                          const std::vector<tarn::bench::ThreadWakeups>& after) {
+        std::vector<Woken> list;
+        for (const auto& thread : after) {
+            long long start = 0;
+            for (const auto& earlier : before)
+                if (earlier.tid == thread.tid) start = earlier.wakeups;
+            if (thread.wakeups > start) list.push_back({thread.name, thread.wakeups - start});
+        }
+        std::sort(list.begin(), list.end(),
+                  [](const Woken& a, const Woken& b) { return a.count > b.count; });
+        return list;
+    };
+    const auto total = [](const std::vector<Woken>& list) {
+        long long sum = 0;
+        for (const auto& thread : list) sum += thread.count;
+        return sum;
+    };
+    const auto ours_woken = woken(ours_before, ours_after);
+    const auto peer_woken = woken(peer_before, peer_after);
+    char peer_rate[32] = "-";
+    if (peer)
+        std::snprintf(peer_rate, sizeof peer_rate, "%.2f", double(total(peer_woken)) / seconds);
+    std::printf("  %-44s %10.2f %10s %8s   %s\n", "idle in the tray: wake-ups a second",
+                double(total(ours_woken)) / seconds, peer_rate, "-",
+                "0 (timers only while there is work)");
+    row("idle in the tray: CPU a minute", cpu_spent * 60000 / seconds,
+        peer ? std::optional(peer_cpu_spent * 60000 / seconds) : std::nullopt, "");
+    for (const auto& thread : ours_woken)
+        std::printf("    woken %-36s %6lld times in %d s\n", thread.name.c_str(), thread.count,
+                    seconds);
+    stop(mine.pid);
+    if (peer) stop(theirs.pid);
+    return 0;
+}
+
 }  // namespace
 
 int main() {
@@ -821,6 +917,20 @@ int main() {
             "program_bench: needs a display and a session bus (run bench/program-figures)\n");
         return 1;
     }
+    // What both encode, and we decode again for the editor and the thumbnail, and what a region
+    // carries: a user's desktop. An empty screen costs next to nothing and hides what a real one
+    // costs.
+    {
+        Display* display = desktop.display();
+        const auto width = static_cast<unsigned>(DisplayWidth(display, DefaultScreen(display)));
+        const auto height = static_cast<unsigned>(DisplayHeight(display, DefaultScreen(display)));
+        if (!tarn::testing::set_background_pixels(
+                display, DefaultRootWindow(display), width, height, [&](unsigned x, unsigned y) {
+                    return tarn::bench::desktop_pixel(x, y, width, height);
+                }))
+            std::printf(
+                "  the screen is not 8 bits per channel: the captures are of an empty one\n");
+    }
     // Only the quick editor after a region drag, for a quicker look at it.
     if (std::getenv("TARN_BENCH_ONLY_REGION"))
         return region_rows(ours, peer_present ? &peer : nullptr, rounds, panel, desktop);
@@ -831,6 +941,11 @@ int main() {
         std::printf("  %-44s %10s %10s %8s   %s\n", "figure", "program", "peer", "ratio", "aim");
         return cpu_rows(ours, peer_present ? &peer : nullptr,
                         env_number("TARN_BENCH_CAPTURES", 200), panel, desktop, probe);
+    }
+    // Only the wake-ups while waiting in the tray.
+    if (std::getenv("TARN_BENCH_ONLY_IDLE")) {
+        std::printf("  %-44s %10s %10s %8s   %s\n", "figure", "program", "peer", "ratio", "aim");
+        return idle_rows(ours, peer_present ? &peer : nullptr, panel, desktop);
     }
     // Only the automatic save, as on a display of another size.
     if (std::getenv("TARN_BENCH_ONLY_SAVE")) {

@@ -24,10 +24,44 @@ inline uint8_t clamp8(double value) {
     return static_cast<uint8_t>(std::clamp(value, 0.0, 255.0));
 }
 
-// Roughly what a desktop shows: a gradient wallpaper, a document window with lines of small
-// glyphs, a photograph and a task bar. The glyphs are noisier than real text, so the figures err
-// on the slow side. `plain` leaves out the photograph and the gradient, like a screen of flat
-// windows.
+// Smooth noise in [0, 1]: a lattice of hashed values, blended with a smoothstep.
+inline double lattice_noise(double x, double y, uint32_t seed) {
+    const double fx = std::floor(x), fy = std::floor(y);
+    const auto at = [&](double lx, double ly) {
+        return (mix(mix(static_cast<uint32_t>(static_cast<int64_t>(lx)), seed),
+                    static_cast<uint32_t>(static_cast<int64_t>(ly))) &
+                0xFFFF) /
+               65535.0;
+    };
+    double tx = x - fx, ty = y - fy;
+    tx = tx * tx * (3 - 2 * tx);
+    ty = ty * ty * (3 - 2 * ty);
+    const double top = at(fx, fy) + (at(fx + 1, fy) - at(fx, fy)) * tx;
+    const double bottom = at(fx, fy + 1) + (at(fx + 1, fy + 1) - at(fx, fy + 1)) * tx;
+    return top + (bottom - top) * ty;
+}
+
+// A photograph's pixel: shapes at several scales, fine detail and the sensor's grain, so that it
+// costs the PNG encoder what a photograph does (a few bits a channel) and not what a gradient does.
+inline Rgb photo_pixel(unsigned x, unsigned y, uint32_t seed) {
+    double shade[3];
+    for (uint32_t c = 0; c < 3; ++c) {
+        double value = 0, weight = 0.5;
+        for (double scale : {300.0, 90.0, 24.0, 6.0}) {
+            value +=
+                weight * lattice_noise(x / scale, y / scale, seed * 7 + c * 131 + uint32_t(scale));
+            weight *= 0.55;
+        }
+        const double grain = static_cast<double>(mix(x * 3 + c, y ^ (seed << 20)) % 29) - 14.0;
+        shade[c] = 40 + 200 * value + grain;
+    }
+    return {clamp8(shade[0]), clamp8(shade[1] * 0.9), clamp8(shade[2] * 0.8)};
+}
+
+// Roughly what a user's desktop shows: a photograph as wallpaper, a document window with lines
+// of small glyphs, a window showing another photograph and a task bar. At 1920x1080 its PNG takes
+// about as many megabytes as such a real desktop's (3 to 4). `plain` leaves out both photographs,
+// like a screen of flat windows.
 inline Rgb desktop_pixel(unsigned x, unsigned y, unsigned width, unsigned height,
                          bool plain = false) {
     const double fx = static_cast<double>(x) / width;
@@ -39,10 +73,9 @@ inline Rgb desktop_pixel(unsigned x, unsigned y, unsigned width, unsigned height
                     : Rgb{0x20, 0x28, 0x30};
     }
     if (!plain && fx >= 0.55 && fx < 0.95 && fy >= 0.2 && fy < 0.7) {
-        const double noise = static_cast<double>(mix(x, y) % 17) - 8.0;
-        return {clamp8(128 + 90 * std::sin(x * 0.013) * std::cos(y * 0.017) + noise),
-                clamp8(110 + 70 * std::sin((x + y) * 0.009) + noise),
-                clamp8(90 + 60 * std::cos(y * 0.021 - x * 0.004) + noise)};
+        // The photo window's title bar, then its picture.
+        if (fy < 0.2 + 30.0 / height) return {0x2D, 0x2D, 0x32};
+        return photo_pixel(x, y, 2);
     }
     const unsigned left = width / 20;
     const unsigned top = height * 8 / 100;
@@ -54,11 +87,19 @@ inline Rgb desktop_pixel(unsigned x, unsigned y, unsigned width, unsigned height
         const unsigned line_length = 40 + mix(line, 7) % 120;
         const bool glyph = in_line >= 4 && in_line < 16 && (x - left) % 8 < 7 && column >= 2 &&
                            column < line_length && mix(column, line) % 6 != 0;
-        if (glyph && mix(x, y) % 3 == 0) return {0x20, 0x20, 0x20};
-        return {0xFA, 0xFA, 0xFA};
+        if (!glyph) return {0xFA, 0xFA, 0xFA};
+        // Smoothed glyphs in a few colours, as a terminal highlights: their edges take shades
+        // between ink and paper, and each channel its own, as subpixel smoothing gives.
+        static constexpr uint8_t kShades[] = {0xFA, 0xFA, 0xC8, 0x96, 0x64, 0x20};
+        const uint32_t ink = mix(column / 5, line) % 3;
+        const auto channel = [&](uint32_t c) {
+            const uint8_t shade = kShades[mix(x * 3 + c, y) % 6];
+            return c == ink ? std::max<uint8_t>(shade, 0x60) : shade;
+        };
+        return {channel(0), channel(1), channel(2)};
     }
     if (plain) return {0x3A, 0x50, 0x70};
-    return {clamp8(30 + 60 * fy), clamp8(60 + 80 * fx), clamp8(120 + 50 * (fx + fy))};
+    return photo_pixel(x, y, 1);
 }
 
 }  // namespace tarn::bench

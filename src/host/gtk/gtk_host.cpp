@@ -30,6 +30,10 @@ GtkHost::GtkHost(HostOptions options)
     // is much faster there. A GPU keeps WebKit's own choice, and so does the user's setting. Set
     // before the web process starts, which takes it over.
     if (!has_gpu_render_node()) g_setenv("WEBKIT_SKIA_ENABLE_CPU_RENDERING", "1", FALSE);
+    // WebKit's monitor of the system's free memory wakes the program every one to five seconds
+    // for as long as it runs, in the tray too. Our pages hand their memory back themselves once
+    // a capture is no longer shown, and each web process still watches its own use.
+    g_setenv("WEBKIT_DISABLE_MEMORY_PRESSURE_MONITOR", "1", FALSE);
     if (GdkDisplay* display = gdk_display_get_default())
         display_name_ = gdk_display_get_name(display);
     WebKitWebsiteDataManager* data = nullptr;

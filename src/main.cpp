@@ -11,6 +11,7 @@
 
 #include "app/command_line_info.h"
 #include "base/large_blocks.h"
+#include "host/gtk/clipboard_hand_over.h"
 #include "host/gtk/web_engine.h"
 #include "host/task_runtime.h"
 #include "host/updater/staged_package.h"
@@ -39,6 +40,8 @@ namespace {
 using namespace tarn;
 
 constexpr int kStartupFailure = 101;
+// A clipboard manager that has not taken the last capture by then is given up at quit.
+constexpr std::chrono::milliseconds kClipboardHandOverBound{3000};
 
 int startup_failure(const std::string& message) {
     std::fprintf(stderr, "%s\n", message.c_str());
@@ -124,7 +127,7 @@ int run_app(int argc, char** argv) {
 
     host.host.run_on_main([&diagnostics] { diagnostics.state->mark_native_ready(); });
     host.host.run();
-    services.clipboard.hand_over_at_quit();
+    host::gtk::hand_over_clipboard(kClipboardHandOverBound);
 
     host.on_main_page_load = nullptr;
     shortcuts.stop_watchdog();

@@ -24,6 +24,7 @@
 #include "wiring/diagnostics_wiring.h"
 #include "wiring/element_detection_wiring.h"
 #include "wiring/host_wiring.h"
+#include "wiring/quit_signals.h"
 #include "wiring/region_failure_box.h"
 #include "wiring/scrolling_wiring.h"
 #include "wiring/selection_wiring.h"
@@ -69,6 +70,7 @@ int run_app(int argc, char** argv) {
     if (auto loaded = host::gtk::load_web_engine(); !loaded)
         return startup_failure("Failed to build the application: " + loaded.error());
     wiring::HostWiring host(context);
+    wiring::route_quit_signals(host.quit);
     host.tray_shown = [&tray] { return tray.shown(); };
     wiring::SecondLaunches launches(std::move(claim.instance), host);
     wiring::ServicesWiring services(context, host);
@@ -144,6 +146,7 @@ int run_app(int argc, char** argv) {
     diagnostics.state->mark_clean_exit();
 
     if (services.restart_requested) {
+        wiring::hold_quit_signals();
         execv(program_file ? program_file->c_str() : "/proc/self/exe", argv);
         std::fprintf(stderr, "Failed to restart: %s\n", std::strerror(errno));
         return 1;
@@ -154,6 +157,8 @@ int run_app(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // A SIGTERM before the quit road stands waits for it, where it would end the program at once.
+    wiring::hold_quit_signals();
     base::give_large_blocks_back();
     // Log lines reach a journal or a pipe as they happen, not when a buffer fills or at exit.
     std::setvbuf(stdout, nullptr, _IOLBF, 0);

@@ -1,6 +1,7 @@
 // The program as it is started. A second launch hands its command line to the running instance
-// and ends here, before any of the desktop's toolkits is loaded; the first becomes the instance
-// and turns into the program proper beside it, which takes over the instance's socket.
+// and ends here, before any of the desktop's toolkits is loaded; the first becomes the instance,
+// starts the program proper beside it, which takes over the instance's socket, and starts it again
+// should something kill it.
 #include <unistd.h>
 
 #include <cerrno>
@@ -13,6 +14,7 @@
 
 #include "app/command_line_info.h"
 #include "platform/linux/instance_claim.h"
+#include "platform/linux/program_supervisor.h"
 
 namespace {
 
@@ -58,8 +60,6 @@ int main(int argc, char** argv) {
             instance->hand_down();
         }
     }
-    const auto program = program_beside_launcher(argv[0]);
-    execv(program.c_str(), argv);
-    std::fprintf(stderr, "Failed to start %s: %s\n", program.c_str(), std::strerror(errno));
-    return kStartupFailure;
+    // The instance's socket stays open here across restarts of the program proper.
+    return linux_desktop::supervise_program(program_beside_launcher(argv[0]), args);
 }

@@ -11,6 +11,7 @@
 
 #include "app/command_line_info.h"
 #include "base/large_blocks.h"
+#include "host/gtk/clipboard_hand_over.h"
 #include "host/gtk/web_engine.h"
 #include "host/task_runtime.h"
 #include "host/updater/staged_package.h"
@@ -23,6 +24,7 @@
 #include "wiring/diagnostics_wiring.h"
 #include "wiring/element_detection_wiring.h"
 #include "wiring/host_wiring.h"
+#include "wiring/quit_signals.h"
 #include "wiring/region_failure_box.h"
 #include "wiring/scrolling_wiring.h"
 #include "wiring/selection_wiring.h"
@@ -39,6 +41,8 @@ namespace {
 using namespace tarn;
 
 constexpr int kStartupFailure = 101;
+// A clipboard manager that has not taken the last capture by then is given up at quit.
+constexpr std::chrono::milliseconds kClipboardHandOverBound{3000};
 
 int startup_failure(const std::string& message) {
     std::fprintf(stderr, "%s\n", message.c_str());
@@ -66,6 +70,7 @@ int run_app(int argc, char** argv) {
     if (auto loaded = host::gtk::load_web_engine(); !loaded)
         return startup_failure("Failed to build the application: " + loaded.error());
     wiring::HostWiring host(context);
+    wiring::route_quit_signals(host.quit);
     host.tray_shown = [&tray] { return tray.shown(); };
     wiring::SecondLaunches launches(std::move(claim.instance), host);
     wiring::ServicesWiring services(context, host);
@@ -124,7 +129,7 @@ int run_app(int argc, char** argv) {
 
     host.host.run_on_main([&diagnostics] { diagnostics.state->mark_native_ready(); });
     host.host.run();
-    services.clipboard.hand_over_at_quit();
+    host::gtk::hand_over_clipboard(kClipboardHandOverBound);
 
     host.on_main_page_load = nullptr;
     shortcuts.stop_watchdog();
@@ -141,6 +146,7 @@ int run_app(int argc, char** argv) {
     diagnostics.state->mark_clean_exit();
 
     if (services.restart_requested) {
+        wiring::hold_quit_signals();
         execv(program_file ? program_file->c_str() : "/proc/self/exe", argv);
         std::fprintf(stderr, "Failed to restart: %s\n", std::strerror(errno));
         return 1;
@@ -151,6 +157,8 @@ int run_app(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // A SIGTERM before the quit road stands waits for it, where it would end the program at once.
+    wiring::hold_quit_signals();
     base::give_large_blocks_back();
     // Log lines reach a journal or a pipe as they happen, not when a buffer fills or at exit.
     std::setvbuf(stdout, nullptr, _IOLBF, 0);

@@ -182,11 +182,16 @@ Result<std::string> read_file(const fs::path& path, size_t max_bytes) {
                                 max_bytes));
     };
 
-    FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    // Opened without blocking, so a FIFO or a device in the file's place is refused by the fstat
+    // below rather than waited on for ever.
+    FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
     if (!fd.valid()) return failed(errno);
     struct stat st;
     if (::fstat(fd.get(), &st) != 0) return failed(errno);
     if (S_ISDIR(st.st_mode)) return failed(EISDIR);
+    if (!S_ISREG(st.st_mode)) {
+        return fail(fmt::format("Failed to read {}: not a regular file", path.string()));
+    }
     if (static_cast<uintmax_t>(st.st_size) > max_bytes) return too_large();
 
     // st_size is only a hint (zero for many special files; the file may change while we read).

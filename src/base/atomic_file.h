@@ -36,7 +36,8 @@ Result<bool> create_file_atomically(const std::filesystem::path& path, std::stri
                                     NewFile new_file);
 
 // Reads a whole file, refusing (before allocating) one larger than `max_bytes`, including one that
-// grows past the limit while being read. Errors read "Failed to read {path}: {cause}".
+// grows past the limit while being read, and refusing at once anything but a regular file (a FIFO,
+// a device, a folder), without waiting on it. Errors read "Failed to read {path}: {cause}".
 Result<std::string> read_file(const std::filesystem::path& path, size_t max_bytes);
 
 }  // namespace tarn::base

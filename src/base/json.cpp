@@ -19,6 +19,11 @@ bool refuse_deep_nesting(int depth, Json::parse_event_t event, Json&) {
 }  // namespace
 
 Result<Json> parse_json(std::string_view text) {
+    // The parser takes a NUL byte for the end of the text and would accept what follows unread;
+    // a JSON text holds none.
+    if (text.find('\0') != std::string_view::npos) {
+        return fail("Invalid JSON: the text holds a NUL byte");
+    }
     try {
         return Json::parse(text.begin(), text.end(), refuse_deep_nesting);
     } catch (const Json::exception& e) {

@@ -242,6 +242,8 @@ Result<Record> parse_counters(std::string_view text) {
     };
     // The library would skip a byte order mark; this program never writes one.
     if (text.starts_with("\xEF\xBB\xBF")) return rejected("unexpected byte order mark");
+    // The parser stops at a NUL byte as at the end of the text, leaving what follows unread.
+    if (text.find('\0') != std::string_view::npos) return rejected("unexpected NUL byte");
 
     StrictDomBuilder builder;
     bool parsed = false;

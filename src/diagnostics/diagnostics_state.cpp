@@ -1,5 +1,6 @@
 #include "diagnostics/diagnostics_state.h"
 
+#include <cstdio>
 #include <utility>
 
 #include "diagnostics/support_diagnostics.h"
@@ -126,6 +127,11 @@ std::shared_ptr<DiagnosticsState> init_diagnostics(DiagnosticsOptions options) {
         CountersFile candidate(*options.folder);
         // Without a usable file (folder not creatable, bad file not movable) nothing is written.
         if (auto loaded = candidate.load(wall_now)) {
+            if (loaded->set_aside) {
+                std::fprintf(stderr,
+                             "[diagnostics] the unreadable counters file was set aside as %s\n",
+                             loaded->set_aside->c_str());
+            }
             record = std::move(loaded->record);
             file = std::move(candidate);
         }

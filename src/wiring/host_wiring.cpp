@@ -1,8 +1,5 @@
 #include "wiring/host_wiring.h"
 
-#include <glib-unix.h>
-#include <signal.h>
-
 #include <cstdio>
 #include <filesystem>
 
@@ -72,17 +69,7 @@ HostWiring::HostWiring(const AppContext& context)
 }
 
 Status HostWiring::open_main_window() {
-    if (auto created = host.create(main_window_spec()); !created) return created;
-    for (const int signal_number : {SIGTERM, SIGINT}) {
-        g_unix_signal_add(
-            signal_number,
-            [](gpointer coordinator) -> gboolean {
-                static_cast<app::QuitCoordinator*>(coordinator)->request_quit();
-                return G_SOURCE_CONTINUE;
-            },
-            &quit);
-    }
-    return {};
+    return host.create(main_window_spec());
 }
 
 void HostWiring::add_to(app::CommandBodies& bodies) {

@@ -21,7 +21,6 @@ struct HostWiring {
 
     // The main page starts loading first: its web process and page come up while the rest is
     // built. Nothing it asks is handled before the main loop runs, when every handler is set.
-    // Then a logout or `kill` ends the program the way Quit does.
     Status open_main_window();
 
     void add_to(app::CommandBodies& bodies);
@@ -37,7 +36,8 @@ struct HostWiring {
     // Whether a tray host shows the icon now; closing puts the window away by it. Set once the
     // tray exists; until then the icon counts as shown.
     app::TrayShown tray_shown;
-    // Every way of quitting lets the main page write out its library first.
+    // Every way of quitting lets the main page write out its library first; the signals reach it
+    // through quit_signals.h.
     app::QuitCoordinator quit;
 };
 

@@ -50,6 +50,12 @@ StartupWiring::StartupWiring(TrayFirst& tray, HostWiring& host, host::TaskRuntim
 }
 
 Status StartupWiring::run_setup(host::Windows& windows, const std::vector<std::string>& args) {
+    // Every reader falls back quietly; the user hears of the file once, here and in the settings.
+    if (auto path = app::settings_path()) {
+        if (auto read = app::read_settings_document(*path); !read) {
+            std::fprintf(stderr, "[startup] %s; the defaults are used\n", read.error().c_str());
+        }
+    }
     return app::setup_app(setup_, windows, args);
 }
 

@@ -7,7 +7,9 @@
 #include <X11/keysym.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -124,7 +126,10 @@ class Program {
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
 
-    // The exit code once the program ended within the time, else nullopt.
+    // The exit code once the program ended within the time, else nullopt. The launcher the test
+    // started is reaped; the program proper, its child, ends with it but may still be going
+    // down, so the answer waits until nothing listens on the instance's socket any more: a
+    // launch right after would otherwise hand over to a process that never answers.
     std::optional<int> wait_exit(int timeout_ms) {
         std::optional<int> code;
         wait_until(
@@ -136,7 +141,38 @@ class Program {
                 return true;
             },
             timeout_ms);
+        if (code) wait_until([this] { return !instance_listening(); }, 10000);
         return code;
+    }
+
+    // Whether a running instance's socket takes connections.
+    bool instance_listening() const {
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (fd < 0) return false;
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        const std::string path = (root_ / "run/com.tarn.screenshot.sock").string();
+        path.copy(address.sun_path, sizeof address.sun_path - 1);
+        const bool connected =
+            ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+        ::close(fd);
+        return connected;
+    }
+
+    // The program proper: the child the launcher started, and starts again should it be killed;
+    // 0 when none came within the time.
+    pid_t program_proper(int timeout_ms = 60000) const {
+        const std::string id = std::to_string(pid_);
+        pid_t child = 0;
+        wait_until(
+            [&] {
+                std::ifstream children("/proc/" + id + "/task/" + id + "/children");
+                child = 0;
+                children >> child;
+                return child > 0;
+            },
+            timeout_ms);
+        return child;
     }
 
     void send_signal(int signal_number) {

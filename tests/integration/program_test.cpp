@@ -47,11 +47,13 @@ TEST(Program, TheWebProcessCarriesTheExtensionThatGivesMemoryBack) {
     Program program;
     Desktop desktop;
     ASSERT_TRUE(desktop.display());
-    const pid_t pid = program.start();
+    program.start();
     Window window = 0;
     ASSERT_TRUE(wait_until([&] { return (window = desktop.find_mapped(kTitle)) != 0; }));
     ASSERT_TRUE(wait_until([&] { return desktop.colour_count(window) > 20; }, 30000));
-    const auto loaded_in_a_child = [pid] {
+    // The web processes are children of the program proper, the launcher's child.
+    const pid_t proper = program.program_proper();
+    const auto loaded_in_a_child = [proper] {
         for (const auto& entry : fs::directory_iterator("/proc")) {
             std::ifstream stat(entry.path() / "stat");
             std::string line;
@@ -61,7 +63,7 @@ TEST(Program, TheWebProcessCarriesTheExtensionThatGivesMemoryBack) {
             char state = 0;
             if (close == std::string::npos ||
                 std::sscanf(line.c_str() + close + 1, " %c %d", &state, &parent) != 2 ||
-                parent != pid)
+                parent != proper)
                 continue;
             std::ifstream maps(entry.path() / "maps");
             const std::string all((std::istreambuf_iterator<char>(maps)),

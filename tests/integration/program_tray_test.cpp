@@ -33,8 +33,8 @@ class ProgramTray : public ::testing::Test {
     }
 
     void start(const std::vector<std::string>& args) {
-        const pid_t pid = program_.start(args);
-        item_ = panel_.wait_for_item(pid, 20000);
+        program_.start(args);
+        item_ = panel_.wait_for_item(program_.program_proper(), 20000);
         ASSERT_TRUE(item_) << "the program's tray icon never registered\n" << program_.log();
     }
 

@@ -41,10 +41,10 @@ std::span<const uint8_t> bytes_of(const std::string& text) {
     return {reinterpret_cast<const uint8_t*>(text.data()), text.size()};
 }
 
-// The staged packages beside the running program's file (the launcher the tests start hands
-// over to another).
-std::set<fs::path> staged_packages(pid_t pid) {
-    const fs::path program = fs::read_symlink("/proc/" + std::to_string(pid) + "/exe");
+// The staged packages beside the running program's file: the program proper's, which the
+// launcher the tests start runs as its child.
+std::set<fs::path> staged_packages(pid_t proper) {
+    const fs::path program = fs::read_symlink("/proc/" + std::to_string(proper) + "/exe");
     const std::string prefix = "." + program.filename().string() + ".update-";
     std::set<fs::path> found;
     for (const auto& item : fs::directory_iterator(program.parent_path())) {
@@ -103,10 +103,10 @@ TEST(ProgramUpdate, AQuitDuringATricklingDownloadEndsTheProgramAtOnceAndLeavesNo
     program.set_env("TARN_UPDATER_ENDPOINT", server.url(kFeedPath));
     program.set_env("TARN_UPDATER_PUBKEY", minisign::encode_public_key(key.public_key()));
     program.write_settings(R"({"launchAtStartup": false, "autoSave": false})");
-    const pid_t pid = program.start();
+    program.start();
     Window window = 0;
     ASSERT_TRUE(wait_until([&] { return (window = desktop.find_mapped(kTitle)) != 0; }));
-    const std::set<fs::path> staged_before = staged_packages(pid);
+    const std::set<fs::path> staged_before = staged_packages(program.program_proper());
     Display* display = desktop.display();
 
     // The page's first check, shortly after start, finds the newer version and offers it.
@@ -131,7 +131,7 @@ TEST(ProgramUpdate, AQuitDuringATricklingDownloadEndsTheProgramAtOnceAndLeavesNo
     std::set<fs::path> staged;
     ASSERT_TRUE(wait_until([&] {
         staged.clear();
-        std::ranges::set_difference(staged_packages(pid), staged_before,
+        std::ranges::set_difference(staged_packages(program.program_proper()), staged_before,
                                     std::inserter(staged, staged.end()));
         return !staged.empty();
     })) << program.log();

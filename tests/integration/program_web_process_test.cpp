@@ -4,14 +4,18 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <fstream>
 #include <functional>
 #include <iterator>
 #include <map>
+#include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "base/json.h"
@@ -205,6 +209,69 @@ TEST(ProgramWebProcess, ACaptureAfterTheWebProcessDiedReachesLibraryAndClipboard
     EXPECT_EQ(run["errors"]["web_process_terminated"], 1) << run.dump();
 }
 
+// Every web process of the program killed 50 ms after it appears, for a while, with hotkey
+// captures pressed meanwhile: the web engine may abort the program as a process dies in its launch
+// handshake, and the launcher then starts it again. After the storm the program (or its restart)
+// takes hotkey captures again, and every capture that reached the clipboard is in the library.
+// TARN_STORM_SECONDS makes the longer runs.
+TEST(ProgramWebProcess, AStormOfWebProcessKillsEndsWithTheProgramTakingCapturesAgain) {
+    const char* seconds_text = std::getenv("TARN_STORM_SECONDS");
+    const auto storm = std::chrono::seconds(seconds_text ? std::atoi(seconds_text) : 20);
+    Program program;
+    Desktop desktop;
+    program.write_settings(R"({"launchAtStartup": false, "autoSave": false})");
+    const pid_t pid = program.start();
+    ASSERT_TRUE(program.hotkeys_active()) << program.log();
+    ASSERT_TRUE(program.page_listening()) << program.log();
+
+    using Clock = std::chrono::steady_clock;
+    std::map<pid_t, Clock::time_point> seen;
+    std::set<pid_t> killed;
+    const auto storm_end = Clock::now() + storm;
+    auto next_press = Clock::now();
+    while (Clock::now() < storm_end) {
+        const auto now = Clock::now();
+        for (const pid_t web : web_processes_of(pid)) {
+            const auto [at, fresh] = seen.emplace(web, now);
+            if (!killed.contains(web) && now - at->second >= std::chrono::milliseconds(50)) {
+                kill(web, SIGKILL);
+                killed.insert(web);
+            }
+        }
+        if (now >= next_press) {
+            desktop.press_combination({XK_Control_L, XK_Shift_L, XK_f});
+            next_press = now + std::chrono::milliseconds(1500);
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    const auto ended = Clock::now();
+    ASSERT_TRUE(program.running()) << program.log();
+    const size_t restarts = program.log_count("[launcher] the program ended by signal");
+
+    // Pressed until one reaches the clipboard: a restarted program takes keys once it has
+    // grabbed them again.
+    const size_t copied_in_storm = program.log_count(kCopied);
+    ASSERT_TRUE(wait_until(
+        [&] {
+            desktop.press_combination({XK_Control_L, XK_Shift_L, XK_f});
+            return wait_until([&] { return program.log_count(kCopied) > copied_in_storm; }, 1500);
+        },
+        120000, 0))
+        << program.log();
+    const double back_after = std::chrono::duration<double>(Clock::now() - ended).count();
+    const size_t copied = program.log_count(kCopied);
+    // A capture may also be kept before the engine's abort took its clipboard offer with it.
+    EXPECT_TRUE(wait_until([&] { return library_entries(program) >= copied; })) << program.log();
+    EXPECT_EQ(unnamed_entries(program), 0u) << program.log();
+    std::printf(
+        "[figure] storm of %lld s: %zu web processes killed, %zu restarts of the program, %zu "
+        "captures on the clipboard; a capture taken again %.1f s after the storm\n",
+        static_cast<long long>(storm.count()), killed.size(), restarts, copied, back_after);
+
+    program.send_signal(SIGTERM);
+    EXPECT_EQ(program.wait_exit(60000), std::optional<int>(0)) << program.log();
+}
+
 TEST(ProgramWebProcess, ASelectionWhoseWebProcessDiedEndsAndTheNextOneWorks) {
     constexpr const char* kOverlay = "Region Selection";
     Program program;
@@ -302,7 +369,7 @@ TEST(ProgramWebProcess, WithThePagesGivenUpTrayAndSecondLaunchCapturesGoOnAndThe
     const unsigned height = static_cast<unsigned>(DisplayHeight(display, DefaultScreen(display)));
     program.write_settings(R"({"launchAtStartup": false, "autoSave": false})");
     const pid_t pid = program.start();
-    const auto item = panel.wait_for_item(pid, 60000);
+    const auto item = panel.wait_for_item(program.program_proper(), 60000);
     ASSERT_TRUE(item) << "the program's tray icon never registered\n" << program.log();
     ASSERT_TRUE(program.hotkeys_active()) << program.log();
     ASSERT_TRUE(wait_until([&] { return desktop.find_mapped(kTitle) != 0; }));

@@ -49,7 +49,6 @@ Status GtkClipboardService::write_text(const std::string& text) {
             return;
         }
         gtk_clipboard_set_text(clipboard, text.data(), static_cast<gint>(text.size()));
-        gtk_clipboard_store(clipboard);
     });
     return result;
 }
@@ -81,16 +80,10 @@ Status GtkClipboardService::write_png(std::span<const uint8_t> png) {
             result = fail("Failed to write image to clipboard: could not take the clipboard");
             return;
         }
+        // Kept for the hand-over at quit; a copy itself never waits for a clipboard manager.
         gtk_clipboard_set_can_store(clipboard, targets, G_N_ELEMENTS(targets));
-        gtk_clipboard_store(clipboard);
     });
     return result;
-}
-
-void GtkClipboardService::hand_over_at_quit() {
-    GtkClipboard* clipboard = desktop_clipboard();
-    // Waits, in a loop of its own, only while a manager that runs takes the picture.
-    if (clipboard) gtk_clipboard_store(clipboard);
 }
 
 }  // namespace tarn::host::gtk

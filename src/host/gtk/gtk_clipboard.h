@@ -10,8 +10,8 @@
 namespace tarn::host::gtk {
 
 // The desktop's CLIPBOARD selection through GTK. Every write runs on the main thread; callers on
-// other threads wait for it there. What we offer is handed to a clipboard manager where one
-// runs, so it outlives the process.
+// other threads wait for it there. A write only takes the selection: what is offered goes to a
+// clipboard manager once, at quit (clipboard_hand_over.h).
 class GtkClipboardService final : public Clipboard {
   public:
     explicit GtkClipboardService(MainThread& main_thread) : main_thread_(main_thread) {}
@@ -20,9 +20,6 @@ class GtkClipboardService final : public Clipboard {
     Status write_text(const std::string& text) override;
     // The PNG bytes are offered as they are, as "image/png".
     Status write_png(std::span<const uint8_t> png) override;
-    // At quit, on the main thread: what we still offer goes to the desktop's clipboard manager,
-    // where one runs, so the last capture stays on the clipboard after the program has ended.
-    void hand_over_at_quit();
 
   private:
     MainThread& main_thread_;

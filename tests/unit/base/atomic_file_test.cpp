@@ -191,5 +191,21 @@ TEST_F(AtomicFileTest, ReadFileReportsMissingFileAndFolder) {
     EXPECT_EQ(folder.error(), "Failed to read " + dir_.string() + ": Is a directory");
 }
 
+// A FIFO would block an ordinary open for ever and a device never ends: each is refused at once, as
+// a link to it is.
+TEST_F(AtomicFileTest, ReadFileRefusesWhatIsNotARegularFileWithoutWaiting) {
+    const fs::path fifo = dir_ / "fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    fs::create_symlink("/dev/zero", dir_ / "zero");
+    fs::create_symlink("/dev/null", dir_ / "null");
+    fs::create_symlink(fifo, dir_ / "to-fifo");
+    for (const char* name : {"fifo", "zero", "null", "to-fifo"}) {
+        const auto result = read_file(dir_ / name, 1 << 20);
+        ASSERT_FALSE(result.ok()) << name;
+        EXPECT_EQ(result.error(),
+                  "Failed to read " + (dir_ / name).string() + ": not a regular file");
+    }
+}
+
 }  // namespace
 }  // namespace tarn::base

@@ -31,6 +31,16 @@ TEST(ParseJson, RejectsMalformedTextWithTheParsersMessage) {
     }
 }
 
+// The parser would stop at the NUL and take the text before it.
+TEST(ParseJson, RejectsANulByteAnywhere) {
+    for (const std::string& text :
+         {std::string("{}\0", 3), std::string("{}\0garbage", 10), std::string("[\0]", 3)}) {
+        const auto parsed = parse_json(text);
+        ASSERT_FALSE(parsed.ok());
+        EXPECT_EQ(parsed.error(), "Invalid JSON: the text holds a NUL byte");
+    }
+}
+
 std::string nested_arrays(size_t depth) {
     return std::string(depth, '[') + std::string(depth, ']');
 }

@@ -106,6 +106,10 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"short_run_array", R"([1,[["1.2.3","linux"]]])",
                  "runs[0]: expected 7 values, found 2"},
         ReadCase{"bare_number", "1", "document: expected an object"},
+        ReadCase{"nul_after_document", document(run_text()) + std::string(1, '\0'),
+                 "unexpected NUL byte"},
+        ReadCase{"nul_then_garbage", document(run_text()) + std::string("\0{", 2),
+                 "unexpected NUL byte"},
         // Numbers out of range, signed or fractional.
         ReadCase{"schema_over_u8", R"({"schemaVersion":256,"runs":[]})",
                  "schemaVersion: 256 does not fit u8"},

@@ -84,7 +84,10 @@ const std::array<Route, 44> kRoutes = {{
      [](const CommandBodies& b, const ArgReader&, const Invocation&) {
          return call("quit_app", b.quit_app);
      }},
-    {"get_windows", false,
+    // The window picker's list and previews: each asks the X server over a connection of its
+    // own, and a preview takes a tenth of a second, which on the main loop held the picker's
+    // own first frame back.
+    {"get_windows", true,
      [](const CommandBodies& b, const ArgReader&, const Invocation&) {
          return call("get_windows", b.get_windows);
      }},
@@ -111,7 +114,7 @@ const std::array<Route, 44> kRoutes = {{
          TARN_TRY_ARG(region, region_args(r));
          return call("capture_region", b.capture_region, region);
      }},
-    {"capture_window", false,
+    {"capture_window", true,
      [](const CommandBodies& b, const ArgReader& r, const Invocation&) -> Reply {
          TARN_TRY_ARG(id, r.u32("windowId"));
          return call("capture_window", b.capture_window, id);

@@ -46,7 +46,7 @@ int main(int argc, char** argv) {
         case tarn::app::InfoRequest::none:
             break;
     }
-    if (auto error = tarn::app::capture_mode_error(args, "tarn-screenshot")) {
+    if (auto error = tarn::app::command_line_error(args, "tarn-screenshot")) {
         std::fputs(error->c_str(), stderr);
         return tarn::app::kUsageError;
     }

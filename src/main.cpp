@@ -173,7 +173,7 @@ int main(int argc, char** argv) {
         case app::InfoRequest::none:
             break;
     }
-    if (auto error = app::capture_mode_error(args, "tarn-screenshot")) {
+    if (auto error = app::command_line_error(args, "tarn-screenshot")) {
         std::fputs(error->c_str(), stderr);
         return app::kUsageError;
     }

@@ -8,11 +8,14 @@
 #include "app/app_config.h"
 #include "app/main_window.h"
 #include "app/screen_auto_save.h"
+#include "base/base64.h"
+#include "base/byte_envelope.h"
 #include "base/format.h"
 #include "base/image_decode.h"
 #include "capture/auto_save.h"
 #include "capture/capture_payload.h"
 #include "capture/clipboard_output.h"
+#include "capture/export_encode.h"
 #include "capture/fullscreen_capture.h"
 #include "capture/image_output.h"
 #include "capture/monitor_capture.h"
@@ -187,6 +190,18 @@ Reply CaptureCommands::write_image_to_clipboard(const std::vector<uint8_t>& data
     return reply_null();
 }
 
+Reply CaptureCommands::encode_export_image(const EncodeExportArgs& args) {
+    auto encoded = capture::encode_export_image(args.bytes, args.format, args.quality);
+    if (!encoded) return std::move(encoded).take_error();
+    // Base64 needs no escaping: written straight in, without the JSON writer's pass over it.
+    std::string text = R"({")";
+    text += base::kBytesEnvelopeKey;
+    text += R"(":")";
+    text += base::base64::encode(*encoded);
+    text += R"("})";
+    return text;
+}
+
 Reply CaptureCommands::keep_handed_capture(const HandedCaptureArgs& args) {
     if (args.width == 0 || args.height == 0) return fail("Invalid region size");
     static constexpr uint8_t kPngSignature[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
@@ -218,6 +233,9 @@ void CaptureCommands::add_to(CommandBodies& bodies) {
     bodies.auto_save_image = [this](const AutoSaveImageArgs& a) { return auto_save_image(a); };
     bodies.write_image_to_clipboard = [this](const std::vector<uint8_t>& d) {
         return write_image_to_clipboard(d);
+    };
+    bodies.encode_export_image = [this](const EncodeExportArgs& a) {
+        return encode_export_image(a);
     };
     bodies.keep_handed_capture = [this](const HandedCaptureArgs& a) {
         return keep_handed_capture(a);

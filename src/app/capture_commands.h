@@ -55,6 +55,8 @@ class CaptureCommands {
     Reply get_windows();
     Reply auto_save_image(const AutoSaveImageArgs& args);
     Reply write_image_to_clipboard(const std::vector<uint8_t>& data);
+    // The file's bytes as a byte envelope; safe on any thread.
+    Reply encode_export_image(const EncodeExportArgs& args);
     // The quick editor's hand-off, kept as a region capture with its annotations; answers the
     // intake record. Refused: a size of 0, bytes that are no PNG, annotations that are no list
     // of objects.

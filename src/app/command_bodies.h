@@ -76,6 +76,13 @@ struct HandedCaptureArgs {
     base::Json annotations;
 };
 
+// The editor's rendering to encode for a file: its bytes, the format word and the quality.
+struct EncodeExportArgs {
+    std::vector<uint8_t> bytes;
+    std::string format;
+    uint8_t quality = 100;
+};
+
 struct ScreenPoint {
     int32_t x = 0;
     int32_t y = 0;
@@ -120,6 +127,8 @@ struct CommandBodies {
     // Keeps the quick editor's hand-off in the library's intake before its clipboard offer;
     // answers the intake record.
     std::function<Reply(const HandedCaptureArgs&)> keep_handed_capture;
+    // The editor's encodings that the web view lacks; answers the file's bytes.
+    std::function<Reply(const EncodeExportArgs&)> encode_export_image;
     std::function<Reply()> start_scrolling_selection;
     std::function<Reply()> register_global_shortcuts;
     std::function<Reply()> take_initial_capture_mode;

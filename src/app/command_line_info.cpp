@@ -46,6 +46,29 @@ std::optional<std::string> capture_mode_error(const std::vector<std::string>& ar
     return std::nullopt;
 }
 
+std::optional<std::string> command_line_error(const std::vector<std::string>& args,
+                                              std::string_view program_name) {
+    if (auto error = capture_mode_error(args, program_name)) return error;
+    for (size_t i = 1; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        if (arg.starts_with("--capture=") || arg == kStartupArgument || arg == "--help" ||
+            arg == "-h" || arg == "--version") {
+            continue;
+        }
+        std::string text(program_name);
+        if (arg == "--capture") {
+            text += ": --capture needs a mode, as --capture=MODE\n";
+        } else if (arg.starts_with("-")) {
+            text += ": unknown option \"" + arg + "\"\n";
+        } else {
+            // A file name or a word: the program opens no files and takes no words.
+            text += ": unexpected argument \"" + arg + "\"\n";
+        }
+        return text + usage_text(program_name);
+    }
+    return std::nullopt;
+}
+
 std::string usage_text(std::string_view program_name) {
     const std::string modes = capture_mode_list();
     std::string text = "Usage: ";

@@ -19,6 +19,12 @@ InfoRequest info_request(const std::vector<std::string>& args);
 std::optional<std::string> capture_mode_error(const std::vector<std::string>& args,
                                               std::string_view program_name);
 
+// The capture mode error when there is one; else, for the first argument after the program's
+// path that the program does not take, the error that names it followed by the usage. The
+// arguments taken are "--capture=MODE", "--startup", "--help", "-h" and "--version".
+std::optional<std::string> command_line_error(const std::vector<std::string>& args,
+                                              std::string_view program_name);
+
 // The exit code of a launch whose command line cannot be carried out.
 inline constexpr int kUsageError = 2;
 

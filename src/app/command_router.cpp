@@ -79,12 +79,15 @@ Reply scrolling_capture(const CommandBodies& b, const ArgReader& r, const Invoca
 }
 
 // The command set, in the order pages and documentation list it.
-const std::array<Route, 43> kRoutes = {{
+const std::array<Route, 44> kRoutes = {{
     {"quit_app", false,
      [](const CommandBodies& b, const ArgReader&, const Invocation&) {
          return call("quit_app", b.quit_app);
      }},
-    {"get_windows", false,
+    // The window picker's list and previews: each asks the X server over a connection of its
+    // own, and a preview takes a tenth of a second, which on the main loop held the picker's
+    // own first frame back.
+    {"get_windows", true,
      [](const CommandBodies& b, const ArgReader&, const Invocation&) {
          return call("get_windows", b.get_windows);
      }},
@@ -111,7 +114,7 @@ const std::array<Route, 43> kRoutes = {{
          TARN_TRY_ARG(region, region_args(r));
          return call("capture_region", b.capture_region, region);
      }},
-    {"capture_window", false,
+    {"capture_window", true,
      [](const CommandBodies& b, const ArgReader& r, const Invocation&) -> Reply {
          TARN_TRY_ARG(id, r.u32("windowId"));
          TARN_TRY_ARG(preview, r.optional_bool("preview"));
@@ -213,6 +216,15 @@ const std::array<Route, 43> kRoutes = {{
          TARN_TRY_ARG(annotations, r.any("annotations"));
          return call("keep_handed_capture", b.keep_handed_capture,
                      HandedCaptureArgs{std::move(data), width, height, std::move(annotations)});
+     }},
+    // Encoding a large picture takes a while: never on the main loop.
+    {"encode_export_image", true,
+     [](const CommandBodies& b, const ArgReader& r, const Invocation&) -> Reply {
+         TARN_TRY_ARG(bytes, r.bytes("bytes"));
+         TARN_TRY_ARG(format, r.text("format"));
+         TARN_TRY_ARG(quality, r.u8("quality"));
+         return call("encode_export_image", b.encode_export_image,
+                     EncodeExportArgs{std::move(bytes), std::move(format), quality});
      }},
     {"start_scrolling_selection", true,
      [](const CommandBodies& b, const ArgReader&, const Invocation&) {

@@ -3,6 +3,7 @@
 #include <webp/decode.h>
 #include <webp/encode.h>
 
+#include <algorithm>
 #include <new>
 
 #include "base/format.h"
@@ -68,24 +69,13 @@ int append_bytes(const uint8_t* data, size_t size, const WebPPicture* picture) {
     }
 }
 
-}  // namespace
-
-Result<std::vector<uint8_t>> encode_webp_lossless(const RgbaView& image) {
+Result<std::vector<uint8_t>> encode_webp(const RgbaView& image, const WebPConfig& config) {
     if (auto valid = check_view(image); !valid) return std::move(valid).take_error();
     if (image.width > WEBP_MAX_DIMENSION || image.height > WEBP_MAX_DIMENSION) {
         return fail(
             fmt::format("picture of {}x{} pixels is too large for WebP (at most {} per side)",
                         image.width, image.height, WEBP_MAX_DIMENSION));
     }
-
-    WebPConfig config;
-    // Level 0: method 0 and the least effort. The one-call lossless encoder uses a far slower
-    // setting, which costs seconds on a large screenshot.
-    if (!WebPConfigInit(&config) || !WebPConfigLosslessPreset(&config, 0)) {
-        return fail("WebP encoding failed: cannot set up the encoder");
-    }
-    // Keep the colour under fully transparent pixels, so the file decodes to the same bytes.
-    config.exact = 1;
 
     WebPPicture picture;
     if (!WebPPictureInit(&picture)) return fail("WebP encoding failed: cannot set up the encoder");
@@ -105,6 +95,28 @@ Result<std::vector<uint8_t>> encode_webp_lossless(const RgbaView& image) {
     WebPPictureFree(&picture);
     if (!encoded) return fail(fmt::format("WebP encoding failed: {}", describe(error)));
     return out;
+}
+
+}  // namespace
+
+Result<std::vector<uint8_t>> encode_webp_lossless(const RgbaView& image) {
+    WebPConfig config;
+    // Level 0: method 0 and the least effort. The one-call lossless encoder uses a far slower
+    // setting, which costs seconds on a large screenshot.
+    if (!WebPConfigInit(&config) || !WebPConfigLosslessPreset(&config, 0)) {
+        return fail("WebP encoding failed: cannot set up the encoder");
+    }
+    // Keep the colour under fully transparent pixels, so the file decodes to the same bytes.
+    config.exact = 1;
+    return encode_webp(image, config);
+}
+
+Result<std::vector<uint8_t>> encode_webp_lossy(const RgbaView& image, float quality) {
+    WebPConfig config;
+    if (!WebPConfigPreset(&config, WEBP_PRESET_DEFAULT, std::clamp(quality, 0.0F, 100.0F))) {
+        return fail("WebP encoding failed: cannot set up the encoder");
+    }
+    return encode_webp(image, config);
 }
 
 Result<DecodedImage> decode_webp(std::span<const uint8_t> bytes, const DecodeLimits& limits) {

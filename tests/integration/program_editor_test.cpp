@@ -4,7 +4,9 @@
 #include <X11/Xatom.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -15,6 +17,7 @@
 
 #include "base/json.h"
 #include "base/strict_png.h"
+#include "base/webp_codec.h"
 #include "program_fixture.h"
 #include "program_probes.h"
 #include "x11_background.h"
@@ -247,6 +250,121 @@ TEST(ProgramEditor, TheAnnotatedCaptureGoesToTheClipboardTheDownloadsFolderAndTh
     read = png_file(saved.front());
     ASSERT_TRUE(*read) << read->error();
     EXPECT_EQ(mismatch(**read, width, height, *box, desktop_pixel), "") << saved.front();
+}
+
+std::vector<fs::path> files_in(const fs::path& folder, const std::string& extension) {
+    std::vector<fs::path> found;
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator(folder, error)) {
+        if (entry.path().extension() == extension) found.push_back(entry.path());
+    }
+    // In the order written.
+    std::sort(found.begin(), found.end(), [](const fs::path& a, const fs::path& b) {
+        return fs::last_write_time(a) < fs::last_write_time(b);
+    });
+    return found;
+}
+
+// The four-character names of a WebP file's chunks, "|" after each, or "" for no WebP container
+// of exactly its own length.
+std::string webp_chunks(const std::string& file) {
+    const auto u32 = [&](size_t at) {
+        const auto byte = [&](size_t i) { return uint32_t{static_cast<uint8_t>(file[at + i])}; };
+        return byte(0) | byte(1) << 8 | byte(2) << 16 | byte(3) << 24;
+    };
+    if (file.size() < 12 || file.compare(0, 4, "RIFF") != 0 || file.compare(8, 4, "WEBP") != 0 ||
+        u32(4) + 8 != file.size()) {
+        return "";
+    }
+    std::string names;
+    for (size_t at = 12; at < file.size();) {
+        if (at + 8 > file.size()) return "";
+        const uint32_t size = u32(at + 4);
+        names += file.substr(at, 4) + "|";
+        at += 8 + size + (size & 1);
+        if (at > file.size()) return "";
+    }
+    return names;
+}
+
+// Download in WebP writes a lossy picture at the quality the settings give, far smaller than
+// the PNG of the same capture; the settings are read again at every save.
+TEST(ProgramEditor, AWebpDownloadIsLossyAtTheChosenQuality) {
+    Program program;
+    Desktop desktop;
+    Display* display = desktop.display();
+    ASSERT_TRUE(display);
+    const unsigned width = static_cast<unsigned>(DisplayWidth(display, DefaultScreen(display)));
+    const unsigned height = static_cast<unsigned>(DisplayHeight(display, DefaultScreen(display)));
+    // Smooth colour, as a photograph on the desktop: where a lossy encoder saves the most.
+    const auto desktop_pixel = [](unsigned x, unsigned y) -> Rgb {
+        return {static_cast<uint8_t>(128 + 100 * std::sin(x / 37.0 + y / 53.0)),
+                static_cast<uint8_t>(128 + 90 * std::cos(x / 71.0 - y / 29.0)),
+                static_cast<uint8_t>(128 + 80 * std::sin((x + y) / 97.0))};
+    };
+    ASSERT_TRUE(
+        set_background_pixels(display, DefaultRootWindow(display), width, height, desktop_pixel));
+    const fs::path downloads = program.root() / "Downloads";
+    fs::create_directories(downloads);
+    const auto settings = [&](const std::string& format, int quality) {
+        program.write_settings(R"({"launchAtStartup": false, "autoSave": false, "imageFormat": ")" +
+                               format + R"(", "imageQuality": )" + std::to_string(quality) + "}");
+    };
+    settings("webp", 30);
+    program.start();
+    ASSERT_TRUE(program.hotkeys_active()) << program.log();
+
+    desktop.press_combination({XK_Control_L, XK_Shift_L, XK_f});
+    ASSERT_TRUE(wait_until([&] { return library_entries(program) >= 1; })) << program.log();
+    Window window = 0;
+    ASSERT_TRUE(wait_until([&] { return (window = desktop.find_mapped(kTitle)) != 0; }));
+    std::optional<ToolbarButtons> buttons;
+    ASSERT_TRUE(wait_until([&] {
+        return (buttons = toolbar_buttons(display, window)).has_value();
+    })) << "no toolbar buttons found";
+    const auto [wx, wy] = screen_origin(display, window);
+    const auto download = [&](const std::string& extension, size_t count) {
+        // The toolbar as it was found, once the last click's hover and feedback have gone.
+        EXPECT_TRUE(wait_until([&] {
+            const auto now = toolbar_buttons(display, window);
+            return now && now->download == buttons->download;
+        })) << "the toolbar did not come back to its place";
+        click_at(display, wx + buttons->download.first, wy + buttons->download.second);
+        EXPECT_TRUE(wait_until([&] { return files_in(downloads, extension).size() == count; }))
+            << program.log();
+        // Off the button, whose hover colours hide the toolbar's shape.
+        desktop.move_pointer(wx + kCanvasMiddleX, wy + kCanvasMiddleY);
+    };
+
+    download(".webp", 1);
+    settings("webp", 90);
+    download(".webp", 2);
+    settings("png", 100);
+    download(".png", 1);
+    const auto webps = files_in(downloads, ".webp");
+    const auto pngs = files_in(downloads, ".png");
+    ASSERT_EQ(webps.size(), 2u);
+    ASSERT_EQ(pngs.size(), 1u);
+    const std::string low = read_text(webps[0]);
+    const std::string high = read_text(webps[1]);
+    const std::string png = read_text(pngs[0]);
+    std::printf("[figure] %ux%u capture: WebP at 30 %zu bytes, at 90 %zu bytes, PNG %zu bytes\n",
+                width, height, low.size(), high.size(), png.size());
+    // "VP8 " is the lossy bitstream; the lossless one is "VP8L".
+    EXPECT_EQ(webp_chunks(low), "VP8 |");
+    EXPECT_EQ(webp_chunks(high), "VP8 |");
+    EXPECT_LT(low.size(), high.size());
+    EXPECT_LT(high.size() * 2, png.size());
+    for (const std::string* file : {&low, &high}) {
+        auto decoded =
+            base::decode_webp({reinterpret_cast<const uint8_t*>(file->data()), file->size()});
+        ASSERT_TRUE(decoded) << decoded.error();
+        EXPECT_EQ(decoded->image.width, width);
+        EXPECT_EQ(decoded->image.height, height);
+    }
+    const auto read = png_file(pngs[0]);
+    ASSERT_TRUE(read) << read.error();
+    EXPECT_EQ(read->image.width, width);
 }
 
 // A new user's home holds no Downloads folder yet: Ctrl+S opens the titled save dialog in it,

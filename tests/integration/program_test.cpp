@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "app/app_config.h"
+#include "app/command_line_info.h"
 #include "app/tray_icon.h"
 #include "base/json.h"
 #include "program_fixture.h"
@@ -114,6 +115,38 @@ TEST(Program, AnUnknownCaptureModeIsRefusedWithTheModes) {
               "tarn-screenshot: unknown capture mode \"bogus\"; use one of fullscreen, monitor, "
               "region, window, scrolling\n");
     EXPECT_TRUE(fs::is_empty(program.root() / "run"));
+}
+
+// An argument the program does not take is refused with the usage before any instance is asked,
+// so a running program is not handed a command line it would take as a plain launch.
+TEST(Program, AnArgumentItDoesNotTakeIsRefusedWithTheUsage) {
+    Program program;
+    Desktop desktop;
+    const std::string usage = app::usage_text("tarn-screenshot");
+    const std::pair<std::string, std::string> cases[] = {
+        {"--bogus", "tarn-screenshot: unknown option \"--bogus\"\n"},
+        {"-v", "tarn-screenshot: unknown option \"-v\"\n"},
+        {"--capture", "tarn-screenshot: --capture needs a mode, as --capture=MODE\n"},
+        {"foo.png", "tarn-screenshot: unexpected argument \"foo.png\"\n"},
+    };
+    for (const auto& [arg, line] : cases) {
+        const size_t before = program.log().size();
+        EXPECT_EQ(program.second_launch({arg}), 2) << arg;
+        EXPECT_EQ(program.log().substr(before), line + usage) << arg;
+        EXPECT_TRUE(fs::is_empty(program.root() / "run")) << arg;
+    }
+
+    // With the program running none of them reaches it: the window stays hidden.
+    program.write_settings(R"({"minimizeToTray": true, "launchAtStartup": false})");
+    program.start();
+    Window window = 0;
+    ASSERT_TRUE(wait_until([&] { return (window = desktop.find_mapped(kTitle)) != 0; }));
+    desktop.request_close(window);
+    ASSERT_TRUE(wait_until([&] { return desktop.find_mapped(kTitle) == 0; }, 30000));
+    for (const auto& [arg, line] : cases) EXPECT_EQ(program.second_launch({arg}), 2) << arg;
+    EXPECT_FALSE(wait_until([&] { return desktop.find_mapped(kTitle) != 0; }, 1500))
+        << "a refused launch was handed to the running program";
+    EXPECT_TRUE(program.running());
 }
 
 // With no panel and no system tray (openbox alone), a window hidden to the tray could never be

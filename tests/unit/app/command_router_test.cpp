@@ -84,6 +84,7 @@ TEST_F(CommandRouterTest, KnowsEveryCommandOfThePages) {
                            "get_overlay_window_info",
                            "write_image_to_clipboard",
                            "keep_handed_capture",
+                           "encode_export_image",
                            "start_scrolling_selection",
                            "register_global_shortcuts",
                            "take_initial_capture_mode",
@@ -98,7 +99,7 @@ TEST_F(CommandRouterTest, KnowsEveryCommandOfThePages) {
                            "set_global_shortcuts_paused",
                            "get_global_shortcut_failures",
                            "get_tray_status"};
-    EXPECT_EQ(std::size(names), 43u);
+    EXPECT_EQ(std::size(names), 44u);
     for (const char* name : names) EXPECT_TRUE(CommandRouter::is_command(name)) << name;
     EXPECT_EQ(CommandRouter::command_names().size(), std::size(names));
 }
@@ -467,6 +468,37 @@ TEST_F(CommandRouterTest, SelectionStartsAndTheScrollingCaptureRunOnTheTaskRunti
     EXPECT_EQ(error_of(bad),
               "invalid args `windowClickMode` for command `open_region_overlay`: invalid type: "
               "integer `1`, expected a boolean");
+}
+
+// The picker's list and previews and the editor's encodings take long enough to hold the main
+// loop's next frame back.
+TEST_F(CommandRouterTest, ThePickersCommandsAndTheExportEncodingRunOffTheMainThread) {
+    std::vector<std::string> ran;
+    CommandBodies bodies;
+    bodies.get_windows = [&] {
+        ran.push_back("list");
+        return std::string("[]");
+    };
+    bodies.capture_window = [&](uint32_t id) {
+        ran.push_back("window " + std::to_string(id));
+        return reply_null();
+    };
+    bodies.encode_export_image = [&](const EncodeExportArgs& a) {
+        ran.push_back(a.format + " " + std::to_string(a.quality) + " " +
+                      std::to_string(a.bytes.size()));
+        return reply_null();
+    };
+    CommandRouter router(bodies, runtime);
+    const auto list = dispatch(router, "get_windows", {}, "main", false);
+    const auto window = dispatch(router, "capture_window", {{"windowId", 7}}, "main", false);
+    const auto encode =
+        dispatch(router, "encode_export_image",
+                 {{"bytes", {1, 2, 3}}, {"format", "webp"}, {"quality", 56}}, "main", false);
+    EXPECT_TRUE(list.handled && window.handled && encode.handled);
+    EXPECT_TRUE(ran.empty());
+    EXPECT_EQ(runtime.tasks.size(), 3u);
+    runtime.run_all();
+    EXPECT_EQ(ran, (std::vector<std::string>{"list", "window 7", "webp 56 3"}));
 }
 
 TEST_F(CommandRouterTest, ThreadPoolRunsSpawnedTasks) {

@@ -86,6 +86,38 @@ TEST(LaunchArgs, AnUnknownCaptureModeIsAnErrorThatListsTheModes) {
     }
 }
 
+TEST(LaunchArgs, AnArgumentTheProgramDoesNotTakeIsAnErrorFollowedByTheUsage) {
+    const std::string usage = usage_text("tarn-screenshot");
+    struct Case {
+        Args args;
+        std::optional<std::string> error;
+    };
+    const Case cases[] = {
+        {{"tarn", "--bogus"}, "tarn-screenshot: unknown option \"--bogus\"\n" + usage},
+        {{"tarn", "-v"}, "tarn-screenshot: unknown option \"-v\"\n" + usage},
+        {{"tarn", "--capture"},
+         "tarn-screenshot: --capture needs a mode, as --capture=MODE\n" + usage},
+        {{"tarn", "foo.png"}, "tarn-screenshot: unexpected argument \"foo.png\"\n" + usage},
+        {{"tarn", ""}, "tarn-screenshot: unexpected argument \"\"\n" + usage},
+        {{"tarn", "--startup", "--Startup"},
+         "tarn-screenshot: unknown option \"--Startup\"\n" + usage},
+        {{"tarn", "--help=1"}, "tarn-screenshot: unknown option \"--help=1\"\n" + usage},
+        // The capture mode's own error, wherever it stands.
+        {{"tarn", "-v", "--capture=bogus"},
+         "tarn-screenshot: unknown capture mode \"bogus\"; use one of fullscreen, monitor, region, "
+         "window, scrolling\n"},
+        {{"tarn", "--startup"}, std::nullopt},
+        {{"tarn", "--capture=window", "--startup"}, std::nullopt},
+        {{"tarn", "--help", "-h", "--version"}, std::nullopt},
+        {{"tarn"}, std::nullopt},
+        {{"--bogus"}, std::nullopt},  // the program's own path asks nothing
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(command_line_error(c.args, "tarn-screenshot"), c.error)
+            << ::testing::PrintToString(c.args);
+    }
+}
+
 TEST(LaunchArgs, TheUsageNamesEveryCaptureModeTheProgramTakes) {
     const std::string usage = usage_text("tarn-screenshot");
     EXPECT_EQ(usage.rfind("Usage: tarn-screenshot [OPTION]\n", 0), 0u) << usage;

@@ -1,3 +1,4 @@
+import { useLayoutEffect } from 'react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { act, cleanup, fireEvent, render, screen } from '@testing-library/react';
 import { WindowSelector } from '../../src/capture/windowSelector/WindowSelector.tsx';
@@ -73,6 +74,28 @@ describe('WindowSelector', () => {
     expect(screen.getAllByText('Preview not loaded')).toHaveLength(4);
     expect(screen.getByText('40 available windows')).toBeDefined();
     expect(screen.getByText('Previewing the first 36 windows')).toBeDefined();
+  });
+
+  it('shows the list loading from the first frame it is open in, closed before or opened at once', async () => {
+    host().handle('get_windows', () => new Promise(() => undefined));
+    // What each commit put on the screen, read before the effects that follow it run.
+    const frames: string[] = [];
+    function Frames({ isOpen }: { isOpen: boolean }) {
+      useLayoutEffect(() => void frames.push(document.body.textContent ?? ''));
+      return <WindowSelector isOpen={isOpen} onClose={vi.fn()} onSelect={vi.fn()} />;
+    }
+    const view = render(<Frames isOpen={false} />);
+    frames.length = 0;
+    view.rerender(<Frames isOpen />);
+    view.unmount();
+    render(<Frames isOpen />);
+    expect(frames.length).toBeGreaterThan(1);
+    for (const frame of frames) {
+      expect(frame).toContain('Finding open windows...');
+      expect(frame).not.toContain('available window');
+      expect(frame).not.toContain('No capturable windows found');
+    }
+    await settle();
   });
 
   it('drops the previews of an earlier list after a refresh, and after closing and opening again', async () => {

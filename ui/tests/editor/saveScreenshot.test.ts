@@ -244,18 +244,26 @@ describe('saving', () => {
     expect(renders).toEqual([]);
   });
 
-  it('encodes through the back end when the canvas gives PNG for WebP, never PNG bytes under ".webp"', async () => {
-    settings('webp');
-    host().handle('auto_save_image', ({ dir, fileStem }: Record<string, unknown>) => `${String(dir)}/${String(fileStem)}.webp`);
-    host().handle('fs.read_file', new Uint8Array([82, 73, 70, 70]));
-    host().handle('fs.remove', null);
+  it('encodes through the back end at the quality when the canvas gives PNG for WebP, never PNG bytes under ".webp"', async () => {
+    settings('webp', 55.5);
+    host().handle('encode_export_image', new Uint8Array([82, 73, 70, 70]));
     const { stage, renders } = fakeStage({ x: 0, y: 0, width: 960, height: 540 });
     await downloadScreenshot(stage, annotated);
-    expect(renders[0]?.mimeType).toBe('image/webp');
-    const encode = host().calls.find((c) => c.command === 'auto_save_image')?.args;
-    expect(encode).toMatchObject({ dir: '/run/u/tarn-screenshot-captures', format: 'webp', quality: 80, bytes: new Uint8Array([0, 1, 2]) });
+    expect(renders[0]).toMatchObject({ mimeType: 'image/webp', quality: 0.555 });
+    const encode = host().calls.find((c) => c.command === 'encode_export_image')?.args;
+    expect(encode).toEqual({ format: 'webp', quality: 56, bytes: new Uint8Array([0, 1, 2]) });
     expect(written()).toEqual([['/home/u/Downloads/tarnscreenshot_2026-03-07_09-05-02.webp', [82, 73, 70, 70]]]);
-    expect(host().calls.some((c) => c.command === 'fs.remove')).toBe(true);
+    // The automatic save's command and its file are not borrowed.
+    expect(host().calls.map((c) => c.command)).not.toContain('auto_save_image');
+    expect(host().calls.map((c) => c.command)).not.toContain('fs.read_file');
+  });
+
+  it('fails the save, writing nothing, when the back end answers no picture', async () => {
+    settings('webp');
+    host().handle('encode_export_image', null);
+    const { stage } = fakeStage({ x: 0, y: 0, width: 960, height: 540 });
+    await expect(downloadScreenshot(stage, annotated)).rejects.toThrow('The WEBP encoder answered no picture');
+    expect(written()).toEqual([]);
   });
 
   it('keeps the canvas\'s bytes when they are in the asked format', async () => {

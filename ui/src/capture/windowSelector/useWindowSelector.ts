@@ -21,6 +21,13 @@ export function useWindowSelector(isOpen: boolean): WindowSelectorState {
   const [previews, setPreviews] = useState<ReadonlyMap<number, PreviewState>>(new Map());
   const [isLoadingList, setLoadingList] = useState(false);
   const [isLoadingPreviews, setLoadingPreviews] = useState(false);
+  // Adjusted while rendering: the render that opens the picker already shows the list loading,
+  // where the effect that asks for the list would first let a frame of "0 available windows" paint.
+  const [openSeen, setOpenSeen] = useState(false);
+  if (openSeen !== isOpen) {
+    setOpenSeen(isOpen);
+    if (isOpen) setLoadingList(true);
+  }
   const generation = useRef(0);
   const urls = useRef(new Set<string>());
 

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -34,6 +35,8 @@
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
+#include <cairo-pdf.h>
+#include <cairo.h>
 
 namespace tarn::testing {
 namespace {
@@ -289,13 +292,15 @@ std::vector<ColourRun> colour_runs(const Frame& picture, uint32_t x, uint32_t le
 }
 
 // The marks a scroll bar's thumb or an overlay indicator leaves in the picture's rightmost
-// columns: runs of a neutral grey, darker than a trough, that stand out from the page.
+// columns: runs of a near-neutral grey, darker than a trough, that stand out from the page.
 size_t indicator_marks(const Frame& picture, uint32_t columns) {
     size_t most = 0;
     for (uint32_t x = picture.width - std::min(columns, picture.width); x < picture.width; ++x) {
         size_t marks = 0;
         for (const ColourRun& run : colour_runs(picture, x, 8)) {
-            if (run.r == run.g && run.g == run.b && run.r > 60 && run.r < 225) ++marks;
+            const int low = std::min({run.r, run.g, run.b});
+            const int high = std::max({run.r, run.g, run.b});
+            if (high - low <= 16 && low > 60 && high < 225) ++marks;
         }
         most = std::max(most, marks);
     }
@@ -566,6 +571,130 @@ TEST(ScrollingRealClients, AGtkTextEditorComesOutLineByLineWithoutItsIndicator) 
         << mismatch << all_lines(log);
     EXPECT_EQ(mismatch, "") << all_lines(log);
     EXPECT_LE(indicator_marks(picture, 24), 0u) << all_lines(log);
+}
+
+// --- A document viewer ---------------------------------------------------------------------
+
+// The lines of a PDF, each with a swatch whose colour says its number: the colours of six levels
+// a channel (0, 51, ... 255) that are not grey, in order.
+std::vector<std::array<uint8_t, 3>> document_swatches() {
+    std::vector<std::array<uint8_t, 3>> colours;
+    for (uint32_t r = 0; r < 6; ++r) {
+        for (uint32_t g = 0; g < 6; ++g) {
+            for (uint32_t b = 0; b < 6; ++b) {
+                if (r == g && g == b) continue;
+                colours.push_back({static_cast<uint8_t>(r * 51), static_cast<uint8_t>(g * 51),
+                                   static_cast<uint8_t>(b * 51)});
+            }
+        }
+    }
+    return colours;
+}
+
+// A PDF of `lines` numbered lines, 16 a page.
+void write_numbered_pdf(const std::filesystem::path& path, uint32_t lines) {
+    const auto colours = document_swatches();
+    cairo_surface_t* surface = cairo_pdf_surface_create(path.c_str(), 400, 500);
+    cairo_t* cr = cairo_create(surface);
+    cairo_select_font_face(cr, "sans-serif", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
+    cairo_set_font_size(cr, 14);
+    for (uint32_t n = 1; n <= lines; ++n) {
+        const uint32_t at = (n - 1) % 16;
+        const auto& c = colours[n - 1];
+        cairo_set_source_rgb(cr, c[0] / 255.0, c[1] / 255.0, c[2] / 255.0);
+        cairo_rectangle(cr, 40, 40 + at * 27, 60, 18);
+        cairo_fill(cr);
+        cairo_set_source_rgb(cr, 0, 0, 0);
+        cairo_move_to(cr, 110, 54 + at * 27);
+        cairo_show_text(cr, numbered_line(n).c_str());
+        if (at == 15 || n == lines) cairo_show_page(cr);
+    }
+    cairo_destroy(cr);
+    cairo_surface_finish(surface);
+    cairo_surface_destroy(surface);
+}
+
+// The numbers of the swatches down column `x` of the picture, with their heights.
+std::vector<std::pair<uint32_t, uint32_t>> document_swatches_at(const Frame& picture, uint32_t x) {
+    const auto colours = document_swatches();
+    std::vector<std::pair<uint32_t, uint32_t>> found;
+    for (const ColourRun& run : colour_runs(picture, x, 3)) {
+        const auto it =
+            std::find(colours.begin(), colours.end(), std::array<uint8_t, 3>{run.r, run.g, run.b});
+        if (it != colours.end()) {
+            found.emplace_back(static_cast<uint32_t>(it - colours.begin()) + 1, run.rows);
+        }
+    }
+    return found;
+}
+
+TEST(ScrollingRealClients, APdfInADocumentViewerComesOutLineByLineWithoutItsIndicator) {
+    ScratchFolder scratch;
+    constexpr uint32_t kLines = 200;
+    write_numbered_pdf(scratch.path() / "numbered.pdf", kLines);
+    setenv("XDG_CONFIG_HOME", (scratch.path() / "config").c_str(), 1);
+    setenv("XDG_DATA_HOME", (scratch.path() / "data").c_str(), 1);
+    platform::linux_desktop::SpawnedHelper viewer("/usr/bin/evince",
+                                                  {(scratch.path() / "numbered.pdf").string()});
+    ASSERT_TRUE(viewer.start().ok());
+    unsetenv("XDG_CONFIG_HOME");
+    unsetenv("XDG_DATA_HOME");
+    platform::x11::X11WindowLookup windows;
+    std::optional<pid_t> pid;
+    ASSERT_TRUE(poll_until([&] { return (pid = child_named("evince")).has_value(); }));
+    const auto window = window_of_process(windows, *pid);
+    ASSERT_TRUE(window.has_value()) << "no viewer window";
+    platform::x11::X11Screen screen;
+    std::optional<platform::ScreenRect> rect;
+    // Shown once the first page's first line is drawn; its swatches then say which column to
+    // read.
+    std::optional<uint32_t> column;
+    ASSERT_TRUE(poll_until(
+        [&] {
+            rect = windows.client_rect(*window);
+            if (!rect) return false;
+            const Frame shown = take_at_rest(screen, *rect);
+            for (uint32_t x = 0; x < shown.width; x += 2) {
+                const auto found = document_swatches_at(shown, x);
+                if (found.size() >= 3 && found.front().first == 1) {
+                    column = x + 6;
+                    return true;
+                }
+            }
+            return false;
+        },
+        60s))
+        << "the viewer did not show the document";
+
+    scrolling::testing::FakeScrollLog log;
+    Capture capture = capture_window(*window, windows, log);
+    ASSERT_TRUE(capture.payload && capture.payload->ok())
+        << (capture.payload ? capture.payload->error() : "no window") << all_lines(log);
+    const auto& payload = **capture.payload;
+    const Frame& picture = capture.picture;
+    const auto found = document_swatches_at(picture, *column);
+    ASSERT_FALSE(found.empty()) << all_lines(log);
+    uint32_t least = found.front().second;
+    for (const auto& [n, rows] : found) least = std::min(least, rows);
+    for (size_t i = 0; i < found.size(); ++i) {
+        ASSERT_EQ(found[i].first, i + 1)
+            << "line " << found[i].first << " where line " << i + 1 << " should stand\n"
+            << all_lines(log);
+        // Scaled, a swatch may take a row more or less; a seam in the wrong place takes more.
+        EXPECT_LE(found[i].second, least + 1) << "line " << i + 1 << "\n" << all_lines(log);
+    }
+    if (payload.stop == scrolling::ScrollStop::reached_end) {
+        EXPECT_EQ(found.size(), kLines) << all_lines(log);
+    } else {
+        EXPECT_EQ(payload.stop, scrolling::ScrollStop::frame_limit) << all_lines(log);
+        const auto json = scrolling::scrolling_capture_json(payload);
+        EXPECT_NE(json.value("stopMessage", std::string())
+                      .find("holds the first " + with_thousands(picture.height) + " rows"),
+                  std::string::npos)
+            << json.dump();
+        EXPECT_GT(found.size(), 60u) << all_lines(log);
+    }
+    EXPECT_EQ(indicator_marks(picture, 24), 0u) << all_lines(log);
 }
 
 // Columns at the list's right edge where its scrolling indicator shows.

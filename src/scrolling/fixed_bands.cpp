@@ -7,6 +7,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "scrolling/still_strip.h"
+
 namespace tarn::scrolling {
 namespace {
 
@@ -18,9 +20,6 @@ constexpr uint32_t kMostLiveBoxRows = 64;
 // A fixed bar's edge drawn over the content (a translucent shadow) or a status line whose text
 // was replaced stands right beside moving rows: so many rows of it at most.
 constexpr uint32_t kMostEdgeRows = 32;
-// Columns at the right edge that a scroll bar or indicator may cover, left out when telling
-// whether a row stands elsewhere.
-constexpr uint32_t kIndicatorReach = 40;
 
 struct Span {
     uint32_t first = 0;
@@ -209,7 +208,8 @@ uint32_t band_rows(const RowComparer& rows, uint32_t most, uint32_t width, uint3
     // frame at the top, or of the previous frame at the bottom, that stands nowhere in the other
     // was drawn over the content.
     if (moving_from && *moving_from - box_start <= kMostEdgeRows && !changed_rows.empty()) {
-        const uint32_t compared = width > kIndicatorReach * 6 ? width - kIndicatorReach : width;
+        // A scroll bar or indicator at the right edge is left out: it is drawn over every row.
+        const uint32_t compared = width > kStillStripReach * 6 ? width - kStillStripReach : width;
         bool drawn_over = false;
         bool scrolled = false;
         for (uint32_t i : changed_rows) {

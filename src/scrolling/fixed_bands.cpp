@@ -7,6 +7,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "scrolling/still_strip.h"
+
 namespace tarn::scrolling {
 namespace {
 
@@ -15,6 +17,9 @@ namespace {
 constexpr uint32_t kLiveBoxWidthDivisor = 4;
 constexpr uint32_t kLiveBoxHeightDivisor = 8;
 constexpr uint32_t kMostLiveBoxRows = 64;
+// A fixed bar's edge drawn over the content (a translucent shadow) or a status line whose text
+// was replaced stands right beside moving rows: so many rows of it at most.
+constexpr uint32_t kMostEdgeRows = 32;
 
 struct Span {
     uint32_t first = 0;
@@ -86,6 +91,27 @@ class RowComparer {
         return one_colour(current_, y) && one_colour(previous_, y);
     }
 
+    enum class Elsewhere { one_colour, found, nowhere };
+
+    // Whether row y of one frame (the current one, or the previous) stands at another row of the
+    // other frame, its `columns` leftmost columns compared; a row of one colour tells nothing.
+    Elsewhere stands_elsewhere(uint32_t y, uint32_t columns, bool from_current) const {
+        const Frame& from = from_current ? current_ : previous_;
+        const Frame& in = from_current ? previous_ : current_;
+        const std::string_view wanted = row(from, y).substr(0, size_t{columns} * 4);
+        bool flat = true;
+        for (size_t x = 4; x < wanted.size() && flat; x += 4) {
+            flat = wanted.compare(x, 4, wanted.substr(0, 4)) == 0;
+        }
+        if (flat) return Elsewhere::one_colour;
+        for (uint32_t other = 0; other < current_.height; ++other) {
+            if (other != y && row(in, other).substr(0, size_t{columns} * 4) == wanted) {
+                return Elsewhere::found;
+            }
+        }
+        return Elsewhere::nowhere;
+    }
+
     // Whether row y (its columns in `box`, or all of it) stands again where the move puts it.
     bool moved_with(const Move& move, uint32_t y, std::optional<Span> box = std::nullopt) const {
         const int64_t there = int64_t{y} + move.distance;
@@ -141,7 +167,7 @@ class RowComparer {
 // moved. Rows of the box that moved are
 // content, not a live element: the band ends before them.
 uint32_t band_rows(const RowComparer& rows, uint32_t most, uint32_t width, uint32_t height,
-                   const auto& row) {
+                   bool from_top, const auto& row) {
     const uint32_t box_width = std::max(width / kLiveBoxWidthDivisor, 1u);
     const uint32_t box_rows =
         std::min(kMostLiveBoxRows, std::max(height / kLiveBoxHeightDivisor, 1u));
@@ -150,6 +176,8 @@ uint32_t band_rows(const RowComparer& rows, uint32_t most, uint32_t width, uint3
     uint32_t box_start = 0;
     // The changed rows, as indices from the edge.
     std::vector<uint32_t> changed_rows;
+    // Where rows that moved begin, when they ended the band.
+    std::optional<uint32_t> moving_from;
     for (uint32_t i = 0; i < most; ++i) {
         const std::optional<Span> changed = rows.differing(row(i));
         if (!changed) {
@@ -165,11 +193,38 @@ uint32_t band_rows(const RowComparer& rows, uint32_t most, uint32_t width, uint3
         }
         // A wide change is content, unless the row could not have moved: a bar whose text
         // was replaced.
-        if ((box->end - box->first > box_width && rows.could_have_moved(row(i))) ||
-            i - box_start + 1 > box_rows) {
+        if (box->end - box->first > box_width && rows.could_have_moved(row(i))) {
+            moving_from = i;
             break;
         }
+        if (i - box_start + 1 > box_rows) break;
         changed_rows.push_back(i);
+    }
+    // A few changed rows right beside the moving ones (a shadow over the content's edge, a
+    // status line whose text was replaced) are the bar's when some of them cannot have come
+    // there by the scroll, and none of the others can be told to have. Content that scrolls
+    // brings every row at the top from further down in the previous frame, and keeps every row
+    // at the bottom of the previous frame further up in the current one: a row of the current
+    // frame at the top, or of the previous frame at the bottom, that stands nowhere in the other
+    // was drawn over the content.
+    if (moving_from && *moving_from - box_start <= kMostEdgeRows && !changed_rows.empty()) {
+        // A scroll bar or indicator at the right edge is left out: it is drawn over every row.
+        const uint32_t compared = width > kStillStripReach * 6 ? width - kStillStripReach : width;
+        bool drawn_over = false;
+        bool scrolled = false;
+        for (uint32_t i : changed_rows) {
+            switch (rows.stands_elsewhere(row(i), compared, from_top)) {
+                case RowComparer::Elsewhere::nowhere:
+                    drawn_over = true;
+                    break;
+                case RowComparer::Elsewhere::found:
+                    scrolled = true;
+                    break;
+                case RowComparer::Elsewhere::one_colour:
+                    break;
+            }
+        }
+        if (drawn_over && !scrolled) return *moving_from;
     }
     if (box && box_start < band) {
         std::vector<uint32_t> in_band;
@@ -199,8 +254,9 @@ FixedBands detect_fixed_bands(const Frame& previous, const Frame& current) {
     const uint32_t w = current.width;
     const uint32_t h = current.height;
     const RowComparer rows(previous, current);
-    bands.top = band_rows(rows, h, w, h, [](uint32_t i) { return i; });
-    bands.bottom = band_rows(rows, h - bands.top, w, h, [h](uint32_t i) { return h - 1 - i; });
+    bands.top = band_rows(rows, h, w, h, true, [](uint32_t i) { return i; });
+    bands.bottom =
+        band_rows(rows, h - bands.top, w, h, false, [h](uint32_t i) { return h - 1 - i; });
     return bands;
 }
 

@@ -11,6 +11,7 @@
 #include "scrolling/row_signatures.h"
 #include "scrolling/scroll_debug_format.h"
 #include "scrolling/scroll_fractions.h"
+#include "scrolling/still_strip.h"
 
 namespace tarn::scrolling {
 namespace {
@@ -34,6 +35,18 @@ bool append_rows(Frame& composite, const Frame& frame, uint32_t first_row, uint3
     }
     composite.height += end_row - first_row;
     return true;
+}
+
+// In place, so that it needs no memory: each row moves left over the one before's cut columns.
+void cut_right_columns(Frame& image, uint32_t columns) {
+    if (columns == 0 || columns >= image.width) return;
+    const size_t kept = size_t{image.width - columns} * 4;
+    const size_t stride = row_bytes(image);
+    for (uint32_t y = 1; y < image.height; ++y) {
+        std::memmove(image.rgba.data() + y * kept, image.rgba.data() + y * stride, kept);
+    }
+    image.width -= columns;
+    image.rgba.resize(kept * image.height);
 }
 
 void drop_last_rows(Frame& composite, uint32_t rows) {
@@ -127,9 +140,34 @@ StitchStep stitch_scroll_frame(Composite& composite, Frame& previous, Frame curr
         return {StitchOutcome::no_unique_rows, 0};
     }
 
-    FrameAnalysis analysis =
-        analyse_frame_pair(previous, current, composite.previous_signatures, expected_shift, log);
+    // Compared without the strip known to stand still. A strip that has not shown before (an
+    // overlay indicator that appears once the view scrolls, a thumb beside a still header) can
+    // keep every shift from fitting: then the frames are compared once more without the columns
+    // at the edge that changed where nothing else did.
+    const uint32_t strip = composite.still_strip;
+    Frame masked_previous = with_strip_blanked(previous, strip);
+    Frame masked_current = with_strip_blanked(current, strip);
+    FrameAnalysis analysis = analyse_frame_pair(masked_previous, masked_current,
+                                                composite.previous_signatures, expected_shift, log);
     composite.previous_signatures.reset();
+    if (analysis.comparable && !analysis.search.found && !analysis.search.ambiguous) {
+        const uint32_t alone = strip_changed_alone(masked_previous, masked_current);
+        if (alone > strip) {
+            Frame wider_previous = with_strip_blanked(masked_previous, alone);
+            Frame wider_current = with_strip_blanked(masked_current, alone);
+            FrameAnalysis wider = analyse_frame_pair(wider_previous, wider_current, std::nullopt,
+                                                     expected_shift, log);
+            if (wider.comparable && (wider.search.found || wider.search.ambiguous)) {
+                log.debug_line(fmt::format(
+                    "Frame {}: compared without the {} columns at the right edge that changed "
+                    "alone",
+                    frame_number, alone));
+                analysis = std::move(wider);
+                masked_previous = std::move(wider_previous);
+                masked_current = std::move(wider_current);
+            }
+        }
+    }
     // Too few rows changed to have scrolled: something changed in place (a clock, a caret).
     if (!analysis.comparable)
         return changed_in_place(previous, std::move(current), frame_number, log);
@@ -146,6 +184,17 @@ StitchStep stitch_scroll_frame(Composite& composite, Frame& previous, Frame curr
         "candidates={}",
         frame_number, top, bands.bottom, columns.size(), search.found ? search.overlap : 0,
         search.best_score, format_debug_candidates(search.candidates)));
+    // Before a step was measured, a change confined to part of the view, beside textured rows
+    // that stood still, is no scroll even where a shift fits it: a selection moved from one item
+    // to the next fits a shift of one item, the items differing only in their number. Scrolling
+    // would have moved the still rows too. Later, a scroll taken for a change in place would
+    // lose the rows it brought.
+    const bool confined = (end - top) * kInPlaceRowsDivisor <= h;
+    const uint32_t still_textured =
+        std::max(textured_rows(masked_current, 0, top), textured_rows(masked_current, end, h));
+    if (!expected_shift && confined && still_textured * kStillTexturedRowsDivisor >= h) {
+        return changed_in_place(previous, std::move(current), frame_number, log);
+    }
     if (search.ambiguous) {
         log.line(fmt::format(
             "[capture/scrolling/frame {}] the content repeats: stopping with the rows stitched so "
@@ -153,20 +202,23 @@ StitchStep stitch_scroll_frame(Composite& composite, Frame& previous, Frame curr
             frame_number));
         return {StitchOutcome::ambiguous_shift, 0};
     }
-    if (!search.found) {
-        // Only before a step was measured: a first input that moved a selection or a caret.
-        // Later, a scroll taken for a change in place would lose the rows it brought.
-        const bool confined = (end - top) * kInPlaceRowsDivisor <= h;
-        const uint32_t still_textured =
-            std::max(textured_rows(current, 0, top), textured_rows(current, end, h));
-        if (!expected_shift && confined && still_textured * kStillTexturedRowsDivisor >= h) {
-            return changed_in_place(previous, std::move(current), frame_number, log);
-        }
-        return no_reliable_overlap(frame_number, log);
-    }
+    if (!search.found) return no_reliable_overlap(frame_number, log);
 
     const uint32_t rows = end - top;
     const uint32_t shift = rows - search.overlap;
+    // Columns at the edge that did not follow the content stand still over it: from now on they
+    // take no part, and the picture is cut without them.
+    const uint32_t left_behind =
+        shift == 0 ? 0 : strip_left_behind(previous, current, top, end, shift);
+    if (left_behind > composite.still_strip) {
+        composite.still_strip = left_behind;
+        log.line(fmt::format(
+            "[capture/scrolling/frame {}] the {} columns at the right edge stand still over the "
+            "content: left out of the picture",
+            frame_number, composite.still_strip));
+        // Made over other columns than the next comparison uses.
+        current_signatures.columns.clear();
+    }
     if (shift == 0) {
         previous = std::move(current);
         composite.previous_signatures = std::move(current_signatures);
@@ -217,14 +269,16 @@ StitchStep stitch_scroll_frame(Composite& composite, Frame& previous, Frame curr
 }
 
 void finish_composite(Composite& composite, const Frame& last_frame) {
-    if (last_frame.width != composite.image.width) return;
-    if (composite.last_frame_row + 1 >= last_frame.height) return;
     // Without memory for them the picture ends at the last scrolling row.
-    if (!append_rows(composite.image, last_frame, composite.last_frame_row + 1,
-                     last_frame.height)) {
-        return;
+    if (last_frame.width == composite.image.width &&
+        composite.last_frame_row + 1 < last_frame.height &&
+        append_rows(composite.image, last_frame, composite.last_frame_row + 1, last_frame.height)) {
+        composite.last_frame_row = last_frame.height - 1;
     }
-    composite.last_frame_row = last_frame.height - 1;
+    if (composite.still_strip != 0) {
+        cut_right_columns(composite.image, composite.still_strip);
+        composite.still_strip = 0;
+    }
 }
 
 Result<std::vector<uint8_t>> encode_scroll_png(const Composite& composite, ScrollLog& log) {

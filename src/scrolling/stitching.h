@@ -31,6 +31,9 @@ struct Composite {
         RowSignatures rows;
     };
     std::optional<Signatures> previous_signatures;
+    // Columns at the right edge that stood still over moving content (a scroll bar, an overlay
+    // indicator): left out of every comparison, and cut from the picture when it is finished.
+    uint32_t still_strip = 0;
 };
 
 // The first frame, whole.
@@ -86,7 +89,8 @@ StitchStep stitch_scroll_frame(Composite& composite, Frame& previous, Frame curr
                                uint32_t frame_number, std::optional<uint32_t> expected_shift,
                                ScrollLog& log);
 
-// Adds, once, the last frame's rows below the picture's end: the fixed footer or border.
+// Adds, once, the last frame's rows below the picture's end (the fixed footer or border), and
+// cuts the still strip from the picture.
 void finish_composite(Composite& composite, const Frame& last_frame);
 
 // Unfiltered, fast-deflate RGBA PNG of the composite, with the final summary line.

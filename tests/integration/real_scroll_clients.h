@@ -1,7 +1,8 @@
 #pragma once
 
 // Real clients for the scrolling capture's tests and benchmark: a terminal (xterm) with a
-// bitmap font and a GTK list of its own, each started as a child process.
+// bitmap font and otherwise its default settings and a GTK list of its own, each started as a child
+// process.
 #include <unistd.h>
 
 #include <algorithm>
@@ -88,8 +89,8 @@ struct Terminal {
     explicit Terminal(std::vector<std::string> args, const std::string& place = "+120+80")
         : process("/usr/bin/xterm", [&] {
               std::vector<std::string> all{
-                  "-fn",           "6x13", "-b",   std::to_string(kBorder),       "-geometry",
-                  "80x40" + place, "+sb",  "-xrm", "XTerm*scrollTtyOutput: false"};
+                  "-fn",       "6x13",          "-b", std::to_string(kBorder),
+                  "-geometry", "80x40" + place, "+sb"};
               all.insert(all.end(), args.begin(), args.end());
               return all;
           }()) {}

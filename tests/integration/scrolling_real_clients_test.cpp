@@ -1,12 +1,16 @@
 // The scrolling capture of real clients on the virtual display: a terminal paging a numbered log,
-// the same terminal's own scrollback, and a GTK list whose rows differ only in a number. Each
-// picture is checked line by line against the text the client was given: every line once, in
-// order, pixel for pixel.
+// the same terminal's own scrollback (by a program that shows typed keys and by one that does
+// not), a GTK list whose rows differ only in a number, a browser page with a sticky header and a
+// scroll bar, a GTK list dialog and a GTK text editor with overlay indicators. The terminals' and
+// the browser's pictures are read back line by line against the text they were given: every line
+// once, in order, pixel for pixel; the dialog's and the editor's lines each once, a row height
+// apart, with no copy of the indicator beside them.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -19,6 +23,7 @@
 #include <vector>
 
 #include "base/clock.h"
+#include "base/json.h"
 #include "base/strict_png.h"
 #include "fake_scroll_log.h"
 #include "platform/x11/x11_input.h"
@@ -29,6 +34,9 @@
 // Last: Xlib defines macros (Status, None) that clash with names of ours.
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+#include <cairo-pdf.h>
+#include <cairo.h>
 
 namespace tarn::testing {
 namespace {
@@ -59,14 +67,17 @@ class ScratchFolder {
     std::optional<std::string> old_;
 };
 
-// The same, over the columns left of `columns` only.
+// Whether rows of two pictures are the same over their `columns` leftmost columns.
 bool left_rows_equal(const Frame& a, uint32_t a_row, const Frame& b, uint32_t b_row, uint32_t rows,
                      uint32_t columns) {
-    if (a.width != b.width || a_row + rows > a.height || b_row + rows > b.height) return false;
-    const size_t stride = size_t{a.width} * 4;
+    if (a.width < columns || b.width < columns || a_row + rows > a.height ||
+        b_row + rows > b.height) {
+        return false;
+    }
     for (uint32_t y = 0; y < rows; ++y) {
-        const auto from = a.rgba.begin() + (a_row + y) * stride;
-        if (!std::equal(from, from + size_t{columns} * 4, b.rgba.begin() + (b_row + y) * stride)) {
+        const auto from = a.rgba.begin() + size_t{a_row + y} * a.width * 4;
+        if (!std::equal(from, from + size_t{columns} * 4,
+                        b.rgba.begin() + size_t{b_row + y} * b.width * 4)) {
             return false;
         }
     }
@@ -116,54 +127,84 @@ Capture capture_window(uint32_t window, platform::x11::X11WindowLookup& windows,
     return capture;
 }
 
-TEST(ScrollingRealClients, ATerminalPagingANumberedLogComesOutLineByLine) {
-    ScratchFolder scratch;
-    constexpr uint32_t kLines = 600;
-    write_numbered_log(scratch.path() / "f", kLines);
-    Terminal terminal({"-e", "less", (scratch.path() / "f").string()});
-    platform::x11::X11WindowLookup windows;
-    const auto window = terminal.start(windows);
-    ASSERT_TRUE(window.has_value()) << "no terminal window";
-    const auto rect = windows.client_rect(*window);
-    ASSERT_TRUE(rect.has_value());
-    platform::x11::X11Screen screen;
-    // The first screen, less's prompt at the bottom.
-    Frame at_start;
-    ASSERT_TRUE(poll_until([&] {
-        at_start = take_at_rest(screen, *rect);
-        std::vector<std::string> text;
-        for (uint32_t n = 1; n < kRows; ++n) text.push_back(numbered_line(n));
-        return terminal_shows(at_start, text);
-    })) << "the terminal did not show the log";
-    std::vector<std::string> text;
-    for (uint32_t n = 1; n < kRows; ++n) text.push_back(numbered_line(n));
-    const TerminalFont font(at_start, text);
-    ASSERT_EQ(at_start.width, kBorder * 2 + kColumns * kCellWidth);
-    ASSERT_EQ(at_start.height, kBorder * 2 + kRows * kCellRows);
-
-    scrolling::testing::FakeScrollLog log(true);
-    Capture capture = capture_window(*window, windows, log);
-    ASSERT_TRUE(capture.payload && capture.payload->ok())
-        << (capture.payload ? capture.payload->error() : "no window") << all_lines(log);
-    const auto& payload = **capture.payload;
-    EXPECT_EQ(payload.stop, scrolling::ScrollStop::reached_end) << all_lines(log);
-    EXPECT_EQ(count_containing(log, "input_mode=DownArrow"), count_containing(log, "input_mode="))
-        << "the Down Arrow paged the log throughout\n"
-        << all_lines(log);
-    const Frame at_end = take_at_rest(screen, *rect);
-    EXPECT_EQ(terminal_picture_mismatch(capture.picture, at_start, at_end, font, 1, kLines), "")
-        << all_lines(log);
+// Sends one key, as typed, to the window with the focus.
+void type_key(KeySym key) {
+    Display* display = XOpenDisplay(nullptr);
+    if (display == nullptr) return;
+    const KeyCode code = XKeysymToKeycode(display, key);
+    XTestFakeKeyEvent(display, code, True, CurrentTime);
+    XTestFakeKeyEvent(display, code, False, CurrentTime);
+    XSync(display, False);
+    XCloseDisplay(display);
 }
 
-TEST(ScrollingRealClients, ATerminalsOwnScrollbackTurnedByTheWheelComesOutLineByLine) {
+// Fresh, less shows the file's name at the bottom; after a command, its prompt, which reads
+// "(END)" once the last screen is shown.
+TEST(ScrollingRealClients, ATerminalPagingANumberedLogComesOutLineByLine) {
+    struct Case {
+        uint32_t lines;
+        bool command_first;
+    };
+    for (const Case c : {Case{600, false}, Case{300, true}}) {
+        SCOPED_TRACE(c.command_first ? "after a command" : "freshly opened");
+        ScratchFolder scratch;
+        const uint32_t lines = c.lines;
+        write_numbered_log(scratch.path() / "f", lines);
+        Terminal terminal({"-e", "less", (scratch.path() / "f").string()});
+        platform::x11::X11WindowLookup windows;
+        const auto window = terminal.start(windows);
+        ASSERT_TRUE(window.has_value()) << "no terminal window";
+        const auto rect = windows.client_rect(*window);
+        ASSERT_TRUE(rect.has_value());
+        platform::x11::X11Screen screen;
+        std::vector<std::string> text;
+        for (uint32_t n = 1; n < kRows; ++n) text.push_back(numbered_line(n));
+        // The first screen, less's prompt at the bottom.
+        Frame at_start;
+        ASSERT_TRUE(poll_until([&] {
+            at_start = take_at_rest(screen, *rect);
+            return terminal_shows(at_start, text);
+        })) << "the terminal did not show the log";
+        if (c.command_first) {
+            const Frame fresh = at_start;
+            ASSERT_TRUE(poll_until([&] {
+                const auto focused = windows.focused_window();
+                if (!focused || *focused != *window) return false;
+                type_key(XK_g);
+                at_start = take_at_rest(screen, *rect);
+                return at_start.rgba != fresh.rgba;
+            })) << "less did not take the command";
+        }
+        const TerminalFont font(at_start, text);
+        ASSERT_EQ(at_start.width, kBorder * 2 + kColumns * kCellWidth);
+        ASSERT_EQ(at_start.height, kBorder * 2 + kRows * kCellRows);
+
+        scrolling::testing::FakeScrollLog log(true);
+        Capture capture = capture_window(*window, windows, log);
+        ASSERT_TRUE(capture.payload && capture.payload->ok())
+            << (capture.payload ? capture.payload->error() : "no window") << all_lines(log);
+        const auto& payload = **capture.payload;
+        EXPECT_EQ(payload.stop, scrolling::ScrollStop::reached_end) << all_lines(log);
+        EXPECT_EQ(count_containing(log, "input_mode=DownArrow"),
+                  count_containing(log, "input_mode="))
+            << "the Down Arrow paged the log throughout\n"
+            << all_lines(log);
+        const Frame at_end = take_at_rest(screen, *rect);
+        EXPECT_EQ(terminal_picture_mismatch(capture.picture, at_start, at_end, font, 1, lines), "")
+            << all_lines(log);
+    }
+}
+
+// The terminal's own scrollback, turned back to the log's first line by the wheel, and captured
+// by the wheel. `program`: what runs in the terminal once the log is printed.
+void capture_the_scrollback(const std::string& program, bool typed_key_moves_the_view) {
     ScratchFolder scratch;
-    constexpr uint32_t kLines = 600;
+    constexpr uint32_t kLines = 400;
     write_numbered_log(scratch.path() / "f", kLines);
-    // The log printed, then a title that says so, then a program that reads nothing and shows no
-    // key that is pressed.
+    // The log printed, then a title that says so, then the program.
     Terminal terminal({"-sl", "2000", "-e", "sh", "-c",
                        "cat '" + (scratch.path() / "f").string() +
-                           "'; printf '\\033]2;printed\\007'; stty -echo; exec sleep 100000"});
+                           "'; printf '\\033]2;printed\\007'; " + program});
     platform::x11::X11WindowLookup windows;
     const auto window = terminal.start(windows);
     ASSERT_TRUE(window.has_value()) << "no terminal window";
@@ -205,10 +246,455 @@ TEST(ScrollingRealClients, ATerminalsOwnScrollbackTurnedByTheWheelComesOutLineBy
     const auto& payload = **capture.payload;
     EXPECT_EQ(payload.stop, scrolling::ScrollStop::reached_end) << all_lines(log);
     EXPECT_GT(count_containing(log, "input_mode=Wheel"), 0u) << all_lines(log);
+    EXPECT_EQ(count_containing(log, "the Down Arrow moved the view elsewhere"),
+              typed_key_moves_the_view ? 1u : 0u)
+        << all_lines(log);
     const Frame at_end = take_at_rest(screen, *rect);
-    // At the end the terminal shows the log's last lines and the empty line with the cursor.
+    // At the end the terminal shows the log's last lines and the line with the cursor (and
+    // what the key typed there).
     EXPECT_EQ(terminal_picture_mismatch(capture.picture, at_start, at_end, font, 1, kLines), "")
         << all_lines(log);
+}
+
+// A program that reads nothing and shows no key that is pressed: the key moves nothing.
+TEST(ScrollingRealClients, ATerminalsOwnScrollbackTurnedByTheWheelComesOutLineByLine) {
+    capture_the_scrollback("stty -echo; exec sleep 100000", false);
+}
+
+// A program that reads its input and shows it, as a shell does: the key is typed there, and the
+// terminal jumps to its end to show it.
+TEST(ScrollingRealClients, ATerminalThatShowsTheTypedKeyIsTakenBackAndTurnedByTheWheel) {
+    capture_the_scrollback("exec cat", true);
+}
+
+// --- Programs that draw a scroll bar or an indicator ----------------------------------------
+
+// Rows of the picture, top down, where column `x` shows one colour for `least` rows or more.
+struct ColourRun {
+    uint32_t first = 0;
+    uint32_t rows = 0;
+    uint8_t r = 0, g = 0, b = 0;
+};
+
+std::vector<ColourRun> colour_runs(const Frame& picture, uint32_t x, uint32_t least) {
+    std::vector<ColourRun> runs;
+    for (uint32_t y = 0; y < picture.height;) {
+        const uint8_t* p = &picture.rgba[(size_t{y} * picture.width + x) * 4];
+        uint32_t end = y + 1;
+        while (end < picture.height &&
+               std::equal(p, p + 3, &picture.rgba[(size_t{end} * picture.width + x) * 4])) {
+            ++end;
+        }
+        if (end - y >= least) runs.push_back({y, end - y, p[0], p[1], p[2]});
+        y = end;
+    }
+    return runs;
+}
+
+// The marks a scroll bar's thumb or an overlay indicator leaves in the picture's rightmost
+// columns: runs of a near-neutral grey, darker than a trough, that stand out from the page.
+size_t indicator_marks(const Frame& picture, uint32_t columns) {
+    size_t most = 0;
+    for (uint32_t x = picture.width - std::min(columns, picture.width); x < picture.width; ++x) {
+        size_t marks = 0;
+        for (const ColourRun& run : colour_runs(picture, x, 8)) {
+            const int low = std::min({run.r, run.g, run.b});
+            const int high = std::max({run.r, run.g, run.b});
+            if (high - low <= 16 && low > 60 && high < 225) ++marks;
+        }
+        most = std::max(most, marks);
+    }
+    return most;
+}
+
+// Lines of a page, each with a swatch whose colour says its number, so that the picture can be
+// read back exactly: swatch n is (30 + 50 * (n / 200), 20 + n % 200, 210).
+constexpr uint32_t kSwatchRows = 20;
+std::optional<uint32_t> swatch_number(const ColourRun& run) {
+    if (run.b != 210 || run.r < 30 || (run.r - 30) % 50 != 0 || run.g < 20 || run.g >= 220) {
+        return std::nullopt;
+    }
+    return (run.r - 30) / 50 * 200 + (run.g - 20);
+}
+
+// Says where the swatches read down the picture's column `x` are not 1 .. `last`, once each, in
+// order and whole.
+std::string swatch_mismatch(const Frame& picture, uint32_t x, uint32_t last) {
+    uint32_t expected = 1;
+    for (const ColourRun& run : colour_runs(picture, x, 2)) {
+        const auto n = swatch_number(run);
+        if (!n) continue;
+        if (*n != expected) {
+            return "line " + std::to_string(*n) + " stands where line " + std::to_string(expected) +
+                   " should, at row " + std::to_string(run.first);
+        }
+        if (run.rows != kSwatchRows) {
+            return "line " + std::to_string(*n) + " is " + std::to_string(run.rows) + " rows high";
+        }
+        ++expected;
+    }
+    if (expected != last + 1) return "the picture ends before line " + std::to_string(expected);
+    return {};
+}
+
+// A long page with a sticky header in a browser whose scroll bar shows beside it.
+TEST(ScrollingRealClients, ABrowserPageWithAStickyHeaderAndAScrollBarComesOutLineByLine) {
+    ScratchFolder scratch;
+    constexpr uint32_t kLines = 300;
+    {
+        std::ofstream page(scratch.path() / "page.html");
+        page << "<!doctype html><html><head><style>"
+                "body{margin:0;font:15px sans-serif;background:#fff}"
+                "header{position:sticky;top:0;height:64px;background:rgb(52,68,86);color:#fff}"
+                ".l{height:24px;display:flex;align-items:center}"
+                ".s{width:40px;height:20px;margin-right:10px}"
+                "</style></head><body><header>A sticky header</header>";
+        for (uint32_t n = 1; n <= kLines; ++n) {
+            page << "<div class=l><span class=s style=\"background:rgb(" << 30 + 50 * (n / 200)
+                 << "," << 20 + n % 200 << ",210)\"></span>line number " << n << "</div>";
+        }
+        page << "</body></html>";
+    }
+    std::vector<std::string> args{"--no-first-run",
+                                  "--no-default-browser-check",
+                                  "--disable-background-networking",
+                                  "--disable-component-update",
+                                  "--disable-sync",
+                                  "--disable-gpu",
+                                  "--force-color-profile=srgb",
+                                  "--force-device-scale-factor=1",
+                                  "--password-store=basic",
+                                  "--user-data-dir=" + (scratch.path() / "profile").string(),
+                                  "--window-position=80,60",
+                                  "--window-size=900,800",
+                                  "file://" + (scratch.path() / "page.html").string()};
+    if (geteuid() == 0) args.insert(args.begin(), "--no-sandbox");
+    platform::linux_desktop::SpawnedHelper browser("/usr/bin/chromium", args);
+    ASSERT_TRUE(browser.start().ok());
+    platform::x11::X11WindowLookup windows;
+    std::optional<pid_t> pid;
+    ASSERT_TRUE(poll_until([&] { return (pid = child_named("chromium")).has_value(); }));
+    const auto window = window_of_process(windows, *pid);
+    ASSERT_TRUE(window.has_value()) << "no browser window";
+    platform::x11::X11Screen screen;
+    std::optional<platform::ScreenRect> rect;
+    // Shown once the page's first line and its scroll bar are drawn.
+    Frame at_start;
+    ASSERT_TRUE(poll_until(
+        [&] {
+            rect = windows.client_rect(*window);
+            if (!rect) return false;
+            at_start = take_at_rest(screen, *rect);
+            const auto runs = colour_runs(at_start, 20, 2);
+            return std::any_of(runs.begin(), runs.end(),
+                               [](const ColourRun& run) { return swatch_number(run) == 1u; }) &&
+                   indicator_marks(at_start, 16) == 1;
+        },
+        60s))
+        << "the browser did not show the page with its scroll bar";
+
+    scrolling::testing::FakeScrollLog log;
+    Capture capture = capture_window(*window, windows, log);
+    ASSERT_TRUE(capture.payload && capture.payload->ok())
+        << (capture.payload ? capture.payload->error() : "no window") << all_lines(log);
+    EXPECT_EQ((**capture.payload).stop, scrolling::ScrollStop::reached_end) << all_lines(log);
+    EXPECT_EQ(swatch_mismatch(capture.picture, 20, kLines), "") << all_lines(log);
+    EXPECT_LE(indicator_marks(capture.picture, 16), 1u) << all_lines(log);
+}
+
+// The lines of text in the picture's columns [first, end): runs of rows in which some pixel
+// differs from the row's first, as the picture of each run, with where it starts.
+struct TextLine {
+    uint32_t top = 0;
+    std::vector<uint8_t> pixels;
+};
+
+std::vector<TextLine> text_lines(const Frame& picture, uint32_t first, uint32_t end) {
+    const auto row_at = [&](uint32_t y) {
+        return &picture.rgba[(size_t{y} * picture.width + first) * 4];
+    };
+    std::vector<TextLine> lines;
+    std::optional<TextLine> open;
+    uint32_t last_ink = 0;
+    for (uint32_t y = 0; y < picture.height; ++y) {
+        const uint8_t* row = row_at(y);
+        // A text caret, one column wide, is no text.
+        uint32_t ink = 0;
+        for (uint32_t x = 1; x < end - first && ink < 2; ++x) {
+            ink += std::equal(row, row + 3, row + x * 4) ? 0 : 1;
+        }
+        if (ink < 2) continue;
+        // A dot above a letter, a stroke below: rows of one line apart by a blank row or two.
+        if (open && y - last_ink > 3) {
+            lines.push_back(std::move(*open));
+            open.reset();
+        }
+        if (!open) open = TextLine{y, {}};
+        for (uint32_t r = open->pixels.empty() ? y : last_ink + 1; r <= y; ++r) {
+            open->pixels.insert(open->pixels.end(), row_at(r), row_at(r) + (end - first) * 4);
+        }
+        last_ink = y;
+    }
+    if (open) lines.push_back(std::move(*open));
+    return lines;
+}
+
+// The number as the user's messages write it: 15,619.
+std::string with_thousands(uint32_t n) {
+    const std::string digits = std::to_string(n);
+    std::string out;
+    for (size_t i = 0; i < digits.size(); ++i) {
+        if (i > 0 && (digits.size() - i) % 3 == 0) out += ',';
+        out += digits[i];
+    }
+    return out;
+}
+
+// Lines of text that follow each other a row height apart, the program's own text above them
+// (a dialog's words, a column header) aside: how many there are, each once, up to the first
+// break in the spacing, which may come only from what stands below them (buttons, a status bar)
+// in the picture's last 120 rows. `mismatch` says where they are not.
+uint32_t evenly_spaced_lines(const Frame& picture, uint32_t first, uint32_t end,
+                             std::string& mismatch) {
+    const std::vector<TextLine> lines = text_lines(picture, first, end);
+    const auto gap = [&](size_t i) { return lines[i + 1].top - lines[i].top; };
+    size_t first_line = 0;
+    while (first_line + 5 < lines.size() &&
+           !(gap(first_line) == gap(first_line + 1) && gap(first_line) == gap(first_line + 2) &&
+             gap(first_line) == gap(first_line + 3))) {
+        ++first_line;
+    }
+    if (first_line + 5 >= lines.size()) {
+        mismatch = "no evenly spaced lines";
+        return 0;
+    }
+    const uint32_t row_height = gap(first_line);
+    std::map<std::vector<uint8_t>, uint32_t> seen;
+    uint32_t count = 0;
+    for (size_t i = first_line; i < lines.size(); ++i) {
+        if (i > first_line && lines[i].top - lines[i - 1].top != row_height) {
+            if (lines[i].top + 120 <= picture.height) {
+                mismatch = "a gap of " + std::to_string(lines[i].top - lines[i - 1].top) +
+                           " rows above row " + std::to_string(lines[i].top);
+            }
+            break;
+        }
+        const auto [at, fresh] = seen.emplace(lines[i].pixels, lines[i].top);
+        if (!fresh) {
+            mismatch = "the line at row " + std::to_string(lines[i].top) + " stands at row " +
+                       std::to_string(at->second) + " too";
+            break;
+        }
+        ++count;
+    }
+    return count;
+}
+
+// A GTK list of numbered items, clicked on an item, whose overlay indicator shows only while it
+// scrolls; the capture's click selects an item, and its Down Arrow moves the selection.
+TEST(ScrollingRealClients, AGtkListDialogComesOutItemByItemWithoutItsIndicator) {
+    ScratchFolder scratch;
+    constexpr uint32_t kItems = 2000;
+    std::vector<std::string> args{"--list", "--title=numbered", "--column=Item", "--width=500",
+                                  "--height=600"};
+    for (uint32_t n = 1; n <= kItems; ++n) args.push_back("Item_number_" + std::to_string(n));
+    platform::linux_desktop::SpawnedHelper dialog("/usr/bin/zenity", args);
+    ASSERT_TRUE(dialog.start().ok());
+    platform::x11::X11WindowLookup windows;
+    std::optional<pid_t> pid;
+    ASSERT_TRUE(poll_until([&] { return (pid = child_named("zenity")).has_value(); }));
+    const auto window = window_of_process(windows, *pid);
+    ASSERT_TRUE(window.has_value()) << "no list window";
+    platform::x11::X11Screen screen;
+    const auto rect = windows.client_rect(*window);
+    ASSERT_TRUE(rect.has_value());
+    const Frame at_start = take_at_rest(screen, *rect);
+
+    scrolling::testing::FakeScrollLog log;
+    Capture capture = capture_window(*window, windows, log);
+    ASSERT_TRUE(capture.payload && capture.payload->ok())
+        << (capture.payload ? capture.payload->error() : "no window") << all_lines(log);
+    const auto& payload = **capture.payload;
+    const Frame& picture = capture.picture;
+    EXPECT_EQ(payload.stop, scrolling::ScrollStop::frame_limit) << all_lines(log);
+    const auto json = scrolling::scrolling_capture_json(payload);
+    EXPECT_NE(json.value("stopMessage", std::string())
+                  .find("holds the first " + with_thousands(picture.height) + " rows"),
+              std::string::npos)
+        << json.dump();
+
+    // The items' text, left of the indicator.
+    std::string mismatch;
+    EXPECT_GT(evenly_spaced_lines(picture, 15, 300, mismatch), 400u) << mismatch << all_lines(log);
+    EXPECT_EQ(mismatch, "") << all_lines(log);
+    // Nothing of the indicator beside them.
+    EXPECT_LE(indicator_marks(picture, 24), 0u) << all_lines(log);
+}
+
+// A GTK text editor on a numbered file, its text view showing an overlay indicator while it
+// scrolls.
+TEST(ScrollingRealClients, AGtkTextEditorComesOutLineByLineWithoutItsIndicator) {
+    ScratchFolder scratch;
+    constexpr uint32_t kLines = 3000;
+    write_numbered_log(scratch.path() / "numbered.txt", kLines);
+    setenv("XDG_CONFIG_HOME", (scratch.path() / "config").c_str(), 1);
+    platform::linux_desktop::SpawnedHelper editor(
+        "/usr/bin/mousepad", {"--disable-server", (scratch.path() / "numbered.txt").string()});
+    ASSERT_TRUE(editor.start().ok());
+    unsetenv("XDG_CONFIG_HOME");
+    platform::x11::X11WindowLookup windows;
+    std::optional<pid_t> pid;
+    ASSERT_TRUE(poll_until([&] { return (pid = child_named("mousepad")).has_value(); }));
+    const auto window = window_of_process(windows, *pid);
+    ASSERT_TRUE(window.has_value()) << "no editor window";
+    platform::x11::X11Screen screen;
+    const auto rect = windows.client_rect(*window);
+    ASSERT_TRUE(rect.has_value());
+    take_at_rest(screen, *rect);
+
+    scrolling::testing::FakeScrollLog log;
+    Capture capture = capture_window(*window, windows, log);
+    ASSERT_TRUE(capture.payload && capture.payload->ok())
+        << (capture.payload ? capture.payload->error() : "no window") << all_lines(log);
+    const auto& payload = **capture.payload;
+    const Frame& picture = capture.picture;
+    EXPECT_TRUE(payload.stop == scrolling::ScrollStop::frame_limit ||
+                payload.stop == scrolling::ScrollStop::height_limit)
+        << all_lines(log);
+    const auto json = scrolling::scrolling_capture_json(payload);
+    EXPECT_NE(json.value("stopMessage", std::string())
+                  .find("holds the first " + with_thousands(picture.height) + " rows"),
+              std::string::npos)
+        << json.dump();
+    std::string mismatch;
+    EXPECT_GT(evenly_spaced_lines(picture, 4, std::min(picture.width, 300u), mismatch), 400u)
+        << mismatch << all_lines(log);
+    EXPECT_EQ(mismatch, "") << all_lines(log);
+    EXPECT_LE(indicator_marks(picture, 24), 0u) << all_lines(log);
+}
+
+// --- A document viewer ---------------------------------------------------------------------
+
+// The lines of a PDF, each with a swatch whose colour says its number: the colours of six levels
+// a channel (0, 51, ... 255) that are not grey, in order.
+std::vector<std::array<uint8_t, 3>> document_swatches() {
+    std::vector<std::array<uint8_t, 3>> colours;
+    for (uint32_t r = 0; r < 6; ++r) {
+        for (uint32_t g = 0; g < 6; ++g) {
+            for (uint32_t b = 0; b < 6; ++b) {
+                if (r == g && g == b) continue;
+                colours.push_back({static_cast<uint8_t>(r * 51), static_cast<uint8_t>(g * 51),
+                                   static_cast<uint8_t>(b * 51)});
+            }
+        }
+    }
+    return colours;
+}
+
+// A PDF of `lines` numbered lines, 16 a page.
+void write_numbered_pdf(const std::filesystem::path& path, uint32_t lines) {
+    const auto colours = document_swatches();
+    cairo_surface_t* surface = cairo_pdf_surface_create(path.c_str(), 400, 500);
+    cairo_t* cr = cairo_create(surface);
+    cairo_select_font_face(cr, "sans-serif", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
+    cairo_set_font_size(cr, 14);
+    for (uint32_t n = 1; n <= lines; ++n) {
+        const uint32_t at = (n - 1) % 16;
+        const auto& c = colours[n - 1];
+        cairo_set_source_rgb(cr, c[0] / 255.0, c[1] / 255.0, c[2] / 255.0);
+        cairo_rectangle(cr, 40, 40 + at * 27, 60, 18);
+        cairo_fill(cr);
+        cairo_set_source_rgb(cr, 0, 0, 0);
+        cairo_move_to(cr, 110, 54 + at * 27);
+        cairo_show_text(cr, numbered_line(n).c_str());
+        if (at == 15 || n == lines) cairo_show_page(cr);
+    }
+    cairo_destroy(cr);
+    cairo_surface_finish(surface);
+    cairo_surface_destroy(surface);
+}
+
+// The numbers of the swatches down column `x` of the picture, with their heights.
+std::vector<std::pair<uint32_t, uint32_t>> document_swatches_at(const Frame& picture, uint32_t x) {
+    const auto colours = document_swatches();
+    std::vector<std::pair<uint32_t, uint32_t>> found;
+    for (const ColourRun& run : colour_runs(picture, x, 3)) {
+        const auto it =
+            std::find(colours.begin(), colours.end(), std::array<uint8_t, 3>{run.r, run.g, run.b});
+        if (it != colours.end()) {
+            found.emplace_back(static_cast<uint32_t>(it - colours.begin()) + 1, run.rows);
+        }
+    }
+    return found;
+}
+
+TEST(ScrollingRealClients, APdfInADocumentViewerComesOutLineByLineWithoutItsIndicator) {
+    ScratchFolder scratch;
+    constexpr uint32_t kLines = 200;
+    write_numbered_pdf(scratch.path() / "numbered.pdf", kLines);
+    setenv("XDG_CONFIG_HOME", (scratch.path() / "config").c_str(), 1);
+    setenv("XDG_DATA_HOME", (scratch.path() / "data").c_str(), 1);
+    platform::linux_desktop::SpawnedHelper viewer("/usr/bin/evince",
+                                                  {(scratch.path() / "numbered.pdf").string()});
+    ASSERT_TRUE(viewer.start().ok());
+    unsetenv("XDG_CONFIG_HOME");
+    unsetenv("XDG_DATA_HOME");
+    platform::x11::X11WindowLookup windows;
+    std::optional<pid_t> pid;
+    ASSERT_TRUE(poll_until([&] { return (pid = child_named("evince")).has_value(); }));
+    const auto window = window_of_process(windows, *pid);
+    ASSERT_TRUE(window.has_value()) << "no viewer window";
+    platform::x11::X11Screen screen;
+    std::optional<platform::ScreenRect> rect;
+    // Shown once the first page's first line is drawn; its swatches then say which column to
+    // read.
+    std::optional<uint32_t> column;
+    ASSERT_TRUE(poll_until(
+        [&] {
+            rect = windows.client_rect(*window);
+            if (!rect) return false;
+            const Frame shown = take_at_rest(screen, *rect);
+            for (uint32_t x = 0; x < shown.width; x += 2) {
+                const auto found = document_swatches_at(shown, x);
+                if (found.size() >= 3 && found.front().first == 1) {
+                    column = x + 6;
+                    return true;
+                }
+            }
+            return false;
+        },
+        60s))
+        << "the viewer did not show the document";
+
+    scrolling::testing::FakeScrollLog log;
+    Capture capture = capture_window(*window, windows, log);
+    ASSERT_TRUE(capture.payload && capture.payload->ok())
+        << (capture.payload ? capture.payload->error() : "no window") << all_lines(log);
+    const auto& payload = **capture.payload;
+    const Frame& picture = capture.picture;
+    const auto found = document_swatches_at(picture, *column);
+    ASSERT_FALSE(found.empty()) << all_lines(log);
+    uint32_t least = found.front().second;
+    for (const auto& [n, rows] : found) least = std::min(least, rows);
+    for (size_t i = 0; i < found.size(); ++i) {
+        ASSERT_EQ(found[i].first, i + 1)
+            << "line " << found[i].first << " where line " << i + 1 << " should stand\n"
+            << all_lines(log);
+        // Scaled, a swatch may take a row more or less; a seam in the wrong place takes more.
+        EXPECT_LE(found[i].second, least + 1) << "line " << i + 1 << "\n" << all_lines(log);
+    }
+    if (payload.stop == scrolling::ScrollStop::reached_end) {
+        EXPECT_EQ(found.size(), kLines) << all_lines(log);
+    } else {
+        EXPECT_EQ(payload.stop, scrolling::ScrollStop::frame_limit) << all_lines(log);
+        const auto json = scrolling::scrolling_capture_json(payload);
+        EXPECT_NE(json.value("stopMessage", std::string())
+                      .find("holds the first " + with_thousands(picture.height) + " rows"),
+                  std::string::npos)
+            << json.dump();
+        EXPECT_GT(found.size(), 60u) << all_lines(log);
+    }
+    EXPECT_EQ(indicator_marks(picture, 24), 0u) << all_lines(log);
 }
 
 // Columns at the list's right edge where its scrolling indicator shows.
@@ -274,6 +760,9 @@ TEST(ScrollingRealClients, AGtkListOfRowsThatDifferOnlyInANumberComesOutRowByRow
     ASSERT_GT(header, 0u);
     ASSERT_LT(header, 60u);
     ASSERT_TRUE(same_rows(picture, 0, top, 0, header)) << "the header stands first, once";
+    EXPECT_EQ(indicator_marks(picture, kIndicatorColumns + 8), 0u)
+        << "no copy of the scrolling indicator\n"
+        << all_lines(log);
     const uint32_t shown = (at_start.height - header) / rows;
     const uint32_t held = (picture.height - header) / rows;
     ASSERT_GT(held, shown);

@@ -66,6 +66,8 @@ class FakeScrollingDesktop final : public platform::Screen, public platform::Win
     // its last scroll yet).
     uint32_t drawn_behind = 0;
     bool keys_scroll = true;
+    // A Down Arrow is typed into the window, which jumps to its content's end (a terminal).
+    bool keys_jump_to_end = false;
     bool wheel_scrolls = true;
     // The content stops moving here, before the page's end (a viewer that hangs).
     std::optional<uint32_t> stuck_at;
@@ -206,7 +208,11 @@ class FakeScrollingDesktop final : public platform::Screen, public platform::Win
         Status press_down_arrow() override { return act("press down", "press down"); }
         Status release_down_arrow() override {
             auto done = act("release down", "release down");
-            if (done && desktop_.keys_scroll) desktop_.scroll();
+            if (done && desktop_.keys_jump_to_end) {
+                desktop_.jump_to_end();
+            } else if (done && desktop_.keys_scroll) {
+                desktop_.scroll();
+            }
             return done;
         }
         Status scroll_wheel_down() override {
@@ -247,6 +253,12 @@ class FakeScrollingDesktop final : public platform::Screen, public platform::Win
             return;
         }
         offset_ -= std::min(offset_, pixels_per_step);
+    }
+
+    void jump_to_end() {
+        const uint32_t rows = window_.height - header.height - footer.height;
+        offset_ = page_.height > rows ? page_.height - rows : 0;
+        position_ = offset_;
     }
 
     void scroll() {

@@ -160,6 +160,21 @@ TEST(ScrollCaptureLoop, AWheelOnlyViewerIsScrolledByTheWheel) {
     EXPECT_GT(count(rig.desktop.inputs, "wheel"), 10u);
 }
 
+// A terminal takes the key as typing and jumps to its end: the wheel brings the view back to
+// where it stood, and scrolls on from there.
+TEST(ScrollCaptureLoop, AKeyThatMovesTheViewElsewhereIsUndoneAndTheWheelScrollsOn) {
+    Rig rig(4000);
+    rig.desktop.keys_jump_to_end = true;
+    auto result = rig.run();
+    ASSERT_TRUE(result.ok()) << result.error();
+    EXPECT_EQ(decode(result->png).rgba, rig.page.rgba);
+    EXPECT_EQ(result->stop, ScrollStop::reached_end);
+    EXPECT_THAT(rig.log.lines,
+                ::testing::Contains("[capture/scrolling] the Down Arrow moved the view elsewhere; "
+                                    "scrolling back and trying the wheel"));
+    EXPECT_EQ(count(rig.desktop.inputs, "release down"), 1u) << "typed once";
+}
+
 TEST(ScrollCaptureLoop, ATargetThatScrollsNeitherWayIsAnErrorNotAOneScreenCapture) {
     for (bool wheel_from_the_start : {false, true}) {
         Rig rig(600);  // the page is no taller than the window

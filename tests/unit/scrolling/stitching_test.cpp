@@ -13,7 +13,9 @@
 #include "analysis_test_images.h"
 #include "base/png_codec.h"
 #include "base/strict_png.h"
+#include "fake_scrolling_desktop.h"
 #include "scrolling/fake_scroll_log.h"
+#include "scrolling/fixed_bands.h"
 #include "scrolling/scroll_debug_format.h"
 
 namespace tarn::scrolling {
@@ -206,6 +208,170 @@ TEST(StitchScrollFrameTest, AnAnimationInPlaceDoesNotHideTheShift) {
     EXPECT_EQ(step.outcome, StitchOutcome::rows_appended);
     EXPECT_EQ(step.shift, 70u);
     EXPECT_EQ(composite.image.height, 270u);
+}
+
+// A frame's columns [first, first + width) painted `colour` over the rows [top, end).
+void paint(Frame& frame, uint32_t first, uint32_t width, uint32_t top, uint32_t end,
+           testing::Rgb colour) {
+    for (uint32_t y = top; y < std::min(end, frame.height); ++y) {
+        for (uint32_t x = first; x < first + width; ++x) testing::set_pixel(frame, x, y, colour);
+    }
+}
+
+Frame left_columns(const Frame& image, uint32_t columns) {
+    Frame part{columns, image.height, {}};
+    for (uint32_t y = 0; y < image.height; ++y) {
+        const auto from = image.rgba.begin() + static_cast<ptrdiff_t>(size_t{y} * image.width * 4);
+        part.rgba.insert(part.rgba.end(), from, from + static_cast<ptrdiff_t>(columns) * 4);
+    }
+    return part;
+}
+
+// Scrolls a window of 500 rows down a page of text-like lines 300 rows a pass, each frame drawn
+// over by `draw` (frame number, the page row at its top), and stitches every frame.
+struct StitchedScroll {
+    Composite composite;
+    std::vector<StitchStep> steps;
+    Frame expected;
+};
+
+StitchedScroll stitch_scroll(const Frame& page, const Frame& header,
+                             const std::function<void(Frame&, uint32_t, uint32_t)>& draw,
+                             FakeScrollLog& log) {
+    constexpr uint32_t kHeight = 500, kPass = 300;
+    const uint32_t rows = kHeight - header.height;
+    StitchedScroll scroll;
+    std::vector<uint32_t> offsets;
+    for (uint32_t offset = 0; offset + rows < page.height; offset += kPass)
+        offsets.push_back(offset);
+    offsets.push_back(page.height - rows);
+    const auto frame_at = [&](uint32_t k) {
+        Frame frame = view(page, offsets[k], kHeight, header);
+        draw(frame, k, offsets[k]);
+        return frame;
+    };
+    Frame previous = frame_at(0);
+    scroll.composite = start_composite(previous);
+    for (uint32_t k = 1; k < offsets.size(); ++k) {
+        scroll.steps.push_back(
+            stitch_scroll_frame(scroll.composite, previous, frame_at(k), k,
+                                k == 1 ? std::nullopt : std::optional<uint32_t>(kPass), log));
+    }
+    finish_composite(scroll.composite, previous);
+    scroll.expected = stacked({&header, &page});
+    return scroll;
+}
+
+// A scroll bar beside a fixed header, and an overlay indicator that shows only once the view
+// scrolls, 15 columns in from the edge: neither moves with the content, and neither may stop
+// the capture or stand in the picture at every seam.
+TEST(StitchScrollFrameTest, AStripThatStandsStillOverTheContentIsLeftOutOfThePicture) {
+    constexpr uint32_t kWidth = 400;
+    const Frame page = testing::document_picture(kWidth, 2400);
+    const Frame header = testing::make_frame(
+        kWidth, 48, [](uint32_t x, uint32_t y) { return testing::noise_pixel(x, y, 5); });
+    struct Case {
+        const char* name;
+        bool sticky_header;
+        bool overlay;
+        uint32_t strip;
+    };
+    for (const Case& c : {Case{"a scroll bar beside a sticky header", true, false, 14},
+                          Case{"an overlay indicator", false, true, 18}}) {
+        SCOPED_TRACE(c.name);
+        FakeScrollLog log;
+        const Frame top = c.sticky_header ? header : Frame{kWidth, 0, {}};
+        const auto draw = [&](Frame& frame, uint32_t k, uint32_t offset) {
+            const uint32_t thumb = offset * (frame.height - 40) / (page.height - 452);
+            if (c.overlay) {
+                if (k > 0) paint(frame, kWidth - 18, 4, thumb, thumb + 30, {60, 60, 60});
+            } else {
+                paint(frame, kWidth - 14, 14, 0, frame.height, {230, 230, 230});
+                paint(frame, kWidth - 14, 14, thumb, thumb + 40, {120, 120, 120});
+            }
+        };
+        StitchedScroll scroll = stitch_scroll(page, top, draw, log);
+        for (const StitchStep& step : scroll.steps) {
+            ASSERT_EQ(step.outcome, StitchOutcome::rows_appended);
+        }
+        const Frame& picture = scroll.composite.image;
+        EXPECT_EQ(picture.width, kWidth - c.strip);
+        EXPECT_EQ(picture.height, scroll.expected.height);
+        EXPECT_TRUE(picture.rgba == left_columns(scroll.expected, kWidth - c.strip).rgba)
+            << "every row once, without the strip";
+    }
+}
+
+// An information bar casts a translucent shadow over the top rows of the moving content; a
+// pager's status line has its text replaced. Both stand beside rows that moved, and both are
+// fixed.
+TEST(StitchScrollFrameTest, AShadowOverTheContentAndAReplacedStatusLineAreFixedRows) {
+    constexpr uint32_t kWidth = 400;
+    const Frame page = testing::document_picture(kWidth, 2400);
+    const Frame bar = testing::make_frame(
+        kWidth, 40, [](uint32_t x, uint32_t y) { return testing::noise_pixel(x, y, 3); });
+    {
+        SCOPED_TRACE("a shadow");
+        FakeScrollLog log;
+        const auto shade = [&](Frame& frame, uint32_t, uint32_t) {
+            for (uint32_t y = bar.height; y < bar.height + 6; ++y) {
+                for (uint32_t x = 0; x < kWidth; ++x) {
+                    uint8_t* p = frame.rgba.data() + (size_t{y} * kWidth + x) * 4;
+                    for (int i = 0; i < 3; ++i) p[i] = static_cast<uint8_t>(p[i] * 3 / 4);
+                }
+            }
+        };
+        StitchedScroll scroll = stitch_scroll(page, bar, shade, log);
+        for (const StitchStep& step : scroll.steps) {
+            ASSERT_EQ(step.outcome, StitchOutcome::rows_appended);
+        }
+        Frame first = view(page, 0, 500, bar);
+        shade(first, 0, 0);
+        const Frame rest = rows_of(page, 460, page.height - 460);
+        EXPECT_TRUE(scroll.composite.image.rgba == stacked({&first, &rest}).rgba);
+    }
+    {
+        SCOPED_TRACE("a status line");
+        const Frame border = testing::solid_frame(kWidth, 2, {90, 90, 90});
+        const auto status = [&](uint32_t salt) {
+            Frame line = testing::solid_frame(kWidth, 13, {250, 250, 245});
+            for (uint32_t y = 3; y < 10; ++y) {
+                for (uint32_t x = 2; x < 40; ++x)
+                    testing::set_pixel(line, x, y, testing::noise_pixel(x, y, salt));
+            }
+            return stacked({&line, &border});
+        };
+        const Frame before_footer = status(1), after_footer = status(2);
+        const Frame previous = view(page, 1800, 500, {}, before_footer);
+        const Frame current = view(page, 1915, 500, {}, after_footer);
+        EXPECT_EQ(detect_fixed_bands(previous, current), (FixedBands{0, 15}));
+    }
+}
+
+// A selection moved from one item to the next of a list whose items differ only in a number:
+// the two items fit a shift of one item, but the rest of the view stood still.
+TEST(StitchScrollFrameTest, ASelectionThatMovedIsAChangeInPlaceThoughAShiftFitsIt) {
+    constexpr uint32_t kItem = 20;
+    const auto list = [&](uint32_t selected) {
+        return testing::make_frame(400, 600, [&](uint32_t x, uint32_t y) {
+            const uint32_t item = y / kItem, in_item = y % kItem;
+            testing::Rgb c{250, 250, 250};
+            if (in_item >= 5 && in_item < 15 && x < 200) c = testing::noise_pixel(x, in_item, 1);
+            if (in_item >= 5 && in_item < 15 && x >= 200 && x < 230) {
+                c = testing::noise_pixel(x, in_item, 100 + item);
+            }
+            if (item == selected) c = {static_cast<uint8_t>(255 - c.r), 40, 200};
+            return c;
+        });
+    };
+    FakeScrollLog log;
+    Frame previous = list(10);
+    Composite composite = start_composite(previous);
+    const StitchStep step =
+        stitch_scroll_frame(composite, previous, list(11), 1, std::nullopt, log);
+    EXPECT_EQ(step.outcome, StitchOutcome::no_unique_rows);
+    EXPECT_TRUE(step.changed_in_place);
+    EXPECT_EQ(composite.image.rgba, list(10).rgba) << "nothing appended";
 }
 
 // --- encode_scroll_png ---------------------------------------------------------------------------

@@ -59,7 +59,8 @@ std::vector<std::string> added_extensions(const std::vector<FileFilter>& filters
 
 }  // namespace
 
-void register_dialog_service(ServiceRegistry& registry, Dialogs& dialogs, FileScope& scope) {
+void register_dialog_service(ServiceRegistry& registry, Dialogs& dialogs, FileScope& scope,
+                             HoldForward hold) {
     registry.add("dialog.save", [&dialogs, &scope](const ServiceCall& call, ServiceReply reply) {
         SaveDialogOptions options;
         options.title = text_or_empty(call.args, "title");
@@ -106,13 +107,17 @@ void register_dialog_service(ServiceRegistry& registry, Dialogs& dialogs, FileSc
         }
         dialogs.ask(*options, [reply](bool yes) { reply(std::string(yes ? "true" : "false")); });
     });
-    registry.add("dialog.message", [&dialogs](const ServiceCall& call, ServiceReply reply) {
+    registry.add("dialog.message", [&dialogs, hold](const ServiceCall& call, ServiceReply reply) {
         auto options = message_options(call);
         if (!options) {
             reply(std::move(options).take_error());
             return;
         }
-        dialogs.message(*options, [reply] { reply(std::string("null")); });
+        auto show = [&dialogs, options = std::move(*options), reply] {
+            dialogs.message(options, [reply] { reply(std::string("null")); });
+        };
+        if (hold && hold(call.window_label, show)) return;
+        show();
     });
 }
 

@@ -3,11 +3,15 @@
 #include "host/dialogs.h"
 #include "host/file_scope.h"
 #include "host/service_registry.h"
+#include "host/services/window_service.h"
 
 namespace tarn::host::services {
 
 // dialog.save / dialog.ask / dialog.message. A file the user picks in the save dialog joins the
-// file-access scope for the rest of the run, so the page may write the picture there.
-void register_dialog_service(ServiceRegistry& registry, Dialogs& dialogs, FileScope& scope);
+// file-access scope for the rest of the run, so the page may write the picture there. A message
+// box passes through `hold` first, so that one about a capture that ended waits while another
+// selection has the screen.
+void register_dialog_service(ServiceRegistry& registry, Dialogs& dialogs, FileScope& scope,
+                             HoldForward hold = {});
 
 }  // namespace tarn::host::services

@@ -100,6 +100,15 @@ int run_app(int argc, char** argv) {
     wiring::SelectionWiring selection(selection_state, host, capture, detection, runtime,
                                       tell_region_failure);
     shortcuts.region_start = [&selection] { return selection.start_region_selection(); };
+    host.capture_gate.open_session = [&selection_state, &scrolling, &selection] {
+        const auto session = overlay::selector_session_active(selection_state);
+        if ((session && *session) || overlay::overlays_active(selection_state)) {
+            return app::OpenSession::overlays;
+        }
+        if (scrolling.runner.running()) return app::OpenSession::scrolling_run;
+        if (selection.native_selector.running()) return app::OpenSession::native_selector;
+        return app::OpenSession::none;
+    };
 
     app::CommandBodies bodies;
     diagnostics.add_to(bodies);

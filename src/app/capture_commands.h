@@ -4,6 +4,7 @@
 #include <functional>
 #include <vector>
 
+#include "app/capture_gate.h"
 #include "app/command_bodies.h"
 #include "app/main_window.h"
 #include "app/settings_file.h"
@@ -36,6 +37,8 @@ class CaptureCommands {
         std::function<AutoSaveSettings()> auto_save_settings = {};
         // Where each capture is kept before the clipboard or a page sees it; none: not kept.
         capture::CaptureIntake* intake = nullptr;
+        // Turns a capture away while a selection is open; none: every capture goes on.
+        const CaptureGate* gate = nullptr;
     };
 
     explicit CaptureCommands(Deps deps) : deps_(std::move(deps)) {}

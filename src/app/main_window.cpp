@@ -51,11 +51,11 @@ bool wait_main_window_off_screen(const MainWindowOnScreen& on_screen, base::Slee
 }
 
 void prepare_main_window_for_capture(host::Windows& windows, base::Sleeper& sleeper,
-                                     const MainWindowOnScreen& on_screen) {
+                                     const MainWindowOnScreen& on_screen,
+                                     FocusedMainWindow focused) {
     if (!windows.exists(main_label())) return;
     const bool shown = main_window_on_screen_now(windows);
-    const bool stays = shown && windows.is_focused(main_label());
-    if (stays) {
+    if (focused == FocusedMainWindow::stays && shown && windows.is_focused(main_label())) {
         std::fprintf(stderr,
                      "[capture/window] keeping main window visible \u2014 Tarn is in the "
                      "foreground\n");
@@ -64,15 +64,6 @@ void prepare_main_window_for_capture(host::Windows& windows, base::Sleeper& slee
     hide_main_window(windows, "capture");
     // Time for a shown window to leave the screen and for what it covered to repaint; one
     // already hidden needs none.
-    if (!shown) return;
-    wait_main_window_off_screen(on_screen, sleeper);
-    sleeper.sleep_for(std::chrono::milliseconds(160));
-}
-
-void hide_main_window_for_capture(host::Windows& windows, base::Sleeper& sleeper,
-                                  const MainWindowOnScreen& on_screen) {
-    const bool shown = windows.exists(main_label()) && main_window_on_screen_now(windows);
-    hide_main_window(windows, "capture");
     if (!shown) return;
     wait_main_window_off_screen(on_screen, sleeper);
     sleeper.sleep_for(std::chrono::milliseconds(160));
@@ -89,6 +80,23 @@ void put_main_window_away(host::Windows& windows, const TrayShown& tray_shown) {
         std::fprintf(stderr, "[dock] failed to minimize main window: %s\n",
                      minimized.error().c_str());
     }
+}
+
+void start_in_background(host::Windows& windows, const TrayShown& tray_shown) {
+    if (!tray_shown || tray_shown()) {
+        std::fprintf(stderr, "[startup] launched at login \u2014 staying in system tray\n");
+        hide_main_window(windows, "startup launch");
+        return;
+    }
+    if (!windows.exists(main_label())) return;
+    std::fprintf(stderr,
+                 "[startup] launched at login \u2014 no tray shows the icon: starting minimized\n");
+    // Minimized before its first map, so it is mapped straight into the taskbar.
+    if (auto minimized = windows.minimize(main_label()); !minimized) {
+        std::fprintf(stderr, "[dock] failed to minimize main window: %s\n",
+                     minimized.error().c_str());
+    }
+    (void)windows.show(main_label());
 }
 
 bool on_close_requested(host::Windows& windows, const std::string& label,

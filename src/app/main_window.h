@@ -24,17 +24,18 @@ using MainWindowOnScreen = std::function<bool()>;
 bool wait_main_window_off_screen(const MainWindowOnScreen& on_screen, base::Sleeper& sleeper,
                                  std::chrono::milliseconds limit = std::chrono::milliseconds(1000));
 
-// Gets the main window out of the picture before a selection starts, unless the user is
-// working in it (visible, not minimized, focused); after hiding a shown window waits until the
-// server has taken it off the screen and then 160 ms.
-void prepare_main_window_for_capture(host::Windows& windows, base::Sleeper& sleeper,
-                                     const MainWindowOnScreen& on_screen = {});
+// Whether a capture leaves the main window where it is when the user is working in it (visible,
+// not minimized, focused): a selection does, as its frozen picture shows the window; a capture
+// command's picture never holds it.
+enum class FocusedMainWindow { stays, goes };
 
-// Gets the main window out of the picture of a capture command, whatever its state; when it was
-// on the screen (visible and not minimized) waits until the server has taken it off and then
-// 160 ms for what it covered to repaint. One in the tray, minimized or never shown needs no wait.
-void hide_main_window_for_capture(host::Windows& windows, base::Sleeper& sleeper,
-                                  const MainWindowOnScreen& on_screen = {});
+// Gets the main window, and the dialogs that belong to it, out of the picture before a capture.
+// When it was on the screen (visible and not minimized), waits until the server has taken it off
+// and then 160 ms for what it covered to repaint; one in the tray, minimized or never shown needs
+// no wait.
+void prepare_main_window_for_capture(host::Windows& windows, base::Sleeper& sleeper,
+                                     const MainWindowOnScreen& on_screen = {},
+                                     FocusedMainWindow focused = FocusedMainWindow::stays);
 
 // Whether a tray host shows the program's icon now, so that a window hidden to the tray can be
 // brought back from it.
@@ -43,6 +44,10 @@ using TrayShown = std::function<bool()>;
 // Puts the main window away while the program goes on: hides it to the tray when a tray shows
 // the icon; minimizes it where none does, as a hidden window could then never be found again.
 void put_main_window_away(host::Windows& windows, const TrayShown& tray_shown);
+
+// A start by the login entry with minimize-to-tray on: the main window stays in the tray when a
+// tray shows the icon, and starts minimized where none does, so that it can still be found.
+void start_in_background(host::Windows& windows, const TrayShown& tray_shown);
 
 // The close request of a window. Returns true when the close is prevented: the main window is
 // put away (put_main_window_away) while minimize-to-tray is on; else it is hidden and the program

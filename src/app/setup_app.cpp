@@ -23,8 +23,7 @@ Status setup_app(const SetupSteps& steps, host::Windows& windows,
     // The settings file is read here only for a start by the login entry.
     if (launched_at_login(args) && steps.minimize_to_tray_enabled &&
         steps.minimize_to_tray_enabled()) {
-        std::fprintf(stderr, "[startup] launched at login \u2014 staying in system tray\n");
-        hide_main_window(windows, "startup launch");
+        start_in_background(windows, steps.tray_shown);
     } else {
         show_main_window(windows);
     }

@@ -18,6 +18,8 @@ struct SetupSteps {
     std::function<Status()> apply_launch_at_login;
     std::function<bool()> minimize_to_tray_enabled;
     std::function<Status()> start_hotkey_watchdog;
+    // Whether a tray host shows the icon, asked by a login start; none: it counts as shown.
+    std::function<bool()> tray_shown;
 };
 
 // Runs once when the event loop is ready. A tray or watchdog failure ends start-up.

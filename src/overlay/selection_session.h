@@ -86,6 +86,9 @@ std::optional<std::string> read_selector_mode(SelectionState& state);
 // Hides every overlay window still shown without a session; answers how many there were.
 size_t hide_stale_overlay_windows(host::Windows& windows, const LogLine& err_line);
 
+// The box around all monitors; `monitors` holds at least one.
+ScreenBox bounding_box(const std::vector<platform::Monitor>& monitors);
+
 std::map<std::string, OverlayMetadata> plan_overlay_windows(
     const std::vector<platform::Monitor>& monitors);
 

@@ -18,6 +18,8 @@ class ScrollingCaptureRunner {
     Result<ScrollingCapturePayload> run(const ScrollingCaptureRequest& request,
                                         ScrollCaptureDeps deps, const KeepStitched& keep = {});
 
+    bool running() const { return running_; }
+
     // Ends the running capture at its next pass; false when none runs.
     bool cancel();
 

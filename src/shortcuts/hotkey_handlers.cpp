@@ -60,6 +60,10 @@ void spawn(const SharedDeps& deps, void (*task)(const HotkeyDeps&)) {
 
 }  // namespace
 
+bool HotkeyHandlers::turned_away(const char* mode) const {
+    return deps_->gate && deps_->gate->turns_away(mode, "hotkey");
+}
+
 bool HotkeyHandlers::accept_press(std::optional<TimePoint>& last_accepted, const char* mode) {
     const TimePoint now = deps_->clock->now();
     if (last_accepted && now - *last_accepted < kShortcutRepeatInterval) {
@@ -72,27 +76,31 @@ bool HotkeyHandlers::accept_press(std::optional<TimePoint>& last_accepted, const
 }
 
 void HotkeyHandlers::on_fullscreen_shortcut(const host::Shortcut&, host::KeyState state) {
-    if (state != host::KeyState::pressed || !accept_press(last_fullscreen_, "fullscreen")) return;
+    if (state != host::KeyState::pressed || turned_away("fullscreen") ||
+        !accept_press(last_fullscreen_, "fullscreen"))
+        return;
     spawn(deps_, fullscreen_shortcut_task);
 }
 
 void HotkeyHandlers::on_monitor_shortcut(const host::Shortcut&, host::KeyState state) {
-    if (state != host::KeyState::pressed || !accept_press(last_monitor_, "monitor")) return;
+    if (state != host::KeyState::pressed || turned_away("monitor") ||
+        !accept_press(last_monitor_, "monitor"))
+        return;
     spawn(deps_, monitor_shortcut_task);
 }
 
 void HotkeyHandlers::on_region_shortcut(const host::Shortcut&, host::KeyState state) {
-    if (state != host::KeyState::pressed) return;
+    if (state != host::KeyState::pressed || turned_away("region")) return;
     spawn(deps_, region_shortcut_task);
 }
 
 void HotkeyHandlers::on_window_shortcut(const host::Shortcut&, host::KeyState state) {
-    if (state != host::KeyState::pressed) return;
+    if (state != host::KeyState::pressed || turned_away("window")) return;
     emit_mode(*deps_, "window", "Failed to emit window shortcut event");
 }
 
 void HotkeyHandlers::on_scrolling_shortcut(const host::Shortcut&, host::KeyState state) {
-    if (state != host::KeyState::pressed) return;
+    if (state != host::KeyState::pressed || turned_away("scrolling")) return;
     emit_mode(*deps_, "scrolling", "Failed to emit scrolling shortcut event");
 }
 

@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 
+#include "app/capture_gate.h"
 #include "app/command_bodies.h"
 #include "base/clock.h"
 #include "host/events.h"
@@ -28,6 +29,8 @@ struct HotkeyDeps {
     std::shared_ptr<base::Clock> clock = std::make_shared<base::SystemClock>();
     // Shows the user why a capture asked for by a key did not start (a key gives no other answer).
     std::function<void(const std::string&)> tell_user = nullptr;
+    // Turns a key away while a selection is open; none: every key acts.
+    const app::CaptureGate* gate = nullptr;
 };
 
 // A full-screen or monitor press this soon after the last accepted press of the same mode is a
@@ -56,6 +59,8 @@ class HotkeyHandlers {
     ModeHandlers mode_handlers();
 
   private:
+    bool turned_away(const char* mode) const;
+
     using TimePoint = std::chrono::steady_clock::time_point;
     // Measured from the last accepted press, so a held key captures at most once an interval.
     bool accept_press(std::optional<TimePoint>& last_accepted, const char* mode);

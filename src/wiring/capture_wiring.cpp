@@ -34,7 +34,8 @@ CaptureWiring::CaptureWiring(const AppContext& app_context, HostWiring& host,
                     return folders;
                 },
                 [] { return app::load_auto_save_settings(); },
-                &intake}) {}
+                &intake,
+                &host.capture_gate}) {}
 
 app::Reply CaptureWiring::capture_screen(
     const app::CaptureScreenArgs& args, platform::linux_desktop::FreedMemoryRelease& freed_memory) {

@@ -4,7 +4,9 @@
 
 #include <functional>
 
+#include "app/capture_gate.h"
 #include "app/command_bodies.h"
+#include "app/forward_after_session.h"
 #include "app/main_page_events.h"
 #include "app/main_window.h"
 #include "app/quit_coordinator.h"
@@ -36,6 +38,11 @@ struct HostWiring {
     // Whether a tray host shows the icon now; closing puts the window away by it. Set once the
     // tray exists; until then the icon counts as shown.
     app::TrayShown tray_shown;
+    // Captures asked for while a selection is open are turned away here; its query is set once
+    // the selections exist.
+    app::CaptureGate capture_gate;
+    // What the main page brings forward waits while a selection is open.
+    app::ForwardAfterSession forward_after_session{host, capture_gate};
     // Every way of quitting lets the main page write out its library first; the signals reach it
     // through quit_signals.h.
     app::QuitCoordinator quit;

@@ -90,6 +90,7 @@ SelectionWiring::SelectionWiring(overlay::SelectionState& state, HostWiring& hos
 }
 
 app::Reply SelectionWiring::start_region_selection() {
+    if (host_.capture_gate.turns_away("region", "selection start")) return std::string("null");
     return null_or_error(overlay::start_region_selection(region_routes_));
 }
 
@@ -125,7 +126,10 @@ void SelectionWiring::add_to(app::CommandBodies& bodies) {
     bodies.capture_region_to_app = [this](const app::RegionArgs& a) {
         return app::capture_region_to_app(region_to_app_deps_, a);
     };
-    bodies.start_scrolling_selection = [this] {
+    bodies.start_scrolling_selection = [this]() -> app::Reply {
+        if (host_.capture_gate.turns_away("scrolling", "selection start")) {
+            return std::string("null");
+        }
         return null_or_error(overlay::start_scrolling_selection(session_deps_));
     };
     bodies.open_region_overlay = [this](bool window_click_mode) {

@@ -21,12 +21,15 @@ ServicesWiring::ServicesWiring(const AppContext& context, HostWiring& host)
               [&host](const std::string& label) { return host.host.native_window(label); }),
       host_(host) {
     host::services::register_image_services(registry, resources, clipboard);
+    const auto hold = [&host](const std::string& label, std::function<void()> later) {
+        return host.forward_after_session.hold(label, std::move(later));
+    };
     host::services::register_dialog_service(registry, dialogs, file_scope,
-                                            context.folders.downloads);
+                                            context.folders.downloads, hold);
     host.host.set_script_dialogs(&dialogs);
     // What an overlay page hands to the main page (its capture, its cancel) waits for it as well.
     host::services::register_event_service(registry, host.main_page_events);
-    host::services::register_window_service(registry, host.host);
+    host::services::register_window_service(registry, host.host, hold);
     host::services::register_file_services(registry, fs, path, file_work);
     host::services::register_app_services(
         registry,

@@ -22,7 +22,7 @@ ShortcutsWiring::ShortcutsWiring(HostWiring& host, CaptureWiring& capture,
                            return region_start();
                        },
                        shortcuts::write_stderr_line, std::make_shared<base::SystemClock>(),
-                       std::move(tell_region_failure)}),
+                       std::move(tell_region_failure), &host.capture_gate}),
       context{global_shortcuts,
               [] { return app::load_capture_hotkeys(); },
               hotkey_handlers.mode_handlers(),

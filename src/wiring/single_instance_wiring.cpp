@@ -27,7 +27,8 @@ SecondLaunches::SecondLaunches(std::unique_ptr<linux_desktop::SingleInstance> in
     if (!instance_) return;
     instance_->listen([&host](linux_desktop::SecondLaunch launch) {
         host.host.run_on_main([&host, launch = std::move(launch)] {
-            app::on_second_instance(host.main_page_events, host.host, launch.args);
+            app::on_second_instance(host.main_page_events, host.host, launch.args,
+                                    host.capture_gate);
         });
     });
     host_.settle_launches = [this] { instance_->wait_for_answered_launches(); };

@@ -43,6 +43,7 @@ StartupWiring::StartupWiring(TrayFirst& tray, HostWiring& host, host::TaskRuntim
         return app::apply_launch_at_login(app_commands.autostart, app::launch_at_startup_enabled());
     };
     setup_.minimize_to_tray_enabled = [] { return app::minimize_to_tray_enabled(); };
+    setup_.tray_shown = [&tray] { return tray.shown(); };
     // Running already when the program started it early; then this does nothing.
     setup_.start_hotkey_watchdog = [&shortcuts, &diagnostics] {
         return shortcuts.start_watchdog(diagnostics.recorder());

@@ -529,7 +529,9 @@ TEST_F(ProgramRegionCapture, AFailedStartSaysWhyAndAnOpenMessageBoxLeavesTheNext
 
     fs::remove(captures);
     ASSERT_TRUE(begin_selection());
-    EXPECT_NE(desktop_->find_mapped("Region capture"), 0u) << "the box closed";
+    // The box goes away with the main window, out of the selection's picture, and comes back
+    // with it once the selection has ended.
+    EXPECT_EQ(desktop_->find_mapped("Region capture"), 0u) << "the box is in the frozen picture";
     desktop_->drag(2400, 300, 2900, 600);
     EXPECT_TRUE(wait_until([&] {
         return ready_save_pill(screen_.display(), kMonitorWidth).has_value();
@@ -538,6 +540,8 @@ TEST_F(ProgramRegionCapture, AFailedStartSaysWhyAndAnOpenMessageBoxLeavesTheNext
     desktop_->press_combination({XK_Escape});
     expect_selection_ended();
     EXPECT_EQ(library_entries(program_), 0u);
+    EXPECT_TRUE(wait_until([&] { return desktop_->find_mapped("Region capture") != 0; }))
+        << "the box did not come back";
 }
 
 // The frame widened by its right edge's handle past the pixels the overlay handed over: the

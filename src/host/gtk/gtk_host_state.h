@@ -50,6 +50,10 @@ struct GtkHost::View {
     // Where a hidden managed window stood, to be shown there again: the window manager would
     // otherwise place it anew.
     std::optional<std::pair<int, int>> hidden_at;
+    // The window's own dialogs that its hide took off the screen with it, in stacking order, and
+    // which of them had the keyboard: the show brings them back above it.
+    std::vector<GtkWindow*> hidden_dialogs;
+    GtkWindow* hidden_dialog_focus = nullptr;
     // Where the last press was, while hover titles wait for the pointer to leave that spot.
     std::optional<std::pair<double, double>> titles_paused_at;
     // The page's last button press, which a move of the window begins from.

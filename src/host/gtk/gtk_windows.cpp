@@ -15,6 +15,37 @@ namespace {
 Error no_window(const std::string& label) {
     return fail(fmt::format("window not found: {}", label));
 }
+
+// The shown windows that belong to `parent` (its message boxes, its file dialogs).
+std::vector<GtkWindow*> dialogs_of(GtkWidget* parent) {
+    std::vector<GtkWindow*> found;
+    GList* toplevels = gtk_window_list_toplevels();
+    for (GList* item = toplevels; item; item = item->next) {
+        auto* window = GTK_WINDOW(item->data);
+        if (gtk_window_get_transient_for(window) == GTK_WINDOW(parent) &&
+            gtk_widget_get_visible(GTK_WIDGET(window))) {
+            found.push_back(window);
+        }
+    }
+    g_list_free(toplevels);
+    return found;
+}
+
+bool still_there(GtkWindow* window) {
+    GList* toplevels = gtk_window_list_toplevels();
+    const bool there = g_list_find(toplevels, window) != nullptr;
+    g_list_free(toplevels);
+    return there;
+}
+
+// A dialog stands above the window it belongs to, and a modal one holds its keyboard: raised
+// after its parent, the one that had the focus last.
+void raise_dialogs(GtkHost::View* view) {
+    std::vector<GtkWindow*> dialogs = dialogs_of(view->window);
+    std::stable_partition(dialogs.begin(), dialogs.end(),
+                          [](GtkWindow* dialog) { return !gtk_window_get_modal(dialog); });
+    for (GtkWindow* dialog : dialogs) gtk_window_present(dialog);
+}
 }  // namespace
 
 gboolean GtkHostCallbacks::on_delete(GtkWidget*, GdkEvent*, gpointer data) {
@@ -217,10 +248,21 @@ Status GtkHost::show(const std::string& label) {
         gtk_window_move(GTK_WINDOW(view->window), view->hidden_at->first, view->hidden_at->second);
     }
     view->hidden_at.reset();
+    const bool was_hidden = !gtk_widget_get_visible(view->window);
     if (view->transparent && !gtk_widget_get_visible(view->window)) {
         view->page_waits_for_next_frame = true;
     }
     gtk_widget_show(view->window);
+    if (was_hidden && !view->hidden_dialogs.empty()) {
+        // Back as they were: above the window, the one that had the keyboard focused.
+        std::vector<GtkWindow*> dialogs;
+        dialogs.swap(view->hidden_dialogs);
+        GtkWindow* focus = std::exchange(view->hidden_dialog_focus, nullptr);
+        for (GtkWindow* dialog : dialogs) {
+            if (still_there(dialog)) gtk_widget_show(GTK_WIDGET(dialog));
+        }
+        if (focus && still_there(focus)) gtk_window_present(focus);
+    }
     if (view->unmanaged) {
         // Mapped above every managed window; raised again in case it was mapped already.
         gdk_window_raise(gtk_widget_get_window(view->window));
@@ -244,6 +286,16 @@ Status GtkHost::hide(const std::string& label) {
         int y = 0;
         gtk_window_get_position(GTK_WINDOW(view->window), &x, &y);
         view->hidden_at = std::pair{x, y};
+    }
+    if (!view->unmanaged && gtk_widget_get_visible(view->window)) {
+        // Its dialogs go with it: the window manager leaves them up on their own, where a
+        // capture would take them, and shows the window above them when it comes back.
+        view->hidden_dialogs = dialogs_of(view->window);
+        view->hidden_dialog_focus = nullptr;
+        for (GtkWindow* dialog : view->hidden_dialogs) {
+            if (gtk_window_is_active(dialog)) view->hidden_dialog_focus = dialog;
+            gtk_widget_hide(GTK_WIDGET(dialog));
+        }
     }
     gtk_widget_hide(view->window);
     // The unmap must reach the X server before a caller captures the screen.
@@ -289,6 +341,7 @@ Status GtkHost::set_focus(const std::string& label) {
     }
     gtk_widget_grab_focus(GTK_WIDGET(view->web_view));
     gtk_window_present(GTK_WINDOW(view->window));
+    raise_dialogs(view);
     return {};
 }
 

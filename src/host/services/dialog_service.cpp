@@ -71,7 +71,7 @@ std::string in_downloads(const std::string& default_path, const std::filesystem:
 }  // namespace
 
 void register_dialog_service(ServiceRegistry& registry, Dialogs& dialogs, FileScope& scope,
-                             std::filesystem::path downloads) {
+                             std::filesystem::path downloads, HoldForward hold) {
     registry.add("dialog.save", [&dialogs, &scope, downloads = std::move(downloads)](
                                     const ServiceCall& call, ServiceReply reply) {
         SaveDialogOptions options;
@@ -120,13 +120,17 @@ void register_dialog_service(ServiceRegistry& registry, Dialogs& dialogs, FileSc
         }
         dialogs.ask(*options, [reply](bool yes) { reply(std::string(yes ? "true" : "false")); });
     });
-    registry.add("dialog.message", [&dialogs](const ServiceCall& call, ServiceReply reply) {
+    registry.add("dialog.message", [&dialogs, hold](const ServiceCall& call, ServiceReply reply) {
         auto options = message_options(call);
         if (!options) {
             reply(std::move(options).take_error());
             return;
         }
-        dialogs.message(*options, [reply] { reply(std::string("null")); });
+        auto show = [&dialogs, options = std::move(*options), reply] {
+            dialogs.message(options, [reply] { reply(std::string("null")); });
+        };
+        if (hold && hold(call.window_label, show)) return;
+        show();
     });
 }
 

@@ -1,5 +1,8 @@
 #include "host/services/window_service.h"
 
+#include <algorithm>
+#include <iterator>
+
 namespace tarn::host::services {
 namespace {
 
@@ -8,7 +11,7 @@ using Query = bool (Windows::*)(const std::string&);
 
 }  // namespace
 
-void register_window_service(ServiceRegistry& registry, Windows& windows) {
+void register_window_service(ServiceRegistry& registry, Windows& windows, HoldForward hold) {
     const std::pair<const char*, Action> actions[] = {
         {"window.show", &Windows::show},
         {"window.unminimize", &Windows::unminimize},
@@ -19,8 +22,18 @@ void register_window_service(ServiceRegistry& registry, Windows& windows) {
         {"window.close", &Windows::close},
         {"window.start_dragging", &Windows::start_dragging},
     };
+    const Action forward[] = {&Windows::show, &Windows::unminimize, &Windows::set_focus};
     for (const auto& [name, action] : actions) {
-        registry.add_sync(name, [&windows, action](const ServiceCall& call) -> Result<base::Json> {
+        const bool brings_forward = std::find(std::begin(forward), std::end(forward), action) !=
+                                    std::end(forward);
+        registry.add_sync(name, [&windows, action, brings_forward,
+                                 hold](const ServiceCall& call) -> Result<base::Json> {
+            if (brings_forward && hold &&
+                hold(call.window_label, [&windows, action, label = call.window_label] {
+                    (void)(windows.*action)(label);
+                })) {
+                return base::Json(nullptr);
+            }
             // A page acts on its own window only; the label comes from the host.
             if (auto done = (windows.*action)(call.window_label); !done) {
                 return std::move(done).take_error();

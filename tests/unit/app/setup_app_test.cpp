@@ -34,6 +34,7 @@ struct Recorder {
                 order.push_back("watchdog");
                 return Status{};
             },
+            [] { return true; },
         };
     }
 };
@@ -58,6 +59,22 @@ TEST(SetupApp, LoginStartStaysInTheTrayOnlyWithMinimizeToTray) {
         windows.windows["main"] = {true, false, false, false};
         ASSERT_TRUE(setup_app(recorder.steps(), windows, {"tarn", "--startup"}).ok());
         EXPECT_EQ(windows.windows["main"].visible, !minimize);
+    }
+}
+
+// Where no tray shows the icon, a window left in the tray could never be found again: it starts
+// minimized, mapped, as a close there minimizes it.
+TEST(SetupApp, LoginStartWithNoTrayShownStartsMinimized) {
+    for (bool tray : {true, false}) {
+        Recorder recorder;
+        fakes::FakeWindows windows;
+        windows.windows["main"] = {false, false, false, false};
+        SetupSteps steps = recorder.steps();
+        steps.tray_shown = [tray] { return tray; };
+        ASSERT_TRUE(setup_app(steps, windows, {"tarn", "--startup"}).ok());
+        EXPECT_EQ(windows.windows["main"].visible, !tray) << "tray " << tray;
+        EXPECT_EQ(windows.windows["main"].minimized, !tray) << "tray " << tray;
+        EXPECT_FALSE(windows.windows["main"].focused);
     }
 }
 

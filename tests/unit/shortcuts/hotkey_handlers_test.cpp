@@ -33,7 +33,7 @@ class HotkeyHandlersTest : public ::testing::Test {
                                          },
                                          start_region_selection,
                                          [this](const std::string& line) { err.push_back(line); },
-                                         clock});
+                                         clock, nullptr, &gate});
         }
         return *handlers_;
     }
@@ -50,6 +50,9 @@ class HotkeyHandlersTest : public ::testing::Test {
     std::function<app::Reply()> start_region_selection;
     std::vector<std::string> err;
     std::shared_ptr<base::FakeClock> clock = std::make_shared<base::FakeClock>();
+    app::OpenSession open = app::OpenSession::none;
+    app::CaptureGate gate{[this] { return open; },
+                          [this](const std::string& line) { err.push_back(line); }};
 
   private:
     std::optional<HotkeyHandlers> handlers_;
@@ -68,6 +71,31 @@ TEST_F(HotkeyHandlersTest, OnlyThePressActs) {
     EXPECT_THAT(captures, IsEmpty());
     EXPECT_THAT(events.emitted, ElementsAre(Pair("shortcut-triggered", "window"),
                                             Pair("shortcut-triggered", "scrolling")));
+}
+
+// While a selection holds the screen every key is turned away, and said so, but the region key
+// during the overlays' own session, which the selection answers itself.
+TEST_F(HotkeyHandlersTest, KeysDuringAnOpenSessionAreTurnedAway) {
+    for (app::OpenSession session : {app::OpenSession::overlays, app::OpenSession::scrolling_run,
+                                     app::OpenSession::native_selector}) {
+        open = session;
+        runtime.tasks.clear();
+        events.emitted.clear();
+        err.clear();
+        for (size_t mode = 0; mode < 5; ++mode) press(mode);
+        const bool region_goes = session == app::OpenSession::overlays;
+        EXPECT_EQ(runtime.tasks.size(), region_goes ? 1u : 0u) << app::open_session_name(session);
+        EXPECT_THAT(events.emitted, IsEmpty());
+        EXPECT_EQ(err.size(), region_goes ? 4u : 5u);
+        EXPECT_EQ(err.front(), fmt::format("[capture] turned away a fullscreen capture from the "
+                                           "hotkey: the {} is open",
+                                           app::open_session_name(session)));
+    }
+    // Once it has ended, the keys act again, and the turned-away presses held no repeat guard.
+    open = app::OpenSession::none;
+    runtime.tasks.clear();
+    press(kFullscreen);
+    EXPECT_EQ(runtime.tasks.size(), 1u);
 }
 
 TEST_F(HotkeyHandlersTest, FullScreenAndMonitorPublishTheirCaptureEachPress) {

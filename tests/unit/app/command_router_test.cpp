@@ -479,7 +479,7 @@ TEST_F(CommandRouterTest, ThePickersCommandsAndTheExportEncodingRunOffTheMainThr
         ran.push_back("list");
         return std::string("[]");
     };
-    bodies.capture_window = [&](uint32_t id) {
+    bodies.capture_window = [&](uint32_t id, bool) {
         ran.push_back("window " + std::to_string(id));
         return reply_null();
     };

@@ -7,14 +7,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <optional>
-#include <thread>
 
 #include "app/app_config.h"
 #include "app/command_router.h"
@@ -269,10 +267,10 @@ TEST_F(AppHostTest, ServiceCommandsFollowThePermissionRecordAndTheFileScope) {
     EXPECT_GE(app.channel_requests, 2 * 6);
 }
 
-// File work grows with its input (a path of any length, a file that never ends), so it runs
-// beside the main loop: while a read waits on a pipe nobody writes yet, the page's other calls
-// are answered; and a path far beyond the system's limits is refused from its text alone.
-TEST_F(AppHostTest, FileCallsRunBesideTheMainLoopAndAHugePathIsRefusedAtOnce) {
+// File work grows with its input (a path of any length), so it runs beside the main loop; a
+// path far beyond the system's limits is refused from its text alone, and a pipe in a file's
+// place is refused at once rather than read: nobody may ever write it.
+TEST_F(AppHostTest, FileCallsRunBesideTheMainLoopAndAHugePathOrAPipeIsRefusedAtOnce) {
     AppHost app(page_script(R"JS(
         const local = { baseDir: 'AppLocalData' };
         const huge = 'library/' + 'a/'.repeat(100000);
@@ -281,43 +279,20 @@ TEST_F(AppHostTest, FileCallsRunBesideTheMainLoopAndAHugePathIsRefusedAtOnce) {
           read: await attempt('fs.read_file', { path: huge, options: local }),
           join: await attempt('path.join', { paths: ['library', 'a/'.repeat(100000)] }),
         };
-        const blocked = attempt('fs.read_file', { path: 'probe/pipe', options: local });
+        const pipe = attempt('fs.read_file', { path: 'probe/pipe', options: local });
         report({ refused, settings: await attempt('get_settings', {}) });
-        const read = await blocked;
+        const read = await pipe;
         report({ read: read.ok ? new TextDecoder().decode(read.ok) : read });
     )JS"),
                 root);
     const fs::path pipe = app.folders().app_local_data / "probe/pipe";
     fs::create_directories(pipe.parent_path());
     ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
-    // Writes to the pipe once the page's other calls were answered and a reader waits on it;
-    // after a guard's time it no longer waits for the answers (the main loop would then be the
-    // reader, blocked, and nothing else could answer).
-    std::atomic<bool> may_write{false};
-    std::atomic<bool> wrote_on_time{false};
-    std::atomic<bool> stop{false};
-    std::thread writer([&] {
-        const auto guard = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        while (!stop) {
-            const bool late = std::chrono::steady_clock::now() > guard;
-            const int fd =
-                may_write || late ? ::open(pipe.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC) : -1;
-            if (fd < 0) {
-                std::this_thread::sleep_for(std::chrono::milliseconds(10));
-                continue;
-            }
-            wrote_on_time = !late;
-            if (::write(fd, "hi", 2) != 2) ADD_FAILURE() << "could not write the pipe";
-            ::close(fd);
-            return;
-        }
-    });
     app.open("main");
     const auto& first = app.wait_for_reports(1);
     ASSERT_EQ(first.size(), 1u) << "the page never reported";
     const auto& r = first[0];
     ASSERT_FALSE(r.contains("scriptError")) << r["scriptError"];
-    // Answered while the file service waited on the pipe: the main loop was free.
     EXPECT_EQ(r["settings"]["ok"], (base::Json{{"autoSave", true}}));
     // The first 64 bytes of the path, then an ellipsis.
     std::string shown = "library/";
@@ -329,13 +304,12 @@ TEST_F(AppHostTest, FileCallsRunBesideTheMainLoopAndAHugePathIsRefusedAtOnce) {
         EXPECT_EQ(r["refused"][call]["error"], too_long) << call;
     }
 
-    may_write = true;
+    // Nobody writes the pipe: its read is answered all the same.
     const auto& second = app.wait_for_reports(2, 90000);
-    stop = true;
-    writer.join();
     ASSERT_EQ(second.size(), 2u);
-    EXPECT_TRUE(wrote_on_time) << "the main loop answered only once the pipe was written";
-    EXPECT_EQ(second[1]["read"], "hi") << second[1].dump();
+    EXPECT_EQ(second[1]["read"]["error"],
+              "failed to read file at path: " + pipe.string() + " with error: not a regular file")
+        << second[1].dump();
 }
 
 // The host knows the origin of a view's top-level page, not which frame posted a message: a

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/command_line_info.h"
+#include "app/main_window.h"
 #include "base/large_blocks.h"
 #include "host/gtk/clipboard_hand_over.h"
 #include "host/gtk/web_engine.h"
@@ -125,6 +126,10 @@ int run_app(int argc, char** argv) {
         host, diagnostics, selection, services.dialogs, runtime,
         [&capture, &freed_memory](const app::CaptureScreenArgs& a) {
             return capture.capture_screen(a, freed_memory);
+        },
+        [&capture, &host] {
+            if (!capture.commands.main_window_put_away()) return;
+            host.host.run_on_main([&host] { app::show_main_window(host.host); });
         });
 
     wiring::sweep_leftover_captures(context.folders.temp_captures,

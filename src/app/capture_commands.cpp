@@ -63,8 +63,8 @@ Reply CaptureCommands::capture_screen(const CaptureScreenArgs& args) {
     if (deps_.gate && deps_.gate->turns_away(args.mode, "capture command")) {
         return fail(fmt::format("The {} is open", open_session_name(deps_.gate->open())));
     }
-    prepare_main_window_for_capture(deps_.windows, deps_.sleeper, deps_.main_window_on_screen,
-                                    FocusedMainWindow::goes);
+    main_window_put_away_ = prepare_main_window_for_capture(
+        deps_.windows, deps_.sleeper, deps_.main_window_on_screen, FocusedMainWindow::goes);
     auto captured = whole_desktop ? capture::capture_fullscreen(deps_.capture)
                                   : capture::capture_cursor_monitor(deps_.capture);
     if (!captured || args.restore_window) show_main_window(deps_.windows);

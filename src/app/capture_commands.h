@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <filesystem>
 #include <functional>
 #include <vector>
@@ -72,8 +73,13 @@ class CaptureCommands {
     // and the capture goes on as before, to the clipboard and the page.
     void keep_in_intake(capture::CaptureDataPayload& payload, std::string_view capture_mode);
 
+    // Whether the last screen capture took the main window off the screen: the main page brings
+    // it back, and once the pages are given up, whoever stands in for them. Safe on any thread.
+    bool main_window_put_away() const { return main_window_put_away_; }
+
   private:
     Deps deps_;
+    std::atomic<bool> main_window_put_away_{false};
 };
 
 }  // namespace tarn::app

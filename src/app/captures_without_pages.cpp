@@ -57,6 +57,7 @@ void on_event_without_pages(const CapturesWithoutPagesDeps& deps, const std::str
     } else if (event == "native-screenshot-captured") {
         deps.out_line(
             "[capture/without-pages] a capture stays in the library's intake for the next start");
+        if (deps.bring_back_main_window) deps.bring_back_main_window();
     }
 }
 

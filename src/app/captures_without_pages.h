@@ -19,6 +19,9 @@ struct CapturesWithoutPagesDeps {
     host::TaskRuntime& tasks;
     // The body of "capture_screen".
     std::function<Reply(const CaptureScreenArgs&)> capture_screen;
+    // Brings back the main window, with its dialogs, when the capture took it off the screen: no
+    // page will. From any thread.
+    std::function<void()> bring_back_main_window;
     // A message box with this title and text, from any thread.
     std::function<void(const std::string& title, const std::string& text)> tell_user;
     std::function<void(const std::string&)> out_line;

@@ -50,23 +50,24 @@ bool wait_main_window_off_screen(const MainWindowOnScreen& on_screen, base::Slee
     return true;
 }
 
-void prepare_main_window_for_capture(host::Windows& windows, base::Sleeper& sleeper,
+bool prepare_main_window_for_capture(host::Windows& windows, base::Sleeper& sleeper,
                                      const MainWindowOnScreen& on_screen,
                                      FocusedMainWindow focused) {
-    if (!windows.exists(main_label())) return;
+    if (!windows.exists(main_label())) return false;
     const bool shown = main_window_on_screen_now(windows);
     if (focused == FocusedMainWindow::stays && shown && windows.is_focused(main_label())) {
         std::fprintf(stderr,
                      "[capture/window] keeping main window visible \u2014 Tarn is in the "
                      "foreground\n");
-        return;
+        return false;
     }
     hide_main_window(windows, "capture");
     // Time for a shown window to leave the screen and for what it covered to repaint; one
     // already hidden needs none.
-    if (!shown) return;
+    if (!shown) return false;
     wait_main_window_off_screen(on_screen, sleeper);
     sleeper.sleep_for(std::chrono::milliseconds(160));
+    return true;
 }
 
 void put_main_window_away(host::Windows& windows, const TrayShown& tray_shown) {

@@ -32,8 +32,8 @@ enum class FocusedMainWindow { stays, goes };
 // Gets the main window, and the dialogs that belong to it, out of the picture before a capture.
 // When it was on the screen (visible and not minimized), waits until the server has taken it off
 // and then 160 ms for what it covered to repaint; one in the tray, minimized or never shown needs
-// no wait.
-void prepare_main_window_for_capture(host::Windows& windows, base::Sleeper& sleeper,
+// no wait. Answers whether it took a window off the screen.
+bool prepare_main_window_for_capture(host::Windows& windows, base::Sleeper& sleeper,
                                      const MainWindowOnScreen& on_screen = {},
                                      FocusedMainWindow focused = FocusedMainWindow::stays);
 

@@ -8,7 +8,8 @@ namespace tarn::wiring {
 WebProcessWiring::WebProcessWiring(
     HostWiring& host, DiagnosticsWiring& diagnostics, SelectionWiring& selection,
     host::gtk::GtkDialogs& dialogs, host::TaskRuntime& runtime,
-    std::function<app::Reply(const app::CaptureScreenArgs&)> capture_screen)
+    std::function<app::Reply(const app::CaptureScreenArgs&)> capture_screen,
+    std::function<void()> bring_back_main_window)
     : host_(host),
       dialogs_(dialogs),
       deps_{host.main_page_events, host.quit, diagnostics.recorder(),
@@ -18,7 +19,7 @@ WebProcessWiring::WebProcessWiring(
             },
             app::write_stderr_line},
       without_pages_{
-          runtime, std::move(capture_screen),
+          runtime, std::move(capture_screen), std::move(bring_back_main_window),
           [this](const std::string& title, const std::string& text) { tell_user(title, text); },
           app::write_stdout_line, app::write_stderr_line} {
     host.host.set_web_process_gone_handler([this](const std::string& reason) {

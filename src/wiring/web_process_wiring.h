@@ -19,7 +19,8 @@ class WebProcessWiring {
     // still work once the pages stay closed.
     WebProcessWiring(HostWiring& host, DiagnosticsWiring& diagnostics, SelectionWiring& selection,
                      host::gtk::GtkDialogs& dialogs, host::TaskRuntime& runtime,
-                     std::function<app::Reply(const app::CaptureScreenArgs&)> capture_screen);
+                     std::function<app::Reply(const app::CaptureScreenArgs&)> capture_screen,
+                     std::function<void()> bring_back_main_window);
     WebProcessWiring(const WebProcessWiring&) = delete;
     WebProcessWiring& operator=(const WebProcessWiring&) = delete;
 

@@ -317,7 +317,9 @@ TEST(ProgramScrolling, AClickOnTheMainWindowInThePicturePicksTheMainWindow) {
     ScrollingDocumentWindow behind(scrolling::testing::document_picture(1800, 1500).rgba, 1500, 40,
                                    40, 1800, 1000, "Document behind", {});
     ASSERT_TRUE(behind.ok());
-    const pid_t pid = program.start();
+    program.start();
+    // The window is the program proper's, the launcher's child.
+    const pid_t pid = program.program_proper();
     Window main_window = 0;
     ASSERT_TRUE(
         wait_until([&] { return (main_window = desktop.find_mapped("Tarn Screenshot")) != 0; }));

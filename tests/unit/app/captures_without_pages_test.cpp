@@ -11,6 +11,7 @@ struct Seen {
     std::vector<std::string> captures;  // "mode copy restore"
     std::vector<std::string> boxes;     // "title: text"
     std::vector<std::string> out, err;
+    int brought_back = 0;
 };
 
 class CapturesWithoutPagesTest : public ::testing::Test {
@@ -23,6 +24,7 @@ class CapturesWithoutPagesTest : public ::testing::Test {
                     if (!capture_error.empty()) return fail(capture_error);
                     return std::string(R"({"width":1})");
                 },
+                [this] { ++seen.brought_back; },
                 [this](const std::string& title, const std::string& text) {
                     seen.boxes.push_back(title + ": " + text);
                 },
@@ -86,6 +88,8 @@ TEST_F(CapturesWithoutPagesTest, WhatNeedsAPageIsRefusedWithTheReason) {
     }
 }
 
+// A capture taken already asks for nothing but to bring back what it took off the screen (the
+// main window and the box that says the pages stay closed), which no page will.
 TEST_F(CapturesWithoutPagesTest, ACaptureTakenAlreadyAndACancelAskForNothing) {
     on_event_without_pages(deps(), "native-screenshot-captured", R"({"width":1})");
     on_event_without_pages(deps(), "region-cancelled", R"({"restoreMainWindow":true})");
@@ -94,6 +98,7 @@ TEST_F(CapturesWithoutPagesTest, ACaptureTakenAlreadyAndACancelAskForNothing) {
     EXPECT_TRUE(seen.captures.empty());
     EXPECT_TRUE(seen.boxes.empty());
     EXPECT_EQ(seen.out.size(), 1u);
+    EXPECT_EQ(seen.brought_back, 1);
 }
 
 }  // namespace

@@ -103,12 +103,10 @@ int run_app(int argc, char** argv) {
     shortcuts.region_start = [&selection] { return selection.start_region_selection(); };
     host.capture_gate.open_session = [&selection_state, &scrolling, &selection] {
         const auto session = overlay::selector_session_active(selection_state);
-        if ((session && *session) || overlay::overlays_active(selection_state)) {
-            return app::OpenSession::overlays;
-        }
-        if (scrolling.runner.running()) return app::OpenSession::scrolling_run;
-        if (selection.native_selector.running()) return app::OpenSession::native_selector;
-        return app::OpenSession::none;
+        return app::open_session_from(
+            {(session && *session) || overlay::overlays_active(selection_state),
+             scrolling.pick.pending(), scrolling.runner.running(),
+             selection.native_selector.running()});
     };
 
     app::CommandBodies bodies;
@@ -118,6 +116,7 @@ int run_app(int argc, char** argv) {
     scrolling.add_to(bodies);
     detection.add_to(bodies);
     selection.add_to(bodies);
+    scrolling.follow_picks(bodies);
     host.add_to(bodies);
     app_commands.commands.add_to(bodies);
     wiring::CommandWiring commands(std::move(bodies), runtime, context, services, host,

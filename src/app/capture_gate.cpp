@@ -20,6 +20,13 @@ const char* open_session_name(OpenSession session) {
     return "session";
 }
 
+OpenSession open_session_from(const SessionSigns& signs) {
+    if (signs.overlays) return OpenSession::overlays;
+    if (signs.scrolling_picked || signs.scrolling_running) return OpenSession::scrolling_run;
+    if (signs.native_selector) return OpenSession::native_selector;
+    return OpenSession::none;
+}
+
 bool CaptureGate::turns_away(std::string_view mode, std::string_view road) const {
     const OpenSession session = open();
     if (session == OpenSession::none) return false;

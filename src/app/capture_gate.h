@@ -18,6 +18,18 @@ enum class OpenSession {
 
 using OpenSessionQuery = std::function<OpenSession()>;
 
+// What each session says of itself at one moment.
+struct SessionSigns {
+    bool overlays = false;
+    // The scrolling capture's window is picked and its run is still to come.
+    bool scrolling_picked = false;
+    bool scrolling_running = false;
+    bool native_selector = false;
+};
+
+// The session that holds the screen: the overlays first, as they lie above the rest.
+OpenSession open_session_from(const SessionSigns& signs);
+
 // The user's words for the session, as the log names it.
 const char* open_session_name(OpenSession session);
 

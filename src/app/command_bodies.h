@@ -114,7 +114,9 @@ struct CommandBodies {
     std::function<Reply(const CallingWindow&, uint64_t session)> overlay_picture_drawn;
     std::function<Reply(const RegionArgs&)> capture_region_to_app;
     // The session the caller means, when it knows: a close for an ended one leaves a newer alone.
-    std::function<Reply(std::optional<uint64_t>)> close_overlay_windows;
+    // `run_follows`, when said: whether a scrolling run of the picked window comes next.
+    std::function<Reply(std::optional<uint64_t>, std::optional<bool> run_follows)>
+        close_overlay_windows;
     // `hover`: asked for where the pointer rests, which must keep up with it; else for a click.
     std::function<Reply(const ScreenPoint&, bool hover)> get_elements_at_point;
     std::function<Reply(const CallingWindow&)> get_overlay_screenshot;

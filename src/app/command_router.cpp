@@ -162,7 +162,8 @@ const std::array<Route, 44> kRoutes = {{
     {"close_overlay_windows", false,
      [](const CommandBodies& b, const ArgReader& r, const Invocation&) -> Reply {
          TARN_TRY_ARG(session, r.optional_u64("sessionId"));
-         return call("close_overlay_windows", b.close_overlay_windows, session);
+         TARN_TRY_ARG(run_follows, r.optional_bool("scrollingRunFollows"));
+         return call("close_overlay_windows", b.close_overlay_windows, session, run_follows);
      }},
     // Waits on other applications' accessibility answers: never on the main loop.
     {"get_elements_at_point", true,

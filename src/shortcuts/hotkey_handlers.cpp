@@ -95,12 +95,16 @@ void HotkeyHandlers::on_region_shortcut(const host::Shortcut&, host::KeyState st
 }
 
 void HotkeyHandlers::on_window_shortcut(const host::Shortcut&, host::KeyState state) {
-    if (state != host::KeyState::pressed || turned_away("window")) return;
+    if (state != host::KeyState::pressed || turned_away("window") ||
+        !accept_press(last_window_, "window"))
+        return;
     emit_mode(*deps_, "window", "Failed to emit window shortcut event");
 }
 
 void HotkeyHandlers::on_scrolling_shortcut(const host::Shortcut&, host::KeyState state) {
-    if (state != host::KeyState::pressed || turned_away("scrolling")) return;
+    if (state != host::KeyState::pressed || turned_away("scrolling") ||
+        !accept_press(last_scrolling_, "scrolling"))
+        return;
     emit_mode(*deps_, "scrolling", "Failed to emit scrolling shortcut event");
 }
 

@@ -33,8 +33,8 @@ struct HotkeyDeps {
     const app::CaptureGate* gate = nullptr;
 };
 
-// A full-screen or monitor press this soon after the last accepted press of the same mode is a
-// held or bouncing key and is dropped; the main page keeps the same interval for its own path.
+// A press this soon after the last accepted press of the same mode is a held or bouncing key and
+// is dropped. This is the only repeat guard on the keys' roads: the pages act on every request.
 inline constexpr std::chrono::milliseconds kShortcutRepeatInterval{600};
 
 inline constexpr const char* kRegionSelectionUnavailable =
@@ -67,6 +67,8 @@ class HotkeyHandlers {
 
     std::optional<TimePoint> last_fullscreen_;
     std::optional<TimePoint> last_monitor_;
+    std::optional<TimePoint> last_window_;
+    std::optional<TimePoint> last_scrolling_;
     // Tasks share the dependencies rather than this object: the task runtime may still run a
     // pending task while the program tears down.
     std::shared_ptr<const HotkeyDeps> deps_;

@@ -41,8 +41,31 @@ void ScrollingWiring::add_to(app::CommandBodies& bodies) {
             {a.x, a.y, a.width, a.height, a.window_id, click},
             {platform::x11::X11Input::open, capture_.screen, capture_.sleeper, log, &windows},
             keep);
+        // The run has ended, with a picture or without: the pick that led to it is over.
+        pick.settled();
         if (!payload) return std::move(payload).take_error();
         return scrolling::scrolling_capture_json(*payload).dump();
+    };
+}
+
+void ScrollingWiring::follow_picks(app::CommandBodies& bodies) {
+    // The overlays' close says whether a scrolling run follows it: one that does leaves the
+    // capture open across the window lookup; a close saying none follows after all is the page
+    // giving up before the run, when the pick had kept every other session out.
+    bodies.close_overlay_windows = [this, close = std::move(bodies.close_overlay_windows)](
+                                       std::optional<uint64_t> session,
+                                       std::optional<bool> run_follows) -> app::Reply {
+        if (run_follows && *run_follows) pick.picked();
+        auto closed = close ? close(session, run_follows) : app::Reply(fail("no overlays"));
+        if (run_follows && (!*run_follows || !closed)) pick.settled();
+        return closed;
+    };
+    // A page loaded again has lost any hand-over it was running.
+    bodies.main_page_listening = [this, listening = std::move(bodies.main_page_listening)](
+                                     const app::CallingWindow& window) -> app::Reply {
+        auto listened = listening ? listening(window) : app::Reply(fail("no main page"));
+        if (listened) pick.settled();
+        return listened;
     };
 }
 

@@ -160,7 +160,7 @@ void SelectionWiring::add_to(app::CommandBodies& bodies) {
         return null_or_error(
             overlay::overlay_picture_drawn(state_, window.label, session, host_.host));
     };
-    bodies.close_overlay_windows = [this](std::optional<uint64_t> session) {
+    bodies.close_overlay_windows = [this](std::optional<uint64_t> session, std::optional<bool>) {
         return null_or_error(overlay::close_selector_session(
             state_, session, [this] { return end_session(); }, app::write_stderr_line));
     };

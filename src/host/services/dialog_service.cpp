@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
-#include <system_error>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "host/services/service_args.h"
@@ -63,7 +63,8 @@ std::vector<std::string> added_extensions(const std::vector<FileFilter>& filters
 // in the Downloads folder instead, made the way file managers and browsers make it.
 std::string in_downloads(const std::string& default_path, const std::filesystem::path& downloads) {
     if (downloads.empty() || std::filesystem::path(default_path).is_absolute()) return default_path;
-    std::error_code ignored;  // Where it cannot be made, the dialog opens in the nearest folder above.
+    std::error_code
+        ignored;  // Where it cannot be made, the dialog opens in the nearest folder above.
     std::filesystem::create_directories(downloads, ignored);
     return default_path.empty() ? downloads.string() : (downloads / default_path).string();
 }
@@ -112,13 +113,19 @@ void register_dialog_service(ServiceRegistry& registry, Dialogs& dialogs, FileSc
             reply(base::Json(**picked).dump());
         });
     });
-    registry.add("dialog.ask", [&dialogs](const ServiceCall& call, ServiceReply reply) {
+    // A question, like a message, about a capture that ended waits until the selection open now
+    // has ended: shown at once it would sit over that selection and take its keyboard.
+    registry.add("dialog.ask", [&dialogs, hold](const ServiceCall& call, ServiceReply reply) {
         auto options = message_options(call);
         if (!options) {
             reply(std::move(options).take_error());
             return;
         }
-        dialogs.ask(*options, [reply](bool yes) { reply(std::string(yes ? "true" : "false")); });
+        auto show = [&dialogs, options = std::move(*options), reply] {
+            dialogs.ask(options, [reply](bool yes) { reply(std::string(yes ? "true" : "false")); });
+        };
+        if (hold && hold(call.window_label, show)) return;
+        show();
     });
     registry.add("dialog.message", [&dialogs, hold](const ServiceCall& call, ServiceReply reply) {
         auto options = message_options(call);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -23,10 +24,17 @@ class FakeDialogs final : public Dialogs {
         opened.push_back(options.default_path);
         done(answer);
     }
-    void ask(const MessageDialogOptions&, std::function<void(bool)>) override {}
-    void message(const MessageDialogOptions&, std::function<void()>) override {}
+    void ask(const MessageDialogOptions& options, std::function<void(bool)> done) override {
+        shown.push_back("ask " + options.message);
+        done(true);
+    }
+    void message(const MessageDialogOptions& options, std::function<void()> done) override {
+        shown.push_back("message " + options.message);
+        done();
+    }
 
     std::vector<std::string> opened;  // their default paths
+    std::vector<std::string> shown;   // the message boxes, each answered at once
     std::optional<std::string> answer;
 };
 
@@ -91,6 +99,42 @@ TEST(DialogServiceTest, SaveAdmitsThePickedFileAndItWithAnOfferedExtension) {
                                 "/srv/shots/x../../.bashrc", "/srv/.bashrc", "/srv/shots/y.jpg"}) {
         EXPECT_FALSE(scope.check(refused).ok()) << refused;
     }
+}
+
+// A question and a message both wait while the holder keeps them, and each is answered once it
+// is shown; what the holder passes over shows at once.
+TEST(DialogServiceTest, MessageBoxesWaitWhileTheHolderKeepsThem) {
+    ServiceRegistry registry;
+    FakeDialogs dialogs;
+    FileScope scope({});
+    bool holding = true;
+    std::vector<std::function<void()>> held;
+    register_dialog_service(registry, dialogs, scope, {},
+                            [&](const std::string& label, std::function<void()> later) {
+                                if (!holding || label != "main") return false;
+                                held.push_back(std::move(later));
+                                return true;
+                            });
+    std::vector<std::string> replies;
+    auto call = [&](const char* command, const char* label, const char* message) {
+        (*registry.find(command))(
+            {command, label, {{"message", message}}},
+            [&](Result<std::string> r) { replies.push_back(r.ok() ? *r : r.error()); });
+    };
+    call("dialog.ask", "main", "Delete?");
+    call("dialog.message", "main", "Capture failed");
+    call("dialog.ask", "quick-editor", "Discard?");
+    EXPECT_EQ(dialogs.shown, std::vector<std::string>{"ask Discard?"});
+    EXPECT_EQ(replies, std::vector<std::string>{"true"});
+
+    holding = false;
+    for (auto& later : held) later();
+    EXPECT_EQ(dialogs.shown,
+              (std::vector<std::string>{"ask Discard?", "ask Delete?", "message Capture failed"}));
+    EXPECT_EQ(replies, (std::vector<std::string>{"true", "true", "null"}));
+    call("dialog.ask", "main", "Delete?");
+    EXPECT_EQ(replies.back(), "true");
+    EXPECT_EQ(held.size(), 2u);
 }
 
 }  // namespace

@@ -119,7 +119,7 @@ TEST_F(HotkeyHandlersTest, FullScreenAndMonitorPublishTheirCaptureEachPress) {
     EXPECT_THAT(err, IsEmpty());
 }
 
-TEST_F(HotkeyHandlersTest, RepeatedFullScreenAndMonitorPressesAreCoalesced) {
+TEST_F(HotkeyHandlersTest, RepeatedPressesOfOneModeAreCoalesced) {
     struct Case {
         const char* name;
         std::vector<int> press_ms;
@@ -135,10 +135,12 @@ TEST_F(HotkeyHandlersTest, RepeatedFullScreenAndMonitorPressesAreCoalesced) {
         {"a dropped press does not extend the interval", {0, 300, 600}, 2},
         {"a held key", held_key, 4},
     };
-    for (size_t mode : {kFullscreen, kMonitor}) {
+    const char* const names[] = {"fullscreen", "monitor", "region", "window", "scrolling"};
+    for (size_t mode : {kFullscreen, kMonitor, kWindow, kScrolling}) {
         for (const Case& c : cases) {
             SCOPED_TRACE(testing::Message() << c.name << ", mode " << mode);
             captures.clear();
+            events.emitted.clear();
             err.clear();
             // Each case starts well past any earlier press.
             clock->advance(std::chrono::hours(1));
@@ -149,9 +151,12 @@ TEST_F(HotkeyHandlersTest, RepeatedFullScreenAndMonitorPressesAreCoalesced) {
                 press(mode);
             }
             runtime.run_all();
-            EXPECT_EQ(captures.size(), c.captures);
-            const std::string dropped = fmt::format("Ignored a repeated {} shortcut within 600 ms",
-                                                    mode == kFullscreen ? "fullscreen" : "monitor");
+            // Full screen and monitor capture here; window and scrolling ask the page.
+            EXPECT_EQ(
+                mode == kFullscreen || mode == kMonitor ? captures.size() : events.emitted.size(),
+                c.captures);
+            const std::string dropped =
+                fmt::format("Ignored a repeated {} shortcut within 600 ms", names[mode]);
             EXPECT_EQ(err, std::vector<std::string>(c.press_ms.size() - c.captures, dropped));
         }
     }

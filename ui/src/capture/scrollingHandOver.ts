@@ -51,10 +51,14 @@ async function windowAt(point: unknown): Promise<CapturableWindow> {
  * A refused overlay close ends it silently (the page counts the rejection).
  */
 export async function runScrollingHandOver(point: unknown): Promise<void> {
-  await invoke('close_overlay_windows');
+  // The back end counts the capture as open from here to the run's end, so no other capture
+  // starts while the window is looked up.
+  await invoke('close_overlay_windows', { scrollingRunFollows: true });
+  let runAsked = false;
   try {
     await sleep(AFTER_CLOSE_MS);
     const target = await windowAt(point);
+    runAsked = true;
     const reply = await invoke<{ path?: unknown; width: number; height: number; intake?: unknown; stopMessage?: unknown }>('scrolling_capture', {
       x: target.x,
       y: target.y,
@@ -90,6 +94,8 @@ export async function runScrollingHandOver(point: unknown): Promise<void> {
     }
   } catch (error) {
     console.error('Scrolling capture failed:', error);
+    // No run comes: other captures may start again, and the message is not held for one.
+    if (!runAsked) await invoke('close_overlay_windows', { scrollingRunFollows: false }).catch(() => undefined);
     showErrorBox(`Scrolling capture failed: ${describeError(error)}`);
   }
 }

@@ -5,7 +5,6 @@ import type { NewScreenshot, Screenshot } from '../shared/screenshot.ts';
 import { createSubscriptions } from '../shared/subscriptions.ts';
 import type { Annotation, Size, StageRef } from '../shared/annotation/types.ts';
 import { createCaptureActions } from './captureActions.ts';
-import { createShortcutGuard } from './shortcutGuard.ts';
 import { useEditSync } from './useEditSync.ts';
 import { trackCaptureIntake } from '../shared/captureIntakes.ts';
 
@@ -69,15 +68,13 @@ export function useCaptureFlow(input: CaptureFlowInput): CaptureFlow {
         }),
     }),
   );
-  // Kept for the hook's whole life, so a view change does not reset it.
-  const [guard] = useState(createShortcutGuard);
-
   const { isActiveView } = input;
   useEffect(() => {
     if (!isActiveView) return;
     const subscriptions = createSubscriptions();
+    // The back end drops a held key's repeats before they get here, so each request acts.
     const onShortcut = (mode: unknown) => {
-      if (typeof mode !== 'string' || !guard.accept(mode, Date.now())) return;
+      if (typeof mode !== 'string') return;
       latest.current.setCaptureMode(mode);
       actions.startMode(mode);
     };
@@ -106,7 +103,7 @@ export function useCaptureFlow(input: CaptureFlowInput): CaptureFlow {
       window.removeEventListener(OPEN_WINDOW_SELECTOR_EVENT, onOpenWindowSelector);
       window.removeEventListener(SCREENSHOT_CAPTURED_EVENT, onScreenshotCaptured);
     };
-  }, [isActiveView, actions, guard]);
+  }, [isActiveView, actions]);
 
   const { handleAnnotationInteraction } = useEditSync(input);
 

@@ -30,32 +30,24 @@ describe('capture triggers', () => {
     delete (URL as { createObjectURL?: unknown }).createObjectURL;
   });
 
-  it('ignores a repeat of one mode within 600 ms, but not another mode', async () => {
+  it('acts on each request it receives, the back end having dropped a held key\'s repeats', async () => {
     const flow = renderCaptureFlow();
     await advance();
     shortcut('region');
-    await advance(300);
     shortcut('region');
     shortcut('scrolling');
-    await advance(299);
-    shortcut('region');
-    await advance(1);
-    shortcut('region');
     await advance();
     expect(count('start_region_selection')).toBe(2);
     expect(count('start_scrolling_selection')).toBe(1);
-    expect(vi.mocked(flow.input.setCaptureMode).mock.calls.map(([mode]) => mode)).toEqual(['region', 'scrolling', 'region']);
+    expect(vi.mocked(flow.input.setCaptureMode).mock.calls.map(([mode]) => mode)).toEqual(['region', 'region', 'scrolling']);
   });
 
-  it('opens the window picker once for two quick window hotkeys, and from the router request', async () => {
+  it('opens the window picker for the window hotkey, and from the router request', async () => {
     const flow = renderCaptureFlow();
     await advance();
     shortcut('window');
     expect(flow.result.current.showWindowSelector).toBe(true);
     act(() => flow.result.current.setShowWindowSelector(false));
-    await advance(300);
-    shortcut('window');
-    expect(flow.result.current.showWindowSelector).toBe(false);
     act(() => void window.dispatchEvent(new CustomEvent('tarn-open-window-selector')));
     expect(flow.result.current.showWindowSelector).toBe(true);
   });

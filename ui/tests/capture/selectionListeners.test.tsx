@@ -52,6 +52,8 @@ describe('selection listeners', () => {
 
     expect(host().calls.find((c) => c.command === 'get_window_at_point')?.args).toEqual({ x: 300, y: 400 });
     expect(host().calls.find((c) => c.command === 'scrolling_capture')?.args).toEqual({ x: 10, y: 20, width: 800, height: 600, windowId: 42, title: 'Docs', clickX: 300, clickY: 400 });
+    // The close tells the back end that a run follows, so it keeps other captures out meanwhile.
+    expect(host().calls.filter((c) => c.command === 'close_overlay_windows').map((c) => c.args)).toEqual([{ scrollingRunFollows: true }]);
     const detail = (received.mock.calls[0]?.[0] as CustomEvent).detail;
     expect(detail).toMatchObject({
       name: expect.stringMatching(/^Scroll Docs - /),
@@ -138,6 +140,23 @@ describe('selection listeners', () => {
     expect(commands().filter((c) => c === 'get_window_at_point')).toHaveLength(2);
     expect(host().calls.find((c) => c.command === 'dialog.message')?.args).toEqual({ kind: 'error', message: `Scrolling capture failed: ${notFound}` });
     expect(commands()).not.toContain('scrolling_capture');
+    // It gives the pick up before its message, which would otherwise wait for the run.
+    const closes = host().calls.flatMap((c, i) => (c.command === 'close_overlay_windows' ? [[i, c.args]] : []));
+    expect(closes.map(([, args]) => args)).toEqual([{ scrollingRunFollows: true }, { scrollingRunFollows: false }]);
+    expect(closes[1]?.[0]).toBeLessThan(commands().indexOf('dialog.message'));
+  });
+
+  it('leaves a failed run to the back end, which ended the pick with it', async () => {
+    host().handle('get_window_at_point', docs);
+    host().handle('scrolling_capture', () => {
+      throw 'the window went away';
+    });
+    render(<ScrollTargetListener />);
+    await advance();
+    emit('scroll-window-clicked', { x: 1, y: 2 });
+    await advance(220);
+    expect(host().calls.find((c) => c.command === 'dialog.message')?.args).toEqual({ kind: 'error', message: 'Scrolling capture failed: the window went away' });
+    expect(host().calls.filter((c) => c.command === 'close_overlay_windows').map((c) => c.args)).toEqual([{ scrollingRunFollows: true }]);
   });
 
   it('stops listening when the canvas goes away, even before the registration completed', async () => {

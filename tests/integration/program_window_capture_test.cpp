@@ -252,11 +252,12 @@ TEST_F(ProgramWindowCapture, TheWindowHotkeyBringsTheMainWindowOutOfTheTrayWithT
     ASSERT_TRUE(wait_until([&] { return (main_window = desktop_.find_mapped(kTitle)) != 0; }))
         << "the picker opened in the hidden window\n"
         << program_.log();
-    // The picker is what it shows: its preview of the window to pick.
-    auto place = desktop_.screen_geometry(main_window);
-    ASSERT_TRUE(place);
+    // The picker is what it shows: its preview of the window to pick. With no tray to show the
+    // icon the window started minimized, so it may still be on its way out of the taskbar:
+    // measured where it is now, each time.
     EXPECT_TRUE(wait_until([&] {
-        return middle_of_colour(desktop_.display(), *place, kTarget).has_value();
+        const auto place = desktop_.screen_geometry(main_window);
+        return place && middle_of_colour(desktop_.display(), *place, kTarget).has_value();
     })) << program_.log();
 }
 

@@ -11,9 +11,6 @@
 namespace tarn::app {
 namespace {
 
-// Settings are a few hundred bytes; anything far larger is not ours to parse.
-constexpr size_t kMaxSettingsBytes = 4 << 20;
-
 // The readers fall back to their defaults for a file the page could not read either.
 std::optional<base::Json> read_document(const std::filesystem::path& file) {
     auto document = read_settings_document(file);

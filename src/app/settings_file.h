@@ -13,6 +13,9 @@
 
 namespace tarn::app {
 
+// Settings are a few hundred bytes; anything far larger is not ours to parse.
+inline constexpr size_t kMaxSettingsBytes = 4 << 20;
+
 // Shortcut texts per capture mode, in the order fullscreen, monitor, region, window, scrolling;
 // every list holds at least one trimmed, lower-case text.
 struct CaptureHotkeys {

@@ -5,6 +5,7 @@
 
 #include "app/app_config.h"
 #include "app/main_window.h"
+#include "app/page_message_sizes.h"
 #include "app/settings_file.h"
 #include "app/tray_icon.h"
 #include "app/tray_menu.h"
@@ -19,6 +20,7 @@ host::gtk::HostOptions host_options(const AppContext& context) {
     options.page_scheme = std::string(app::kSchemes.pages);
     options.asset_scheme = std::string(app::kSchemes.assets);
     options.channel_scheme = std::string(app::kSchemes.channel);
+    options.message_limits = app::page_message_limits();
     // The pages' local storage (the saved colours among it) beside the library, for this user
     // alone; without such a folder nothing of it outlives the run.
     const auto web_data = context.folders.app_local_data / "webview";

@@ -1,12 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <functional>
 #include <future>
 #include <thread>
 #include <vector>
 
+#include "app/page_message_sizes.h"
 #include "base/base64.h"
 #include "host_fixture.h"
 #include "loop_pump.h"
@@ -79,6 +82,80 @@ TEST(GtkHost, MessagesNestedPastTheLimitAreMalformed) {
     EXPECT_EQ((*report)["atLimit"], 2 * 511);
     EXPECT_EQ((*report)["past"], "malformed command message");
     EXPECT_EQ(calls, 1u);
+}
+
+// A call far longer than its command takes is refused by its length, before it is parsed, and
+// answered with the reason; a picture's command takes one as long, and a message whose start
+// names such a command but which parses to another is refused all the same. Prints how long the
+// refusal took the page and the longest the main loop was held meanwhile.
+TEST(GtkHost, CallsLongerThanTheirCommandTakesAreRefusedWithTheReason) {
+    host::gtk::HostOptions options;
+    options.message_limits = app::page_message_limits();
+    HostFixture fixture("default-src 'self'; script-src 'self'", std::move(options));
+    std::vector<std::string> reached;
+    size_t picture_chars = 0;
+    using Clock = std::chrono::steady_clock;
+    Clock::time_point last_tick = Clock::now();
+    Clock::duration longest_stall{}, stall_while_refused{};
+    std::pair<Clock::time_point*, Clock::duration*> ticks{&last_tick, &longest_stall};
+    const guint ticker = g_timeout_add(
+        5,
+        [](gpointer data) -> gboolean {
+            auto* state = static_cast<std::pair<Clock::time_point*, Clock::duration*>*>(data);
+            const auto now = Clock::now();
+            *state->second = std::max(*state->second, now - *state->first);
+            *state->first = now;
+            return G_SOURCE_CONTINUE;
+        },
+        &ticks);
+    fixture.on_call = [&](host::PageCall call) {
+        if (call.command == "mark") {
+            if (call.args["phase"] == "before") longest_stall = {};
+            if (call.args["phase"] == "after") stall_while_refused = longest_stall;
+            call.reply(std::string("null"));
+            return;
+        }
+        reached.push_back(call.command);
+        if (call.command == "write_image_to_clipboard")
+            picture_chars = call.args["data"]["$tarnBytes"].get_ref<const std::string&>().size();
+        call.reply(std::string("\"done\""));
+    };
+    auto report = fixture.run_page(R"JS(
+        (async () => {
+          const tarn = window.__TARN__;
+          const big = 'A'.repeat(50 * 1024 * 1024);
+          const out = {};
+          await tarn.invoke('mark', { phase: 'before' });
+          const started = performance.now();
+          try { out.ordinary = await tarn.invoke('get_app_info', { text: big }); }
+          catch (e) { out.ordinary = e; }
+          out.refusalMs = performance.now() - started;
+          await tarn.invoke('mark', { phase: 'after' });
+          out.small = await tarn.invoke('get_app_info', { text: 'A'.repeat(1000) });
+          out.picture = await tarn.invoke('write_image_to_clipboard', { data: { $tarnBytes: big } });
+          const post = window.webkit.messageHandlers.tarn;
+          const twoNames = '{"command":"event.emit","command":"get_app_info","args":{"t":"' + big + '"}}';
+          out.twoNames = JSON.parse(await post.postMessage(twoNames));
+          await tarn.invoke('report', out);
+        })();
+    )JS");
+    g_source_remove(ticker);
+    ASSERT_TRUE(report) << "the page never reported";
+    const std::string expected = "Command get_app_info refused: its message of " +
+                                 std::to_string(50 * 1024 * 1024 + 45) +
+                                 " characters is over the 1048576 it takes";
+    EXPECT_EQ((*report)["ordinary"], expected);
+    EXPECT_EQ((*report)["small"], "done");
+    EXPECT_EQ((*report)["picture"], "done");
+    EXPECT_EQ(picture_chars, size_t{50} * 1024 * 1024);
+    EXPECT_EQ((*report)["twoNames"]["error"],
+              "Command get_app_info refused: its message of " +
+                  std::to_string(50 * 1024 * 1024 + 65) + " characters is over the 1048576 it takes");
+    EXPECT_EQ(reached, (std::vector<std::string>{"get_app_info", "write_image_to_clipboard"}));
+    std::printf("[ figures ] a 50 MiB call to an ordinary command: refused in %.0f ms in the page; "
+                "the main loop held at most %.0f ms meanwhile\n",
+                (*report)["refusalMs"].get<double>(),
+                std::chrono::duration<double, std::milli>(stall_while_refused).count());
 }
 
 // GLib's and the engine's complaints (a freed script context among them), counted.

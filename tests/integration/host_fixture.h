@@ -6,6 +6,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "base/json.h"
 #include "host/gtk/gtk_host.h"
@@ -16,8 +17,9 @@ namespace tarn::testing {
 // the command "report"; everything else goes to the test's own call handler.
 class HostFixture {
 public:
-    explicit HostFixture(std::string policy = "default-src 'self'; script-src 'self'")
-        : host_(host::gtk::HostOptions{}), policy_(std::move(policy)) {
+    explicit HostFixture(std::string policy = "default-src 'self'; script-src 'self'",
+                         host::gtk::HostOptions options = {})
+        : host_(std::move(options)), policy_(std::move(policy)) {
         host_.set_page_handler([this](const std::string& uri) { return serve(uri); });
         host_.set_call_handler([this](host::PageCall call) {
             if (call.command == "report") {

@@ -14,6 +14,7 @@
 #include "host/events.h"
 #include "host/main_thread.h"
 #include "host/overlay_surfaces.h"
+#include "host/page_message_limits.h"
 #include "host/web_host.h"
 #include "host/windows.h"
 
@@ -37,6 +38,8 @@ struct HostOptions {
     std::string web_extensions_directory;
     // Runs after the bridge in every web view; tests use it to drive the real pages.
     std::string extra_user_script;
+    // Each page message is held to these by its length before it is read; none: any length.
+    std::optional<PageMessageLimits> message_limits;
 };
 
 // Windows holding WebKitGTK web views, our URI schemes, page calls and back-end events.
@@ -154,7 +157,14 @@ class GtkHost final : public Windows, public OverlaySurfaces, public Events, pub
                             uint32_t height);
     void deliver(const std::string& only_label, const std::string& event,
                  const std::string& payload_json);
-    void on_message(View* view, const std::string& text, void* reply, void* js_context);
+    // A page's message as the engine handed it over: its text and its length in the page's
+    // characters, or why it was refused unread.
+    struct PageMessage {
+        std::string text;
+        size_t length = 0;
+        std::optional<std::string> refused;
+    };
+    void on_message(View* view, PageMessage message, void* reply, void* js_context);
     void forget(GtkWidget* window);
     void on_web_process_gone(const std::string& reason);
 

@@ -65,7 +65,11 @@
 #define TARN_JSC_FUNCTIONS(X) \
     X(jsc_value_get_context) \
     X(jsc_value_is_string) \
+    X(jsc_value_new_number) \
     X(jsc_value_new_string) \
+    X(jsc_value_object_get_property) \
+    X(jsc_value_object_invoke_methodv) \
+    X(jsc_value_to_double) \
     X(jsc_value_to_string) \
 
 // libsoup

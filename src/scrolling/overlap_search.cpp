@@ -14,6 +14,11 @@ namespace {
 // element): in a few columns of cells, and in a minority of the compared cells.
 constexpr uint32_t kMostDifferingCellColumns = 3;
 constexpr double kMostDifferingShare = 0.25;
+// A short overlap must agree exactly: a line or two of text that differ in one digit ("48"
+// against "49") leave only a couple of differing cells, which would pass as an animated element.
+// So the overlap's first this many rows allow no differing cell, and the share counts only the
+// rows beyond them.
+constexpr uint32_t kExactOverlapRows = 48;
 // Fewest textured cells that must agree before an overlap counts: two rows of text.
 constexpr uint64_t kLeastAgreeingCells = 24;
 // Fewest rows an overlap has; a shorter one is too little to go by.
@@ -40,14 +45,19 @@ enum class ShiftAgreement {
     fits,
 };
 
+uint64_t most_differing_cells(uint32_t overlap, uint32_t cells) {
+    if (overlap <= kExactOverlapRows) return 0;
+    return static_cast<uint64_t>(kMostDifferingShare *
+                                 static_cast<double>(overlap - kExactOverlapRows) * cells);
+}
+
 // Compares current row r with previous row r + shift over the whole overlap; gives up as soon as
 // the differing cells spread over too many columns or too large a share.
 ShiftAgreement try_shift(const RowSignatures& previous, const RowSignatures& current,
                          uint32_t shift, Fit& fit) {
     const uint32_t overlap = current.rows - shift;
     const uint32_t cells = current.cells_per_row;
-    const auto most_differing =
-        static_cast<uint64_t>(kMostDifferingShare * static_cast<double>(overlap) * cells);
+    const uint64_t most_differing = most_differing_cells(overlap, cells);
     uint32_t differing_columns = 0;
     fit = Fit{shift, 0, 0};
     for (uint32_t r = 0; r < overlap; ++r) {

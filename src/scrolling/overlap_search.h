@@ -31,7 +31,8 @@ struct OverlapSearch {
 
 // How far the content moved between two frames' scrolling rows (both `rows` high), tried at
 // every shift from 0 to the rows less the least overlap. A shift fits when its overlapping rows
-// are the same cell for cell, a small share of cells aside (an animated element); it needs
+// are the same cell for cell, a small share of cells aside (an animated element), none on a
+// short overlap of a few lines, whose lines could differ in a digit alone; it needs
 // enough textured cells that agree to count, or, with too little texture (lines that differ
 // only in a number), to be the one shift at which every cell agrees. When several shifts fit
 // equally well (repeated content) the one nearest `expected_shift` wins, a shift measured on

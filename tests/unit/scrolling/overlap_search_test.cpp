@@ -85,6 +85,45 @@ TEST(FindOverlap, LinesThatDifferOnlyInANumberAreFoundAtTheirShift) {
     }
 }
 
+TEST(FindOverlap, AShortOverlapMustAgreeExactly) {
+    // A list's last lines under text, then the frame after: its top lines differ from them only
+    // in a digit ("48" against "49") and are not the same lines, though all the rest agrees. The
+    // same lines shown again still fit.
+    constexpr uint32_t kWidth = 320, kLine = 13, kRows = 390;
+    const auto lines = [](uint32_t count, uint32_t first) {
+        return testing::numbered_lines_section(kWidth, count, first);
+    };
+    for (uint32_t count : {1u, 2u, 3u}) {
+        const Frame previous =
+            testing::stack({testing::text_section(kWidth, kRows - count * kLine, 1), lines(count, 48)});
+        const Frame shown_again =
+            testing::stack({lines(count, 48), testing::text_section(kWidth, kRows - count * kLine, 2)});
+        const Frame next = testing::stack(
+            {lines(count, 48 + count), testing::text_section(kWidth, kRows - count * kLine, 2)});
+        const uint32_t shift = kRows - count * kLine;
+        for (const std::optional<uint32_t> expected : {std::optional<uint32_t>{}, {shift}}) {
+            SCOPED_TRACE(::testing::Message()
+                         << count << " lines, expected " << expected.value_or(0));
+            FakeScrollLog log;
+            const auto columns = moving_columns(previous, next, 0, kRows);
+            const OverlapSearch found =
+                find_overlap(row_signatures(previous, columns, 0, kRows),
+                             row_signatures(next, columns, 0, kRows), expected, log);
+            EXPECT_FALSE(found.found) << "found an overlap of " << found.overlap;
+            EXPECT_EQ(log.lines.back().rfind("✗ No reliable overlap found", 0), 0u);
+
+            FakeScrollLog again_log;
+            const auto again_columns = moving_columns(previous, shown_again, 0, kRows);
+            const OverlapSearch again =
+                find_overlap(row_signatures(previous, again_columns, 0, kRows),
+                             row_signatures(shown_again, again_columns, 0, kRows), expected,
+                             again_log);
+            ASSERT_TRUE(again.found) << again_log.lines.back();
+            EXPECT_EQ(again.overlap, count * kLine);
+        }
+    }
+}
+
 TEST(FindOverlap, LinesThatRepeatAgreeAtSeveralShiftsAndGiveNoAnswer) {
     // Three numbered lines over and over: a shift of one line and one of four lines fit alike.
     const Frame lines = testing::numbered_lines_section(640, 3, 1);

@@ -4,7 +4,8 @@
 // scroll bar, a GTK list dialog and a GTK text editor with overlay indicators. The terminals' and
 // the browser's pictures are read back line by line against the text they were given: every line
 // once, in order, pixel for pixel; the dialog's and the editor's lines each once, a row height
-// apart, with no copy of the indicator beside them.
+// apart, their numbers read back in order by the digits the program drew on its first screen,
+// with no copy of the indicator beside them.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -12,6 +13,7 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -450,6 +452,16 @@ std::string with_thousands(uint32_t n) {
     return out;
 }
 
+// The first of the lines that follow each other a row height apart (five lines, four equal gaps),
+// past the program's own text above them.
+std::optional<size_t> first_evenly_spaced(const std::vector<TextLine>& lines) {
+    const auto gap = [&](size_t i) { return lines[i + 1].top - lines[i].top; };
+    for (size_t i = 0; i + 5 < lines.size(); ++i) {
+        if (gap(i) == gap(i + 1) && gap(i) == gap(i + 2) && gap(i) == gap(i + 3)) return i;
+    }
+    return std::nullopt;
+}
+
 // Lines of text that follow each other a row height apart, the program's own text above them
 // (a dialog's words, a column header) aside: how many there are, each once, up to the first
 // break in the spacing, which may come only from what stands below them (buttons, a status bar)
@@ -457,18 +469,13 @@ std::string with_thousands(uint32_t n) {
 uint32_t evenly_spaced_lines(const Frame& picture, uint32_t first, uint32_t end,
                              std::string& mismatch) {
     const std::vector<TextLine> lines = text_lines(picture, first, end);
-    const auto gap = [&](size_t i) { return lines[i + 1].top - lines[i].top; };
-    size_t first_line = 0;
-    while (first_line + 5 < lines.size() &&
-           !(gap(first_line) == gap(first_line + 1) && gap(first_line) == gap(first_line + 2) &&
-             gap(first_line) == gap(first_line + 3))) {
-        ++first_line;
-    }
-    if (first_line + 5 >= lines.size()) {
+    const auto start = first_evenly_spaced(lines);
+    if (!start) {
         mismatch = "no evenly spaced lines";
         return 0;
     }
-    const uint32_t row_height = gap(first_line);
+    const size_t first_line = *start;
+    const uint32_t row_height = lines[first_line + 1].top - lines[first_line].top;
     std::map<std::vector<uint8_t>, uint32_t> seen;
     uint32_t count = 0;
     for (size_t i = first_line; i < lines.size(); ++i) {
@@ -488,6 +495,191 @@ uint32_t evenly_spaced_lines(const Frame& picture, uint32_t first, uint32_t end,
         ++count;
     }
     return count;
+}
+
+// The ink of a line of text: how far each pixel's grey stands from the line's background (its
+// commonest colour), the strongest as 1, so that a selected line, light on a highlight, reads as
+// a plain one does.
+struct Ink {
+    uint32_t width = 0, height = 0;
+    std::vector<float> values;
+    float at(uint32_t x, uint32_t y) const {
+        return x < width ? values[size_t{y} * width + x] : 0.0f;
+    }
+};
+
+Ink ink_of(const TextLine& line, uint32_t width) {
+    const size_t pixels = line.pixels.size() / 4;
+    std::map<std::array<uint8_t, 3>, size_t> colours;
+    for (size_t i = 0; i < pixels; ++i) {
+        ++colours[{line.pixels[i * 4], line.pixels[i * 4 + 1], line.pixels[i * 4 + 2]}];
+    }
+    const auto background = std::max_element(colours.begin(), colours.end(), [](auto& a, auto& b) {
+                                return a.second < b.second;
+                            })->first;
+    const auto grey = [](int r, int g, int b) { return (r + g + b) / 3.0f; };
+    const float behind = grey(background[0], background[1], background[2]);
+    Ink ink{width, static_cast<uint32_t>(pixels / width), std::vector<float>(pixels)};
+    float strongest = 0;
+    for (size_t i = 0; i < pixels; ++i) {
+        const auto* p = &line.pixels[i * 4];
+        ink.values[i] = std::abs(grey(p[0], p[1], p[2]) - behind);
+        strongest = std::max(strongest, ink.values[i]);
+    }
+    if (strongest > 0) {
+        for (float& v : ink.values) v /= strongest;
+    }
+    return ink;
+}
+
+// How far the ink of `a` from column `a_x` on is from that of `b` from `b_x` on, over `columns`.
+float ink_distance(const Ink& a, uint32_t a_x, const Ink& b, uint32_t b_x, uint32_t columns) {
+    float sum = 0;
+    for (uint32_t y = 0; y < std::min(a.height, b.height); ++y) {
+        for (uint32_t x = 0; x < columns; ++x) {
+            const float d = a.at(a_x + x, y) - b.at(b_x + x, y);
+            sum += d * d;
+        }
+    }
+    return sum;
+}
+
+// Reads the number that ends a numbered line ("line number 12", "Item_number_12"): digits of one
+// advance after words that every line shares, each read as the digit whose ink it is nearest,
+// learnt from the program's own drawing of lines 1, 2, 3 ...
+class LineNumberReader {
+  public:
+    // `known`: lines 1 .. 11 at least, in order. Nothing, with `why`, when they cannot be learnt
+    // from or read back.
+    static std::optional<LineNumberReader> learn(const std::vector<Ink>& known, std::string& why) {
+        if (known.size() < 11) {
+            why = "only " + std::to_string(known.size()) + " lines to learn the digits from";
+            return std::nullopt;
+        }
+        LineNumberReader reader;
+        reader.height_ = known[0].height;
+        // The digits start where lines 1 .. 9 first differ.
+        const Ink& one = known[0];
+        uint32_t digits = one.width;
+        for (size_t d = 1; d < 9; ++d) {
+            for (uint32_t x = 0; x < std::min(digits, known[d].width); ++x) {
+                bool differs = false;
+                for (uint32_t y = 0; y < std::min(one.height, known[d].height) && !differs; ++y) {
+                    differs = std::abs(one.at(x, y) - known[d].at(x, y)) > 0.02f;
+                }
+                if (differs) {
+                    digits = x;
+                    break;
+                }
+            }
+        }
+        reader.digits_x_ = digits;
+        // The advance: how far right line 11 draws its second "1".
+        float best = -1;
+        for (uint32_t advance = 3; advance <= 30; ++advance) {
+            const float d = ink_distance(known[10], digits + advance, one, digits, 60);
+            if (best < 0 || d < best) {
+                best = d;
+                reader.advance_ = advance;
+            }
+        }
+        reader.cells_.assign(11, Ink{});
+        for (uint32_t d = 1; d <= 9; ++d) reader.cells_[d] = cell(known[d - 1], digits, reader);
+        reader.cells_[0] = cell(known[9], digits + reader.advance_, reader);
+        reader.cells_[10] = Ink{reader.advance_, reader.height_,
+                                std::vector<float>(size_t{reader.advance_} * reader.height_)};
+        for (uint32_t n = 1; n <= known.size(); ++n) {
+            if (reader.read(known[n - 1]) != n) {
+                why = "the digits learnt do not read line " + std::to_string(n) + " back";
+                return std::nullopt;
+            }
+        }
+        return reader;
+    }
+
+    std::optional<uint32_t> read(const Ink& line) const {
+        if (line.height != height_) return std::nullopt;
+        uint32_t number = 0;
+        for (uint32_t k = 0; k < 6; ++k) {
+            const uint32_t x = digits_x_ + k * advance_;
+            size_t nearest = 0;
+            float least = -1;
+            for (size_t c = 0; c < cells_.size(); ++c) {
+                const float d = ink_distance(line, x, cells_[c], 0, advance_);
+                if (least < 0 || d < least) {
+                    least = d;
+                    nearest = c;
+                }
+            }
+            if (nearest == 10) return k == 0 ? std::nullopt : std::optional(number);
+            number = number * 10 + static_cast<uint32_t>(nearest);
+        }
+        return std::nullopt;
+    }
+
+  private:
+    static Ink cell(const Ink& line, uint32_t x, const LineNumberReader& reader) {
+        Ink c{reader.advance_, reader.height_,
+              std::vector<float>(size_t{reader.advance_} * reader.height_)};
+        for (uint32_t y = 0; y < reader.height_; ++y) {
+            for (uint32_t i = 0; i < reader.advance_; ++i) {
+                c.values[size_t{y} * reader.advance_ + i] = line.at(x + i, y);
+            }
+        }
+        return c;
+    }
+
+    uint32_t digits_x_ = 0, advance_ = 0, height_ = 0;
+    // The digits 0 .. 9, then a blank.
+    std::vector<Ink> cells_;
+};
+
+// Says where the numbered lines of the picture (in its columns [first, end)), read one by one,
+// are not 1, 2, 3 ... in order, up to the first break in their spacing, which may come only in
+// the picture's last 120 rows; `count`: how many were read. The digits are learnt from `at_start`,
+// the program's own drawing of its first lines before the capture.
+std::string numbered_lines_mismatch(const Frame& picture, const Frame& at_start, uint32_t first,
+                                    uint32_t end, uint32_t& count) {
+    count = 0;
+    const auto lines_of = [&](const Frame& frame) {
+        std::vector<TextLine> lines = text_lines(frame, first, end);
+        std::vector<TextLine> list;
+        auto start = first_evenly_spaced(lines);
+        if (!start) return list;
+        const uint32_t row_height = lines[*start + 1].top - lines[*start].top;
+        // A column header a row height above the first line is no line: it is another height.
+        const auto height = [&](size_t i) { return lines[i].pixels.size() / (end - first) / 4; };
+        if (height(*start) != height(*start + 1)) ++*start;
+        for (size_t i = *start; i < lines.size(); ++i) {
+            if (i > *start && lines[i].top - lines[i - 1].top != row_height) break;
+            list.push_back(std::move(lines[i]));
+        }
+        return list;
+    };
+    std::vector<Ink> known;
+    for (const TextLine& line : lines_of(at_start)) {
+        known.push_back(ink_of(line, end - first));
+        if (known.back().height != known.front().height) {
+            known.pop_back();
+            break;
+        }
+    }
+    std::string why;
+    const auto reader = LineNumberReader::learn(known, why);
+    if (!reader) return "the first screen: " + why;
+    const std::vector<TextLine> lines = lines_of(picture);
+    for (const TextLine& line : lines) {
+        const auto n = reader->read(ink_of(line, end - first));
+        if (n != count + 1) {
+            // The last line, cut short by the picture's bottom.
+            if (!n && &line == &lines.back() && line.top + 120 > picture.height) break;
+            return "the line at row " + std::to_string(line.top) + " reads " +
+                   (n ? std::to_string(*n) : std::string("as no number")) + " where line " +
+                   std::to_string(count + 1) + " should stand";
+        }
+        ++count;
+    }
+    return {};
 }
 
 // A GTK list of numbered items, clicked on an item, whose overlay indicator shows only while it
@@ -523,10 +715,15 @@ TEST(ScrollingRealClients, AGtkListDialogComesOutItemByItemWithoutItsIndicator) 
               std::string::npos)
         << json.dump();
 
-    // The items' text, left of the indicator.
+    // The items' text, left of the indicator: each once, a row height apart, and read back as
+    // items 1, 2, 3 ... in order.
     std::string mismatch;
-    EXPECT_GT(evenly_spaced_lines(picture, 15, 300, mismatch), 400u) << mismatch << all_lines(log);
+    const uint32_t spaced = evenly_spaced_lines(picture, 15, 300, mismatch);
+    EXPECT_GT(spaced, 400u) << mismatch << all_lines(log);
     EXPECT_EQ(mismatch, "") << all_lines(log);
+    uint32_t read = 0;
+    EXPECT_EQ(numbered_lines_mismatch(picture, at_start, 15, 300, read), "") << all_lines(log);
+    EXPECT_GT(read, 400u) << all_lines(log);
     // Nothing of the indicator beside them.
     EXPECT_LE(indicator_marks(picture, 24), 0u) << all_lines(log);
 }
@@ -550,7 +747,7 @@ TEST(ScrollingRealClients, AGtkTextEditorComesOutLineByLineWithoutItsIndicator) 
     platform::x11::X11Screen screen;
     const auto rect = windows.client_rect(*window);
     ASSERT_TRUE(rect.has_value());
-    take_at_rest(screen, *rect);
+    const Frame at_start = take_at_rest(screen, *rect);
 
     scrolling::testing::FakeScrollLog log;
     Capture capture = capture_window(*window, windows, log);
@@ -566,10 +763,14 @@ TEST(ScrollingRealClients, AGtkTextEditorComesOutLineByLineWithoutItsIndicator) 
                   .find("holds the first " + with_thousands(picture.height) + " rows"),
               std::string::npos)
         << json.dump();
+    const uint32_t end = std::min(picture.width, 300u);
     std::string mismatch;
-    EXPECT_GT(evenly_spaced_lines(picture, 4, std::min(picture.width, 300u), mismatch), 400u)
-        << mismatch << all_lines(log);
+    const uint32_t spaced = evenly_spaced_lines(picture, 4, end, mismatch);
+    EXPECT_GT(spaced, 400u) << mismatch << all_lines(log);
     EXPECT_EQ(mismatch, "") << all_lines(log);
+    uint32_t read = 0;
+    EXPECT_EQ(numbered_lines_mismatch(picture, at_start, 4, end, read), "") << all_lines(log);
+    EXPECT_GT(read, 400u) << all_lines(log);
     EXPECT_LE(indicator_marks(picture, 24), 0u) << all_lines(log);
 }
 

@@ -189,7 +189,7 @@ test('the quick editor draws an arrow, moves its frame, and Copy hands the regio
   await copy.click();
   await expect.poll(() => emitted(overlay, 'region-cancelled')).toEqual([{ restoreMainWindow: false }]);
   const [payload] = (await emitted(overlay, 'native-screenshot-captured')) as Record<string, unknown>[];
-  expect(Object.keys(payload ?? {})).toEqual(['data', 'width', 'height', 'annotations', 'annotationCoordinateSpace', 'skipInitialClipboardCopy', 'suppressMainWindowRestore', 'intake']);
+  expect(Object.keys(payload ?? {})).toEqual(['data', 'width', 'height', 'annotations', 'annotationCoordinateSpace', 'skipInitialClipboardCopy', 'suppressMainWindowRestore', 'intake', 'thumbnailDataUrl']);
   expect(payload).toMatchObject({
     width: 400,
     height: 300,
@@ -199,6 +199,8 @@ test('the quick editor draws an arrow, moves its frame, and Copy hands the regio
     annotations: [{ type: 'arrow', x: 20, y: 40, points: [20, 40, 220, 190], strokeColor: '#ef4444', strokeWidth: 4 }],
   });
   expect(String(payload?.data)).toMatch(/^data:image\/png;base64,/);
+  // Its first thumbnail, the arrow drawn, so the entry never waits for one.
+  expect(String(payload?.thumbnailDataUrl)).toMatch(/^data:image\/(jpeg|png);base64,/);
   // Copy writes the clipboard itself, live copies aside.
   expect((await calls(overlay, 'clipboard.write_image')).length).toBeGreaterThan(clipboardWrites);
   await expect.poll(async () => (await calls(overlay, 'close_overlay_windows')).length).toBe(1);

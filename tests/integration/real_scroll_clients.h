@@ -84,6 +84,14 @@ inline std::optional<pid_t> child_named(const std::string& name) {
     return newest;
 }
 
+// The window of our child process of this name, once the process and its window have come.
+inline std::optional<uint32_t> window_of_child_named(platform::x11::X11WindowLookup& windows,
+                                                      const std::string& name) {
+    std::optional<pid_t> pid;
+    if (!poll_until([&] { return (pid = child_named(name)).has_value(); })) return std::nullopt;
+    return window_of_process(windows, *pid);
+}
+
 struct Terminal {
     // `place`: where the window goes, as X geometry ("+120+80").
     explicit Terminal(std::vector<std::string> args, const std::string& place = "+120+80")

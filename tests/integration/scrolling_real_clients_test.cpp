@@ -374,9 +374,7 @@ TEST(ScrollingRealClients, ABrowserPageWithAStickyHeaderAndAScrollBarComesOutLin
     platform::linux_desktop::SpawnedHelper browser("/usr/bin/chromium", args);
     ASSERT_TRUE(browser.start().ok());
     platform::x11::X11WindowLookup windows;
-    std::optional<pid_t> pid;
-    ASSERT_TRUE(poll_until([&] { return (pid = child_named("chromium")).has_value(); }));
-    const auto window = window_of_process(windows, *pid);
+    const auto window = window_of_child_named(windows, "chromium");
     ASSERT_TRUE(window.has_value()) << "no browser window";
     platform::x11::X11Screen screen;
     std::optional<platform::ScreenRect> rect;
@@ -450,6 +448,17 @@ std::string with_thousands(uint32_t n) {
         out += digits[i];
     }
     return out;
+}
+
+// What a capture that a limit ended says of its picture: "" when its message tells how many
+// rows it holds, else the message.
+std::string stop_message_mismatch(const scrolling::ScrollingCapturePayload& payload,
+                                  uint32_t height) {
+    const auto json = scrolling::scrolling_capture_json(payload);
+    const std::string message = json.value("stopMessage", std::string());
+    if (message.find("holds the first " + with_thousands(height) + " rows") != std::string::npos)
+        return "";
+    return json.dump();
 }
 
 // The first of the lines that follow each other a row height apart (five lines, four equal gaps),
@@ -693,9 +702,7 @@ TEST(ScrollingRealClients, AGtkListDialogComesOutItemByItemWithoutItsIndicator) 
     platform::linux_desktop::SpawnedHelper dialog("/usr/bin/zenity", args);
     ASSERT_TRUE(dialog.start().ok());
     platform::x11::X11WindowLookup windows;
-    std::optional<pid_t> pid;
-    ASSERT_TRUE(poll_until([&] { return (pid = child_named("zenity")).has_value(); }));
-    const auto window = window_of_process(windows, *pid);
+    const auto window = window_of_child_named(windows, "zenity");
     ASSERT_TRUE(window.has_value()) << "no list window";
     platform::x11::X11Screen screen;
     const auto rect = windows.client_rect(*window);
@@ -709,11 +716,7 @@ TEST(ScrollingRealClients, AGtkListDialogComesOutItemByItemWithoutItsIndicator) 
     const auto& payload = **capture.payload;
     const Frame& picture = capture.picture;
     EXPECT_EQ(payload.stop, scrolling::ScrollStop::frame_limit) << all_lines(log);
-    const auto json = scrolling::scrolling_capture_json(payload);
-    EXPECT_NE(json.value("stopMessage", std::string())
-                  .find("holds the first " + with_thousands(picture.height) + " rows"),
-              std::string::npos)
-        << json.dump();
+    EXPECT_EQ(stop_message_mismatch(payload, picture.height), "");
 
     // The items' text, left of the indicator: each once, a row height apart, and read back as
     // items 1, 2, 3 ... in order.
@@ -740,9 +743,7 @@ TEST(ScrollingRealClients, AGtkTextEditorComesOutLineByLineWithoutItsIndicator) 
     ASSERT_TRUE(editor.start().ok());
     unsetenv("XDG_CONFIG_HOME");
     platform::x11::X11WindowLookup windows;
-    std::optional<pid_t> pid;
-    ASSERT_TRUE(poll_until([&] { return (pid = child_named("mousepad")).has_value(); }));
-    const auto window = window_of_process(windows, *pid);
+    const auto window = window_of_child_named(windows, "mousepad");
     ASSERT_TRUE(window.has_value()) << "no editor window";
     platform::x11::X11Screen screen;
     const auto rect = windows.client_rect(*window);
@@ -758,11 +759,7 @@ TEST(ScrollingRealClients, AGtkTextEditorComesOutLineByLineWithoutItsIndicator) 
     EXPECT_TRUE(payload.stop == scrolling::ScrollStop::frame_limit ||
                 payload.stop == scrolling::ScrollStop::height_limit)
         << all_lines(log);
-    const auto json = scrolling::scrolling_capture_json(payload);
-    EXPECT_NE(json.value("stopMessage", std::string())
-                  .find("holds the first " + with_thousands(picture.height) + " rows"),
-              std::string::npos)
-        << json.dump();
+    EXPECT_EQ(stop_message_mismatch(payload, picture.height), "");
     const uint32_t end = std::min(picture.width, 300u);
     std::string mismatch;
     const uint32_t spaced = evenly_spaced_lines(picture, 4, end, mismatch);
@@ -841,9 +838,7 @@ TEST(ScrollingRealClients, APdfInADocumentViewerComesOutLineByLineWithoutItsIndi
     unsetenv("XDG_CONFIG_HOME");
     unsetenv("XDG_DATA_HOME");
     platform::x11::X11WindowLookup windows;
-    std::optional<pid_t> pid;
-    ASSERT_TRUE(poll_until([&] { return (pid = child_named("evince")).has_value(); }));
-    const auto window = window_of_process(windows, *pid);
+    const auto window = window_of_child_named(windows, "evince");
     ASSERT_TRUE(window.has_value()) << "no viewer window";
     platform::x11::X11Screen screen;
     std::optional<platform::ScreenRect> rect;
@@ -888,11 +883,7 @@ TEST(ScrollingRealClients, APdfInADocumentViewerComesOutLineByLineWithoutItsIndi
         EXPECT_EQ(found.size(), kLines) << all_lines(log);
     } else {
         EXPECT_EQ(payload.stop, scrolling::ScrollStop::frame_limit) << all_lines(log);
-        const auto json = scrolling::scrolling_capture_json(payload);
-        EXPECT_NE(json.value("stopMessage", std::string())
-                      .find("holds the first " + with_thousands(picture.height) + " rows"),
-                  std::string::npos)
-            << json.dump();
+        EXPECT_EQ(stop_message_mismatch(payload, picture.height), "");
         EXPECT_GT(found.size(), 60u) << all_lines(log);
     }
     EXPECT_EQ(indicator_marks(picture, 24), 0u) << all_lines(log);

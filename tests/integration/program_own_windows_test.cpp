@@ -167,8 +167,14 @@ class ProgramOwnWindows : public ::testing::Test {
         EXPECT_TRUE(wait_until([&] { return overlays(display_).empty(); }, 30000))
             << "Escape did not end the selection\n"
             << program_.log();
-        // The main window comes back once the selection has ended.
-        EXPECT_TRUE(wait_until([&] { return desktop_.find_mapped(kTitle) != 0; }, 30000));
+        // The main window comes back once the selection has ended, with the focus: the last of
+        // what the page asked for while the selection was open.
+        Window main_window = 0;
+        EXPECT_TRUE(wait_until([&] { return (main_window = desktop_.find_mapped(kTitle)) != 0; },
+                               30000));
+        EXPECT_TRUE(wait_until([&] { return desktop_.active_window() == main_window; }, 30000))
+            << "the main window came back without the focus\n"
+            << program_.log();
     }
 
     // A full-screen capture now holds the desktop alone: not the main window, no overlay.
